@@ -1,0 +1,44 @@
+# Test helpers shared by every folder under tests/.
+#
+# nimbra_add_test(NAME name SOURCES ... LIBS ... [GTEST] [LABELS ...])
+# builds one test program and registers it with ctest. Each test runs with its
+# own configuration, cache and temporary folders below the build tree, so
+# nothing touches the user's real settings, caches or trusted roots.
+set(NIMBRA_CORPUS_DIR ${CMAKE_SOURCE_DIR}/../shared/corpus CACHE PATH "Outside test corpus")
+set(NIMBRA_LSAN_SUPPRESSIONS ${CMAKE_SOURCE_DIR}/tests/lsan.supp)
+
+function(nimbra_add_test)
+  cmake_parse_arguments(T "GTEST" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${T_NAME} ${T_SOURCES})
+  nimbra_warnings(${T_NAME})
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS})
+  if(T_GTEST)
+    target_link_libraries(${T_NAME} PRIVATE GTest::gtest GTest::gtest_main GTest::gmock)
+  else()
+    target_link_libraries(${T_NAME} PRIVATE Qt5::Test)
+  endif()
+  target_compile_definitions(${T_NAME} PRIVATE
+    NIMBRA_CORPUS_DIR="${NIMBRA_CORPUS_DIR}"
+    NIMBRA_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+    NIMBRA_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+  set(home ${CMAKE_BINARY_DIR}/testenv/${T_NAME})
+  file(MAKE_DIRECTORY ${home}/config ${home}/cache ${home}/tmp ${home}/data)
+  set(env
+    QT_QPA_PLATFORM=offscreen
+    XDG_CONFIG_HOME=${home}/config
+    XDG_CACHE_HOME=${home}/cache
+    XDG_DATA_HOME=${home}/data
+    TMPDIR=${home}/tmp
+    NIMBRA_TEST_HOME=${home}
+    ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
+    LSAN_OPTIONS=suppressions=${NIMBRA_LSAN_SUPPRESSIONS}:print_suppressions=0
+    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1)
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
+  endif()
+  set_tests_properties(${T_NAME} PROPERTIES ENVIRONMENT "${env}" TIMEOUT ${T_TIMEOUT})
+  if(T_LABELS)
+    set_tests_properties(${T_NAME} PROPERTIES LABELS "${T_LABELS}")
+  endif()
+endfunction()

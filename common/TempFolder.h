@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+
+namespace TCommon {
+
+// The program's private temporary folder: one per process, mode 0700, below
+// the temporary location of the environment (TMPDIR), removed at exit.
+// Every temporary file of the program (PDF copies, unpacked packages, seal
+// pictures) lives here under a unique name.
+class TempFolder
+{
+public:
+    // The folder, created on first use; empty when it cannot be created.
+    static QString path();
+
+    // A new, unique, empty file inside the folder, named from the template
+    // (for example "copy-XXXXXX.pdf"; the X's are replaced). The file is
+    // created so nobody else can take the name. Empty on failure.
+    static QString createFile(const QString& nameTemplate);
+
+    // A new, unique folder inside the private folder, mode 0700. Empty on failure.
+    static QString createFolder(const QString& prefix);
+
+    // True when the path lies strictly inside the private folder once "." and
+    // ".." are resolved.
+    static bool contains(const QString& path);
+};
+
+} // namespace TCommon

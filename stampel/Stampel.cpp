@@ -1,0 +1,3 @@
+#include "Stampel.h"
+
+Stampel::Stampel() = default;

@@ -1,0 +1,10 @@
+#pragma once
+
+#include "stampel_global.h"
+
+// Seal files, seal records and certificate queries.
+class STAMPEL_EXPORT Stampel
+{
+public:
+    Stampel();
+};
