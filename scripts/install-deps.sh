@@ -8,7 +8,7 @@ packages=(
   qtbase5-dev qttools5-dev qttools5-dev-tools libqt5svg5-dev
   libmupdf-dev mupdf-tools libmujs-dev libfreetype-dev libopenjp2-7-dev libharfbuzz-dev
   libjpeg-dev libjbig2dec0-dev libgumbo-dev zlib1g-dev
-  libssl-dev openssl libcurl4-openssl-dev libzip-dev asn1c
+  libssl-dev openssl ca-certificates libcurl4-openssl-dev libzip-dev asn1c
   libgtest-dev libgmock-dev googletest
   fonts-wqy-microhei xvfb xauth unzip zip
   poppler-utils libnss3-tools python3

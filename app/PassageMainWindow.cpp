@@ -1,0 +1,438 @@
+#include "PassageMainWindow.h"
+
+#include "RdAboutDialog.h"
+#include "RdAddSignature.h"
+#include "RdCenterWidget.h"
+#include "RdCertificateDialog.h"
+#include "RdPageToolWidget.h"
+#include "RdPrompt.h"
+#include "RdScaleToolWidget.h"
+#include "RdToolBarItem.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QDebug>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QUrl>
+#include <QWidgetAction>
+
+namespace {
+
+const char* const kWindowIcon = ":/icons/source/icons/dudOvuzid.png";
+const char* const kSeparator = "seperate";
+
+const char* const kMenuBarStyle =
+    "QMenuBar {background-color:rgb(59, 183, 120);}"
+    "QMenuBar::item {background: transparent;color:white;}"
+    "QMenuBar::item:selected {background: rgb(44, 153, 96);}"
+    "QMenuBar::item:pressed {background: rgb(44, 153, 96);}"
+    "QMenu{background:white;border:1px solid rgb(180, 180, 180)}"
+    "QMenu::item {padding: 6px 25px 6px 30px;border: 1px solid transparent;}"
+    "QMenu::item:selected {background: rgb(227, 244, 235);border-top:1px solid rgb(240, 240, 240)}"
+    "QMenu::item:selected:disabled {background: rgb(231, 231, 231);}"
+    "QMenu::icon:checked {background: rgb(241, 249, 246); border: 1px solid rgb(162, 219, 188);}"
+    "QMenu::icon{padding:5px 0px 5px 10px}";
+
+// The commands that need an open document.
+const QList<ActionType> kDocumentCommands = {
+    ActionSave, ActionPrint, ActionSaveAs, ActionInsertSeal, ActionSealSetting,
+};
+
+QString iconPath(const QString& pattern, const QString& key)
+{
+    return QString(pattern).arg(key);
+}
+
+} // namespace
+
+PassageMainWindow::PassageMainWindow(QWidget* parent)
+    : QMainWindow(parent)
+{
+    m_centralWidget = new QWidget(this);
+    m_centralWidget->setObjectName("mainwidget");
+    m_centralWidget->setStyleSheet("QWidget#mainwidget{background:white;border-bottom: 1px solid rgb(217, 217, 217);}");
+
+    auto* layout = new QHBoxLayout(m_centralWidget);
+    layout->setContentsMargins(0, 0, 0, 10);
+    layout->setSpacing(0);
+    m_tabWidget = new QTabWidget(m_centralWidget);
+    layout->addWidget(m_tabWidget);
+
+    setCentralWidget(m_centralWidget);
+    m_tabWidget->setTabsClosable(true);
+
+    initMenuAndToolBar();
+
+    connect(m_tabWidget, &QTabWidget::currentChanged, this, &PassageMainWindow::changeCurrentPassage);
+    connect(m_tabWidget, &QTabWidget::tabCloseRequested, this, &PassageMainWindow::closePassageRequest);
+
+    statusBar()->addWidget(new QLabel, 0);
+
+    setMinimumSize(640, 800);
+    setBackgroundRole(QPalette::Text);
+    resize(1350, 950);
+    setWindowTitle(QStringLiteral("岚签助手"));
+    setWindowIcon(QIcon(kWindowIcon));
+
+    m_certificateDialog = new RdCertificateDialog(this);
+    m_certificateDialog->hide();
+    m_certificateDialog->resize(530, 670);
+
+    m_aboutDialog = new RdAboutDialog(this);
+    m_aboutDialog->hide();
+    m_aboutDialog->resize(460, 200);
+
+    m_sealPanel = new RdAddSignature(m_centralWidget);
+    m_sealPanel->setFixedWidth(260);
+    m_sealPanel->hide();
+    layout->addWidget(m_sealPanel);
+    connect(m_sealPanel, &RdAddSignature::signals_setCertPath_RdSW, this, &PassageMainWindow::onSignCertPath);
+    connect(m_sealPanel, &RdAddSignature::signals_setStampPath_RdSW, this, &PassageMainWindow::onSealPath);
+
+    setAcceptDrops(true);
+    showMaximized();
+
+    initStyle();
+}
+
+PassageMainWindow::~PassageMainWindow() = default;
+
+void PassageMainWindow::initStyle()
+{
+    QFile file(":/qss/stylesheet.css");
+    if (!file.open(QIODevice::ReadOnly)) {
+        qDebug() << "PassageMainWindow::initStyle" << "qss load failed";
+        return;
+    }
+    setStyleSheet(QString::fromUtf8(file.readAll()));
+}
+
+void PassageMainWindow::initMenuAndToolBar()
+{
+    QFont font = menuBar()->font();
+    font.setPixelSize(13);
+    menuBar()->setFont(font);
+    menuBar()->setStyleSheet(kMenuBarStyle);
+
+    m_fileMenu = menuBar()->addMenu(tr("File"));
+    m_aboutMenu = menuBar()->addMenu(tr("About"));
+
+    createMenuActions({tr("Open file"), tr("Save"), tr("Save as"), tr("Print")},
+                      {"openfile", "save", "saveas", "print"},
+                      {QKeySequence::Open, QKeySequence::Save, QKeySequence::SaveAs, QKeySequence::Print},
+                      {ActionOpenFile, ActionSave, ActionSaveAs, ActionPrint}, m_fileMenu);
+    createMenuActions({tr("Software update"), tr("About"), tr("Feedback")},
+                      {"update", "about", "feedback"}, {},
+                      {ActionSoftwareUpdate, ActionAbout, ActionFeedback}, m_aboutMenu);
+
+    m_toolBar = addToolBar(QString());
+    m_toolBar->setMovable(false);
+    m_toolBar->setFixedHeight(45);
+    m_toolBar->setObjectName("maintoolbar");
+    m_toolBar->setStyleSheet("QToolBar#maintoolbar{background:white;}");
+
+    createToolBarItems({tr("Open file"), tr("Save"), kSeparator, tr("Insert seal"), tr("Seal setting")},
+                       {"openfile", "save", "seal", "sealset"},
+                       {ActionOpenFile, ActionSave, ActionInsertSeal, ActionSealSetting}, m_toolBar);
+    setActionTypesEnabled({ActionInsertSeal, ActionSealSetting}, false);
+
+    m_toolBar->addSeparator();
+    m_pageTool = new RdPageToolWidget;
+    m_pageTool->setFixedSize(170, 45);
+    m_toolBar->addWidget(m_pageTool);
+    connect(m_pageTool, &RdPageToolWidget::sigTurnToPage, this, &PassageMainWindow::onPageTurn);
+
+    m_toolBar->addSeparator();
+    m_scaleTool = new RdScaleToolWidget;
+    m_scaleTool->setFixedSize(170, 45);
+    m_toolBar->addWidget(m_scaleTool);
+    connect(m_scaleTool, &RdScaleToolWidget::sigScaleChanged, this, &PassageMainWindow::onZoomChanged);
+
+    setActionsEnabled(false);
+    // The update check and the feedback form are not part of this build yet.
+    for (auto it = m_actionMap.begin(); it != m_actionMap.end(); ++it) {
+        if (it.value() == ActionSoftwareUpdate || it.value() == ActionFeedback)
+            it.key()->setEnabled(false);
+    }
+}
+
+void PassageMainWindow::createMenuActions(const QStringList& texts, const QStringList& iconKeys,
+                                          const QList<int>& shortcuts, const QList<ActionType>& types,
+                                          QMenu* menu)
+{
+    int separators = 0;
+    for (int i = 0; i < texts.size(); ++i) {
+        if (texts[i].contains(kSeparator)) {
+            menu->addSeparator();
+            ++separators;
+            continue;
+        }
+        const int k = i - separators;
+        auto* action = new QAction(texts[i], this);
+        action->setStatusTip(texts[i]);
+        if (!shortcuts.isEmpty())
+            action->setShortcut(QKeySequence(static_cast<QKeySequence::StandardKey>(shortcuts.value(k))));
+        action->setIcon(QIcon(iconPath(":/icons/source/icons/menu/icon_%1_normal.png", iconKeys.value(k))));
+        menu->addAction(action);
+        m_actionMap.insert(action, types.value(k, ActionNone));
+        connect(action, &QAction::triggered, this, &PassageMainWindow::onActionTrigger);
+    }
+}
+
+void PassageMainWindow::createToolBarItems(const QStringList& texts, const QStringList& iconKeys,
+                                           const QList<ActionType>& types, QToolBar* toolBar)
+{
+    int separators = 0;
+    for (int i = 0; i < texts.size(); ++i) {
+        if (texts[i].contains(kSeparator)) {
+            toolBar->addSeparator();
+            ++separators;
+        } else {
+            const int k = i - separators;
+            auto* widgetAction = new QWidgetAction(this);
+            auto* item = new RdToolBarItem(this);
+            const QString pressed = iconPath(":/icons/source/icons/menu/icon_%1_press.png", iconKeys.value(k));
+            item->setNormalPixmap(pressed);
+            item->setPressedPixmap(pressed);
+            item->setDisabledPixmap(iconPath(":/icons/source/icons/menu/icon_%1_disable.png", iconKeys.value(k)));
+            item->setFixedSize(30, 30);
+            item->setToolTip(texts[i]);
+            item->setTips(texts[i]);
+            widgetAction->setDefaultWidget(item);
+            toolBar->addAction(widgetAction);
+            m_toolItemMap.insert(item, types.value(k, ActionNone));
+            connect(item, &RdToolBarItem::sigClicked, this, &PassageMainWindow::onToolItemClicked);
+            connect(item, &RdToolBarItem::sigHovered, this, &PassageMainWindow::onToolBarHover);
+            connect(item, &RdToolBarItem::sigLeaved, this, &PassageMainWindow::onToolBarLeave);
+        }
+        auto* spacer = new QLabel(this);
+        spacer->setFixedSize(10, 30);
+        toolBar->addWidget(spacer);
+    }
+}
+
+void PassageMainWindow::setActionsEnabled(bool enabled)
+{
+    setActionTypesEnabled(kDocumentCommands, enabled);
+}
+
+void PassageMainWindow::setActionTypesEnabled(const QList<ActionType>& types, bool enabled)
+{
+    for (ActionType type : types) {
+        if (RdToolBarItem* item = m_toolItemMap.key(type, nullptr); item && item->isEnabled() != enabled)
+            item->setEnabled(enabled);
+        if (QAction* action = m_actionMap.key(type, nullptr); action && action->isEnabled() != enabled)
+            action->setEnabled(enabled);
+    }
+}
+
+void PassageMainWindow::onActionTrigger(bool)
+{
+    const ActionType type = m_actionMap.value(qobject_cast<QAction*>(sender()), ActionNone);
+    qDebug() << "PassageMainWindow::onActionTrigger" << type;
+    onActionType(type);
+}
+
+void PassageMainWindow::onToolItemClicked()
+{
+    const ActionType type = m_toolItemMap.value(qobject_cast<RdToolBarItem*>(sender()), ActionNone);
+    qDebug() << "PassageMainWindow::onToolItemClicked" << type;
+    onActionType(type);
+}
+
+void PassageMainWindow::onActionType(ActionType type)
+{
+    switch (type) {
+    case ActionOpenFile:
+        openFile();
+        break;
+    case ActionSave:
+        saveFile();
+        break;
+    case ActionSealSetting:
+        slots_sealSetting();
+        break;
+    case ActionAbout:
+        slots_aboutDlgShow();
+        break;
+    default:
+        break;
+    }
+}
+
+bool PassageMainWindow::openFile()
+{
+    const QString path = RdPrompt::instance()->getOpenFileName(this, tr("Choose an ofd/pdf document file!"),
+                                                              tr("OFD/PDF files(*.ofd *.pdf)"));
+    if (path.isEmpty())
+        return false;
+    openFile(path);
+    return true;
+}
+
+void PassageMainWindow::openFile(const QString& filePath)
+{
+    qDebug() << "PassageMainWindow::openFile" << filePath;
+}
+
+void PassageMainWindow::saveFile()
+{
+    if (RdCenterWidget* tab = curCenterWidget())
+        tab->saveDocument();
+}
+
+RdCenterWidget* PassageMainWindow::curCenterWidget()
+{
+    return m_centerWidgets.value(m_tabWidget->currentIndex(), nullptr);
+}
+
+void PassageMainWindow::addCenterWidget(RdCenterWidget* tab, const QString& title)
+{
+    m_centerWidgets.append(tab);
+    m_tabWidget->addTab(tab, title);
+    m_tabWidget->setCurrentWidget(tab);
+}
+
+void PassageMainWindow::followTab(RdCenterWidget* tab)
+{
+    m_pageTool->setPageCount(tab->pageCount());
+    m_pageTool->setCurrentPage(tab->currentPage());
+    m_scaleTool->setScale(tab->scale());
+}
+
+void PassageMainWindow::changeCurrentPassage(int index)
+{
+    qDebug() << "PassageMainWindow::changeCurrentPassage" << "index " << index;
+    if (RdCenterWidget* tab = m_centerWidgets.value(index, nullptr))
+        followTab(tab);
+}
+
+void PassageMainWindow::closePassageRequest(int index)
+{
+    m_tabWidget->removeTab(index);
+    if (index >= 0 && index < m_centerWidgets.size())
+        delete m_centerWidgets.takeAt(index);
+
+    if (!m_centerWidgets.isEmpty()) {
+        const int current = m_tabWidget->currentIndex();
+        qDebug() << "PassageMainWindow::closePassageRequest" << "index " << current;
+        if (current != -1)
+            followTab(m_centerWidgets.at(current));
+    } else {
+        setActionsEnabled(false);
+        m_pageTool->reset();
+        m_scaleTool->setEnabled(false);
+    }
+    m_sealPanel->hide();
+}
+
+void PassageMainWindow::slots_sealSetting()
+{
+    m_sealPanel->setVisible(!m_sealPanel->isVisible());
+}
+
+void PassageMainWindow::slots_aboutDlgShow()
+{
+    m_aboutDialog->show();
+}
+
+void PassageMainWindow::onToolBarHover(const QString& tips)
+{
+    statusBar()->showMessage(tips, 0);
+}
+
+void PassageMainWindow::onToolBarLeave()
+{
+    statusBar()->showMessage(QString(), 0);
+}
+
+void PassageMainWindow::onSignCertPath(QString path)
+{
+    if (RdCenterWidget* tab = curCenterWidget())
+        tab->setCertPath(path);
+}
+
+void PassageMainWindow::onSealPath(QString path)
+{
+    if (RdCenterWidget* tab = curCenterWidget())
+        tab->setSealPath(path);
+}
+
+void PassageMainWindow::onPageTurn(int page)
+{
+    if (RdCenterWidget* tab = curCenterWidget())
+        tab->selectPage(page);
+}
+
+void PassageMainWindow::onZoomChanged(qreal scale)
+{
+    if (RdCenterWidget* tab = curCenterWidget())
+        tab->setScale(scale);
+}
+
+void PassageMainWindow::onCerEmpty()
+{
+    if (m_sealPanel->isHidden())
+        m_sealPanel->show();
+}
+
+bool PassageMainWindow::saveBeforeClose(RdCenterWidget* tab)
+{
+    if (!tab->isModified()) {
+        tab->removeTempFiles();
+        return true;
+    }
+    const QMessageBox::StandardButton answer = RdPrompt::instance()->question(
+        nullptr, QStringLiteral("提示"), QStringLiteral("是否需要保存文件?"),
+        QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+    if (answer != QMessageBox::Yes)
+        return true;
+    // The tab's temporary files hold the only signed copy: keep them, and the
+    // window, when the save fails.
+    if (!tab->saveDocument()) {
+        RdPrompt::instance()->warning(this, QStringLiteral("提示"), tr("The document could not be saved."));
+        return false;
+    }
+    tab->removeTempFiles();
+    closePassageRequest(m_centerWidgets.indexOf(tab));
+    return true;
+}
+
+void PassageMainWindow::closeEvent(QCloseEvent* event)
+{
+    const QList<RdCenterWidget*> tabs = m_centerWidgets;
+    for (RdCenterWidget* tab : tabs) {
+        if (!saveBeforeClose(tab)) {
+            event->ignore();
+            return;
+        }
+    }
+    event->accept();
+}
+
+void PassageMainWindow::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void PassageMainWindow::dropEvent(QDropEvent* event)
+{
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (urls.isEmpty())
+        return;
+    openFile(urls.first().toLocalFile());
+    event->ignore();
+}

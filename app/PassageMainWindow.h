@@ -1,0 +1,86 @@
+#pragma once
+
+#include "ActionType.h"
+
+#include <QList>
+#include <QMainWindow>
+#include <QMap>
+
+class QAction;
+class QMenu;
+class QTabWidget;
+class QToolBar;
+class RdAboutDialog;
+class RdAddSignature;
+class RdCenterWidget;
+class RdCertificateDialog;
+class RdPageToolWidget;
+class RdScaleToolWidget;
+class RdToolBarItem;
+
+// The main window: one tab per open document, menus, tool bar, seal side
+// panel and the dialogs.
+class PassageMainWindow : public QMainWindow
+{
+    Q_OBJECT
+public:
+    explicit PassageMainWindow(QWidget* parent = nullptr);
+    ~PassageMainWindow() override;
+
+    // Appends a tab to the tab list and the tab widget, in step, and makes it current.
+    void addCenterWidget(RdCenterWidget* tab, const QString& title);
+    QList<RdCenterWidget*> centerWidgets() const { return m_centerWidgets; }
+
+    void setActionsEnabled(bool enabled);
+    void setActionTypesEnabled(const QList<ActionType>& types, bool enabled);
+
+public slots:
+    void openFile(const QString& filePath);
+    bool openFile();
+    void saveFile();
+    void changeCurrentPassage(int index);
+    void closePassageRequest(int index);
+    RdCenterWidget* curCenterWidget();
+    void slots_sealSetting();
+    void slots_aboutDlgShow();
+    void onActionTrigger(bool trigger);
+    void onToolItemClicked();
+    void onActionType(ActionType type);
+    void onToolBarHover(const QString& tips);
+    void onToolBarLeave();
+    void onSignCertPath(QString path);
+    void onSealPath(QString path);
+    void onPageTurn(int page);
+    void onZoomChanged(qreal scale);
+    void onCerEmpty();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    void initMenuAndToolBar();
+    void createMenuActions(const QStringList& texts, const QStringList& iconKeys, const QList<int>& shortcuts,
+                           const QList<ActionType>& types, QMenu* menu);
+    void createToolBarItems(const QStringList& texts, const QStringList& iconKeys,
+                            const QList<ActionType>& types, QToolBar* toolBar);
+    void initStyle();
+    void followTab(RdCenterWidget* tab);
+    bool saveBeforeClose(RdCenterWidget* tab);
+
+    QMenu* m_fileMenu = nullptr;
+    QMenu* m_aboutMenu = nullptr;
+    QToolBar* m_toolBar = nullptr;
+    RdPageToolWidget* m_pageTool = nullptr;
+    RdScaleToolWidget* m_scaleTool = nullptr;
+    QTabWidget* m_tabWidget = nullptr;
+    RdCertificateDialog* m_certificateDialog = nullptr;
+    RdAddSignature* m_sealPanel = nullptr;
+    QWidget* m_centralWidget = nullptr;
+    QList<RdCenterWidget*> m_centerWidgets;
+    RdAboutDialog* m_aboutDialog = nullptr;
+    QMap<QAction*, ActionType> m_actionMap;
+    QMap<RdToolBarItem*, ActionType> m_toolItemMap;
+    int m_docType = 1;
+};

@@ -1,0 +1,7 @@
+#include "RdCertificateDialog.h"
+
+RdCertificateDialog::RdCertificateDialog(QWidget* parent)
+    : QDialog(parent)
+{
+    setWindowFlags(Qt::Dialog | Qt::WindowCloseButtonHint);
+}

@@ -1,0 +1,61 @@
+#include "RdDialogPrompt.h"
+
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QLineEdit>
+
+namespace {
+
+QMessageBox::StandardButton runBox(QMessageBox::Icon icon, QWidget* parent, const QString& title,
+                                   const QString& text, QMessageBox::StandardButtons buttons,
+                                   QMessageBox::StandardButton defaultButton)
+{
+    QMessageBox box(icon, title, text, buttons, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(defaultButton);
+    return static_cast<QMessageBox::StandardButton>(box.exec());
+}
+
+} // namespace
+
+void RdDialogPrompt::information(QWidget* parent, const QString& title, const QString& text)
+{
+    runBox(QMessageBox::Information, parent, title, text, QMessageBox::Ok, QMessageBox::Ok);
+}
+
+void RdDialogPrompt::warning(QWidget* parent, const QString& title, const QString& text)
+{
+    runBox(QMessageBox::Warning, parent, title, text, QMessageBox::Ok, QMessageBox::Ok);
+}
+
+QMessageBox::StandardButton RdDialogPrompt::question(QWidget* parent, const QString& title, const QString& text,
+                                                     QMessageBox::StandardButtons buttons,
+                                                     QMessageBox::StandardButton defaultButton)
+{
+    return runBox(QMessageBox::Question, parent, title, text, buttons, defaultButton);
+}
+
+bool RdDialogPrompt::getPin(QWidget* parent, const QString& title, const QString& label, QString& pin)
+{
+    bool accepted = false;
+    pin = QInputDialog::getText(parent, title, label, QLineEdit::Password, QString(), &accepted);
+    return accepted;
+}
+
+QString RdDialogPrompt::getOpenFileName(QWidget* parent, const QString& caption, const QString& filter)
+{
+    return QFileDialog::getOpenFileName(parent, caption, QString(), filter);
+}
+
+QString RdDialogPrompt::getSaveFileName(QWidget* parent, const QString& caption, const QString& filter,
+                                        const QString& defaultSuffix)
+{
+    QFileDialog dialog(parent, caption, QString(), filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setViewMode(QFileDialog::Detail);
+    dialog.setDefaultSuffix(defaultSuffix);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return dialog.selectedFiles().first();
+}

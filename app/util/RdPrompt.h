@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QMessageBox>
+#include <QString>
+
+class QWidget;
+
+// Every message box, question, PIN prompt and file chooser of the program goes
+// through this interface, so tests replace it and never block on a modal dialog.
+class RdPrompt
+{
+public:
+    virtual ~RdPrompt() = default;
+
+    // The prompt in use: the dialog prompt unless a test installed its own.
+    static RdPrompt* instance();
+    // Installs a replacement (not owned); null restores the dialog prompt.
+    static void setInstance(RdPrompt* prompt);
+
+    virtual void information(QWidget* parent, const QString& title, const QString& text) = 0;
+    virtual void warning(QWidget* parent, const QString& title, const QString& text) = 0;
+    virtual QMessageBox::StandardButton question(QWidget* parent, const QString& title, const QString& text,
+                                                 QMessageBox::StandardButtons buttons,
+                                                 QMessageBox::StandardButton defaultButton) = 0;
+    // Asks for a secret; returns false when the user cancelled.
+    virtual bool getPin(QWidget* parent, const QString& title, const QString& label, QString& pin) = 0;
+    // Empty when the user cancelled.
+    virtual QString getOpenFileName(QWidget* parent, const QString& caption, const QString& filter) = 0;
+    virtual QString getSaveFileName(QWidget* parent, const QString& caption, const QString& filter,
+                                    const QString& defaultSuffix) = 0;
+};

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "RdPrompt.h"
+
+#include <QStringList>
+
+// Records every prompt and answers from preset values, so no test blocks.
+class FakePrompt : public RdPrompt
+{
+public:
+    FakePrompt() { RdPrompt::setInstance(this); }
+    ~FakePrompt() override { RdPrompt::setInstance(nullptr); }
+
+    void information(QWidget*, const QString& title, const QString& text) override { shown << title + "|" + text; }
+    void warning(QWidget*, const QString& title, const QString& text) override { shown << title + "|" + text; }
+    QMessageBox::StandardButton question(QWidget*, const QString& title, const QString& text,
+                                         QMessageBox::StandardButtons, QMessageBox::StandardButton) override
+    {
+        questions << title + "|" + text;
+        return answer;
+    }
+    bool getPin(QWidget*, const QString&, const QString&, QString& pin) override
+    {
+        pin = presetPin;
+        return !pin.isEmpty();
+    }
+    QString getOpenFileName(QWidget*, const QString& caption, const QString&) override
+    {
+        openCaptions << caption;
+        return openAnswer;
+    }
+    QString getSaveFileName(QWidget*, const QString& caption, const QString&, const QString&) override
+    {
+        saveCaptions << caption;
+        return saveAnswer;
+    }
+
+    QStringList shown;
+    QStringList questions;
+    QStringList openCaptions;
+    QStringList saveCaptions;
+    QMessageBox::StandardButton answer = QMessageBox::Yes;
+    QString presetPin;
+    QString openAnswer;
+    QString saveAnswer;
+};

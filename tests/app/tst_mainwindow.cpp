@@ -1,0 +1,273 @@
+#include "FakePrompt.h"
+#include "PassageMainWindow.h"
+#include "RdAddSignature.h"
+#include "RdCenterWidget.h"
+#include "RdPageToolWidget.h"
+#include "RdScaleToolWidget.h"
+#include "RdToolBarItem.h"
+#include "StartUp.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDropEvent>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QTabWidget>
+#include <QTest>
+#include <QTranslator>
+#include <QUrl>
+
+#include <memory>
+
+namespace {
+
+// A document tab whose save outcome and clean-up the test controls.
+class StandInTab : public RdCenterWidget
+{
+public:
+    bool isModified() const override { return modified; }
+    bool saveDocument() override
+    {
+        ++saves;
+        return saveSucceeds;
+    }
+    void removeTempFiles() override { ++*removals; }
+
+    bool modified = false;
+    bool saveSucceeds = true;
+    int saves = 0;
+    // Outlives the tab, which the window may delete while closing.
+    std::shared_ptr<int> removals = std::make_shared<int>(0);
+};
+
+QStringList g_openedPaths;
+
+void captureOpenFile(QtMsgType, const QMessageLogContext&, const QString& message)
+{
+    const QString prefix = "PassageMainWindow::openFile ";
+    if (message.startsWith(prefix))
+        g_openedPaths << message.mid(prefix.size());
+}
+
+QAction* findAction(PassageMainWindow& window, const QString& text)
+{
+    for (QAction* action : window.findChildren<QAction*>()) {
+        if (action->text() == text)
+            return action;
+    }
+    return nullptr;
+}
+
+RdToolBarItem* findToolItem(PassageMainWindow& window, const QString& tip)
+{
+    for (RdToolBarItem* item : window.findChildren<RdToolBarItem*>()) {
+        if (item->toolTip() == tip)
+            return item;
+    }
+    return nullptr;
+}
+
+QStringList menuTitles(PassageMainWindow& window)
+{
+    QStringList titles;
+    for (QAction* action : window.menuBar()->actions())
+        titles << action->text();
+    return titles;
+}
+
+} // namespace
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        g_openedPaths.clear();
+        qInstallMessageHandler(captureOpenFile);
+    }
+    void cleanup() { qInstallMessageHandler(nullptr); }
+
+    void windowFrame()
+    {
+        PassageMainWindow window;
+        QCOMPARE(window.windowTitle(), QStringLiteral("岚签助手"));
+        QVERIFY(window.isMaximized());
+        QVERIFY(!window.windowIcon().isNull());
+        QVERIFY2(!window.styleSheet().isEmpty(), "the style sheet resource loads");
+        QCOMPARE(window.minimumSize(), QSize(640, 800));
+    }
+
+    void translation_data()
+    {
+        QTest::addColumn<bool>("install");
+        QTest::addColumn<QStringList>("titles");
+        QTest::newRow("translated") << true << QStringList{QStringLiteral("文件"), QStringLiteral("关于")};
+        QTest::newRow("English") << false << QStringList{"File", "About"};
+    }
+    void translation()
+    {
+        QFETCH(bool, install);
+        QFETCH(QStringList, titles);
+        QTranslator translator;
+        if (install)
+            QVERIFY(StartUp::installTranslator(*qApp, translator));
+        PassageMainWindow window;
+        QCOMPARE(menuTitles(window), titles);
+        QCoreApplication::removeTranslator(&translator);
+    }
+
+    void documentArgument_data()
+    {
+        QTest::addColumn<QByteArrayList>("args");
+        QTest::addColumn<QString>("want");
+        QTest::newRow("no argument") << QByteArrayList{"NimbraTool"} << QString();
+        QTest::newRow("one document") << QByteArrayList{"NimbraTool", "/docs/a.ofd"} << QString("/docs/a.ofd");
+        QTest::newRow("second ignored") << QByteArrayList{"NimbraTool", "/docs/a.ofd", "/docs/b.pdf"} << QString("/docs/a.ofd");
+        QTest::newRow("Chinese name") << QByteArrayList{"NimbraTool", QString("/文档/发票.ofd").toLocal8Bit()}
+                                      << QStringLiteral("/文档/发票.ofd");
+    }
+    void documentArgument()
+    {
+        QFETCH(QByteArrayList, args);
+        QFETCH(QString, want);
+        QVector<char*> argv;
+        for (QByteArray& arg : args)
+            argv << arg.data();
+        QCOMPARE(StartUp::documentArgument(argv.size(), argv.data()), want);
+    }
+
+    void menuAndToolBarRunTheSameCommand()
+    {
+        FakePrompt prompt;
+        PassageMainWindow window;
+        QAction* action = findAction(window, "Open file");
+        RdToolBarItem* item = findToolItem(window, "Open file");
+        QVERIFY(action && item);
+        action->trigger();
+        QCOMPARE(prompt.openCaptions.size(), 1);
+        QTest::mouseClick(item, Qt::LeftButton);
+        QCOMPARE(prompt.openCaptions.size(), 2);
+        QCOMPARE(prompt.openCaptions[0], prompt.openCaptions[1]);
+        QVERIFY(g_openedPaths.isEmpty());
+
+        prompt.openAnswer = "/docs/chosen.ofd";
+        action->trigger();
+        QCOMPARE(g_openedPaths, QStringList{"\"/docs/chosen.ofd\""});
+    }
+
+    void documentCommandsDisabledWithoutTab()
+    {
+        PassageMainWindow window;
+        for (const char* text : {"Save", "Save as", "Print"})
+            QVERIFY2(!findAction(window, text)->isEnabled(), text);
+        for (const char* tip : {"Save", "Insert seal", "Seal setting"})
+            QVERIFY2(!findToolItem(window, tip)->isEnabled(), tip);
+        QVERIFY(findAction(window, "Open file")->isEnabled());
+        QVERIFY(findToolItem(window, "Open file")->isEnabled());
+        QVERIFY(findAction(window, "About")->isEnabled());
+
+        window.setActionsEnabled(true);
+        QVERIFY(findAction(window, "Save")->isEnabled());
+        QVERIFY(findToolItem(window, "Insert seal")->isEnabled());
+    }
+
+    void closingMiddleTabKeepsListInStep()
+    {
+        PassageMainWindow window;
+        auto* tabWidget = window.findChild<QTabWidget*>();
+        QList<RdCenterWidget*> tabs;
+        for (int i = 0; i < 3; ++i) {
+            tabs << new StandInTab;
+            window.addCenterWidget(tabs.last(), QString("doc %1").arg(i));
+        }
+        QPointer<RdCenterWidget> closing = tabs[1];
+        window.closePassageRequest(1);
+        QVERIFY(closing.isNull());
+        QCOMPARE(window.centerWidgets(), (QList<RdCenterWidget*>{tabs[0], tabs[2]}));
+        QCOMPARE(tabWidget->count(), 2);
+        QCOMPARE(tabWidget->widget(1), tabs[2]);
+        QCOMPARE(window.curCenterWidget(), static_cast<RdCenterWidget*>(tabWidget->currentWidget()));
+
+        window.closePassageRequest(7);
+        QCOMPARE(window.centerWidgets().size(), 2);
+    }
+
+    void closingLastTabDisablesDocumentCommands()
+    {
+        PassageMainWindow window;
+        window.setActionsEnabled(true);
+        window.addCenterWidget(new StandInTab, "doc");
+        window.slots_sealSetting();
+        auto* panel = window.findChild<RdAddSignature*>();
+        QVERIFY(panel->isVisible());
+
+        window.closePassageRequest(0);
+        QVERIFY(window.curCenterWidget() == nullptr);
+        QVERIFY(!findAction(window, "Save")->isEnabled());
+        QVERIFY(!findToolItem(window, "Seal setting")->isEnabled());
+        QVERIFY(!window.findChild<RdScaleToolWidget*>()->isEnabled());
+        QCOMPARE(window.findChild<RdPageToolWidget*>()->pageCount(), 0);
+        QVERIFY(panel->isHidden());
+    }
+
+    void dropOpensOnlyTheFirstFile()
+    {
+        PassageMainWindow window;
+        QMimeData mime;
+        mime.setUrls({QUrl::fromLocalFile("/docs/one.ofd"), QUrl::fromLocalFile("/docs/two.ofd"),
+                      QUrl::fromLocalFile("/docs/three.pdf")});
+        QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&window, &drop);
+        QCOMPARE(g_openedPaths, QStringList{"\"/docs/one.ofd\""});
+
+        QMimeData text;
+        text.setText("not a file");
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&window, &enter);
+        QVERIFY(!enter.isAccepted());
+    }
+
+    void shutDown_data()
+    {
+        QTest::addColumn<QMessageBox::StandardButton>("answer");
+        QTest::addColumn<bool>("saveSucceeds");
+        QTest::addColumn<bool>("closes");
+        QTest::addColumn<int>("modifiedRemovals");
+        QTest::addColumn<int>("warnings");
+        QTest::newRow("yes, saved") << QMessageBox::Yes << true << true << 1 << 0;
+        QTest::newRow("no keeps temporary files") << QMessageBox::No << true << true << 0 << 0;
+        QTest::newRow("yes, save failed keeps the window") << QMessageBox::Yes << false << false << 0 << 1;
+    }
+    void shutDown()
+    {
+        QFETCH(QMessageBox::StandardButton, answer);
+        QFETCH(bool, saveSucceeds);
+        QFETCH(bool, closes);
+        QFETCH(int, modifiedRemovals);
+        QFETCH(int, warnings);
+
+        FakePrompt prompt;
+        prompt.answer = answer;
+        PassageMainWindow window;
+        auto* clean = new StandInTab;
+        auto* modified = new StandInTab;
+        modified->modified = true;
+        modified->saveSucceeds = saveSucceeds;
+        const std::shared_ptr<int> cleanRemovals = clean->removals;
+        const std::shared_ptr<int> modifiedRemovalCount = modified->removals;
+        window.addCenterWidget(clean, "clean");
+        window.addCenterWidget(modified, "modified");
+
+        QCOMPARE(window.close(), closes);
+        QCOMPARE(*cleanRemovals, 1);
+        QCOMPARE(*modifiedRemovalCount, modifiedRemovals);
+        QCOMPARE(prompt.questions, QStringList{QStringLiteral("提示|是否需要保存文件?")});
+        QCOMPARE(prompt.shown.size(), warnings);
+        QCOMPARE(window.centerWidgets().size() + window.findChild<QTabWidget*>()->count(),
+                 2 * window.centerWidgets().size());
+    }
+};
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"
