@@ -2,7 +2,12 @@
 
 #include <QWidget>
 
-// Page navigator of the main tool bar.
+class QLabel;
+class QLineEdit;
+class RdToolBarItem;
+
+// Page navigator of the main tool bar: previous and next buttons, a box with
+// the current page number the user can type into, and "/" with the count.
 class RdPageToolWidget : public QWidget
 {
     Q_OBJECT
@@ -10,8 +15,6 @@ public:
     explicit RdPageToolWidget(QWidget* parent = nullptr);
 
     void setPageCount(int count);
-    // Shows the page without signalling.
-    void setCurrentPage(int page);
     void reset();
 
     int pageCount() const { return m_pageCount; }
@@ -20,7 +23,24 @@ public:
 signals:
     void sigTurnToPage(int page);
 
+public slots:
+    // Shows a page (0-based) without signalling.
+    void setCurrentPage(int current);
+    void onLastBtnClicked();
+    void onNextBtnClicked();
+    void onInputEnter();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    void applyButtonRule();
+    void turnTo(int page);
+
+    RdToolBarItem* m_lastButton = nullptr;
+    RdToolBarItem* m_nextButton = nullptr;
+    QLabel* m_countLabel = nullptr;
+    QLineEdit* m_pageBox = nullptr;
     int m_pageCount = 0;
     int m_currentPage = 0;
 };

@@ -117,7 +117,7 @@ private slots:
         QCOMPARE(labels[1]->geometry(), QRect(0, 117, 460, 30));
         QCOMPARE(labels[2]->geometry(), QRect(0, 157, 460, 30));
         QVERIFY(labels[1]->text().contains(">" + RdAppVersion::instance()->version() + "<"));
-        QVERIFY(!labels[0]->pixmap()->isNull());
+        QVERIFY(!labels[0]->pixmap(Qt::ReturnByValue).isNull());
         dialog.resize(800, 300);
         QCOMPARE(labels[0]->size(), QSize(34, 37));
         QCOMPARE(labels[2]->width(), 800);

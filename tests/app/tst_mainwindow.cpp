@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDropEvent>
 #include <QMenuBar>
 #include <QMimeData>
@@ -38,6 +39,14 @@ public:
     int saves = 0;
     // Outlives the tab, which the window may delete while closing.
     std::shared_ptr<int> removals = std::make_shared<int>(0);
+};
+
+// Qt delivers drops only to the target of a real drag; call the handlers directly.
+class DropWindow : public PassageMainWindow
+{
+public:
+    using PassageMainWindow::dragEnterEvent;
+    using PassageMainWindow::dropEvent;
 };
 
 QStringList g_openedPaths;
@@ -206,49 +215,49 @@ private slots:
         QVERIFY(window.curCenterWidget() == nullptr);
         QVERIFY(!findAction(window, "Save")->isEnabled());
         QVERIFY(!findToolItem(window, "Seal setting")->isEnabled());
-        QVERIFY(!window.findChild<RdScaleToolWidget*>()->isEnabled());
+        QVERIFY(!window.findChild<RdScaleToolWidget*>()->findChild<QComboBox*>()->isEnabled());
         QCOMPARE(window.findChild<RdPageToolWidget*>()->pageCount(), 0);
         QVERIFY(panel->isHidden());
     }
 
     void dropOpensOnlyTheFirstFile()
     {
-        PassageMainWindow window;
+        DropWindow window;
         QMimeData mime;
         mime.setUrls({QUrl::fromLocalFile("/docs/one.ofd"), QUrl::fromLocalFile("/docs/two.ofd"),
                       QUrl::fromLocalFile("/docs/three.pdf")});
         QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(&window, &drop);
+        window.dropEvent(&drop);
         QCOMPARE(g_openedPaths, QStringList{"\"/docs/one.ofd\""});
 
         QMimeData text;
         text.setText("not a file");
         QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(&window, &enter);
+        window.dragEnterEvent(&enter);
         QVERIFY(!enter.isAccepted());
     }
 
     void shutDown_data()
     {
-        QTest::addColumn<QMessageBox::StandardButton>("answer");
+        QTest::addColumn<int>("answer");
         QTest::addColumn<bool>("saveSucceeds");
         QTest::addColumn<bool>("closes");
         QTest::addColumn<int>("modifiedRemovals");
         QTest::addColumn<int>("warnings");
-        QTest::newRow("yes, saved") << QMessageBox::Yes << true << true << 1 << 0;
-        QTest::newRow("no keeps temporary files") << QMessageBox::No << true << true << 0 << 0;
-        QTest::newRow("yes, save failed keeps the window") << QMessageBox::Yes << false << false << 0 << 1;
+        QTest::newRow("yes, saved") << int(QMessageBox::Yes) << true << true << 1 << 0;
+        QTest::newRow("no keeps temporary files") << int(QMessageBox::No) << true << true << 0 << 0;
+        QTest::newRow("yes, save failed keeps the window") << int(QMessageBox::Yes) << false << false << 0 << 1;
     }
     void shutDown()
     {
-        QFETCH(QMessageBox::StandardButton, answer);
+        QFETCH(int, answer);
         QFETCH(bool, saveSucceeds);
         QFETCH(bool, closes);
         QFETCH(int, modifiedRemovals);
         QFETCH(int, warnings);
 
         FakePrompt prompt;
-        prompt.answer = answer;
+        prompt.answer = static_cast<QMessageBox::StandardButton>(answer);
         PassageMainWindow window;
         auto* clean = new StandInTab;
         auto* modified = new StandInTab;
