@@ -1,0 +1,62 @@
+#ifndef NIMBRA_DOWNLOAD_CURL_H
+#define NIMBRA_DOWNLOAD_CURL_H
+
+#include <stddef.h>
+#include <stdio.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Per-user cache folders below the cache home: "Lumvard/Config/<suffix>/". */
+#define CACHE_SUFFIX_AIA "AIA"
+#define CACHE_SUFFIX_OCSP "Ocsps"
+#define CACHE_SUFFIX_CRL "Crls"
+
+/* The cache folder for a suffix, created with mode 0700, ending in '/', in a
+ * new buffer (free()); NULL when it cannot be created. */
+char *config_subfolder_path(const char *suffix);
+
+/* The cache file for a key (a URL, or a URL and a serial): the folder followed
+ * by the SHA-256 of the key in hexadecimal. New buffer (free()); NULL on failure. */
+char *cache_file_path(const char *suffix, const char *key);
+
+/* A fixed ring of strings that remembers the last entries for the whole run. */
+#define STRING_RING_MAX_SLOTS 50
+
+typedef struct
+{
+	char *slots[STRING_RING_MAX_SLOTS];
+	int count; /* slots in use by this ring, at most STRING_RING_MAX_SLOTS */
+	int cursor;
+} string_ring;
+
+/* 1 when a slot holds exactly the text. */
+int string_ring_find(const string_ring *ring, const char *text);
+/* Stores a copy of the text at the cursor, overwriting the oldest once full. */
+void string_ring_add(string_ring *ring, const char *text);
+
+typedef struct
+{
+	long connect_timeout_ms;
+	long total_timeout_ms;
+	long long max_bytes;
+} download_limits;
+
+/* Limits used when a caller passes none. */
+extern const download_limits download_default_limits;
+
+/* Downloads an http or https URL (at most 3 redirects, both ways http or https
+ * only, TLS verified, HTTP errors fail) into a new file "temp-XXXXXX" inside
+ * folder. Returns the file's path in a new buffer (free()), or NULL; a failed
+ * URL is remembered and not fetched again in this run. limits may be NULL. */
+char *download_to_temp_file(const char *url, const char *folder, const download_limits *limits);
+
+/* libcurl write callback into an open file, stopping past the size cap. */
+size_t temp_file_write_cb(char *data, size_t size, size_t count, void *sink);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
