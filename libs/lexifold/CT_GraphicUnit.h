@@ -1,0 +1,30 @@
+#pragma once
+
+#include "ST_Array.h"
+
+#include <QRectF>
+#include <QString>
+
+// What every page object has: position, transform and line settings.
+// Values the document leaves out carry their schema defaults.
+class CT_GraphicUnit
+{
+public:
+    static constexpr double kDefaultLineWidth = 0.353;
+
+    virtual ~CT_GraphicUnit() = default;
+
+    // The transform as written ("a b c d e f"); empty when absent.
+    ST_Array getCtm() const { return ctm; }
+
+    int id = 0;
+    // Box in the page, millimetres.
+    QRectF boundary;
+    QString name;
+    bool visible = true;
+    ST_Array ctm;
+    // The draw parameter in effect (the object's own or its block's); 0 for none.
+    int drawParam = 0;
+    double lineWidth = kDefaultLineWidth;
+    int alpha = 255;
+};

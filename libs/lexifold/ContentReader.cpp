@@ -1,0 +1,182 @@
+#include "ContentReader.h"
+
+#include "CT_DrawParam.h"
+#include "ID_Table.h"
+#include "ResourceReader.h"
+#include "ST_Loc.h"
+#include "XmlElement.h"
+#include "XmlValues.h"
+
+#include <QDebug>
+
+namespace {
+
+constexpr int kMaxDrawParamChain = 16;
+
+std::unique_ptr<CT_Color> copyOf(const CT_Color* color)
+{
+    return color ? std::make_unique<CT_Color>(*color) : nullptr;
+}
+
+} // namespace
+
+ContentReader::ContentReader(const QString& root, ID_Table* table) : m_root(root), m_table(table) {}
+
+PageContent ContentReader::read(const ST_Loc& loc) const
+{
+    PageContent content;
+    if (loc.isNull()) {
+        content.error = QStringLiteral("page location %1 is outside the package").arg(loc.getLoc());
+        return content;
+    }
+    const auto page = XmlElement::parseFile(loc.getPath(), &content.error);
+    if (!page)
+        return content;
+    for (const XmlElement* res : page->children(QStringLiteral("PageRes"))) {
+        QString error;
+        if (!ResourceReader(m_root, m_table).readFile(ST_Loc::resolve(m_root, loc.getPath(), res->text()), &error))
+            qWarning() << "ContentReader::read" << error;
+    }
+    if (const XmlElement* area = page->child(QStringLiteral("Area")))
+        content.area = CT_PageArea{XmlValues::box(area->childText(QStringLiteral("PhysicalBox")))};
+    for (const XmlElement* ref : page->children(QStringLiteral("Template"))) {
+        content.templates.append({XmlValues::integer(ref->attribute(QStringLiteral("TemplateID"))),
+                                  ref->attribute(QStringLiteral("ZOrder"))});
+    }
+    if (const XmlElement* body = page->child(QStringLiteral("Content"))) {
+        for (const XmlElement* layer : body->children(QStringLiteral("Layer"))) {
+            auto block = readBlock(*layer, 0);
+            const QString type = layer->attribute(QStringLiteral("Type"));
+            block->type = type.isEmpty() ? QStringLiteral("Body") : type;
+            content.layers.push_back(std::move(block));
+        }
+    }
+    return content;
+}
+
+std::unique_ptr<CT_PageBlock> ContentReader::readBlock(const XmlElement& element, int drawParam) const
+{
+    auto block = std::make_unique<CT_PageBlock>();
+    block->id = XmlValues::integer(element.attribute(QStringLiteral("ID")));
+    block->drawParam = XmlValues::integer(element.attribute(QStringLiteral("DrawParam")), drawParam);
+    for (const XmlElement* child : element.children()) {
+        const QString& name = child->name();
+        if (name == QLatin1String("PathObject"))
+            block->add(readPath(*child, block->drawParam));
+        else if (name == QLatin1String("TextObject"))
+            block->add(readText(*child, block->drawParam));
+        else if (name == QLatin1String("ImageObject"))
+            block->add(readImage(*child, block->drawParam));
+        else if (name == QLatin1String("PageBlock"))
+            block->add(readBlock(*child, block->drawParam));
+    }
+    return block;
+}
+
+void ContentReader::readUnit(const XmlElement& element, int blockDrawParam, CT_GraphicUnit* unit) const
+{
+    unit->id = XmlValues::integer(element.attribute(QStringLiteral("ID")));
+    unit->boundary = XmlValues::box(element.attribute(QStringLiteral("Boundary")));
+    unit->name = element.attribute(QStringLiteral("Name"));
+    unit->visible = XmlValues::boolean(element.attribute(QStringLiteral("Visible")), true);
+    unit->ctm = ST_Array(element.attribute(QStringLiteral("CTM")));
+    unit->drawParam = XmlValues::integer(element.attribute(QStringLiteral("DrawParam")), blockDrawParam);
+    unit->alpha = XmlValues::integer(element.attribute(QStringLiteral("Alpha")), 255);
+    unit->lineWidth = CT_GraphicUnit::kDefaultLineWidth;
+    for (const CT_DrawParam* param : drawParamChain(unit->drawParam)) {
+        if (param->lineWidth) {
+            unit->lineWidth = *param->lineWidth;
+            break;
+        }
+    }
+    unit->lineWidth = XmlValues::real(element.attribute(QStringLiteral("LineWidth")), unit->lineWidth);
+}
+
+std::unique_ptr<CT_Path> ContentReader::readPath(const XmlElement& element, int drawParam) const
+{
+    auto path = std::make_unique<CT_Path>();
+    readUnit(element, drawParam, path.get());
+    path->stroke = XmlValues::boolean(element.attribute(QStringLiteral("Stroke")), true);
+    path->fill = XmlValues::boolean(element.attribute(QStringLiteral("Fill")), false);
+    const QString rule = element.attribute(QStringLiteral("Rule"));
+    if (!rule.isEmpty())
+        path->rule = rule;
+    const QString data = element.childText(QStringLiteral("AbbreviatedData"));
+    if (!data.isNull())
+        path->abbreviatedData = data.trimmed();
+    readColors(element, path.get());
+    return path;
+}
+
+std::unique_ptr<CT_Text> ContentReader::readText(const XmlElement& element, int drawParam) const
+{
+    auto text = std::make_unique<CT_Text>();
+    readUnit(element, drawParam, text.get());
+    text->font = XmlValues::integer(element.attribute(QStringLiteral("Font")));
+    text->size = XmlValues::real(element.attribute(QStringLiteral("Size")), 0);
+    text->fill = XmlValues::boolean(element.attribute(QStringLiteral("Fill")), true);
+    text->stroke = XmlValues::boolean(element.attribute(QStringLiteral("Stroke")), false);
+    text->weight = XmlValues::integer(element.attribute(QStringLiteral("Weight")), 400);
+    text->italic = XmlValues::boolean(element.attribute(QStringLiteral("Italic")), false);
+    text->hScale = XmlValues::real(element.attribute(QStringLiteral("HScale")), 1.0);
+    text->deltaXUnscaled = text->ctm.isEmpty();
+    readColors(element, text.get());
+    TextCode previous;
+    for (const XmlElement* codeElement : element.children(QStringLiteral("TextCode"))) {
+        TextCode code;
+        code.x = XmlValues::real(codeElement->attribute(QStringLiteral("X")), previous.x);
+        code.y = XmlValues::real(codeElement->attribute(QStringLiteral("Y")), previous.y);
+        code.text = codeElement->text();
+        code.deltaX = ST_Array(codeElement->attribute(QStringLiteral("DeltaX")));
+        code.deltaY = ST_Array(codeElement->attribute(QStringLiteral("DeltaY")));
+        text->textCodes.append(code);
+        previous = code;
+    }
+    return text;
+}
+
+template <class T>
+void ContentReader::readColors(const XmlElement& element, T* unit) const
+{
+    unit->fillColor = XmlValues::color(element.child(QStringLiteral("FillColor")));
+    if (!unit->fillColor)
+        unit->fillColor = inheritedColor(unit->drawParam, &CT_DrawParam::fillColor);
+    unit->strokeColor = XmlValues::color(element.child(QStringLiteral("StrokeColor")));
+    if (!unit->strokeColor)
+        unit->strokeColor = inheritedColor(unit->drawParam, &CT_DrawParam::strokeColor);
+}
+
+std::unique_ptr<CT_Image> ContentReader::readImage(const XmlElement& element, int drawParam) const
+{
+    auto image = std::make_unique<CT_Image>();
+    readUnit(element, drawParam, image.get());
+    image->resourceID = XmlValues::integer(element.attribute(QStringLiteral("ResourceID")));
+    image->substitution = XmlValues::integer(element.attribute(QStringLiteral("Substitution")));
+    return image;
+}
+
+QList<const CT_DrawParam*> ContentReader::drawParamChain(int id) const
+{
+    QList<const CT_DrawParam*> chain;
+    while (id != 0 && chain.size() < kMaxDrawParamChain) {
+        const CT_Resource* item = m_table->getItem(id);
+        if (!item || item->kind() != CT_Resource::DrawParam)
+            break;
+        const auto* param = static_cast<const CT_DrawParam*>(item);
+        if (chain.contains(param))
+            break;
+        chain.append(param);
+        id = param->relative;
+    }
+    return chain;
+}
+
+std::unique_ptr<CT_Color> ContentReader::inheritedColor(int drawParam,
+                                                        std::unique_ptr<CT_Color> CT_DrawParam::*member) const
+{
+    for (const CT_DrawParam* param : drawParamChain(drawParam)) {
+        if (param->*member)
+            return copyOf((param->*member).get());
+    }
+    return nullptr;
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "PageContent.h"
+
+#include <QString>
+
+class CT_DrawParam;
+class CT_GraphicUnit;
+class ID_Table;
+class ST_Loc;
+class XmlElement;
+
+// Reads a page content file into layers of objects, resolving draw
+// parameters through the document's ID table; page resources join the table.
+class ContentReader
+{
+public:
+    ContentReader(const QString& root, ID_Table* table);
+
+    PageContent read(const ST_Loc& loc) const;
+
+private:
+    std::unique_ptr<CT_PageBlock> readBlock(const XmlElement& element, int drawParam) const;
+    void readUnit(const XmlElement& element, int blockDrawParam, CT_GraphicUnit* unit) const;
+    std::unique_ptr<CT_Path> readPath(const XmlElement& element, int drawParam) const;
+    std::unique_ptr<CT_Text> readText(const XmlElement& element, int drawParam) const;
+    template <class T>
+    void readColors(const XmlElement& element, T* unit) const;
+    std::unique_ptr<CT_Image> readImage(const XmlElement& element, int drawParam) const;
+    // The draw parameters in effect for id: it and those it inherits from.
+    QList<const CT_DrawParam*> drawParamChain(int id) const;
+    std::unique_ptr<CT_Color> inheritedColor(int drawParam, std::unique_ptr<CT_Color> CT_DrawParam::*member) const;
+
+    QString m_root;
+    ID_Table* m_table;
+};

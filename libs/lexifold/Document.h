@@ -1,0 +1,57 @@
+#pragma once
+
+#include "CT_PageArea.h"
+#include "ID_Table.h"
+#include "Page.h"
+#include "ST_Loc.h"
+#include "Signatures.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+// One document of a package: common data, pages, resources, signatures.
+class Document
+{
+public:
+    // The default page area (CommonData/PageArea).
+    const CT_PageArea& getPageArea() const { return pageArea; }
+    int getMaxUnitID() const { return maxUnitID; }
+    QList<Page*> getPages() const;
+    ID_Table* getIdTable() const { return idTable.get(); }
+    // The document's signatures, or null when it has none.
+    Signatures* getSignatures() const { return signatures.get(); }
+
+    // The index in the page list of the page with that ID, or -1.
+    int getPageIndex(int pageId) const;
+    // The template page with that ID, or null.
+    const Page* getTemplatePage(int id) const;
+    // The ZOrder the document gives the template; "Background" by default.
+    QString getTemplateZOrder(int id) const;
+    // The unpacked package folder the document's locations resolve in.
+    QString getRootPath() const { return rootPath; }
+
+    void addPage(int id, const ST_Loc& loc);
+    void addTemplate(int id, const ST_Loc& loc, const QString& zOrder);
+
+    QString rootPath;
+    ST_Loc location;
+    CT_PageArea pageArea;
+    int maxUnitID = 0;
+    std::unique_ptr<ID_Table> idTable = std::make_unique<ID_Table>();
+    std::unique_ptr<Signatures> signatures;
+
+private:
+    struct Template
+    {
+        std::unique_ptr<Page> page;
+        QString zOrder;
+    };
+
+    std::vector<std::unique_ptr<Page>> m_pages;
+    QHash<int, int> m_pageIndexById;
+    std::vector<Template> m_templates;
+};

@@ -1,0 +1,37 @@
+#include "FolderRegistry.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+FolderRegistry& FolderRegistry::instance()
+{
+    static FolderRegistry registry;
+    return registry;
+}
+
+QString FolderRegistry::key(const QString& folder)
+{
+    return QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+}
+
+bool FolderRegistry::acquire(const QString& folder)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    const QString name = key(folder);
+    if (m_folders.contains(name))
+        return false;
+    m_folders.insert(name);
+    return true;
+}
+
+void FolderRegistry::release(const QString& folder)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_folders.remove(key(folder));
+}
+
+bool FolderRegistry::inUse(const QString& folder) const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_folders.contains(key(folder));
+}

@@ -1,0 +1,172 @@
+#include "OFDParser.h"
+
+#include "ResourceReader.h"
+#include "XmlElement.h"
+#include "XmlValues.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+
+OFDParser::OFDParser(const QString& ofdXmlPath)
+{
+    const QFileInfo info(ofdXmlPath);
+    m_root = QDir::cleanPath(info.absolutePath());
+    const auto root = XmlElement::parseFile(info.absoluteFilePath(), &m_error);
+    if (!root)
+        return;
+    if (root->name() != QLatin1String("OFD")) {
+        m_error = QStringLiteral("%1 is not an OFD entry file").arg(ofdXmlPath);
+        return;
+    }
+    auto ofd = std::make_unique<OFD>();
+    ofd->version = root->attribute(QStringLiteral("Version"));
+    ofd->docType = root->attribute(QStringLiteral("DocType"));
+    ofd->rootPath = m_root;
+    for (const XmlElement* body : root->children(QStringLiteral("DocBody"))) {
+        QString error;
+        const ST_Loc loc = ST_Loc::resolve(m_root, info.absoluteFilePath(), body->childText(QStringLiteral("DocRoot")));
+        auto document = readDocument(loc, &error);
+        if (!document) {
+            qWarning() << "OFDParser::OFDParser" << error;
+            m_error = error;
+            continue;
+        }
+        const QString signatures = body->childText(QStringLiteral("Signatures"));
+        if (!signatures.isNull())
+            document->signatures = readSignatures(ST_Loc::resolve(m_root, info.absoluteFilePath(), signatures));
+        ofd->documents.push_back(std::move(document));
+    }
+    if (ofd->documents.empty()) {
+        if (m_error.isEmpty())
+            m_error = QStringLiteral("%1 names no document").arg(ofdXmlPath);
+        return;
+    }
+    m_error.clear();
+    m_ofd = std::move(ofd);
+}
+
+OFDParser::~OFDParser() = default;
+
+std::unique_ptr<OFD> OFDParser::takeData()
+{
+    return std::move(m_ofd);
+}
+
+QString OFDParser::getError() const
+{
+    return m_error;
+}
+
+std::unique_ptr<Document> OFDParser::readDocument(const ST_Loc& loc, QString* error) const
+{
+    if (loc.isNull()) {
+        *error = QStringLiteral("document location %1 is outside the package").arg(loc.getLoc());
+        return nullptr;
+    }
+    const auto root = XmlElement::parseFile(loc.getPath(), error);
+    if (!root)
+        return nullptr;
+    auto document = std::make_unique<Document>();
+    document->rootPath = m_root;
+    document->location = loc;
+    if (const XmlElement* common = root->child(QStringLiteral("CommonData")))
+        readCommonData(*common, document.get());
+    if (const XmlElement* pages = root->child(QStringLiteral("Pages"))) {
+        for (const XmlElement* page : pages->children(QStringLiteral("Page"))) {
+            document->addPage(XmlValues::integer(page->attribute(QStringLiteral("ID"))),
+                              ST_Loc::resolve(m_root, loc.getPath(), page->attribute(QStringLiteral("BaseLoc"))));
+        }
+    }
+    return document;
+}
+
+void OFDParser::readCommonData(const XmlElement& common, Document* document) const
+{
+    const QString file = document->location.getPath();
+    document->maxUnitID = XmlValues::integer(common.childText(QStringLiteral("MaxUnitID")));
+    if (const XmlElement* area = common.child(QStringLiteral("PageArea")))
+        document->pageArea.physicalBox = XmlValues::box(area->childText(QStringLiteral("PhysicalBox")));
+    const ResourceReader resources(m_root, document->getIdTable());
+    for (const XmlElement* res : common.children()) {
+        if (res->name() != QLatin1String("PublicRes") && res->name() != QLatin1String("DocumentRes"))
+            continue;
+        QString error;
+        if (!resources.readFile(ST_Loc::resolve(m_root, file, res->text()), &error))
+            qWarning() << "OFDParser::readCommonData" << error;
+    }
+    for (const XmlElement* tpl : common.children(QStringLiteral("TemplatePage"))) {
+        document->addTemplate(XmlValues::integer(tpl->attribute(QStringLiteral("ID"))),
+                              ST_Loc::resolve(m_root, file, tpl->attribute(QStringLiteral("BaseLoc"))),
+                              tpl->attribute(QStringLiteral("ZOrder")));
+    }
+}
+
+std::unique_ptr<Signatures> OFDParser::readSignatures(const ST_Loc& loc) const
+{
+    QString error;
+    const auto root = loc.isNull() ? nullptr : XmlElement::parseFile(loc.getPath(), &error);
+    if (!root) {
+        qWarning() << "OFDParser::readSignatures" << "cannot read" << loc.getLoc() << error;
+        return nullptr;
+    }
+    auto signatures = std::make_unique<Signatures>();
+    signatures->maxSignId = root->childText(QStringLiteral("MaxSignId"));
+    for (const XmlElement* element : root->children(QStringLiteral("Signature"))) {
+        Signatures::Entry entry;
+        entry.id = element->attribute(QStringLiteral("ID"));
+        const QString type = element->attribute(QStringLiteral("Type"));
+        if (!type.isEmpty())
+            entry.type = type;
+        entry.baseLoc = ST_Loc::resolve(m_root, loc.getPath(), element->attribute(QStringLiteral("BaseLoc")));
+        signatures->add(entry, readSignature(entry.baseLoc));
+    }
+    return signatures;
+}
+
+std::unique_ptr<Signature> OFDParser::readSignature(const ST_Loc& loc) const
+{
+    QString error;
+    const auto root = loc.isNull() ? nullptr : XmlElement::parseFile(loc.getPath(), &error);
+    if (!root) {
+        qWarning() << "OFDParser::readSignature" << "cannot read" << loc.getLoc() << error;
+        return nullptr;
+    }
+    auto signature = std::make_unique<Signature>();
+    if (const XmlElement* info = root->child(QStringLiteral("SignedInfo")))
+        readSignedInfo(*info, loc.getPath(), signature->signedInfo.get());
+    signature->signedValue = ST_Loc::resolve(m_root, loc.getPath(), root->childText(QStringLiteral("SignedValue")));
+    return signature;
+}
+
+void OFDParser::readSignedInfo(const XmlElement& element, const QString& file, CT_SignedInfo* info) const
+{
+    if (const XmlElement* provider = element.child(QStringLiteral("Provider"))) {
+        info->provider.providerName = provider->attribute(QStringLiteral("ProviderName"));
+        info->provider.version = provider->attribute(QStringLiteral("Version"));
+        info->provider.company = provider->attribute(QStringLiteral("Company"));
+    }
+    info->signatureMethod = element.childText(QStringLiteral("SignatureMethod")).trimmed();
+    info->signatureDateTime = element.childText(QStringLiteral("SignatureDateTime")).trimmed();
+    if (const XmlElement* references = element.child(QStringLiteral("References"))) {
+        const QString method = references->attribute(QStringLiteral("CheckMethod"));
+        if (!method.isEmpty())
+            info->references.checkMethod = method;
+        for (const XmlElement* reference : references->children(QStringLiteral("Reference"))) {
+            CT_Reference ref;
+            ref.fileRef = ST_Loc::resolve(m_root, file, reference->attribute(QStringLiteral("FileRef")));
+            ref.checkValue = reference->childText(QStringLiteral("CheckValue")).trimmed();
+            info->references.references.append(ref);
+        }
+    }
+    for (const XmlElement* annot : element.children(QStringLiteral("StampAnnot"))) {
+        CT_SignedInfo::StampAnnot stamp;
+        stamp.id = annot->attribute(QStringLiteral("ID"));
+        stamp.pageRef = XmlValues::integer(annot->attribute(QStringLiteral("PageRef")));
+        stamp.boundary = XmlValues::box(annot->attribute(QStringLiteral("Boundary")));
+        stamp.clip = XmlValues::box(annot->attribute(QStringLiteral("Clip")));
+        info->stampAnnots.append(stamp);
+    }
+    if (const XmlElement* seal = element.child(QStringLiteral("Seal")))
+        info->seal = ST_Loc::resolve(m_root, file, seal->childText(QStringLiteral("BaseLoc")));
+}

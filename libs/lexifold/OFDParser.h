@@ -1,0 +1,35 @@
+#pragma once
+
+#include "OFD.h"
+
+#include <QString>
+
+#include <memory>
+
+class XmlElement;
+
+// Parses an unpacked package from its OFD.xml: documents, common data,
+// resources, the page list and signatures. Page content is read later, when
+// a page is first used.
+class OFDParser
+{
+public:
+    explicit OFDParser(const QString& ofdXmlPath);
+    ~OFDParser();
+
+    // The parsed root, handed to the caller; null when parsing failed.
+    std::unique_ptr<OFD> takeData();
+    // Why parsing failed; empty when it did not.
+    QString getError() const;
+
+private:
+    std::unique_ptr<Document> readDocument(const ST_Loc& loc, QString* error) const;
+    void readCommonData(const XmlElement& common, Document* document) const;
+    std::unique_ptr<Signatures> readSignatures(const ST_Loc& loc) const;
+    std::unique_ptr<Signature> readSignature(const ST_Loc& loc) const;
+    void readSignedInfo(const XmlElement& element, const QString& file, CT_SignedInfo* info) const;
+
+    QString m_root;
+    std::unique_ptr<OFD> m_ofd;
+    QString m_error;
+};

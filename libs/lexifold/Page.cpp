@@ -1,0 +1,69 @@
+#include "Page.h"
+
+#include "ContentReader.h"
+#include "Document.h"
+
+#include <QDebug>
+
+Page::Page(const Document* document, int id, const ST_Loc& baseLoc)
+    : m_document(document), m_id(id), m_baseLoc(baseLoc)
+{
+}
+
+Page::~Page() = default;
+
+int Page::getID() const
+{
+    return m_id;
+}
+
+ST_Loc Page::getBaseLoc() const
+{
+    return m_baseLoc;
+}
+
+const CT_PageArea* Page::getArea() const
+{
+    const PageContent& page = content();
+    return page.area ? &*page.area : nullptr;
+}
+
+QList<const CT_PageBlock*> Page::getLayers() const
+{
+    QList<const CT_PageBlock*> behind;
+    QList<const CT_PageBlock*> front;
+    for (const PageContent::TemplateRef& ref : content().templates) {
+        const Page* tpl = m_document->getTemplatePage(ref.templateId);
+        if (!tpl || tpl == this) {
+            qWarning() << "Page::getLayers" << "page" << m_id << "names an unknown template" << ref.templateId;
+            continue;
+        }
+        const QString zOrder = ref.zOrder.isEmpty() ? m_document->getTemplateZOrder(ref.templateId) : ref.zOrder;
+        (zOrder == QLatin1String("Foreground") ? front : behind) += tpl->ownLayers();
+    }
+    return behind + ownLayers() + front;
+}
+
+QString Page::getError() const
+{
+    return content().error;
+}
+
+QList<const CT_PageBlock*> Page::ownLayers() const
+{
+    QList<const CT_PageBlock*> layers;
+    for (const auto& layer : content().layers)
+        layers.append(layer.get());
+    return layers;
+}
+
+const PageContent& Page::content() const
+{
+    std::call_once(m_loaded, [this] {
+        m_content = std::make_unique<PageContent>(
+            ContentReader(m_document->getRootPath(), m_document->getIdTable()).read(m_baseLoc));
+        if (!m_content->error.isEmpty())
+            qWarning() << "Page::content" << m_content->error;
+    });
+    return *m_content;
+}

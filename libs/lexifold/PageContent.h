@@ -1,0 +1,28 @@
+#pragma once
+
+#include "CT_PageArea.h"
+#include "CT_PageBlock.h"
+
+#include <QList>
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+// What one page (or template page) content file holds.
+struct PageContent
+{
+    struct TemplateRef
+    {
+        int templateId = 0;
+        // "Background" or "Foreground"; empty when the page does not say.
+        QString zOrder;
+    };
+
+    std::optional<CT_PageArea> area;
+    QList<TemplateRef> templates;
+    std::vector<std::unique_ptr<CT_PageBlock>> layers;
+    // Why the content could not be read; empty when it was.
+    QString error;
+};

@@ -1,0 +1,100 @@
+#include "ResourceReader.h"
+
+#include "CT_ColorSpace.h"
+#include "CT_DrawParam.h"
+#include "CT_Font.h"
+#include "CT_GraphicUnit.h"
+#include "CT_MultiMedia.h"
+#include "ID_Table.h"
+#include "ST_Loc.h"
+#include "XmlElement.h"
+#include "XmlValues.h"
+
+namespace {
+
+int idOf(const XmlElement& element)
+{
+    return XmlValues::integer(element.attribute(QStringLiteral("ID")));
+}
+
+} // namespace
+
+ResourceReader::ResourceReader(const QString& root, ID_Table* table) : m_root(root), m_table(table) {}
+
+bool ResourceReader::readFile(const ST_Loc& loc, QString* error) const
+{
+    if (loc.isNull()) {
+        *error = QStringLiteral("resource location %1 is outside the package").arg(loc.getLoc());
+        return false;
+    }
+    const auto res = XmlElement::parseFile(loc.getPath(), error);
+    if (!res)
+        return false;
+    // Files named inside the resources are relative to the folder BaseLoc names.
+    const ST_Loc base = ST_Loc::resolve(m_root, loc.getPath(), res->attribute(QStringLiteral("BaseLoc")));
+    const QString baseFile = base.isNull() ? loc.getPath() : base.getPath() + QStringLiteral("/.");
+    for (const XmlElement* list : res->children()) {
+        if (list->name() == QLatin1String("ColorSpaces"))
+            readColorSpaces(*list, baseFile);
+        else if (list->name() == QLatin1String("DrawParams"))
+            readDrawParams(*list);
+        else if (list->name() == QLatin1String("Fonts"))
+            readFonts(*list, baseFile);
+        else if (list->name() == QLatin1String("MultiMedias"))
+            readMultiMedias(*list, baseFile);
+    }
+    return true;
+}
+
+void ResourceReader::readColorSpaces(const XmlElement& list, const QString& baseFile) const
+{
+    for (const XmlElement* element : list.children(QStringLiteral("ColorSpace"))) {
+        auto space = std::make_unique<CT_ColorSpace>(idOf(*element));
+        space->type = element->attribute(QStringLiteral("Type"));
+        space->bitsPerComponent = XmlValues::integer(element->attribute(QStringLiteral("BitsPerComponent")), 8);
+        const QString profile = element->attribute(QStringLiteral("Profile"));
+        if (!profile.isNull())
+            space->profile = ST_Loc::resolve(m_root, baseFile, profile);
+        m_table->add(std::move(space));
+    }
+}
+
+void ResourceReader::readDrawParams(const XmlElement& list) const
+{
+    for (const XmlElement* element : list.children(QStringLiteral("DrawParam"))) {
+        auto param = std::make_unique<CT_DrawParam>(idOf(*element));
+        param->relative = XmlValues::integer(element->attribute(QStringLiteral("Relative")));
+        const QString lineWidth = element->attribute(QStringLiteral("LineWidth"));
+        if (!lineWidth.isNull())
+            param->lineWidth = XmlValues::real(lineWidth, CT_GraphicUnit::kDefaultLineWidth);
+        param->fillColor = XmlValues::color(element->child(QStringLiteral("FillColor")));
+        param->strokeColor = XmlValues::color(element->child(QStringLiteral("StrokeColor")));
+        m_table->add(std::move(param));
+    }
+}
+
+void ResourceReader::readFonts(const XmlElement& list, const QString& baseFile) const
+{
+    for (const XmlElement* element : list.children(QStringLiteral("Font"))) {
+        auto font = std::make_unique<CT_Font>(idOf(*element));
+        font->fontName = element->attribute(QStringLiteral("FontName"));
+        font->familyName = element->attribute(QStringLiteral("FamilyName"));
+        font->italic = XmlValues::boolean(element->attribute(QStringLiteral("Italic")), false);
+        font->bold = XmlValues::boolean(element->attribute(QStringLiteral("Bold")), false);
+        const QString file = element->childText(QStringLiteral("FontFile"));
+        if (!file.isNull())
+            font->fontFile = ST_Loc::resolve(m_root, baseFile, file);
+        m_table->add(std::move(font));
+    }
+}
+
+void ResourceReader::readMultiMedias(const XmlElement& list, const QString& baseFile) const
+{
+    for (const XmlElement* element : list.children(QStringLiteral("MultiMedia"))) {
+        auto media = std::make_unique<CT_MultiMedia>(idOf(*element));
+        media->type = element->attribute(QStringLiteral("Type"));
+        media->format = element->attribute(QStringLiteral("Format"));
+        media->mediaFile = ST_Loc::resolve(m_root, baseFile, element->childText(QStringLiteral("MediaFile")));
+        m_table->add(std::move(media));
+    }
+}

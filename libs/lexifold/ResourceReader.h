@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+
+class ID_Table;
+class ST_Loc;
+class XmlElement;
+
+// Reads resource files (public, document and page resources) into a
+// document's ID table.
+class ResourceReader
+{
+public:
+    ResourceReader(const QString& root, ID_Table* table);
+
+    // Reads the Res file at loc; false with a message when it cannot be parsed.
+    bool readFile(const ST_Loc& loc, QString* error) const;
+
+private:
+    void readColorSpaces(const XmlElement& list, const QString& baseFile) const;
+    void readDrawParams(const XmlElement& list) const;
+    void readFonts(const XmlElement& list, const QString& baseFile) const;
+    void readMultiMedias(const XmlElement& list, const QString& baseFile) const;
+
+    QString m_root;
+    ID_Table* m_table;
+};

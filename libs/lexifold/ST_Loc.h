@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+
+// A location inside an unpacked package: the text written in the document
+// and the file it resolves to. A location that leaves the package resolves
+// to nothing (empty path).
+class ST_Loc
+{
+public:
+    ST_Loc() = default;
+
+    // Resolves loc, as written in the file baseFile, inside the unpacked
+    // package root. "/x" starts at the root, anything else at baseFile's
+    // folder; a relative location that names no file there but names one
+    // from the root is taken from the root, as some producers write them.
+    static ST_Loc resolve(const QString& root, const QString& baseFile, const QString& loc);
+
+    // The location as written.
+    QString getLoc() const;
+    // The file on disk; empty when the location is absent or escapes the package.
+    QString getPath() const;
+    bool isNull() const;
+
+private:
+    QString m_loc;
+    QString m_path;
+};

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "Signature.h"
+#include "ST_Loc.h"
+
+#include <QList>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+// A document's Signatures.xml: one entry per signature, in file order.
+class Signatures
+{
+public:
+    struct Entry
+    {
+        QString id;
+        // "Seal" (the default) or "Sign".
+        QString type = QStringLiteral("Seal");
+        ST_Loc baseLoc;
+        // The parsed Signature.xml: one element, or none when it could not be read.
+        QList<Signature*> signatures;
+    };
+
+    QList<Entry> getEntries() const { return entries; }
+    void add(Entry entry, std::unique_ptr<Signature> signature);
+
+    QString maxSignId;
+    QList<Entry> entries;
+
+private:
+    std::vector<std::unique_ptr<Signature>> m_owned;
+};

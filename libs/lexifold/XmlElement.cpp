@@ -1,0 +1,145 @@
+#include "XmlElement.h"
+
+#include <QFile>
+#include <QXmlStreamReader>
+
+class XmlTreeBuilder
+{
+public:
+    explicit XmlTreeBuilder(const QByteArray& data) : m_reader(data) {}
+
+    std::unique_ptr<XmlElement> build(QString* error)
+    {
+        std::unique_ptr<XmlElement> root;
+        std::vector<XmlElement*> open;
+        int elements = 0;
+        while (!m_reader.atEnd()) {
+            switch (m_reader.readNext()) {
+            case QXmlStreamReader::DTD:
+                return fail(error, QStringLiteral("document type declarations are not allowed"));
+            case QXmlStreamReader::EntityReference:
+                return fail(error, QStringLiteral("entity references are not allowed"));
+            case QXmlStreamReader::StartElement: {
+                if (++elements > XmlElement::kMaxElements)
+                    return fail(error, QStringLiteral("too many elements"));
+                if (open.size() >= static_cast<size_t>(XmlElement::kMaxDepth))
+                    return fail(error, QStringLiteral("elements nested too deep"));
+                auto element = newElement();
+                XmlElement* raw = element.get();
+                if (open.empty())
+                    root = std::move(element);
+                else
+                    open.back()->m_children.push_back(std::move(element));
+                open.push_back(raw);
+                break;
+            }
+            case QXmlStreamReader::EndElement:
+                open.pop_back();
+                break;
+            case QXmlStreamReader::Characters:
+                if (!open.empty())
+                    open.back()->m_text += m_reader.text();
+                break;
+            default:
+                break;
+            }
+        }
+        if (m_reader.hasError())
+            return fail(error, QStringLiteral("line %1: %2").arg(m_reader.lineNumber()).arg(m_reader.errorString()));
+        if (!root)
+            return fail(error, QStringLiteral("no root element"));
+        return root;
+    }
+
+private:
+    std::unique_ptr<XmlElement> newElement()
+    {
+        auto element = std::make_unique<XmlElement>();
+        element->m_name = m_reader.name().toString();
+        const QXmlStreamAttributes attributes = m_reader.attributes();
+        element->m_attributes.reserve(attributes.size());
+        for (const QXmlStreamAttribute& attribute : attributes)
+            element->m_attributes.append({attribute.name().toString(), attribute.value().toString()});
+        return element;
+    }
+
+    static std::unique_ptr<XmlElement> fail(QString* error, const QString& message)
+    {
+        if (error)
+            *error = message;
+        return nullptr;
+    }
+
+    QXmlStreamReader m_reader;
+};
+
+std::unique_ptr<XmlElement> XmlElement::parseFile(const QString& path, QString* error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = QStringLiteral("cannot open %1: %2").arg(path, file.errorString());
+        return nullptr;
+    }
+    if (file.size() > kMaxFileSize) {
+        if (error)
+            *error = QStringLiteral("%1 is larger than %2 bytes").arg(path).arg(kMaxFileSize);
+        return nullptr;
+    }
+    QString message;
+    auto root = parse(file.readAll(), &message);
+    if (!root && error)
+        *error = QStringLiteral("%1: %2").arg(path, message);
+    return root;
+}
+
+std::unique_ptr<XmlElement> XmlElement::parse(const QByteArray& data, QString* error)
+{
+    return XmlTreeBuilder(data).build(error);
+}
+
+const QString& XmlElement::name() const
+{
+    return m_name;
+}
+
+QString XmlElement::attribute(const QString& name) const
+{
+    for (const auto& attribute : m_attributes) {
+        if (attribute.first == name)
+            return attribute.second;
+    }
+    return QString();
+}
+
+const QString& XmlElement::text() const
+{
+    return m_text;
+}
+
+const XmlElement* XmlElement::child(const QString& name) const
+{
+    for (const auto& element : m_children) {
+        if (element->m_name == name)
+            return element.get();
+    }
+    return nullptr;
+}
+
+QString XmlElement::childText(const QString& name) const
+{
+    const XmlElement* element = child(name);
+    if (!element)
+        return QString();
+    return element->m_text.isNull() ? QStringLiteral("") : element->m_text;
+}
+
+QList<const XmlElement*> XmlElement::children(const QString& name) const
+{
+    QList<const XmlElement*> result;
+    for (const auto& element : m_children) {
+        if (name.isNull() || element->m_name == name)
+            result.append(element.get());
+    }
+    return result;
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QVector>
+
+#include <memory>
+#include <vector>
+
+// One element of a parsed XML file, names without namespace prefix, so
+// prefixed ("ofd:Page") and un-prefixed documents read the same.
+// Parsing refuses DTDs and entity declarations and caps file size, depth
+// and element count, so hostile files fail fast with bounded memory.
+class XmlElement
+{
+public:
+    static constexpr qint64 kMaxFileSize = 64 * 1024 * 1024;
+    static constexpr int kMaxDepth = 256;
+    static constexpr int kMaxElements = 2000000;
+
+    // The root element, or null with a message in error.
+    static std::unique_ptr<XmlElement> parseFile(const QString& path, QString* error);
+    static std::unique_ptr<XmlElement> parse(const QByteArray& data, QString* error);
+
+    const QString& name() const;
+    // The attribute's value; a null string when absent.
+    QString attribute(const QString& name) const;
+    // The character data directly inside the element.
+    const QString& text() const;
+    // The first child of that name, or null.
+    const XmlElement* child(const QString& name) const;
+    // The text of the first child of that name; a null string when absent.
+    QString childText(const QString& name) const;
+    // Every child in document order, or only those of that name.
+    QList<const XmlElement*> children(const QString& name = QString()) const;
+
+private:
+    friend class XmlTreeBuilder;
+
+    QString m_name;
+    QVector<QPair<QString, QString>> m_attributes;
+    QString m_text;
+    std::vector<std::unique_ptr<XmlElement>> m_children;
+};

@@ -1,0 +1,55 @@
+#include "XmlValues.h"
+
+#include "CT_Color.h"
+#include "ST_Array.h"
+#include "XmlElement.h"
+
+int XmlValues::integer(const QString& text, int fallback)
+{
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok);
+    return ok ? value : fallback;
+}
+
+double XmlValues::real(const QString& text, double fallback)
+{
+    bool ok = false;
+    const double value = text.trimmed().toDouble(&ok);
+    return ok ? value : fallback;
+}
+
+bool XmlValues::boolean(const QString& text, bool fallback)
+{
+    const QString value = text.trimmed();
+    if (value == QLatin1String("true") || value == QLatin1String("1"))
+        return true;
+    if (value == QLatin1String("false") || value == QLatin1String("0"))
+        return false;
+    return fallback;
+}
+
+QRectF XmlValues::box(const QString& text)
+{
+    const ST_Array values(text);
+    if (values.length() != 4)
+        return QRectF();
+    double numbers[4];
+    for (int i = 0; i < 4; ++i) {
+        bool ok = false;
+        numbers[i] = values[i].toDouble(&ok);
+        if (!ok)
+            return QRectF();
+    }
+    return QRectF(numbers[0], numbers[1], numbers[2], numbers[3]);
+}
+
+std::unique_ptr<CT_Color> XmlValues::color(const XmlElement* element)
+{
+    if (!element)
+        return nullptr;
+    auto color = std::make_unique<CT_Color>();
+    color->value = ST_Array(element->attribute(QStringLiteral("Value")));
+    color->colorSpace = integer(element->attribute(QStringLiteral("ColorSpace")));
+    color->alpha = integer(element->attribute(QStringLiteral("Alpha")), 255);
+    return color;
+}

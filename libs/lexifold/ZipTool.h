@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QString>
+
+// OFD packages on disk: safe unpacking, atomic packing, and the private
+// folders packages are unpacked into.
+class ZipTool
+{
+public:
+    static constexpr int kMaxEntries = 10000;
+    static constexpr qint64 kMaxEntrySize = 64LL * 1024 * 1024;
+    static constexpr qint64 kMaxTotalSize = 512LL * 1024 * 1024;
+    // Entries larger than kRatioFloor may expand at most kMaxRatio times.
+    static constexpr qint64 kRatioFloor = 1024 * 1024;
+    static constexpr qint64 kMaxRatio = 200;
+
+    enum class Error {
+        None,
+        CannotOpen,
+        TooManyEntries,
+        EntryTooLarge,
+        TotalTooLarge,
+        RatioTooHigh,
+        AbsolutePath,
+        ParentFolder,
+        NulInName,
+        SpecialFile,
+        DuplicateEntry,
+        FolderNotEmpty,
+        ReadFailed,
+        WriteFailed,
+    };
+
+    struct Result
+    {
+        Error error = Error::None;
+        QString message;
+        bool ok() const { return error == Error::None; }
+    };
+
+    enum class Claim { Acquired, AlreadyOpen, Failed };
+
+    struct FolderClaim
+    {
+        Claim claim = Claim::Failed;
+        QString folder;
+    };
+
+    // The unpack folder of a package: inside the private temporary folder,
+    // the same for the same file (by canonical path) for the whole run.
+    QString FilePathToFloderPath(const QString& packagePath) const;
+
+    // Unpacks the package into folder, which must be absent or empty.
+    // Nothing is written outside folder; on failure nothing stays in it.
+    static Result extractDir(const QString& packagePath, const QString& folder);
+
+    // Packs folder into targetPath through a temporary file renamed over
+    // the target, so a failure leaves the old package as it was. durable
+    // also flushes the new package to disk before the rename (saving over
+    // the opened file). True on success.
+    static bool compressDir(const QString& targetPath, const QString& folder, bool durable);
+
+    // Deletes a folder inside the private temporary folder that is not in
+    // use; false for any other folder.
+    static bool deleteFolder(const QString& folder);
+
+    // Takes the package's unpack folder for one open document: Acquired with
+    // a fresh empty folder, or AlreadyOpen when another document holds it.
+    static FolderClaim acquireFolder(const QString& packagePath);
+    // Gives the folder up when its document closes.
+    static void releaseFolder(const QString& folder);
+    static bool isFolderInUse(const QString& folder);
+};
