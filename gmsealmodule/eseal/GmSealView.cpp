@@ -1,0 +1,89 @@
+#include "GmSealView.h"
+
+namespace GmSeal {
+
+namespace {
+
+std::optional<time_t> readableTime(time_t seconds)
+{
+    if (seconds == static_cast<time_t>(-1))
+        return std::nullopt;
+    return seconds;
+}
+
+template <class List>
+std::vector<ByteSpan> spansOf(const List& list)
+{
+    std::vector<ByteSpan> spans;
+    for (int i = 0; i < list.count; ++i)
+        spans.push_back(spanOf(*list.array[i]));
+    return spans;
+}
+
+SignedPart signedPart(asn_TYPE_descriptor_t* type, const void* structure, const OCTET_STRING_t& cert,
+                      const OBJECT_IDENTIFIER_t& algorithm, const BIT_STRING_t& signature)
+{
+    SignedPart part;
+    part.der = encodeDer(type, structure);
+    part.cert = spanOf(cert);
+    part.algorithm = spanOf(algorithm);
+    part.signature = spanOf(signature);
+    part.signatureWholeBytes = signature.bits_unused == 0;
+    return part;
+}
+
+} // namespace
+
+std::optional<time_t> generalizedTimeOf(const GeneralizedTime_t& time)
+{
+    return readableTime(asn_GT2time(&time, nullptr, 0));
+}
+
+std::optional<time_t> utcTimeOf(const UTCTime_t& time)
+{
+    return readableTime(asn_UT2time(&time, nullptr, 0));
+}
+
+GmSealView GmSealView::fromSignature(const Asn::SESSignature_t& signature)
+{
+    const Asn::TBSSign_t& toSign = signature.toSign;
+    const Asn::SESeal_t& seal = toSign.eseal;
+    const Asn::SESESPropertyInfo_t& property = seal.esealInfo.property;
+    GmSealView view;
+    view.constraintsOk = checkConstraints(&Asn::asn_DEF_SESSignature, &signature);
+    view.sealConstraintsOk = checkConstraints(&Asn::asn_DEF_SESeal, &seal);
+    view.dataHash = spanOf(toSign.dataHash);
+    view.certList = spansOf(property.certList.list);
+    view.signTime = generalizedTimeOf(toSign.timeInfo);
+    view.createDate = generalizedTimeOf(property.createDate);
+    view.validStart = generalizedTimeOf(property.validStart);
+    view.validEnd = generalizedTimeOf(property.validEnd);
+    view.signature = signedPart(&Asn::asn_DEF_TBSSign, &toSign, signature.cert, signature.signatureAlgID,
+                                signature.signature);
+    view.sealSignature = signedPart(&Asn::asn_DEF_SESSealInfo, &seal.esealInfo, seal.cert, seal.signAlgID,
+                                    seal.signedValue);
+    return view;
+}
+
+GmSealView GmSealView::fromSignatureGM(const Asn::SESSignatureGM_t& signature)
+{
+    const Asn::TBSSignGM_t& toSign = signature.toSign;
+    const Asn::SESealGM_t& seal = toSign.eseal;
+    const Asn::SESESPropertyInfoGM_t& property = seal.esealInfo.property;
+    GmSealView view;
+    view.constraintsOk = checkConstraints(&Asn::asn_DEF_SESSignatureGM, &signature);
+    view.sealConstraintsOk = checkConstraints(&Asn::asn_DEF_SESealGM, &seal);
+    view.dataHash = spanOf(toSign.dataHash);
+    view.certList = spansOf(property.certlist.list);
+    view.signTime = utcTimeOf(toSign.timeInfo);
+    view.createDate = utcTimeOf(property.createDate);
+    view.validStart = utcTimeOf(property.validStart);
+    view.validEnd = utcTimeOf(property.validEnd);
+    view.signature = signedPart(&Asn::asn_DEF_TBSSignGM, &toSign, toSign.cert, toSign.signatureAlgorithm,
+                                signature.signature);
+    view.sealSignature = signedPart(&Asn::asn_DEF_SESSealInfoGM, &seal.esealInfo, seal.signInfo.cert,
+                                    seal.signInfo.signatureAlgorithm, seal.signInfo.signData);
+    return view;
+}
+
+} // namespace GmSeal

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "stampel_global.h"
+
+#include <QByteArray>
+#include <QString>
+
+class CT_SignedInfo;
+
+// Flat record of one seal or signature, filled in stages by the seal library
+// (name, picture, times, certificates, vendor) and by the program
+// (position, page, verification flags). The program reads and writes the
+// members without accessors directly.
+class STAMPEL_EXPORT CT_SealData
+{
+public:
+    CT_SealData(const QString& sealName = QString(), int sealPicWidth = 0, int sealPicHeigth = 0,
+                const QString& picPath = QString(), const QString& sealCreateTime = QString(),
+                const QString& sealvaildStart = QString(), const QString& sealvaildEnd = QString(),
+                const QByteArray& signCert = QByteArray(), const QByteArray& sealCert = QByteArray(),
+                const QString& vidOfCompany = QString(), double x = 0.0, double y = 0.0,
+                const QString& signTime = QString(), const QString& signAlgorithm = QString(),
+                const QByteArray& tsaCert = QByteArray());
+
+    // "kongkong" when the name is empty.
+    QString getSealName() const;
+    void setSealName(const QString& name);
+    int getSealPicWidth() const;
+    void setSealPicWidth(int width);
+    int getSealPicHeigth() const;
+    void setSealPicHeigth(int height);
+    QString getPicPath() const;
+    void setPicPath(const QString& path);
+    QString getSealCreateTime() const;
+    void setSealCreateTime(const QString& time);
+    QString getSealvaildStart() const;
+    void setSealvaildStart(const QString& time);
+    QString getSealvaildEnd() const;
+    void setSealvaildEnd(const QString& time);
+    QByteArray getSealCert() const;
+    void setSealCert(const QByteArray& cert);
+    QByteArray getSignCert() const;
+    void setSignCert(const QByteArray& cert);
+    QString getVidOfCompany() const;
+    void setVidOfCompany(const QString& vid);
+    // The signed-info object belongs to the OFD model; the record only
+    // refers to it. A null pointer leaves the current one in place.
+    CT_SignedInfo* getSignedInfo() const;
+    void setSignedInfo(CT_SignedInfo* signedInfo);
+    // Positions are kept as doubles and read back truncated toward zero.
+    int getSealX() const;
+    void setSealX(double x);
+    int getSealY() const;
+    void setSealY(double y);
+    QString getSignTime() const;
+    void setSignTime(const QString& time);
+    QString getSignAlgorithm() const;
+    void setSignAlgorithm(const QString& algorithm);
+    QByteArray getTsaCert() const;
+    void setTsaCert(const QByteArray& cert);
+
+    QString sealName;
+    int sealPicWidth = 0;
+    int sealPicHeigth = 0;
+    QString picPath;
+    QString sealCreateTime;
+    QString sealvaildStart;
+    QString sealvaildEnd;
+    QByteArray sealCert;
+    QByteArray signCert;
+    QString vidOfCompany;
+    CT_SignedInfo* signedInfo = nullptr;
+    bool docModified = false;
+    int certVerifyResult = 0;
+    double sealX = 0.0;
+    double sealY = 0.0;
+    QString signTime;
+    // 1 PDF, 2 OFD.
+    int docFormat = 2;
+    QString signAlgorithm;
+    int pageIndex = 0;
+    bool hasTsa = false;
+    QByteArray tsaCert;
+    int ltvEnabled = 0;
+    int certifyFlag = 0;
+};

@@ -1,0 +1,76 @@
+// Mutation regression over both seal modules: bit flips and truncations of
+// valid files must give clean results, never a crash or a sanitizer finding.
+#include "GmSealData.h"
+#include "SealFixtures.h"
+#include "StpSealAsn1.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace Stp = StpSealAsn1;
+
+namespace {
+
+const int kFlipRounds = 150;
+const int kTruncations = 60;
+
+void decodeWithLibraryModule(asn_TYPE_descriptor_t* type, const Bytes& bytes)
+{
+    void* structure = nullptr;
+    const asn_dec_rval_t rval = ber_decode(nullptr, type, &structure, bytes.data(), bytes.size());
+    if (rval.code == RC_OK) {
+        char message[128];
+        size_t length = sizeof(message);
+        asn_check_constraints(type, structure, message, &length);
+        der_encode(type, structure, nullptr, nullptr);
+    }
+    type->free_struct(type, structure, 0);
+}
+
+void runProgramModule(const Bytes& bytes)
+{
+    const auto* data = reinterpret_cast<const char*>(bytes.data());
+    const int count = static_cast<int>(bytes.size());
+    for (auto getter : {GetGMSealDataWithType, GetGM31SealDataWithType}) {
+        for (unsigned item = 0; item < 12; ++item) {
+            int length = 0;
+            if (getter(data, count, item, nullptr, &length) != GMSEAL_OK || length < 0)
+                continue;
+            std::string buffer(static_cast<size_t>(length) + 1, '\0');
+            getter(data, count, item, buffer.data(), &length);
+        }
+    }
+    Bytes digest = documentDigest();
+    const int code = VerifyGMSignature(data, count, digest.data(), static_cast<int>(digest.size()));
+    EXPECT_TRUE(code == GMSEAL_OK || (code >= GMSEAL_CONSTRAINTS && code <= GMSEAL_NO_SIGNATURE)) << code;
+}
+
+void runBoth(const Bytes& bytes)
+{
+    runProgramModule(bytes);
+    decodeWithLibraryModule(&Stp::asn_DEF_StpSESSignature, bytes);
+    decodeWithLibraryModule(&Stp::asn_DEF_StpSESeal, bytes);
+}
+
+} // namespace
+
+TEST(SealFuzz, MutatedFilesGiveCleanResults)
+{
+    const char* const kSeeds[] = {"sig-extras.der", "gm-valid.der", "stp-signature.der", "stp-seal.der"};
+    std::mt19937 random(20240601);
+    for (const char* seed : kSeeds) {
+        SCOPED_TRACE(seed);
+        const Bytes original = fixture(seed);
+        ASSERT_FALSE(original.empty());
+        std::uniform_int_distribution<size_t> position(0, original.size() - 1);
+        for (int round = 0; round < kFlipRounds; ++round) {
+            Bytes mutated = original;
+            for (int flips = 1 + round % 3; flips > 0; --flips)
+                mutated[position(random)] ^= static_cast<unsigned char>(1u << (random() % 8));
+            runBoth(mutated);
+        }
+        for (int cut = 0; cut < kTruncations; ++cut)
+            runBoth(Bytes(original.begin(), original.begin() + static_cast<long>(position(random))));
+    }
+}
