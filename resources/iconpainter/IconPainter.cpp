@@ -136,21 +136,28 @@ void IconPainter::drawStar(QPointF centre, qreal radius, const QColor &color)
     fillPolygon(star, color);
 }
 
-void IconPainter::drawCheck(const QPolygonF &points, const QColor &color, qreal width)
+void IconPainter::strokePolyline(const QPolygonF &points, const QColor &color, qreal width)
 {
     QPainterPath path;
     path.addPolygon(points);
     strokePath(path, color, width);
 }
 
-void IconPainter::drawCross(QPointF centre, qreal half, const QColor &color, qreal width)
+void IconPainter::strokeLines(const QVector<QLineF> &lines, const QColor &color, qreal width)
 {
     QPainterPath path;
-    path.moveTo(centre + QPointF(-half, -half));
-    path.lineTo(centre + QPointF(half, half));
-    path.moveTo(centre + QPointF(half, -half));
-    path.lineTo(centre + QPointF(-half, half));
+    for (const QLineF &line : lines) {
+        path.moveTo(line.p1());
+        path.lineTo(line.p2());
+    }
     strokePath(path, color, width);
+}
+
+void IconPainter::drawCross(QPointF centre, qreal half, const QColor &color, qreal width)
+{
+    strokeLines({QLineF(centre + QPointF(-half, -half), centre + QPointF(half, half)),
+                 QLineF(centre + QPointF(half, -half), centre + QPointF(-half, half))},
+                color, width);
 }
 
 void IconPainter::drawQuestion(QPointF centre, qreal height, const QColor &color)
@@ -205,10 +212,7 @@ void IconPainter::drawMagnifier()
     m_painter.setPen(QPen(m_palette.ink, 2.2));
     m_painter.setBrush(Qt::NoBrush);
     m_painter.drawEllipse(QPointF(10, 10), 6.5, 6.5);
-    QPainterPath handle;
-    handle.moveTo(15, 15);
-    handle.lineTo(21, 21);
-    strokePath(handle, m_palette.ink, 3.2);
+    strokeLines({QLineF(15, 15, 21, 21)}, m_palette.ink, 3.2);
 }
 
 void IconPainter::app()
@@ -218,12 +222,7 @@ void IconPainter::app()
     m_painter.setBrush(m_palette.paper);
     m_painter.drawPolygon(page);
     fillPolygon(polygon({{20, 2}, {20, 9}, {27, 9}}), m_palette.accent);
-    QPainterPath lines;
-    for (int i = 0; i < 3; ++i) {
-        lines.moveTo(7, 12 + 4.5 * i);
-        lines.lineTo(i == 0 ? 17 : 22, 12 + 4.5 * i);
-    }
-    strokePath(lines, m_palette.muted, 1.6);
+    strokeLines({QLineF(7, 12, 17, 12), QLineF(7, 16.5, 22, 16.5), QLineF(7, 21, 22, 21)}, m_palette.muted, 1.6);
     m_painter.setPen(QPen(m_palette.alert, 2));
     m_painter.setBrush(m_palette.paper);
     m_painter.drawEllipse(QPointF(24, 28), 7.5, 7.5);
@@ -247,11 +246,9 @@ void IconPainter::diskPen()
     m_painter.scale(0.8, 0.8);
     drawDisk();
     m_painter.restore();
-    QPainterPath pen;
-    pen.moveTo(12.5, 21.5);
-    pen.lineTo(21.5, 12.5);
-    strokePath(pen, m_palette.paper, 6);
-    strokePath(pen, m_palette.accent, 3.4);
+    const QLineF pen(12.5, 21.5, 21.5, 12.5);
+    strokeLines({pen}, m_palette.paper, 6);
+    strokeLines({pen}, m_palette.accent, 3.4);
 }
 
 void IconPainter::printer()
@@ -265,12 +262,7 @@ void IconPainter::printer()
     m_painter.setPen(QPen(m_palette.ink, 1.6));
     m_painter.setBrush(m_palette.paper);
     m_painter.drawRect(QRectF(7, 13, 10, 8));
-    QPainterPath lines;
-    lines.moveTo(9, 16);
-    lines.lineTo(15, 16);
-    lines.moveTo(9, 18.5);
-    lines.lineTo(13, 18.5);
-    strokePath(lines, m_palette.accent, 1.3);
+    strokeLines({QLineF(9, 16, 15, 16), QLineF(9, 18.5, 13, 18.5)}, m_palette.accent, 1.3);
     fillCircle(QPointF(18.5, 11), 1.1, m_palette.accent);
 }
 
@@ -314,12 +306,7 @@ void IconPainter::update()
 {
     fillPolygon(polygon({{12, 2.5}, {19, 10}, {14.5, 10}, {14.5, 16}, {9.5, 16}, {9.5, 10}, {5, 10}}),
                 m_palette.accent);
-    QPainterPath tray;
-    tray.moveTo(4, 14);
-    tray.lineTo(4, 20.5);
-    tray.lineTo(20, 20.5);
-    tray.lineTo(20, 14);
-    strokePath(tray, m_palette.ink, 2);
+    strokePolyline(polygon({{4, 14}, {4, 20.5}, {20, 20.5}, {20, 14}}), m_palette.ink, 2);
 }
 
 void IconPainter::bubble()
@@ -345,21 +332,13 @@ void IconPainter::arrowDown()
 void IconPainter::zoomIn()
 {
     drawMagnifier();
-    QPainterPath plus;
-    plus.moveTo(7, 10);
-    plus.lineTo(13, 10);
-    plus.moveTo(10, 7);
-    plus.lineTo(10, 13);
-    strokePath(plus, m_palette.accent, 2);
+    strokeLines({QLineF(7, 10, 13, 10), QLineF(10, 7, 10, 13)}, m_palette.accent, 2);
 }
 
 void IconPainter::zoomOut()
 {
     drawMagnifier();
-    QPainterPath minus;
-    minus.moveTo(7, 10);
-    minus.lineTo(13, 10);
-    strokePath(minus, m_palette.accent, 2);
+    strokeLines({QLineF(7, 10, 13, 10)}, m_palette.accent, 2);
 }
 
 void IconPainter::dropdown()
@@ -398,11 +377,7 @@ void IconPainter::collapse()
 {
     const qreal w = m_size.width();
     const qreal h = m_size.height();
-    QPainterPath chevron;
-    chevron.moveTo(w * 0.72, h * 0.25);
-    chevron.lineTo(w * 0.3, h * 0.5);
-    chevron.lineTo(w * 0.72, h * 0.75);
-    strokePath(chevron, m_palette.ink, 2);
+    strokePolyline(polygon({{w * 0.72, h * 0.25}, {w * 0.3, h * 0.5}, {w * 0.72, h * 0.75}}), m_palette.ink, 2);
 }
 
 void IconPainter::button()
@@ -415,7 +390,7 @@ void IconPainter::button()
 void IconPainter::valid()
 {
     drawBadge(m_palette.accent);
-    drawCheck(polygon({{7, 12.5}, {10.5, 16}, {17, 8.5}}), m_palette.paper, 2.4);
+    strokePolyline(polygon({{7, 12.5}, {10.5, 16}, {17, 8.5}}), m_palette.paper, 2.4);
 }
 
 void IconPainter::invalid()
@@ -433,7 +408,7 @@ void IconPainter::unknown()
 void IconPainter::certify()
 {
     drawRosette(kBlue);
-    drawCheck(polygon({{8.5, 10}, {11, 12.7}, {15.7, 7.5}}), m_palette.paper, 2.2);
+    strokePolyline(polygon({{8.5, 10}, {11, 12.7}, {15.7, 7.5}}), m_palette.paper, 2.2);
 }
 
 void IconPainter::certifyError()
@@ -447,11 +422,7 @@ void IconPainter::timestamp()
     m_painter.setPen(QPen(m_palette.accent, 2));
     m_painter.setBrush(m_palette.paper);
     m_painter.drawEllipse(QPointF(12, 12), 9.5, 9.5);
-    QPainterPath hands;
-    hands.moveTo(12, 6);
-    hands.lineTo(12, 12);
-    hands.lineTo(16.5, 14.5);
-    strokePath(hands, m_palette.ink, 2);
+    strokePolyline(polygon({{12, 6}, {12, 12}, {16.5, 14.5}}), m_palette.ink, 2);
 }
 
 void IconPainter::level1()
@@ -485,12 +456,7 @@ void IconPainter::certificate()
     m_painter.setPen(QPen(m_palette.ink, 1.6));
     m_painter.setBrush(m_palette.paper);
     m_painter.drawRoundedRect(QRectF(2, 4, 20, 15), 2, 2);
-    QPainterPath lines;
-    lines.moveTo(5.5, 9);
-    lines.lineTo(13, 9);
-    lines.moveTo(5.5, 13);
-    lines.lineTo(11, 13);
-    strokePath(lines, m_palette.muted, 1.6);
+    strokeLines({QLineF(5.5, 9, 13, 9), QLineF(5.5, 13, 11, 13)}, m_palette.muted, 1.6);
     fillPolygon(polygon({{15.5, 15}, {15, 21}, {17, 19.8}, {19, 21}, {18.5, 15}}), m_palette.accent);
     fillCircle(QPointF(17, 13.5), 3.2, m_palette.accent);
 }

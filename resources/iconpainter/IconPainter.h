@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QLineF>
 #include <QPainter>
 #include <QPolygonF>
 
@@ -35,7 +36,8 @@ private:
     void fillCircle(QPointF centre, qreal radius, const QColor &color);
     void strokePath(const QPainterPath &path, const QColor &color, qreal width);
     void drawStar(QPointF centre, qreal radius, const QColor &color);
-    void drawCheck(const QPolygonF &points, const QColor &color, qreal width);
+    void strokePolyline(const QPolygonF &points, const QColor &color, qreal width);
+    void strokeLines(const QVector<QLineF> &lines, const QColor &color, qreal width);
     void drawCross(QPointF centre, qreal half, const QColor &color, qreal width);
     void drawQuestion(QPointF centre, qreal height, const QColor &color);
     void drawDisk();

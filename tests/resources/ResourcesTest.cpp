@@ -3,6 +3,7 @@
 
 #include "IconList.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFile>
 #include <QImage>
@@ -321,5 +322,15 @@ void ResourcesTest::translationSourceComplete()
     QVERIFY(messages > 100);
 }
 
-QTEST_MAIN(ResourcesTest)
+int main(int argc, char **argv)
+{
+    // Qt 5.15's offscreen platform leaks its screen at exit, which LeakSanitizer
+    // reports; this test shows no window, so the minimal platform serves.
+    qputenv("QT_QPA_PLATFORM", "minimal");
+    QApplication app(argc, argv);
+    ResourcesTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+
 #include "ResourcesTest.moc"
