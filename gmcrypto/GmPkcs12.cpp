@@ -1,5 +1,6 @@
 // PKCS#12 files whose safes carry GM content types.
 
+#include "ContentTypeRetyper.h"
 #include "OsslOwned.h"
 #include "gm_crypto.h"
 
@@ -7,13 +8,85 @@
 
 #include <initializer_list>
 
+using GmCrypto::Bytes;
+using GmCrypto::ContentTypeRetyper;
+using GmCrypto::DerElement;
 using GmCrypto::Owned;
 using GmCrypto::OwnedBytes;
 
 namespace {
 
-// The password that opens the MAC, as PKCS12_parse tries it: an empty
-// password may also have been used as "no password". Empty when none fits.
+const unsigned char kOctetString = 0x04;
+
+// authSafe ContentInfo { type, [0] { OCTET STRING { SEQUENCE OF ContentInfo } } }
+// with every inner ContentInfo re-typed.
+gm_retype_status retypeSafes(const DerElement& authSafe, gm_direction direction, Bytes& out)
+{
+    DerElement type, wrapper, octets, safes;
+    if (authSafe.tag() != DerElement::Sequence
+        || !type.read(authSafe.contents(), authSafe.contentSize()) || type.tag() != DerElement::Oid
+        || !wrapper.read(type.end(), authSafe.end() - type.end()) || wrapper.tag() != DerElement::ContextZero
+        || !octets.read(wrapper.contents(), wrapper.contentSize()) || octets.tag() != kOctetString
+        || !safes.read(octets.contents(), octets.contentSize()) || safes.tag() != DerElement::Sequence)
+        return GM_RETYPE_MALFORMED;
+
+    const ContentTypeRetyper retyper(direction);
+    Bytes list;
+    gm_retype_status result = GM_RETYPE_UNCHANGED;
+    DerElement safe;
+    for (const unsigned char* p = safes.contents(); p < safes.end(); p = safe.end()) {
+        if (!safe.read(p, safes.end() - p))
+            return GM_RETYPE_MALFORMED;
+        const gm_retype_status status = retyper.contentInfo(safe, list);
+        if (status == GM_RETYPE_UNCHANGED)
+            list.insert(list.end(), safe.begin(), safe.end());
+        else if (status == GM_RETYPE_CHANGED)
+            result = status;
+        else
+            return status;
+    }
+    if (result != GM_RETYPE_CHANGED)
+        return result;
+    Bytes sequence, octetString, explicitContent;
+    DerElement::append(sequence, DerElement::Sequence, list);
+    DerElement::append(octetString, kOctetString, sequence);
+    DerElement::append(explicitContent, DerElement::ContextZero, octetString);
+    Bytes fields(type.begin(), type.end());
+    fields.insert(fields.end(), explicitContent.begin(), explicitContent.end());
+    DerElement::append(out, DerElement::Sequence, fields);
+    return GM_RETYPE_CHANGED;
+}
+
+// PFX { version, authSafe ContentInfo, macData OPTIONAL }
+gm_retype_status retypePfx(const unsigned char* der, size_t len, gm_direction direction, gm_pkcs12_part part, Bytes& out)
+{
+    DerElement pfx, version, authSafe;
+    if (!der || !pfx.read(der, len) || pfx.tag() != DerElement::Sequence
+        || !version.read(pfx.contents(), pfx.contentSize())
+        || !authSafe.read(version.end(), pfx.end() - version.end()))
+        return GM_RETYPE_MALFORMED;
+    Bytes newAuthSafe;
+    const gm_retype_status status = part == GM_PKCS12_AUTH_SAFE
+        ? ContentTypeRetyper(direction).contentInfo(authSafe, newAuthSafe)
+        : retypeSafes(authSafe, direction, newAuthSafe);
+    if (status != GM_RETYPE_CHANGED)
+        return status;
+    Bytes fields(version.begin(), version.end());
+    fields.insert(fields.end(), newAuthSafe.begin(), newAuthSafe.end());
+    if (part == GM_PKCS12_AUTH_SAFE)
+        fields.insert(fields.end(), authSafe.end(), pfx.end());
+    DerElement::append(out, DerElement::Sequence, fields);
+    return GM_RETYPE_CHANGED;
+}
+
+Owned<PKCS12> decode(const Bytes& der)
+{
+    const unsigned char* p = der.data();
+    return Owned<PKCS12>(d2i_PKCS12(nullptr, &p, static_cast<long>(der.size())));
+}
+
+// The password that opens the MAC, tried as PKCS12_parse tries it: an empty
+// password may also stand for no password. False when none fits.
 bool macPassword(PKCS12* p12, const char* pass, const char** opened)
 {
     if (!PKCS12_mac_present(p12)) {
@@ -33,77 +106,54 @@ bool macPassword(PKCS12* p12, const char* pass, const char** opened)
     return false;
 }
 
-// Each safe re-typed to its PKCS#7 counterpart; false when a safe cannot be.
-bool retypeSafes(STACK_OF(PKCS7)* safes, bool* changed)
-{
-    *changed = false;
-    for (int i = 0; i < sk_PKCS7_num(safes); ++i) {
-        unsigned char* der = nullptr;
-        const int derLen = i2d_PKCS7(sk_PKCS7_value(safes, i), &der);
-        OwnedBytes owner(der);
-        if (derLen <= 0)
-            return false;
-        unsigned char* rewritten = nullptr;
-        size_t rewrittenLen = 0;
-        const gm_retype_status status = gm_retype_content_info(der, derLen, GM_TO_PKCS7, &rewritten, &rewrittenLen);
-        OwnedBytes rewrittenOwner(rewritten);
-        if (status == GM_RETYPE_UNCHANGED)
-            continue;
-        if (status != GM_RETYPE_CHANGED)
-            return false;
-        const unsigned char* p = rewritten;
-        PKCS7* safe = d2i_PKCS7(nullptr, &p, static_cast<long>(rewrittenLen));
-        if (!safe)
-            return false;
-        PKCS7_free(sk_PKCS7_set(safes, i, safe));
-        *changed = true;
-    }
-    return true;
-}
-
-// A PKCS#12 holding the re-typed safes, sealed again with the password whose
-// MAC over the original bytes was already checked, so PKCS12_parse accepts it.
-Owned<PKCS12> repack(STACK_OF(PKCS7)* safes, bool withMac, const char* pass)
-{
-    Owned<PKCS12> p12(PKCS12_init(NID_pkcs7_data));
-    if (!p12 || PKCS12_pack_authsafes(p12.get(), safes) != 1)
-        return nullptr;
-    if (withMac && PKCS12_set_mac(p12.get(), pass, -1, nullptr, 0, 1, nullptr) != 1)
-        return nullptr;
-    return p12;
-}
-
 gm_pkcs12_status parse(const unsigned char* der, size_t len, const char* pass,
     EVP_PKEY** pkey, X509** cert, STACK_OF(X509)** ca)
 {
-    unsigned char* outer = nullptr;
-    size_t outerLen = 0;
-    const gm_retype_status status = gm_retype_content_info(der, len, GM_TO_PKCS7, &outer, &outerLen);
-    OwnedBytes outerOwner(outer);
-    if (status == GM_RETYPE_MALFORMED || status == GM_RETYPE_UNSUPPORTED)
+    // The authenticated safe's own type lies outside the bytes its MAC covers.
+    Bytes outer;
+    const gm_retype_status outerStatus = retypePfx(der, len, GM_TO_PKCS7, GM_PKCS12_AUTH_SAFE, outer);
+    if (outerStatus == GM_RETYPE_MALFORMED || outerStatus == GM_RETYPE_UNSUPPORTED)
         return GM_PKCS12_MALFORMED;
-    const unsigned char* p = outer ? outer : der;
-    Owned<PKCS12> p12(d2i_PKCS12(nullptr, &p, static_cast<long>(outer ? outerLen : len)));
+    if (outerStatus == GM_RETYPE_UNCHANGED)
+        outer.assign(der, der + len);
+    Owned<PKCS12> p12 = decode(outer);
     if (!p12)
         return GM_PKCS12_MALFORMED;
-    // The re-typing above left the MAC-protected bytes untouched.
     const char* opened = nullptr;
     if (!macPassword(p12.get(), pass, &opened))
         return GM_PKCS12_MAC_FAILURE;
 
-    Owned<STACK_OF(PKCS7)> safes(PKCS12_unpack_authsafes(p12.get()));
-    bool changed = false;
-    if (!safes || !retypeSafes(safes.get(), &changed))
+    // The MAC was checked on the original safes: seal the re-typed ones with
+    // the same password so PKCS12_parse accepts them.
+    Bytes inner;
+    const gm_retype_status innerStatus = retypePfx(outer.data(), outer.size(), GM_TO_PKCS7, GM_PKCS12_SAFES, inner);
+    if (innerStatus == GM_RETYPE_MALFORMED || innerStatus == GM_RETYPE_UNSUPPORTED)
         return GM_PKCS12_MALFORMED;
-    if (changed) {
-        p12 = repack(safes.get(), PKCS12_mac_present(p12.get()), opened);
-        if (!p12)
+    if (innerStatus == GM_RETYPE_CHANGED) {
+        const bool withMac = PKCS12_mac_present(p12.get());
+        p12 = decode(inner);
+        if (!p12 || (withMac && PKCS12_set_mac(p12.get(), opened, -1, nullptr, 0, 1, nullptr) != 1))
             return GM_PKCS12_MALFORMED;
     }
     return PKCS12_parse(p12.get(), opened, pkey, cert, ca) == 1 ? GM_PKCS12_OK : GM_PKCS12_MALFORMED;
 }
 
 } // namespace
+
+enum gm_retype_status gm_retype_pkcs12(const unsigned char* der, size_t len, enum gm_direction direction,
+    enum gm_pkcs12_part part, unsigned char** out, size_t* out_len)
+{
+    *out = nullptr;
+    *out_len = 0;
+    gm_crypto_init();
+    Bytes rewritten;
+    const gm_retype_status status = retypePfx(der, len, direction, part, rewritten);
+    ERR_clear_error();
+    if (status != GM_RETYPE_CHANGED)
+        return status;
+    *out = GmCrypto::copyOut(rewritten, out_len);
+    return *out ? GM_RETYPE_CHANGED : GM_RETYPE_MALFORMED;
+}
 
 enum gm_pkcs12_status gm_pkcs12_parse(const unsigned char* der, size_t len, const char* pass,
     EVP_PKEY** pkey, X509** cert, STACK_OF(X509)** ca)

@@ -81,6 +81,16 @@ PKCS7 *gm_d2i_pkcs7(const unsigned char *der, size_t len, enum gm_retype_status 
 /* PKCS7_to_TS_TST_INFO of a time-stamp token of type signedData or gm-pkcs7-signedData. */
 TS_TST_INFO *gm_ts_token_info(const unsigned char *der, size_t len);
 
+enum gm_pkcs12_part
+{
+	GM_PKCS12_AUTH_SAFE, /* the type of the authenticated safe; the MAC stays valid */
+	GM_PKCS12_SAFES /* the types of the safes inside it; the MAC no longer fits and is dropped */
+};
+
+/* Rewrites content types of a PKCS#12 (PFX) in DER. *out is freed with OPENSSL_free. */
+enum gm_retype_status gm_retype_pkcs12(const unsigned char *der, size_t len, enum gm_direction direction,
+	enum gm_pkcs12_part part, unsigned char **out, size_t *out_len);
+
 enum gm_pkcs12_status
 {
 	GM_PKCS12_OK,
