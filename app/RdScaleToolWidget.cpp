@@ -66,6 +66,7 @@ void RdScaleToolWidget::initUi()
     list->setStyleSheet(kListStyle);
 
     m_scaleBox->addItems({"10%", "25%", "50%", "75%", "100%", "125%", "150%", "200%", "400%", "800%"});
+    showScale();
 
     connect(m_zoomInButton, &RdToolBarItem::sigClicked, this, &RdScaleToolWidget::onZoomInClicked);
     connect(m_zoomOutButton, &RdToolBarItem::sigClicked, this, &RdScaleToolWidget::onZoomOutClicked);

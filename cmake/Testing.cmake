@@ -31,8 +31,8 @@ function(nimbra_add_test)
     XDG_DATA_HOME=${home}/data
     TMPDIR=${home}/tmp
     NIMBRA_TEST_HOME=${home}
-    ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
-    LSAN_OPTIONS=suppressions=${NIMBRA_LSAN_SUPPRESSIONS}:print_suppressions=0
+    ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:fast_unwind_on_malloc=0
+    LSAN_OPTIONS=suppressions=${NIMBRA_LSAN_SUPPRESSIONS}:print_suppressions=0:fast_unwind_on_malloc=0
     UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)

@@ -4,6 +4,10 @@
 <context>
     <name>PassageMainWindow</name>
     <message>
+        <source>The document could not be saved.</source>
+        <translation>文件保存失败。</translation>
+    </message>
+    <message>
         <source>File</source>
         <translation>文件</translation>
     </message>
@@ -81,6 +85,10 @@
     <message>
         <source>&lt;p style=&quot;color:rgb(120, 120, 120);font-size:14px;&quot;&gt;Reader &lt;b style=&quot;color:rgb(59, 183, 120);font-size:16px;&quot;&gt;%1&lt;/b&gt;&lt;/p&gt;</source>
         <translation>&lt;p style=&quot;color:rgb(120, 120, 120);font-size:14px;&quot;&gt;岚签助手 &lt;b style=&quot;color:rgb(59, 183, 120);font-size:16px;&quot;&gt;%1&lt;/b&gt;&lt;/p&gt;</translation>
+    </message>
+    <message>
+        <source>Copyright (C) 2026 Lumvard. All rights reserved.</source>
+        <translation>版权所有 (C) 2026 岚签 Lumvard。保留所有权利。</translation>
     </message>
 </context>
 <context>
