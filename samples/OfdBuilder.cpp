@@ -52,6 +52,12 @@ void OfdBuilder::add(const QByteArray& name, const QByteArray& data)
 
 void OfdBuilder::addEntry(const Entry& entry)
 {
+    for (Entry& existing : m_entries) {
+        if (existing.name == entry.name) {
+            existing = entry;
+            return;
+        }
+    }
     m_entries.append(entry);
 }
 

@@ -18,6 +18,7 @@ public:
         bool symlink = false;
     };
 
+    // An entry of a name already added replaces it.
     void add(const QByteArray& name, const QByteArray& data);
     void addEntry(const Entry& entry);
 

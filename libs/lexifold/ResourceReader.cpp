@@ -10,6 +10,8 @@
 #include "XmlElement.h"
 #include "XmlValues.h"
 
+#include <QFileInfo>
+
 namespace {
 
 int idOf(const XmlElement& element)
@@ -32,21 +34,21 @@ bool ResourceReader::readFile(const ST_Loc& loc, QString* error) const
         return false;
     // Files named inside the resources are relative to the folder BaseLoc names.
     const ST_Loc base = ST_Loc::resolve(m_root, loc.getPath(), res->attribute(QStringLiteral("BaseLoc")));
-    const QString baseFile = base.isNull() ? loc.getPath() : base.getPath() + QStringLiteral("/.");
+    const QString baseFolder = base.isNull() ? QFileInfo(loc.getPath()).absolutePath() : base.getPath();
     for (const XmlElement* list : res->children()) {
         if (list->name() == QLatin1String("ColorSpaces"))
-            readColorSpaces(*list, baseFile);
+            readColorSpaces(*list, baseFolder);
         else if (list->name() == QLatin1String("DrawParams"))
             readDrawParams(*list);
         else if (list->name() == QLatin1String("Fonts"))
-            readFonts(*list, baseFile);
+            readFonts(*list, baseFolder);
         else if (list->name() == QLatin1String("MultiMedias"))
-            readMultiMedias(*list, baseFile);
+            readMultiMedias(*list, baseFolder);
     }
     return true;
 }
 
-void ResourceReader::readColorSpaces(const XmlElement& list, const QString& baseFile) const
+void ResourceReader::readColorSpaces(const XmlElement& list, const QString& baseFolder) const
 {
     for (const XmlElement* element : list.children(QStringLiteral("ColorSpace"))) {
         auto space = std::make_unique<CT_ColorSpace>(idOf(*element));
@@ -54,7 +56,7 @@ void ResourceReader::readColorSpaces(const XmlElement& list, const QString& base
         space->bitsPerComponent = XmlValues::integer(element->attribute(QStringLiteral("BitsPerComponent")), 8);
         const QString profile = element->attribute(QStringLiteral("Profile"));
         if (!profile.isNull())
-            space->profile = ST_Loc::resolve(m_root, baseFile, profile);
+            space->profile = ST_Loc::resolveIn(m_root, baseFolder, profile);
         m_table->add(std::move(space));
     }
 }
@@ -73,7 +75,7 @@ void ResourceReader::readDrawParams(const XmlElement& list) const
     }
 }
 
-void ResourceReader::readFonts(const XmlElement& list, const QString& baseFile) const
+void ResourceReader::readFonts(const XmlElement& list, const QString& baseFolder) const
 {
     for (const XmlElement* element : list.children(QStringLiteral("Font"))) {
         auto font = std::make_unique<CT_Font>(idOf(*element));
@@ -83,18 +85,18 @@ void ResourceReader::readFonts(const XmlElement& list, const QString& baseFile) 
         font->bold = XmlValues::boolean(element->attribute(QStringLiteral("Bold")), false);
         const QString file = element->childText(QStringLiteral("FontFile"));
         if (!file.isNull())
-            font->fontFile = ST_Loc::resolve(m_root, baseFile, file);
+            font->fontFile = ST_Loc::resolveIn(m_root, baseFolder, file);
         m_table->add(std::move(font));
     }
 }
 
-void ResourceReader::readMultiMedias(const XmlElement& list, const QString& baseFile) const
+void ResourceReader::readMultiMedias(const XmlElement& list, const QString& baseFolder) const
 {
     for (const XmlElement* element : list.children(QStringLiteral("MultiMedia"))) {
         auto media = std::make_unique<CT_MultiMedia>(idOf(*element));
         media->type = element->attribute(QStringLiteral("Type"));
         media->format = element->attribute(QStringLiteral("Format"));
-        media->mediaFile = ST_Loc::resolve(m_root, baseFile, element->childText(QStringLiteral("MediaFile")));
+        media->mediaFile = ST_Loc::resolveIn(m_root, baseFolder, element->childText(QStringLiteral("MediaFile")));
         m_table->add(std::move(media));
     }
 }

@@ -17,10 +17,10 @@ public:
     bool readFile(const ST_Loc& loc, QString* error) const;
 
 private:
-    void readColorSpaces(const XmlElement& list, const QString& baseFile) const;
+    void readColorSpaces(const XmlElement& list, const QString& baseFolder) const;
     void readDrawParams(const XmlElement& list) const;
-    void readFonts(const XmlElement& list, const QString& baseFile) const;
-    void readMultiMedias(const XmlElement& list, const QString& baseFile) const;
+    void readFonts(const XmlElement& list, const QString& baseFolder) const;
+    void readMultiMedias(const XmlElement& list, const QString& baseFolder) const;
 
     QString m_root;
     ID_Table* m_table;

@@ -24,6 +24,11 @@ QString confined(const QString& root, const QString& text)
 
 ST_Loc ST_Loc::resolve(const QString& root, const QString& baseFile, const QString& loc)
 {
+    return resolveIn(root, QFileInfo(baseFile).absolutePath(), loc);
+}
+
+ST_Loc ST_Loc::resolveIn(const QString& root, const QString& baseFolder, const QString& loc)
+{
     ST_Loc result;
     result.m_loc = loc;
     QString text = loc.trimmed();
@@ -34,7 +39,7 @@ ST_Loc ST_Loc::resolve(const QString& root, const QString& baseFile, const QStri
     if (text.startsWith('/')) {
         result.m_path = confined(cleanRoot, cleanRoot + text);
     } else {
-        result.m_path = confined(cleanRoot, QFileInfo(baseFile).absolutePath() + '/' + text);
+        result.m_path = confined(cleanRoot, baseFolder + '/' + text);
         const QString fromRoot = confined(cleanRoot, cleanRoot + '/' + text);
         if (!QFileInfo::exists(result.m_path) && QFileInfo::exists(fromRoot))
             result.m_path = fromRoot;

@@ -15,6 +15,8 @@ public:
     // folder; a relative location that names no file there but names one
     // from the root is taken from the root, as some producers write them.
     static ST_Loc resolve(const QString& root, const QString& baseFile, const QString& loc);
+    // The same, for a location written relative to baseFolder.
+    static ST_Loc resolveIn(const QString& root, const QString& baseFolder, const QString& loc);
 
     // The location as written.
     QString getLoc() const;

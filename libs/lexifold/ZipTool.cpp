@@ -64,6 +64,7 @@ struct PlannedEntry
     QString path;
     bool folder = false;
     qint64 size = 0;
+    qint64 packedSize = 0;
 };
 
 Result failure(Error error, const QString& message)
@@ -114,19 +115,11 @@ bool isSpecial(zip_t* archive, zip_uint64_t index)
     return type != 0 && type != S_IFREG && type != S_IFDIR;
 }
 
-Result checkSize(const PlannedEntry& entry, const zip_stat_t& stat, qint64* total)
+Result checkRatio(const PlannedEntry& entry)
 {
-    if (entry.size > ZipTool::kMaxEntrySize)
-        return failure(Error::EntryTooLarge, QStringLiteral("entry \"%1\" is larger than %2 bytes")
-                                                 .arg(entry.path).arg(ZipTool::kMaxEntrySize));
-    *total += entry.size;
-    if (*total > ZipTool::kMaxTotalSize)
-        return failure(Error::TotalTooLarge,
-                       QStringLiteral("package unpacks to more than %1 bytes").arg(ZipTool::kMaxTotalSize));
-    const qint64 packed = static_cast<qint64>(stat.comp_size);
-    if (entry.size > ZipTool::kRatioFloor && entry.size / ZipTool::kMaxRatio > packed)
+    if (entry.size > ZipTool::kRatioFloor && entry.size / ZipTool::kMaxRatio > entry.packedSize)
         return failure(Error::RatioTooHigh, QStringLiteral("entry \"%1\" expands %2 times")
-                                                .arg(entry.path).arg(entry.size / qMax<qint64>(packed, 1)));
+                                                .arg(entry.path).arg(entry.size / qMax<qint64>(entry.packedSize, 1)));
     return Result();
 }
 
@@ -156,10 +149,20 @@ Result plan(zip_t* archive, const QList<QByteArray>& names, QList<PlannedEntry>*
         if (zip_stat_index(archive, i, 0, &stat) != 0)
             return failure(Error::ReadFailed, QString::fromUtf8(zip_strerror(archive)));
         entry.size = entry.folder ? 0 : static_cast<qint64>(stat.size);
-        result = checkSize(entry, stat, &total);
+        entry.packedSize = static_cast<qint64>(stat.comp_size);
+        if (entry.size > ZipTool::kMaxEntrySize)
+            return failure(Error::EntryTooLarge, QStringLiteral("entry \"%1\" is larger than %2 bytes")
+                                                     .arg(entry.path).arg(ZipTool::kMaxEntrySize));
+        total += entry.size;
+        entries->append(entry);
+    }
+    if (total > ZipTool::kMaxTotalSize)
+        return failure(Error::TotalTooLarge,
+                       QStringLiteral("package unpacks to more than %1 bytes").arg(ZipTool::kMaxTotalSize));
+    for (const PlannedEntry& entry : *entries) {
+        const Result result = checkRatio(entry);
         if (!result.ok())
             return result;
-        entries->append(entry);
     }
     return Result();
 }
@@ -222,9 +225,12 @@ void undoUnpack(const QString& folder, bool existed)
     }
 }
 
+// Creates the folder itself (not its parents) with mode 0700, or takes it
+// as it is when it exists.
 bool makePrivateFolder(const QString& folder)
 {
-    return QDir().mkpath(folder) && QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QDir dir(folder);
+    return (dir.exists() || QDir().mkdir(folder)) && QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 Result unpack(const QString& packagePath, const QString& folder)

@@ -50,7 +50,8 @@ public:
     // the same for the same file (by canonical path) for the whole run.
     QString FilePathToFloderPath(const QString& packagePath) const;
 
-    // Unpacks the package into folder, which must be absent or empty.
+    // Unpacks the package into folder, which must be empty or absent with
+    // an existing parent.
     // Nothing is written outside folder; on failure nothing stays in it.
     static Result extractDir(const QString& packagePath, const QString& folder);
 

@@ -1,0 +1,373 @@
+// The object model built from packages written by the tests: schema
+// defaults, resources across files, templates, document order, locations
+// and lazily read pages.
+#include "LexifoldTestSupport.h"
+
+#include <QFileInfo>
+
+namespace {
+
+const Page* firstPage(const OFD& ofd)
+{
+    return ofd.getDocuments().first()->getPages().first();
+}
+
+} // namespace
+
+class ModelTest : public LexifoldTest
+{
+};
+
+TEST_F(ModelTest, AppliesSchemaDefaults)
+{
+    OfdBuilder builder;
+    builder.addDocument({page("<ofd:Layer ID=\"1\">"
+                              "<ofd:PathObject ID=\"2\" Boundary=\"0 0 10 10\"/>"
+                              "<ofd:TextObject ID=\"3\" Boundary=\"0 0 10 10\" Font=\"9\" Size=\"3\">"
+                              "<ofd:TextCode X=\"1\" Y=\"2\">ab</ofd:TextCode></ofd:TextObject>"
+                              "</ofd:Layer>")});
+    const auto ofd = openBuilt(builder);
+    ASSERT_TRUE(ofd);
+    const QList<const CT_PageBlock*> layers = firstPage(*ofd)->getLayers();
+    ASSERT_EQ(layers.size(), 1);
+    EXPECT_EQ(layers[0]->type, "Body");
+    const CT_Path* path = layers[0]->getPathObject().value(0);
+    ASSERT_TRUE(path);
+    EXPECT_TRUE(path->stroke);
+    EXPECT_FALSE(path->fill);
+    EXPECT_DOUBLE_EQ(path->lineWidth, 0.353);
+    EXPECT_EQ(path->alpha, 255);
+    EXPECT_EQ(path->getAbbreviatedData(), nullptr);
+    EXPECT_EQ(path->getFillColor(), nullptr);
+    const CT_Text* text = layers[0]->getTextObject().value(0);
+    ASSERT_TRUE(text);
+    EXPECT_TRUE(text->fill);
+    EXPECT_FALSE(text->stroke);
+    EXPECT_EQ(text->weight, 400);
+    EXPECT_FALSE(text->italic);
+    EXPECT_TRUE(text->deltaXUnscaled);
+    EXPECT_TRUE(text->getCtm().isEmpty());
+}
+
+TEST_F(ModelTest, KeepsEmptyAbbreviatedDataApartFromAbsent)
+{
+    OfdBuilder builder;
+    builder.addDocument({page("<ofd:Layer ID=\"1\">"
+                              "<ofd:PathObject ID=\"2\" Boundary=\"0 0 1 1\"/>"
+                              "<ofd:PathObject ID=\"3\" Boundary=\"0 0 1 1\"><ofd:AbbreviatedData/></ofd:PathObject>"
+                              "<ofd:PathObject ID=\"4\" Boundary=\"0 0 1 1\">"
+                              "<ofd:AbbreviatedData> M 0 0 L 1 1 </ofd:AbbreviatedData></ofd:PathObject>"
+                              "</ofd:Layer>")});
+    const auto ofd = openBuilt(builder);
+    ASSERT_TRUE(ofd);
+    const QList<const CT_Path*> paths = firstPage(*ofd)->getLayers().first()->getPathObject();
+    ASSERT_EQ(paths.size(), 3);
+    EXPECT_EQ(paths[0]->getAbbreviatedData(), nullptr);
+    ASSERT_NE(paths[1]->getAbbreviatedData(), nullptr);
+    EXPECT_TRUE(paths[1]->getAbbreviatedData()->isEmpty());
+    ASSERT_NE(paths[2]->getAbbreviatedData(), nullptr);
+    EXPECT_EQ(*paths[2]->getAbbreviatedData(), "M 0 0 L 1 1");
+}
+
+TEST_F(ModelTest, ResolvesIdsAcrossPublicDocumentAndPageResources)
+{
+    OfdBuilder builder;
+    builder.addDocument({page("<ofd:Layer ID=\"10\" DrawParam=\"4\">"
+                              "<ofd:PathObject ID=\"11\" Boundary=\"0 0 1 1\"/>"
+                              "<ofd:PathObject ID=\"12\" Boundary=\"0 0 1 1\" LineWidth=\"0.2\">"
+                              "<ofd:FillColor Value=\"0 0 255\"/></ofd:PathObject>"
+                              "<ofd:ImageObject ID=\"13\" Boundary=\"0 0 5 5\" ResourceID=\"3\"/>"
+                              "</ofd:Layer>",
+                              "<ofd:PageRes>PageRes.xml</ofd:PageRes>")},
+                        "<ofd:PublicRes>PublicRes.xml</ofd:PublicRes>"
+                        "<ofd:DocumentRes>DocumentRes.xml</ofd:DocumentRes>");
+    builder.add("Doc_0/PublicRes.xml",
+                OfdBuilder::xml("Res", "<ofd:ColorSpaces><ofd:ColorSpace ID=\"1\" Type=\"RGB\"/></ofd:ColorSpaces>"
+                                       "<ofd:DrawParams><ofd:DrawParam ID=\"5\" LineWidth=\"1.5\"/></ofd:DrawParams>",
+                                "BaseLoc=\"Res\""));
+    builder.add("Doc_0/DocumentRes.xml",
+                OfdBuilder::xml("Res", "<ofd:Fonts><ofd:Font ID=\"2\" FontName=\"SimSun\"/>"
+                                       "<ofd:Font ID=\"1\" FontName=\"taken\"/></ofd:Fonts>"
+                                       "<ofd:MultiMedias><ofd:MultiMedia ID=\"3\" Type=\"Image\">"
+                                       "<ofd:MediaFile>logo.png</ofd:MediaFile></ofd:MultiMedia></ofd:MultiMedias>",
+                                "BaseLoc=\"Res\""));
+    builder.add("Doc_0/Res/logo.png", "png");
+    builder.add("Doc_0/Pages/Page_0/PageRes.xml",
+                OfdBuilder::xml("Res", "<ofd:DrawParams><ofd:DrawParam ID=\"4\" Relative=\"5\">"
+                                       "<ofd:FillColor Value=\"255 0 0\" ColorSpace=\"1\"/>"
+                                       "</ofd:DrawParam></ofd:DrawParams>"));
+    QString folder;
+    const auto ofd = open(writePackage(builder), &folder);
+    ASSERT_TRUE(ofd);
+    const Document* document = ofd->getDocuments().first();
+    const QList<const CT_PageBlock*> layers = document->getPages().first()->getLayers();
+    ASSERT_EQ(layers.size(), 1);
+    const ID_Table* table = document->getIdTable();
+
+    const auto* space = dynamic_cast<const CT_ColorSpace*>(table->getItem(1));
+    ASSERT_TRUE(space);
+    EXPECT_EQ(space->getType(), "RGB");
+    const auto* font = dynamic_cast<const CT_Font*>(table->getItem(2));
+    ASSERT_TRUE(font);
+    EXPECT_EQ(font->getFontName(), "SimSun");
+    const auto* media = dynamic_cast<const CT_MultiMedia*>(table->getItem(3));
+    ASSERT_TRUE(media);
+    EXPECT_EQ(media->getMediaFile().getPath(), folder + "/Doc_0/Res/logo.png");
+    ASSERT_TRUE(table->getItem(4)) << "page resources join the document's table";
+    EXPECT_EQ(table->getItem(99), nullptr);
+
+    const QList<const CT_Path*> paths = layers[0]->getPathObject();
+    ASSERT_EQ(paths.size(), 2);
+    EXPECT_EQ(paths[0]->drawParam, 4);
+    EXPECT_DOUBLE_EQ(paths[0]->lineWidth, 1.5) << "line width inherited through Relative";
+    ASSERT_TRUE(paths[0]->getFillColor());
+    EXPECT_EQ(paths[0]->getFillColor()->getValue()[0], "255");
+    EXPECT_EQ(paths[0]->getFillColor()->colorSpace, 1);
+    EXPECT_DOUBLE_EQ(paths[1]->lineWidth, 0.2) << "the object's own value wins";
+    EXPECT_EQ(paths[1]->getFillColor()->getValue()[2], "255");
+    EXPECT_EQ(layers[0]->getImageObject().value(0)->resourceID, 3);
+}
+
+TEST_F(ModelTest, PutsTemplateLayersBehindAndInFront)
+{
+    const QByteArray tpl = "<ofd:Layer ID=\"%1\"><ofd:PathObject ID=\"%2\" Boundary=\"0 0 1 1\"/></ofd:Layer>";
+    OfdBuilder builder;
+    builder.addDocument({page("<ofd:Layer ID=\"50\"/>",
+                              "<ofd:Template TemplateID=\"3\"/>"
+                              "<ofd:Template TemplateID=\"2\"/>"
+                              "<ofd:Template TemplateID=\"1\"/>"
+                              "<ofd:Template TemplateID=\"4\" ZOrder=\"Foreground\"/>"
+                              "<ofd:Template TemplateID=\"77\"/>")},
+                        "<ofd:TemplatePage ID=\"1\" BaseLoc=\"Tpls/T1.xml\"/>"
+                        "<ofd:TemplatePage ID=\"2\" BaseLoc=\"Tpls/T2.xml\" ZOrder=\"Foreground\"/>"
+                        "<ofd:TemplatePage ID=\"3\" BaseLoc=\"Tpls/T3.xml\" ZOrder=\"Background\"/>"
+                        "<ofd:TemplatePage ID=\"4\" BaseLoc=\"Tpls/T4.xml\"/>");
+    for (int i = 1; i <= 4; ++i)
+        builder.add("Doc_0/Tpls/T" + QByteArray::number(i) + ".xml",
+                    page(QString::fromLatin1(tpl).arg(i * 10).arg(i * 10 + 1).toLatin1()));
+    const auto ofd = openBuilt(builder);
+    ASSERT_TRUE(ofd);
+    QList<int> order;
+    for (const CT_PageBlock* layer : firstPage(*ofd)->getLayers())
+        order.append(layer->id);
+    EXPECT_EQ(order, (QList<int>{30, 10, 50, 20, 40}));
+}
+
+TEST_F(ModelTest, GivesObjectsInDocumentOrder)
+{
+    OfdBuilder builder;
+    builder.addDocument({page("<ofd:Layer ID=\"1\">"
+                              "<ofd:TextObject ID=\"2\" Boundary=\"0 0 1 1\" Size=\"1\"/>"
+                              "<ofd:PathObject ID=\"3\" Boundary=\"0 0 1 1\"/>"
+                              "<ofd:PageBlock ID=\"4\"><ofd:PathObject ID=\"5\" Boundary=\"0 0 1 1\"/></ofd:PageBlock>"
+                              "<ofd:ImageObject ID=\"6\" Boundary=\"0 0 1 1\" ResourceID=\"1\"/>"
+                              "<ofd:UnknownObject ID=\"7\"/>"
+                              "<ofd:PathObject ID=\"8\" Boundary=\"0 0 1 1\"/>"
+                              "</ofd:Layer>")});
+    const auto ofd = openBuilt(builder);
+    ASSERT_TRUE(ofd);
+    const CT_PageBlock* layer = firstPage(*ofd)->getLayers().first();
+    using Kind = CT_PageBlock::Object::Kind;
+    const QList<CT_PageBlock::Object> objects = layer->getObjects();
+    QList<Kind> kinds;
+    for (const CT_PageBlock::Object& object : objects)
+        kinds.append(object.kind);
+    EXPECT_EQ(kinds, (QList<Kind>{Kind::Text, Kind::Path, Kind::Block, Kind::Image, Kind::Path}));
+    ASSERT_TRUE(objects[2].block);
+    EXPECT_EQ(objects[2].block->getObjects().first().path->id, 5);
+    QList<int> paths;
+    for (const CT_Path* path : layer->getPathObject())
+        paths.append(path->id);
+    EXPECT_EQ(paths, (QList<int>{3, 5, 8})) << "nested blocks' paths come in document order";
+}
+
+TEST_F(ModelTest, ResolvesPageIdsToIndexes)
+{
+    OfdBuilder builder;
+    builder.addDocument({page(""), page(""), page("")});
+    const auto ofd = openBuilt(builder);
+    ASSERT_TRUE(ofd);
+    const Document* document = ofd->getDocuments().first();
+    const struct
+    {
+        const char* name;
+        int id;
+        int want;
+    } kTests[] = {
+        {"first", 1000, 0},
+        {"last", 1002, 2},
+        {"unknown", 7, -1},
+        {"page number, not an ID", 1, -1},
+    };
+    for (const auto& t : kTests) {
+        SCOPED_TRACE(t.name);
+        EXPECT_EQ(document->getPageIndex(t.id), t.want);
+    }
+}
+
+TEST_F(ModelTest, ConfinesLocationsToThePackage)
+{
+    OfdBuilder builder;
+    builder.addDocument({page("<ofd:Layer ID=\"1\"/>")},
+                        "<ofd:DocumentRes>DocumentRes.xml</ofd:DocumentRes>");
+    builder.add("Doc_0/DocumentRes.xml",
+                OfdBuilder::xml("Res", "<ofd:MultiMedias>"
+                                       "<ofd:MultiMedia ID=\"1\"><ofd:MediaFile>../../../../etc/passwd</ofd:MediaFile></ofd:MultiMedia>"
+                                       "<ofd:MultiMedia ID=\"2\"><ofd:MediaFile>/Doc_0/Res/a.png</ofd:MediaFile></ofd:MultiMedia>"
+                                       "<ofd:MultiMedia ID=\"3\"><ofd:MediaFile>sub/../a.png</ofd:MediaFile></ofd:MultiMedia>"
+                                       "<ofd:MultiMedia ID=\"4\"><ofd:MediaFile>Doc_0/Res/a.png</ofd:MediaFile></ofd:MultiMedia>"
+                                       "</ofd:MultiMedias>",
+                                "BaseLoc=\"Res\""));
+    builder.add("Doc_0/Res/a.png", "png");
+    QString folder;
+    const auto ofd = open(writePackage(builder), &folder);
+    ASSERT_TRUE(ofd);
+    const ID_Table* table = ofd->getDocuments().first()->getIdTable();
+    const QString inside = folder + "/Doc_0/Res/a.png";
+    const struct
+    {
+        const char* name;
+        int id;
+        QString want;
+    } kTests[] = {
+        {"escapes upwards", 1, QString()},
+        {"absolute from the package root", 2, inside},
+        {"relative to the resource folder", 3, inside},
+        {"written from the root", 4, inside},
+    };
+    for (const auto& t : kTests) {
+        SCOPED_TRACE(t.name);
+        const auto* media = dynamic_cast<const CT_MultiMedia*>(table->getItem(t.id));
+        ASSERT_TRUE(media);
+        EXPECT_EQ(media->getMediaFile().getPath(), t.want);
+    }
+}
+
+TEST_F(ModelTest, ReadsPageContentOnFirstUse)
+{
+    OfdBuilder builder;
+    builder.addDocument({page("<ofd:Layer ID=\"1\"/>"), page("<ofd:Layer ID=\"2\"/>"), page("<broken")});
+    QString folder;
+    const auto ofd = open(writePackage(builder), &folder);
+    ASSERT_TRUE(ofd) << "a broken page does not stop the open";
+    const QList<Page*> pages = ofd->getDocuments().first()->getPages();
+    ASSERT_EQ(pages.size(), 3);
+    ASSERT_TRUE(QFile::remove(folder + "/Doc_0/Pages/Page_1/Content.xml"));
+    EXPECT_EQ(pages[0]->getLayers().size(), 1);
+    EXPECT_TRUE(pages[0]->getError().isEmpty());
+    EXPECT_TRUE(pages[1]->getLayers().isEmpty()) << "page 2 was read after its file went away";
+    EXPECT_FALSE(pages[1]->getError().isEmpty());
+    EXPECT_TRUE(pages[2]->getLayers().isEmpty());
+    EXPECT_FALSE(pages[2]->getError().isEmpty());
+    EXPECT_EQ(pages[0]->getArea(), nullptr) << "a page without Area takes the document's";
+    EXPECT_EQ(ofd->getDocuments().first()->getPageArea().physicalBox, QRectF(0, 0, 210, 297));
+}
+
+TEST_F(ModelTest, ReadsTextCodes)
+{
+    OfdBuilder builder;
+    builder.addDocument({page("<ofd:Layer ID=\"1\">"
+                              "<ofd:TextObject ID=\"2\" Boundary=\"1 2 30 5\" Font=\"3\" Size=\"3.5\" CTM=\"0.5 0 0 0.5 0 0\""
+                              " Weight=\"700\" Italic=\"true\" Fill=\"false\" Stroke=\"true\">"
+                              "<ofd:TextCode X=\"1\" Y=\"4\" DeltaX=\"g 2 1.5  3\">你好世界</ofd:TextCode>"
+                              "<ofd:TextCode DeltaY=\"4 4\">abc</ofd:TextCode>"
+                              "</ofd:TextObject></ofd:Layer>")});
+    const auto ofd = openBuilt(builder);
+    ASSERT_TRUE(ofd);
+    const CT_Text* text = firstPage(*ofd)->getLayers().first()->getTextObject().value(0);
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->boundary, QRectF(1, 2, 30, 5));
+    EXPECT_EQ(text->font, 3);
+    EXPECT_DOUBLE_EQ(text->size, 3.5);
+    EXPECT_EQ(text->weight, 700);
+    EXPECT_TRUE(text->italic);
+    EXPECT_FALSE(text->fill);
+    EXPECT_TRUE(text->stroke);
+    EXPECT_FALSE(text->deltaXUnscaled);
+    EXPECT_DOUBLE_EQ(text->getCtm().number(0), 0.5);
+    const QList<TextCode> codes = text->getTextCodes();
+    ASSERT_EQ(codes.size(), 2);
+    EXPECT_EQ(codes[0].getText(), "你好世界");
+    const ST_Array deltaX = codes[0].getDeltaX();
+    EXPECT_EQ(deltaX.length(), 4);
+    EXPECT_EQ(deltaX[0], "g");
+    EXPECT_EQ(deltaX[3], "3");
+    EXPECT_EQ(deltaX[9], "");
+    EXPECT_DOUBLE_EQ(codes[1].x, 1) << "a code without X continues the previous one";
+    EXPECT_DOUBLE_EQ(codes[1].y, 4);
+    EXPECT_EQ(codes[1].getDeltaY().length(), 2);
+}
+
+TEST_F(ModelTest, ParsesUnprefixedDocuments)
+{
+    OfdBuilder builder;
+    const QByteArray ns = "xmlns=\"http://www.ofdspec.org/2016\"";
+    builder.add("OFD.xml", "<?xml version=\"1.0\"?><OFD " + ns + " Version=\"1.0\"><DocBody>"
+                           "<DocRoot>Doc_0/Document.xml</DocRoot></DocBody></OFD>");
+    builder.add("Doc_0/Document.xml", "<Document " + ns + "><CommonData><PageArea><PhysicalBox>0 0 100 50"
+                                      "</PhysicalBox></PageArea></CommonData><Pages>"
+                                      "<Page ID=\"4\" BaseLoc=\"P.xml\"/></Pages></Document>");
+    builder.add("Doc_0/P.xml", "<Page " + ns + "><Area><PhysicalBox>0 0 10 20</PhysicalBox></Area><Content>"
+                               "<Layer ID=\"5\"><PathObject ID=\"6\" Boundary=\"0 0 1 1\"/></Layer></Content></Page>");
+    const auto ofd = openBuilt(builder);
+    ASSERT_TRUE(ofd);
+    EXPECT_EQ(ofd->version, "1.0");
+    const Document* document = ofd->getDocuments().first();
+    EXPECT_EQ(document->getPageArea().physicalBox, QRectF(0, 0, 100, 50));
+    const Page* first = document->getPages().first();
+    ASSERT_TRUE(first->getArea());
+    EXPECT_EQ(first->getArea()->physicalBox, QRectF(0, 0, 10, 20));
+    EXPECT_EQ(first->getLayers().first()->getPathObject().size(), 1);
+}
+
+TEST_F(ModelTest, ReadsSignatures)
+{
+    OfdBuilder builder;
+    builder.addDocument({page("")}, QByteArray(), "<ofd:Signatures>/Doc_0/Signs/Signatures.xml</ofd:Signatures>");
+    builder.add("Doc_0/Signs/Signatures.xml",
+                OfdBuilder::xml("Signatures", "<ofd:MaxSignId>2</ofd:MaxSignId>"
+                                              "<ofd:Signature ID=\"1\" BaseLoc=\"Sign_0/Signature.xml\"/>"
+                                              "<ofd:Signature ID=\"2\" Type=\"Sign\" BaseLoc=\"Sign_1/Missing.xml\"/>"));
+    builder.add("Doc_0/Signs/Sign_0/Signature.xml",
+                OfdBuilder::xml("Signature",
+                                "<ofd:SignedInfo><ofd:Provider ProviderName=\"P\" Company=\"C\" Version=\"2\"/>"
+                                "<ofd:SignatureMethod>1.2.156.10197.1.501</ofd:SignatureMethod>"
+                                "<ofd:SignatureDateTime>20240101120000Z</ofd:SignatureDateTime>"
+                                "<ofd:References><ofd:Reference FileRef=\"/Doc_0/Document.xml\">"
+                                "<ofd:CheckValue>AAAA</ofd:CheckValue></ofd:Reference></ofd:References>"
+                                "<ofd:StampAnnot ID=\"s1\" PageRef=\"1000\" Boundary=\"10 20 30 40\" Clip=\"0 0 15 40\"/>"
+                                "<ofd:StampAnnot ID=\"s2\" PageRef=\"1000\" Boundary=\"50 20 30 40\"/>"
+                                "<ofd:Seal><ofd:BaseLoc>Seal.esl</ofd:BaseLoc></ofd:Seal></ofd:SignedInfo>"
+                                "<ofd:SignedValue>SignedValue.dat</ofd:SignedValue>"));
+    QString folder;
+    const auto ofd = open(writePackage(builder), &folder);
+    ASSERT_TRUE(ofd);
+    ASSERT_EQ(ofd->getSignatures().size(), 1);
+    const Signatures* signatures = ofd->getSignatures().first();
+    ASSERT_TRUE(signatures);
+    EXPECT_EQ(signatures->maxSignId, "2");
+    const QList<Signatures::Entry> entries = signatures->getEntries();
+    ASSERT_EQ(entries.size(), 2);
+    EXPECT_EQ(entries[0].type, "Seal");
+    EXPECT_EQ(entries[1].type, "Sign");
+    EXPECT_TRUE(entries[1].signatures.isEmpty()) << "an unreadable Signature.xml leaves the entry empty";
+    ASSERT_EQ(entries[0].signatures.size(), 1);
+    const Signature* signature = entries[0].signatures.first();
+    EXPECT_EQ(signature->getSignedValue().getPath(), folder + "/Doc_0/Signs/Sign_0/SignedValue.dat");
+    const CT_SignedInfo* info = signature->getSignedInfo();
+    EXPECT_EQ(info->provider.providerName, "P");
+    EXPECT_EQ(info->getSignatureMethod(), "1.2.156.10197.1.501");
+    EXPECT_EQ(info->getSignatureDateTime(), "20240101120000Z");
+    EXPECT_EQ(info->getReferences().getCheckMethod(), "MD5") << "absent CheckMethod means MD5";
+    const QList<CT_Reference> refs = info->getReferences().getReferences();
+    ASSERT_EQ(refs.size(), 1);
+    EXPECT_EQ(refs[0].getFileRef().getPath(), folder + "/Doc_0/Document.xml");
+    EXPECT_EQ(refs[0].getCheckValue(), "AAAA");
+    ASSERT_TRUE(info->getStampAnnot());
+    EXPECT_EQ(info->getStampAnnot()->id, "s1");
+    EXPECT_EQ(info->getStampAnnot()->boundary, QRectF(10, 20, 30, 40));
+    EXPECT_EQ(info->getStampAnnot()->clip, QRectF(0, 0, 15, 40));
+    EXPECT_TRUE(info->getStampAnnots().at(1).clip.isNull());
+    EXPECT_EQ(ofd->getDocuments().first()->getPageIndex(info->getStampAnnot()->pageRef), 0);
+    EXPECT_EQ(info->seal.getPath(), folder + "/Doc_0/Signs/Sign_0/Seal.esl");
+}

@@ -1,0 +1,294 @@
+// Unpacking hostile packages, packing atomically, and the registry of
+// unpack folders in use.
+#include "LexifoldTestSupport.h"
+
+#include "TempFolder.h"
+
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTextCodec>
+
+#include <functional>
+
+namespace {
+
+using Error = ZipTool::Error;
+
+QByteArray gbk(const QString& text)
+{
+    return QTextCodec::codecForName("GBK")->fromUnicode(text);
+}
+
+// Every file and folder below root, relative, sorted.
+QStringList tree(const QString& root)
+{
+    QStringList names;
+    QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        names.append(QDir(root).relativeFilePath(it.next()));
+    names.sort();
+    return names;
+}
+
+void replaceAll(QByteArray* zip, const QByteArray& from, const QByteArray& to)
+{
+    zip->replace(from, to);
+}
+
+quint32 little32(const QByteArray& data, int at)
+{
+    quint32 value = 0;
+    for (int i = 3; i >= 0; --i)
+        value = (value << 8) | static_cast<quint8>(data.at(at + i));
+    return value;
+}
+
+// Claims a larger uncompressed size for every entry in the central directory.
+void declareSize(QByteArray* zip, quint32 size)
+{
+    const int end = zip->lastIndexOf(QByteArray("PK\x05\x06", 4));
+    int at = static_cast<int>(little32(*zip, end + 16));
+    while (zip->mid(at, 4) == QByteArray("PK\x01\x02", 4)) {
+        for (int i = 0; i < 4; ++i)
+            (*zip)[at + 24 + i] = static_cast<char>((size >> (8 * i)) & 0xFF);
+        const int nameSize = static_cast<quint8>(zip->at(at + 28)) | static_cast<quint8>(zip->at(at + 29)) << 8;
+        const int extraSize = static_cast<quint8>(zip->at(at + 30)) | static_cast<quint8>(zip->at(at + 31)) << 8;
+        const int commentSize = static_cast<quint8>(zip->at(at + 32)) | static_cast<quint8>(zip->at(at + 33)) << 8;
+        at += 46 + nameSize + extraSize + commentSize;
+    }
+}
+
+QList<OfdBuilder::Entry> manyEntries(int count)
+{
+    QList<OfdBuilder::Entry> entries;
+    for (int i = 0; i < count; ++i)
+        entries.append({"f" + QByteArray::number(i), "x", false});
+    return entries;
+}
+
+} // namespace
+
+class PackageTest : public LexifoldTest
+{
+protected:
+    QString writeRaw(const QByteArray& data, const QString& name = QStringLiteral("raw.ofd"))
+    {
+        QFile out(path(name));
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(data);
+        return out.fileName();
+    }
+};
+
+TEST_F(PackageTest, RefusesHostilePackages)
+{
+    const QByteArray outside = path("evil.txt").toUtf8();
+    using Entries = QList<OfdBuilder::Entry>;
+    const struct
+    {
+        const char* name;
+        Entries entries;
+        std::function<void(QByteArray*)> patch;
+        Error want;
+    } kTests[] = {
+        {"parent folder", {{"../evil.txt", "x"}}, nullptr, Error::ParentFolder},
+        {"parent inside the path", {{"Doc_0/../../evil.txt", "x"}}, nullptr, Error::ParentFolder},
+        {"backslash parent", {{"..\\evil.txt", "x"}}, nullptr, Error::ParentFolder},
+        {"absolute path", {{outside, "x"}}, nullptr, Error::AbsolutePath},
+        {"drive letter", {{"C:/evil.txt", "x"}}, nullptr, Error::AbsolutePath},
+        {"symlink", {{"link", outside, true, true}}, nullptr, Error::SpecialFile},
+        {"symlink then write through it", {{"link/", outside, true, true}, {"link/evil.txt", "x"}}, nullptr,
+         Error::SpecialFile},
+        {"duplicate entry", {{"OFD.xml", "a"}, {"OFD.xmm", "b"}},
+         [](QByteArray* zip) { replaceAll(zip, "OFD.xmm", "OFD.xml"); }, Error::DuplicateEntry},
+        {"duplicate after normalising", {{"a/b.txt", "a"}, {"a/./b.txt", "b"}}, nullptr, Error::DuplicateEntry},
+        {"NUL in a name", {{"evilZ.txt", "x"}}, [](QByteArray* zip) { replaceAll(zip, "evilZ", QByteArray("evil\0", 5)); },
+         Error::NulInName},
+        {"compression bomb", {{"bomb.bin", QByteArray(8 * 1024 * 1024, '\0')}}, nullptr, Error::RatioTooHigh},
+        {"entry too large", {{"big.bin", "x", false}}, [](QByteArray* zip) { declareSize(zip, 65u << 20); },
+         Error::EntryTooLarge},
+        {"total too large", manyEntries(9), [](QByteArray* zip) { declareSize(zip, 60u << 20); },
+         Error::TotalTooLarge},
+        {"data longer than declared", {{"short.bin", QByteArray(4096, 'x'), false}},
+         [](QByteArray* zip) { declareSize(zip, 16); }, Error::EntryTooLarge},
+        {"not a zip file", {}, [](QByteArray* zip) { *zip = "this is not a package"; }, Error::CannotOpen},
+    };
+    for (const auto& t : kTests) {
+        SCOPED_TRACE(t.name);
+        OfdBuilder builder;
+        for (const OfdBuilder::Entry& entry : t.entries)
+            builder.addEntry(entry);
+        QByteArray zip = readFile(writePackage(builder, "hostile.ofd"));
+        if (t.patch)
+            t.patch(&zip);
+        const QString package = writeRaw(zip, "hostile.ofd");
+        const QString folder = path("out");
+        const ZipTool::Result result = ZipTool::extractDir(package, folder);
+        EXPECT_EQ(result.error, t.want) << result.message.toStdString();
+        EXPECT_FALSE(result.message.isEmpty());
+        EXPECT_EQ(tree(m_scratch.path()), QStringList{"hostile.ofd"}) << "nothing stays behind";
+    }
+}
+
+TEST_F(PackageTest, RefusesTooManyEntries)
+{
+    OfdBuilder builder;
+    for (const OfdBuilder::Entry& entry : manyEntries(ZipTool::kMaxEntries + 1))
+        builder.addEntry(entry);
+    const ZipTool::Result result = ZipTool::extractDir(writePackage(builder), path("out"));
+    EXPECT_EQ(result.error, Error::TooManyEntries);
+    EXPECT_FALSE(QFileInfo::exists(path("out")));
+}
+
+TEST_F(PackageTest, RefusesToUnpackOverAFolderWithContent)
+{
+    OfdBuilder builder;
+    builder.add("OFD.xml", "new");
+    const QString folder = path("out");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QFile old(folder + "/OFD.xml");
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old");
+    old.close();
+    EXPECT_EQ(ZipTool::extractDir(writePackage(builder), folder).error, Error::FolderNotEmpty);
+    EXPECT_EQ(readFile(folder + "/OFD.xml"), "old");
+}
+
+TEST_F(PackageTest, DecodesGbkNames)
+{
+    OfdBuilder builder;
+    builder.add(gbk("Doc_0/Res/中文目录/数据.txt"), "gbk");
+    builder.add("Doc_0/Res/utf8/名字.txt", "utf8");
+    const QString folder = path("out");
+    ASSERT_TRUE(ZipTool::extractDir(writePackage(builder), folder).ok());
+    EXPECT_EQ(readFile(folder + "/Doc_0/Res/中文目录/数据.txt"), "gbk");
+    EXPECT_EQ(readFile(folder + "/Doc_0/Res/utf8/名字.txt"), "utf8");
+}
+
+TEST_F(PackageTest, RoundTripsByteForByte)
+{
+    const QString unpacked = path("first");
+    ASSERT_TRUE(ZipTool::extractDir(corpus("ofd/chineseDir.ofd"), unpacked).ok());
+    QDir().mkpath(unpacked + "/Doc_0/Empty");
+    const QString package = path("again.ofd");
+    ASSERT_TRUE(ZipTool::compressDir(package, unpacked, true));
+    const QString second = path("second");
+    ASSERT_TRUE(ZipTool::extractDir(package, second).ok());
+    const QStringList files = tree(unpacked);
+    ASSERT_EQ(tree(second), files);
+    EXPECT_TRUE(files.contains("Doc_0/Res/这是一个中文目录/数据文件.txt"));
+    for (const QString& file : files) {
+        SCOPED_TRACE(file.toStdString());
+        EXPECT_EQ(readFile(second + '/' + file), readFile(unpacked + '/' + file));
+    }
+    EXPECT_EQ(tree(m_scratch.path()).filter(QRegularExpression("^[^/]*$")),
+              (QStringList{"again.ofd", "first", "second"}))
+        << "no temporary file is left beside the package";
+}
+
+TEST_F(PackageTest, FailedPackLeavesTheOldFile)
+{
+    const QString target = path("doc.ofd");
+    QFile old(target);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("the old package");
+    old.close();
+    const QString aFile = path("not-a-folder");
+    QFile(aFile).open(QIODevice::WriteOnly);
+    const struct
+    {
+        const char* name;
+        QString target;
+        QString folder;
+    } kTests[] = {
+        {"folder missing", target, path("missing")},
+        {"folder is a file", target, aFile},
+        {"target folder missing", path("nowhere/doc.ofd"), m_scratch.path()},
+    };
+    for (const auto& t : kTests) {
+        SCOPED_TRACE(t.name);
+        EXPECT_FALSE(ZipTool::compressDir(t.target, t.folder, true));
+        EXPECT_EQ(readFile(target), "the old package");
+        EXPECT_EQ(tree(m_scratch.path()), (QStringList{"doc.ofd", "not-a-folder"}));
+    }
+}
+
+TEST_F(PackageTest, MapsOnePackageToOneFolder)
+{
+    OfdBuilder builder;
+    builder.add("OFD.xml", "x");
+    const QString package = writePackage(builder);
+    ASSERT_TRUE(QFile::link(package, path("link.ofd")));
+    const ZipTool tool;
+    const QString folder = tool.FilePathToFloderPath(package);
+    EXPECT_TRUE(TCommon::TempFolder::contains(folder));
+    EXPECT_EQ(tool.FilePathToFloderPath(path("./sub/../doc.ofd")), folder);
+    EXPECT_EQ(tool.FilePathToFloderPath(path("link.ofd")), folder);
+    EXPECT_NE(tool.FilePathToFloderPath(corpus("ofd/h.ofd")), folder);
+}
+
+TEST_F(PackageTest, KeepsFoldersInUse)
+{
+    OfdBuilder builder;
+    builder.addDocument({page("")});
+    const QString package = writePackage(builder);
+    ASSERT_TRUE(QFile::link(package, path("other-name.ofd")));
+
+    const ZipTool::FolderClaim first = ZipTool::acquireFolder(package);
+    ASSERT_EQ(first.claim, ZipTool::Claim::Acquired);
+    ASSERT_TRUE(ZipTool::extractDir(package, first.folder).ok());
+    QFile unsaved(first.folder + "/Doc_0/Signs/Sign_0/SignedValue.dat");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(unsaved).path()));
+    ASSERT_TRUE(unsaved.open(QIODevice::WriteOnly));
+    unsaved.close();
+
+    const ZipTool::FolderClaim second = ZipTool::acquireFolder(path("other-name.ofd"));
+    EXPECT_EQ(second.claim, ZipTool::Claim::AlreadyOpen);
+    EXPECT_EQ(second.folder, first.folder);
+    EXPECT_TRUE(ZipTool::isFolderInUse(first.folder));
+    EXPECT_FALSE(ZipTool::deleteFolder(first.folder));
+    EXPECT_EQ(ZipTool::extractDir(package, first.folder).error, Error::FolderNotEmpty);
+    EXPECT_TRUE(QFileInfo::exists(unsaved.fileName())) << "the first document's work survives";
+
+    ZipTool::releaseFolder(first.folder);
+    EXPECT_FALSE(ZipTool::isFolderInUse(first.folder));
+    const ZipTool::FolderClaim third = ZipTool::acquireFolder(package);
+    EXPECT_EQ(third.claim, ZipTool::Claim::Acquired);
+    EXPECT_TRUE(tree(third.folder).isEmpty()) << "a released folder is handed out fresh";
+    ZipTool::releaseFolder(third.folder);
+    EXPECT_TRUE(ZipTool::deleteFolder(third.folder));
+    EXPECT_FALSE(QFileInfo::exists(third.folder));
+    EXPECT_EQ(ZipTool::acquireFolder(path("absent.ofd")).claim, ZipTool::Claim::Failed);
+}
+
+TEST_F(PackageTest, DeletesOnlyPrivateFolders)
+{
+    const QString privateFolder = TCommon::TempFolder::createFolder("del-");
+    ASSERT_FALSE(privateFolder.isEmpty());
+    const QString outside = path("outside");
+    ASSERT_TRUE(QDir().mkpath(outside));
+    const QString linkInside = TCommon::TempFolder::path() + "/link-out";
+    ASSERT_TRUE(QFile::link(outside, linkInside));
+    const struct
+    {
+        const char* name;
+        QString folder;
+        bool want;
+    } kTests[] = {
+        {"outside the private folder", outside, false},
+        {"the private folder itself", TCommon::TempFolder::path(), false},
+        {"escaping with ..", privateFolder + "/../../" + QFileInfo(outside).fileName(), false},
+        {"link leading out", linkInside, false},
+        {"empty path", QString(), false},
+        {"a private folder", privateFolder, true},
+    };
+    for (const auto& t : kTests) {
+        SCOPED_TRACE(t.name);
+        EXPECT_EQ(ZipTool::deleteFolder(t.folder), t.want);
+    }
+    EXPECT_TRUE(QFileInfo::exists(outside));
+    EXPECT_FALSE(QFileInfo::exists(privateFolder));
+    QFile::remove(linkInside);
+}

@@ -1,0 +1,105 @@
+// XML reading refuses DTDs and entities and caps size and depth, for the
+// package files and for hostile files made by others.
+#include "LexifoldTestSupport.h"
+
+#include "XmlElement.h"
+
+#include <QDir>
+
+class XmlTest : public LexifoldTest
+{
+};
+
+TEST_F(XmlTest, RefusesHostileCorpusFiles)
+{
+    const struct
+    {
+        const char* name;
+        const char* want;
+    } kTests[] = {
+        {"cyclic.xml", "document type"},
+        {"dtd.xml", "document type"},
+        {"external.xml", "document type"},
+        {"external_file.xml", "document type"},
+        {"quadratic.xml", "document type"},
+        {"xmlbomb.xml", "document type"},
+        {"xmlbomb2.xml", "document type"},
+    };
+    for (const auto& t : kTests) {
+        SCOPED_TRACE(t.name);
+        QString error;
+        EXPECT_FALSE(XmlElement::parseFile(corpus(QStringLiteral("xml/") + t.name), &error));
+        EXPECT_TRUE(error.contains(t.want)) << error.toStdString();
+    }
+    QString error;
+    const auto simple = XmlElement::parseFile(corpus("xml/simple.xml"), &error);
+    ASSERT_TRUE(simple) << error.toStdString();
+    EXPECT_EQ(simple->children("element").size(), 2);
+    EXPECT_EQ(simple->child("element")->attribute("key"), "value");
+}
+
+TEST_F(XmlTest, RefusesMalformedAndOversizedInput)
+{
+    const QByteArray deep = QByteArray("<a>").repeated(XmlElement::kMaxDepth + 1);
+    const struct
+    {
+        const char* name;
+        QByteArray data;
+        const char* want;
+    } kTests[] = {
+        {"empty", "", "Premature end"},
+        {"only a comment", "<!-- c -->", "Premature end"},
+        {"not well formed", "<a><b></a>", "line 1"},
+        {"undeclared entity", "<a>&x;</a>", "line 1"},
+        {"too deep", deep, "nested too deep"},
+        {"internal subset", "<!DOCTYPE a [<!ELEMENT a ANY>]><a/>", "document type"},
+    };
+    for (const auto& t : kTests) {
+        SCOPED_TRACE(t.name);
+        QString error;
+        EXPECT_FALSE(XmlElement::parse(t.data, &error));
+        EXPECT_TRUE(error.contains(t.want)) << error.toStdString();
+    }
+    QFile big(path("big.xml"));
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(big.resize(XmlElement::kMaxFileSize + 1));
+    big.close();
+    QString error;
+    EXPECT_FALSE(XmlElement::parseFile(big.fileName(), &error));
+    EXPECT_TRUE(error.contains("larger than")) << error.toStdString();
+}
+
+TEST_F(XmlTest, HostileFilesInAPackageFailCleanly)
+{
+    const QByteArray bomb = readFile(corpus("xml/xmlbomb.xml"));
+    const struct
+    {
+        const char* name;
+        QByteArray ofdXml;
+        QByteArray pageXml;
+        bool opens;
+    } kTests[] = {
+        {"entity bomb as the entry file", bomb, page(""), false},
+        {"entity bomb as a page", QByteArray(), bomb, true},
+        {"not an OFD entry file", "<Other/>", page(""), false},
+    };
+    for (const auto& t : kTests) {
+        SCOPED_TRACE(t.name);
+        OfdBuilder builder;
+        builder.addDocument({t.pageXml});
+        if (!t.ofdXml.isNull())
+            builder.add("OFD.xml", t.ofdXml);
+        const QString folder = path(QString("unpacked-") + t.name);
+        ASSERT_TRUE(ZipTool::extractDir(writePackage(builder, "hostile.ofd"), folder).ok());
+        OFDParser parser(folder + "/OFD.xml");
+        const std::unique_ptr<OFD> ofd = parser.takeData();
+        EXPECT_EQ(static_cast<bool>(ofd), t.opens) << parser.getError().toStdString();
+        if (!ofd) {
+            EXPECT_FALSE(parser.getError().isEmpty());
+            continue;
+        }
+        const Page* first = ofd->getDocuments().first()->getPages().first();
+        EXPECT_TRUE(first->getLayers().isEmpty());
+        EXPECT_TRUE(first->getError().contains("document type")) << first->getError().toStdString();
+    }
+}
