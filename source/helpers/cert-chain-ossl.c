@@ -71,15 +71,19 @@ read_der(const unsigned char **cursor, const unsigned char *end)
 	return *cursor < end ? d2i_X509(NULL, cursor, (long)(end - *cursor)) : NULL;
 }
 
+/* The end certificate of a PKCS#12 without a password: the one matching its
+ * key, or, in a file without a key, its first certificate. */
 static X509 *
 read_pkcs12(const cert_source *source)
 {
 	EVP_PKEY *key = NULL;
 	X509 *cert = NULL;
+	STACK_OF(X509) *others = NULL;
 
-	if (gm_pkcs12_parse(source->bytes, source->len, NULL, &key, &cert, NULL) != GM_PKCS12_OK)
-		cert = NULL;
+	if (gm_pkcs12_parse(source->bytes, source->len, NULL, &key, &cert, &others) == GM_PKCS12_OK && !cert)
+		cert = sk_X509_shift(others);
 	EVP_PKEY_free(key);
+	sk_X509_pop_free(others, X509_free);
 	return cert;
 }
 
