@@ -1,11 +1,17 @@
 #include "ST_Array.h"
 
-#include <QRegularExpression>
-
 ST_Array::ST_Array(const QString& text)
 {
-    static const QRegularExpression kSpaces(QStringLiteral("\\s+"));
-    m_entries = text.split(kSpaces, Qt::SkipEmptyParts);
+    int start = -1;
+    for (int i = 0; i <= text.size(); ++i) {
+        const bool space = i == text.size() || text.at(i).isSpace();
+        if (space && start >= 0) {
+            m_entries.append(text.mid(start, i - start));
+            start = -1;
+        } else if (!space && start < 0) {
+            start = i;
+        }
+    }
 }
 
 int ST_Array::length() const

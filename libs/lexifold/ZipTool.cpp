@@ -347,6 +347,10 @@ QString ZipTool::FilePathToFloderPath(const QString& packagePath) const
 
 ZipTool::Result ZipTool::extractDir(const QString& packagePath, const QString& folder)
 {
+    if (QFileInfo(folder).isSymLink()) {
+        qWarning() << "ZipTool::extractDir" << "refusing to unpack through a link:" << folder;
+        return failure(Error::FolderIsLink, QStringLiteral("%1 is a link").arg(folder));
+    }
     const QDir dir(folder);
     const bool existed = dir.exists();
     if (existed && !dir.isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) {

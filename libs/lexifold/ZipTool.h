@@ -27,6 +27,7 @@ public:
         SpecialFile,
         DuplicateEntry,
         FolderNotEmpty,
+        FolderIsLink,
         ReadFailed,
         WriteFailed,
     };
@@ -51,7 +52,7 @@ public:
     QString FilePathToFloderPath(const QString& packagePath) const;
 
     // Unpacks the package into folder, which must be empty or absent with
-    // an existing parent.
+    // an existing parent, and no link.
     // Nothing is written outside folder; on failure nothing stays in it.
     static Result extractDir(const QString& packagePath, const QString& folder);
 

@@ -5,6 +5,8 @@
 
 #include <QFileInfo>
 
+#include <thread>
+
 namespace {
 
 const Page* firstPage(const OFD& ofd)
@@ -370,4 +372,32 @@ TEST_F(ModelTest, ReadsSignatures)
     EXPECT_TRUE(info->getStampAnnots().at(1).clip.isNull());
     EXPECT_EQ(ofd->getDocuments().first()->getPageIndex(info->getStampAnnot()->pageRef), 0);
     EXPECT_EQ(info->seal.getPath(), folder + "/Doc_0/Signs/Sign_0/Seal.esl");
+}
+
+TEST_F(ModelTest, ReadsPagesFromTwoThreadsAtOnce)
+{
+    QList<QByteArray> pages;
+    for (int i = 0; i < 40; ++i)
+        pages.append(page("<ofd:Layer ID=\"1\"><ofd:PathObject ID=\"2\" Boundary=\"0 0 1 1\"/></ofd:Layer>",
+                          "<ofd:PageRes>/Doc_0/Res" + QByteArray::number(i) + ".xml</ofd:PageRes>"));
+    OfdBuilder builder;
+    builder.addDocument(pages);
+    for (int i = 0; i < 40; ++i)
+        builder.add("Doc_0/Res" + QByteArray::number(i) + ".xml",
+                    OfdBuilder::xml("Res", "<ofd:Fonts><ofd:Font ID=\"" + QByteArray::number(100 + i) + "\"/></ofd:Fonts>"));
+    const auto ofd = openBuilt(builder);
+    ASSERT_TRUE(ofd);
+    const Document* document = ofd->getDocuments().first();
+    auto readAll = [document](int* paths) {
+        for (const Page* page : document->getPages())
+            *paths += page->getLayers().first()->getPathObject().size();
+    };
+    int first = 0;
+    int second = 0;
+    std::thread other(readAll, &second);
+    readAll(&first);
+    other.join();
+    EXPECT_EQ(first, 40);
+    EXPECT_EQ(second, 40);
+    EXPECT_EQ(document->getIdTable()->size(), 40);
 }

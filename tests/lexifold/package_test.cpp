@@ -142,18 +142,38 @@ TEST_F(PackageTest, RefusesTooManyEntries)
     EXPECT_FALSE(QFileInfo::exists(path("out")));
 }
 
-TEST_F(PackageTest, RefusesToUnpackOverAFolderWithContent)
+TEST_F(PackageTest, UnpacksOnlyIntoAFreshFolder)
 {
     OfdBuilder builder;
     builder.add("OFD.xml", "new");
-    const QString folder = path("out");
-    ASSERT_TRUE(QDir().mkpath(folder));
-    QFile old(folder + "/OFD.xml");
+    const QString package = writePackage(builder);
+    const QString full = path("full");
+    ASSERT_TRUE(QDir().mkpath(full));
+    QFile old(full + "/OFD.xml");
     ASSERT_TRUE(old.open(QIODevice::WriteOnly));
     old.write("old");
     old.close();
-    EXPECT_EQ(ZipTool::extractDir(writePackage(builder), folder).error, Error::FolderNotEmpty);
-    EXPECT_EQ(readFile(folder + "/OFD.xml"), "old");
+    const QString elsewhere = path("elsewhere");
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    ASSERT_TRUE(QFile::link(elsewhere, path("link")));
+    const struct
+    {
+        const char* name;
+        QString folder;
+        Error want;
+    } kTests[] = {
+        {"folder with content", full, Error::FolderNotEmpty},
+        {"link to an empty folder", path("link"), Error::FolderIsLink},
+        {"parent missing", path("missing/out"), Error::WriteFailed},
+        {"empty folder", elsewhere, Error::None},
+    };
+    for (const auto& t : kTests) {
+        SCOPED_TRACE(t.name);
+        EXPECT_EQ(ZipTool::extractDir(package, t.folder).error, t.want);
+    }
+    EXPECT_EQ(readFile(full + "/OFD.xml"), "old");
+    EXPECT_FALSE(QFileInfo::exists(path("missing")));
+    EXPECT_EQ(readFile(elsewhere + "/OFD.xml"), "new");
 }
 
 TEST_F(PackageTest, DecodesGbkNames)
