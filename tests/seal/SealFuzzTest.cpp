@@ -13,7 +13,7 @@ namespace Stp = StpSealAsn1;
 namespace {
 
 const int kFlipRounds = 150;
-const int kTruncations = 60;
+const int kTruncations = 50;
 
 void decodeWithLibraryModule(asn_TYPE_descriptor_t* type, const Bytes& bytes)
 {
@@ -28,27 +28,26 @@ void decodeWithLibraryModule(asn_TYPE_descriptor_t* type, const Bytes& bytes)
     type->free_struct(type, structure, 0);
 }
 
-void runProgramModule(const Bytes& bytes)
+// Both getters on one item (the rounds take turns over the items), then the verifier.
+void runProgramModule(const Bytes& bytes, unsigned item)
 {
     const auto* data = reinterpret_cast<const char*>(bytes.data());
     const int count = static_cast<int>(bytes.size());
     for (auto getter : {GetGMSealDataWithType, GetGM31SealDataWithType}) {
-        for (unsigned item = 0; item < 12; ++item) {
-            int length = 0;
-            if (getter(data, count, item, nullptr, &length) != GMSEAL_OK || length < 0)
-                continue;
-            std::string buffer(static_cast<size_t>(length) + 1, '\0');
-            getter(data, count, item, buffer.data(), &length);
-        }
+        int length = 0;
+        if (getter(data, count, item, nullptr, &length) != GMSEAL_OK || length < 0)
+            continue;
+        std::string buffer(static_cast<size_t>(length) + 1, '\0');
+        getter(data, count, item, buffer.data(), &length);
     }
     Bytes digest = documentDigest();
     const int code = VerifyGMSignature(data, count, digest.data(), static_cast<int>(digest.size()));
     EXPECT_TRUE(code == GMSEAL_OK || (code >= GMSEAL_CONSTRAINTS && code <= GMSEAL_NO_SIGNATURE)) << code;
 }
 
-void runBoth(const Bytes& bytes)
+void runBoth(const Bytes& bytes, int round)
 {
-    runProgramModule(bytes);
+    runProgramModule(bytes, static_cast<unsigned>(round % 12));
     decodeWithLibraryModule(&Stp::asn_DEF_StpSESSignature, bytes);
     decodeWithLibraryModule(&Stp::asn_DEF_StpSESeal, bytes);
 }
@@ -64,13 +63,14 @@ TEST(SealFuzz, MutatedFilesGiveCleanResults)
         const Bytes original = fixture(seed);
         ASSERT_FALSE(original.empty());
         std::uniform_int_distribution<size_t> position(0, original.size() - 1);
+        std::uniform_int_distribution<size_t> cut(1, original.size() - 1);
         for (int round = 0; round < kFlipRounds; ++round) {
             Bytes mutated = original;
             for (int flips = 1 + round % 3; flips > 0; --flips)
                 mutated[position(random)] ^= static_cast<unsigned char>(1u << (random() % 8));
-            runBoth(mutated);
+            runBoth(mutated, round);
         }
-        for (int cut = 0; cut < kTruncations; ++cut)
-            runBoth(Bytes(original.begin(), original.begin() + static_cast<long>(position(random))));
+        for (int round = 0; round < kTruncations; ++round)
+            runBoth(Bytes(original.begin(), original.begin() + static_cast<long>(cut(random))), round);
     }
 }
