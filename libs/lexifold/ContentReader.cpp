@@ -25,11 +25,7 @@ ContentReader::ContentReader(const QString& root, ID_Table* table) : m_root(root
 PageContent ContentReader::read(const ST_Loc& loc) const
 {
     PageContent content;
-    if (loc.isNull()) {
-        content.error = QStringLiteral("page location %1 is outside the package").arg(loc.getLoc());
-        return content;
-    }
-    const auto page = XmlElement::parseFile(loc.getPath(), &content.error);
+    const auto page = XmlElement::parseLocation(loc, &content.error);
     if (!page)
         return content;
     for (const XmlElement* res : page->children(QStringLiteral("PageRes"))) {

@@ -60,11 +60,7 @@ QString OFDParser::getError() const
 
 std::unique_ptr<Document> OFDParser::readDocument(const ST_Loc& loc, QString* error) const
 {
-    if (loc.isNull()) {
-        *error = QStringLiteral("document location %1 is outside the package").arg(loc.getLoc());
-        return nullptr;
-    }
-    const auto root = XmlElement::parseFile(loc.getPath(), error);
+    const auto root = XmlElement::parseLocation(loc, error);
     if (!root)
         return nullptr;
     auto document = std::make_unique<Document>();
@@ -105,7 +101,7 @@ void OFDParser::readCommonData(const XmlElement& common, Document* document) con
 std::unique_ptr<Signatures> OFDParser::readSignatures(const ST_Loc& loc) const
 {
     QString error;
-    const auto root = loc.isNull() ? nullptr : XmlElement::parseFile(loc.getPath(), &error);
+    const auto root = XmlElement::parseLocation(loc, &error);
     if (!root) {
         qWarning() << "OFDParser::readSignatures" << "cannot read" << loc.getLoc() << error;
         return nullptr;
@@ -127,7 +123,7 @@ std::unique_ptr<Signatures> OFDParser::readSignatures(const ST_Loc& loc) const
 std::unique_ptr<Signature> OFDParser::readSignature(const ST_Loc& loc) const
 {
     QString error;
-    const auto root = loc.isNull() ? nullptr : XmlElement::parseFile(loc.getPath(), &error);
+    const auto root = XmlElement::parseLocation(loc, &error);
     if (!root) {
         qWarning() << "OFDParser::readSignature" << "cannot read" << loc.getLoc() << error;
         return nullptr;

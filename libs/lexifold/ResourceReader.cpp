@@ -25,11 +25,7 @@ ResourceReader::ResourceReader(const QString& root, ID_Table* table) : m_root(ro
 
 bool ResourceReader::readFile(const ST_Loc& loc, QString* error) const
 {
-    if (loc.isNull()) {
-        *error = QStringLiteral("resource location %1 is outside the package").arg(loc.getLoc());
-        return false;
-    }
-    const auto res = XmlElement::parseFile(loc.getPath(), error);
+    const auto res = XmlElement::parseLocation(loc, error);
     if (!res)
         return false;
     // Files named inside the resources are relative to the folder BaseLoc names.

@@ -1,5 +1,7 @@
 #include "XmlElement.h"
 
+#include "ST_Loc.h"
+
 #include <QFile>
 #include <QXmlStreamReader>
 
@@ -91,6 +93,16 @@ std::unique_ptr<XmlElement> XmlElement::parseFile(const QString& path, QString* 
     if (!root && error)
         *error = QStringLiteral("%1: %2").arg(path, message);
     return root;
+}
+
+std::unique_ptr<XmlElement> XmlElement::parseLocation(const ST_Loc& loc, QString* error)
+{
+    if (loc.isNull()) {
+        if (error)
+            *error = QStringLiteral("location \"%1\" names no file in the package").arg(loc.getLoc());
+        return nullptr;
+    }
+    return parseFile(loc.getPath(), error);
 }
 
 std::unique_ptr<XmlElement> XmlElement::parse(const QByteArray& data, QString* error)

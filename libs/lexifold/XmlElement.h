@@ -13,6 +13,8 @@
 // prefixed ("ofd:Page") and un-prefixed documents read the same.
 // Parsing refuses DTDs and entity declarations and caps file size, depth
 // and element count, so hostile files fail fast with bounded memory.
+class ST_Loc;
+
 class XmlElement
 {
 public:
@@ -23,6 +25,8 @@ public:
     // The root element, or null with a message in error.
     static std::unique_ptr<XmlElement> parseFile(const QString& path, QString* error);
     static std::unique_ptr<XmlElement> parse(const QByteArray& data, QString* error);
+    // The file a package location names; an error when it names none.
+    static std::unique_ptr<XmlElement> parseLocation(const ST_Loc& loc, QString* error);
 
     const QString& name() const;
     // The attribute's value; a null string when absent.
