@@ -1,0 +1,204 @@
+#include "CT_SealData.h"
+#include "CertDetailInfo.h"
+#include "QtCheckedBtn.h"
+#include "RdLeftTitleWidget.h"
+#include "RdLeftToolBar.h"
+#include "RdLeftToolWidget.h"
+#include "RdSignaturePage.h"
+#include "RdThumbnailPage.h"
+#include "TreeItem.h"
+
+#include <QMenu>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+namespace {
+
+CertDetailInfo signer(const char* name)
+{
+    CertDetailInfo details;
+    details.subjectCommonName = name;
+    return details;
+}
+
+QStringList rowTexts(QTreeWidgetItem* top)
+{
+    QTreeWidgetItem* validity = top->child(0);
+    return {top->text(0), validity->text(0), top->child(1)->text(0), top->child(2)->text(0), top->child(3)->text(0),
+            validity->child(0)->text(0), validity->child(1)->text(0), validity->child(2)->text(0),
+            top->child(1)->child(0)->text(0)};
+}
+
+} // namespace
+
+class TestLeftPanel : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { qRegisterMetaType<SignaTriggerType>(); }
+
+    void switchingAndCollapsing()
+    {
+        RdLeftToolWidget panel;
+        panel.resize(240, 600);
+        panel.show();
+        auto* bar = panel.findChild<RdLeftToolBar*>();
+        auto* title = panel.findChild<RdLeftTitleWidget*>();
+        QSignalSpy collected(&panel, &RdLeftToolWidget::sigCollected);
+        QCOMPARE(title->title(), QString("Thumbnail"));
+
+        QTest::mouseClick(bar->buttons()[0], Qt::LeftButton);
+        QCOMPARE(collected.count(), 0);
+
+        QTest::mouseClick(bar->buttons()[1], Qt::LeftButton);
+        QCOMPARE(collected.count(), 1);
+        QCOMPARE(collected.last().first().toBool(), false);
+        QCOMPARE(title->title(), QString("Signature"));
+        QVERIFY(!bar->buttons()[0]->isChecked());
+
+        panel.onCollected(false);
+        QCOMPARE(panel.width(), 38);
+        QVERIFY(panel.isCollapsed());
+        QVERIFY(!bar->buttons()[0]->isChecked() && !bar->buttons()[1]->isChecked());
+        QCOMPARE(collected.last().first().toBool(), true);
+
+        panel.setRememberedWidth(300);
+        QTest::mouseClick(bar->buttons()[0], Qt::LeftButton);
+        QCOMPARE(panel.width(), 300);
+        QVERIFY(!panel.isCollapsed());
+        QCOMPARE(title->title(), QString("Thumbnail"));
+
+        panel.showSignaturePage();
+        panel.showSignaturePage();
+        QCOMPARE(collected.count(), 5);
+        QCOMPARE(collected.last().first().toBool(), false);
+    }
+
+    void thumbnails()
+    {
+        RdLeftToolWidget panel;
+        panel.resize(240, 600);
+        QImage page(200, 280, QImage::Format_RGB32);
+        page.fill(Qt::white);
+        for (int i = 0; i < 4; ++i)
+            panel.addThumbnail(page);
+        auto* thumbs = panel.findChild<RdThumbnailPage*>();
+        QCOMPARE(thumbs->itemContainer()->height(), 4 * 114 - 10);
+        QCOMPARE(panel.thumbnailCount(), 4);
+        QSignalSpy changed(&panel, &RdLeftToolWidget::sigThumbnailChange);
+        panel.onThumbChecked(2);
+        QCOMPARE(changed.count(), 0);
+    }
+
+    void entryTexts_data()
+    {
+        QTest::addColumn<bool>("modified");
+        QTest::addColumn<int>("certResult");
+        QTest::addColumn<int>("certify");
+        QTest::addColumn<bool>("tsa");
+        QTest::addColumn<QString>("icon");
+        QTest::addColumn<QStringList>("want");
+        QTest::newRow("valid") << false << 0 << 0 << false << "signature_16"
+            << QStringList{"Signed by Alice", "Valid verified document",
+                           "The document has not been modified since this signature was applied",
+                           "Signer's identity is valid", "Signer time comes from the clock on the signer's local computer"};
+        QTest::newRow("modified, identity fine") << true << 0 << 0 << true << "signerror_16"
+            << QStringList{"Signed by Alice", "Invalid signaturet", "The document has been changed since it was signed",
+                           "Signer's identity is valid", QStringLiteral("签名包含受信任的时间戳")};
+        QTest::newRow("certified") << false << 0 << 1 << false << "certify_16"
+            << QStringList{QStringLiteral("由 Alice 验证"), "Valid verified document",
+                           "The document has not been modified since this signature was applied",
+                           "Signer's identity is valid", "Signer time comes from the clock on the signer's local computer"};
+        QTest::newRow("certified, bad certificate") << false << 20 << 1 << false << "signerror_16"
+            << QStringList{QStringLiteral("由 Alice 验证"), "Invalid signaturet",
+                           "The document has not been modified since this signature was applied",
+                           "Signer's identity has not been verified",
+                           "Signer time comes from the clock on the signer's local computer"};
+    }
+    void entryTexts()
+    {
+        QFETCH(bool, modified);
+        QFETCH(int, certResult);
+        QFETCH(int, certify);
+        QFETCH(bool, tsa);
+        QFETCH(QString, icon);
+        QFETCH(QStringList, want);
+        RdLeftToolWidget panel;
+        CT_SealData record;
+        record.docModified = modified;
+        record.certVerifyResult = certResult;
+        record.certifyFlag = certify;
+        record.hasTsa = tsa;
+        panel.addSignatureItem(&record, signer("Alice"), 0, 0);
+        QTreeWidget* tree = panel.findChild<RdSignaturePage*>()->tree();
+        const QStringList texts = rowTexts(tree->topLevelItem(0));
+        QCOMPARE((QStringList{texts[0], texts[1], texts[5], texts[6], texts[7]}), want);
+        QCOMPARE(texts[2], QString("Signature details"));
+        QCOMPARE(texts[8], QString("Certificate details"));
+        QVERIFY(texts[3].startsWith("Last inspection time "));
+        QCOMPARE(tree->topLevelItem(0)->toolTip(0), texts[0]);
+        QCOMPARE(tree->topLevelItem(0)->font(0).pixelSize(), 12);
+        const QImage drawn = tree->topLevelItem(0)->icon(0).pixmap(16).toImage();
+        QCOMPARE(drawn, QIcon(":/icons/source/icons/" + icon + ".png").pixmap(16).toImage());
+    }
+
+    void runningAreaNumber()
+    {
+        RdLeftToolWidget panel;
+        CT_SealData record;
+        panel.addSignatureItem(&record, signer("A"), 0, 0);
+        panel.addSignatureItem(&record, signer("B"), 3, 0);
+        panel.addSignatureItem(&record, signer("C"), 3, 1);
+        QTreeWidget* tree = panel.findChild<RdSignaturePage*>()->tree();
+        QCOMPARE(tree->topLevelItem(0)->child(3)->text(0), QString("Area:S1 is on the 1 page"));
+        QCOMPARE(tree->topLevelItem(2)->child(3)->text(0), QString("Area:S3 is on the 4 page"));
+    }
+
+    void rowPresses()
+    {
+        RdSignaturePage page;
+        page.resize(300, 400);
+        page.show();
+        QStringList texts;
+        for (int i = 0; i < RdSignaturePage::TextCount; ++i)
+            texts << QString("t%1").arg(i);
+        page.addItem(texts, QString(), 2, 1);
+        QSignalSpy clicked(&page, &RdSignaturePage::sigItemClicked);
+        QTreeWidget* tree = page.tree();
+        QTreeWidgetItem* top = tree->topLevelItem(0);
+        tree->expandAll();
+        QTreeWidgetItem* certificate = top->child(1)->child(0);
+        QTreeWidgetItem* place = top->child(3);
+
+        auto press = [&](QTreeWidgetItem* item, Qt::MouseButton button) {
+            QTest::mousePress(tree->viewport(), button, {}, tree->visualItemRect(item).center());
+            QTest::mouseRelease(tree->viewport(), button, {}, tree->visualItemRect(item).center());
+        };
+        press(certificate, Qt::LeftButton);
+        press(certificate, Qt::RightButton);
+        press(place, Qt::LeftButton);
+        press(top, Qt::LeftButton);
+        press(top->child(0), Qt::LeftButton);
+        QCOMPARE(clicked.count(), 2);
+        QCOMPARE(clicked[0][0].value<SignaTriggerType>(), TriggerCertificate);
+        QCOMPARE(clicked[1][0].value<SignaTriggerType>(), TriggerLocate);
+        QCOMPARE(clicked[1][1].toInt(), 2);
+        QCOMPARE(clicked[1][2].toInt(), 1);
+
+        bool menuShown = false;
+        QTimer::singleShot(0, [&] {
+            menuShown = page.menu()->isVisible();
+            page.menu()->actions()[1]->trigger();
+            page.menu()->close();
+        });
+        press(top, Qt::RightButton);
+        QVERIFY(menuShown);
+        QCOMPARE(clicked.count(), 3);
+        QCOMPARE(clicked[2][0].value<SignaTriggerType>(), TriggerVerify);
+    }
+};
+
+QTEST_MAIN(TestLeftPanel)
+#include "tst_leftpanel.moc"
