@@ -57,12 +57,24 @@ private:
     std::unique_ptr<XmlElement> newElement()
     {
         auto element = std::make_unique<XmlElement>();
-        element->m_name = m_reader.name().toString();
+        element->m_name = intern(m_reader.name());
         const QXmlStreamAttributes attributes = m_reader.attributes();
         element->m_attributes.reserve(attributes.size());
         for (const QXmlStreamAttribute& attribute : attributes)
-            element->m_attributes.append({attribute.name().toString(), attribute.value().toString()});
+            element->m_attributes.append({intern(attribute.name()), attribute.value().toString()});
         return element;
+    }
+
+    // A document uses few distinct names; sharing one copy of each saves
+    // an allocation per element and attribute.
+    QString intern(const QStringRef& name)
+    {
+        for (const QString& known : m_names) {
+            if (name == known)
+                return known;
+        }
+        m_names.append(name.toString());
+        return m_names.last();
     }
 
     static std::unique_ptr<XmlElement> fail(QString* error, const QString& message)
@@ -73,6 +85,7 @@ private:
     }
 
     QXmlStreamReader m_reader;
+    QStringList m_names;
 };
 
 std::unique_ptr<XmlElement> XmlElement::parseFile(const QString& path, QString* error)
