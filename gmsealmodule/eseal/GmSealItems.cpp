@@ -62,6 +62,22 @@ GmSealItem firstExtension(const Asn::ExtensionDatas_t* extensions)
     return bytesItem(spanOf(first.extnValue), GMSEAL_EMPTY_EXTENSION);
 }
 
+// Items both forms keep at the same places.
+template <class ToSign, class TimeOf>
+GmSealItem commonItem(const ToSign& toSign, unsigned item, TimeOf timeOf)
+{
+    const auto& info = toSign.eseal.esealInfo;
+    switch (item) {
+    case 2: return bytesItem(spanOf(info.picture.data));
+    case 3: return bytesItem(spanOf(info.property.name));
+    case 4: return timeItem(timeOf(toSign.timeInfo));
+    case 5: return timeItem(timeOf(info.property.createDate));
+    case 6: return timeItem(timeOf(info.property.validStart));
+    case 7: return timeItem(timeOf(info.property.validEnd));
+    default: return GmSealItem();
+    }
+}
+
 int copyOut(const void* content, size_t size, void* dest, int length)
 {
     if (length < 0 || static_cast<size_t>(length) < size)
@@ -84,38 +100,24 @@ int announce(long long size, int* length)
 GmSealItem GmSealItem::fromSignature(const Asn::SESSignature_t& signature, unsigned item)
 {
     const Asn::TBSSign_t& toSign = signature.toSign;
-    const Asn::SESSealInfo_t& info = toSign.eseal.esealInfo;
     switch (item) {
     case 0: return bytesItem(spanOf(signature.cert));
     case 1: return bytesItem(spanOf(toSign.eseal.cert));
-    case 2: return bytesItem(spanOf(info.picture.data));
-    case 3: return bytesItem(spanOf(info.property.name));
-    case 4: return timeItem(generalizedTimeOf(toSign.timeInfo));
-    case 5: return timeItem(generalizedTimeOf(info.property.createDate));
-    case 6: return timeItem(generalizedTimeOf(info.property.validStart));
-    case 7: return timeItem(generalizedTimeOf(info.property.validEnd));
     case 8:
         if (!signature.timeStamp)
             return failureItem(GMSEAL_NO_TIMESTAMP);
         return bytesItem(spanOf(*signature.timeStamp), GMSEAL_NO_TIMESTAMP);
     case 9: return firstExtension(toSign.exDatas);
-    default: return GmSealItem();
+    default: return commonItem(toSign, item, generalizedTimeOf);
     }
 }
 
 GmSealItem GmSealItem::fromSignatureGM(const Asn::SESSignatureGM_t& signature, unsigned item)
 {
     const Asn::TBSSignGM_t& toSign = signature.toSign;
-    const Asn::SESSealInfoGM_t& info = toSign.eseal.esealInfo;
     switch (item) {
     case 0: return bytesItem(spanOf(toSign.cert));
     case 1: return bytesItem(spanOf(toSign.eseal.signInfo.cert));
-    case 2: return bytesItem(spanOf(info.picture.data));
-    case 3: return bytesItem(spanOf(info.property.name));
-    case 4: return timeItem(utcTimeOf(toSign.timeInfo));
-    case 5: return timeItem(utcTimeOf(info.property.createDate));
-    case 6: return timeItem(utcTimeOf(info.property.validStart));
-    case 7: return timeItem(utcTimeOf(info.property.validEnd));
     case 8:
         if (!signature.timeStamp || spanOf(signature.timeStamp->timeStamp).size == 0)
             return failureItem(GMSEAL_NO_TIMESTAMP);
@@ -123,7 +125,7 @@ GmSealItem GmSealItem::fromSignatureGM(const Asn::SESSignatureGM_t& signature, u
     case 9: return listItem(toSign.revInfo.revValue.ocsp);
     case 10: return listItem(toSign.signerChain);
     case 11: return listItem(toSign.eseal.signInfo.certChain);
-    default: return GmSealItem();
+    default: return commonItem(toSign, item, utcTimeOf);
     }
 }
 

@@ -32,6 +32,19 @@ SignedPart signedPart(asn_TYPE_descriptor_t* type, const void* structure, const 
     return part;
 }
 
+// The members both forms keep at the same places.
+template <class ToSign, class CertList, class TimeOf>
+void takeCommon(GmSealView& view, const ToSign& toSign, const CertList& certList, TimeOf timeOf)
+{
+    const auto& property = toSign.eseal.esealInfo.property;
+    view.dataHash = spanOf(toSign.dataHash);
+    view.certList = spansOf(certList.list);
+    view.signTime = timeOf(toSign.timeInfo);
+    view.createDate = timeOf(property.createDate);
+    view.validStart = timeOf(property.validStart);
+    view.validEnd = timeOf(property.validEnd);
+}
+
 } // namespace
 
 std::optional<time_t> generalizedTimeOf(const GeneralizedTime_t& time)
@@ -48,16 +61,10 @@ GmSealView GmSealView::fromSignature(const Asn::SESSignature_t& signature)
 {
     const Asn::TBSSign_t& toSign = signature.toSign;
     const Asn::SESeal_t& seal = toSign.eseal;
-    const Asn::SESESPropertyInfo_t& property = seal.esealInfo.property;
     GmSealView view;
     view.constraintsOk = checkConstraints(&Asn::asn_DEF_SESSignature, &signature);
     view.sealConstraintsOk = checkConstraints(&Asn::asn_DEF_SESeal, &seal);
-    view.dataHash = spanOf(toSign.dataHash);
-    view.certList = spansOf(property.certList.list);
-    view.signTime = generalizedTimeOf(toSign.timeInfo);
-    view.createDate = generalizedTimeOf(property.createDate);
-    view.validStart = generalizedTimeOf(property.validStart);
-    view.validEnd = generalizedTimeOf(property.validEnd);
+    takeCommon(view, toSign, seal.esealInfo.property.certList, generalizedTimeOf);
     view.signature = signedPart(&Asn::asn_DEF_TBSSign, &toSign, signature.cert, signature.signatureAlgID,
                                 signature.signature);
     view.sealSignature = signedPart(&Asn::asn_DEF_SESSealInfo, &seal.esealInfo, seal.cert, seal.signAlgID,
@@ -69,16 +76,10 @@ GmSealView GmSealView::fromSignatureGM(const Asn::SESSignatureGM_t& signature)
 {
     const Asn::TBSSignGM_t& toSign = signature.toSign;
     const Asn::SESealGM_t& seal = toSign.eseal;
-    const Asn::SESESPropertyInfoGM_t& property = seal.esealInfo.property;
     GmSealView view;
     view.constraintsOk = checkConstraints(&Asn::asn_DEF_SESSignatureGM, &signature);
     view.sealConstraintsOk = checkConstraints(&Asn::asn_DEF_SESealGM, &seal);
-    view.dataHash = spanOf(toSign.dataHash);
-    view.certList = spansOf(property.certlist.list);
-    view.signTime = utcTimeOf(toSign.timeInfo);
-    view.createDate = utcTimeOf(property.createDate);
-    view.validStart = utcTimeOf(property.validStart);
-    view.validEnd = utcTimeOf(property.validEnd);
+    takeCommon(view, toSign, seal.esealInfo.property.certlist, utcTimeOf);
     view.signature = signedPart(&Asn::asn_DEF_TBSSignGM, &toSign, toSign.cert, toSign.signatureAlgorithm,
                                 signature.signature);
     view.sealSignature = signedPart(&Asn::asn_DEF_SESSealInfoGM, &seal.esealInfo, seal.signInfo.cert,

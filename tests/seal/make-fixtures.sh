@@ -78,8 +78,8 @@ generate() { openssl asn1parse -genconf "$1" -genstr "SEQUENCE:$2" -noout -out "
 
 # Settings of one file, overridden per variant.
 defaults() {
-    signerkey=signer; signercert=signer; makerkey=maker; forgedsig=; forgedseal=
-    esid=IA5STRING:ES-0001
+    signerkey=signer; signercert=signer; makerkey=maker
+    esid=IA5STRING:ES-0001; signtime_raw=
     signtime_gt=20210601120000Z; signtime_ut=210601120000Z
     valid_end_gt=20441231000000Z; valid_end_ut=441231000000Z
     certlist_signer=yes; datahash=FORMAT:HEX,BITSTRING:$(hexof "$out/digest.bin")
@@ -121,12 +121,19 @@ validEnd = $timetype:$end
 CNF
 }
 
+# sign_seal TIMETYPE CREATED START END WITH_CERTLISTTYPE: writes seal.cnf and
+# prints the seal maker's signature over its esealInfo
+sign_seal() {
+    seal_sections "$@" > seal.cnf
+    generate seal.cnf sealinfo sealinfo.der
+    sign $makerkey sealinfo.der
+}
+
 # The 2018 form: SESSignature { TBSSign, cert, signatureAlgID, signature, [0] timeStamp }
 write_signature() {
     local file=$1
-    seal_sections GENTIME 20200601000000Z 20200601000000Z "$valid_end_gt" yes > seal.cnf
-    generate seal.cnf sealinfo sealinfo.der
-    local sealsig=${forgedseal:-$(sign $makerkey sealinfo.der)}
+    local sealsig sig
+    sealsig=$(sign_seal GENTIME 20200601000000Z 20200601000000Z "$valid_end_gt" yes)
     {
         cat seal.cnf
         cat <<CNF
@@ -138,7 +145,7 @@ signedValue = FORMAT:HEX,BITSTRING:$sealsig
 [tosign]
 version = INTEGER:4
 eseal = SEQUENCE:seal
-timeInfo = GENTIME:$signtime_gt
+timeInfo = ${signtime_raw:-GENTIME:$signtime_gt}
 dataHash = $datahash
 propertyInfo = IA5STRING:/Doc_0/Signs/Sign_0/Signature.xml
 CNF
@@ -152,7 +159,7 @@ extnValue = OCTETSTRING:$extvalue
 CNF
     } > tosign.cnf
     generate tosign.cnf tosign tosign.der
-    local sig=${forgedsig:-$(sign $signerkey tosign.der)}
+    sig=$(sign $signerkey tosign.der)
     local alg=$sm2oid
     [ "$signercert" = rsasigner ] && alg=sha256WithRSAEncryption
     {
@@ -173,9 +180,8 @@ CNF
 # The GM form: SESSignatureGM { TBSSignGM, signature, [0] TIMESTAMPGM }
 write_signature_gm() {
     local file=$1
-    seal_sections UTCTIME 200601000000Z 200601000000Z "$valid_end_ut" no > seal.cnf
-    generate seal.cnf sealinfo sealinfo.der
-    local sealsig=${forgedseal:-$(sign $makerkey sealinfo.der)}
+    local sealsig sig
+    sealsig=$(sign_seal UTCTIME 200601000000Z 200601000000Z "$valid_end_ut" no)
     {
         cat seal.cnf
         cat <<CNF
@@ -229,7 +235,7 @@ revInfo = SEQUENCE:revinfo
 CNF
     } > tosign.cnf
     generate tosign.cnf tosign tosign.der
-    local sig=${forgedsig:-$(sign $signerkey tosign.der)}
+    sig=$(sign $signerkey tosign.der)
     {
         cat tosign.cnf
         cat <<CNF
@@ -321,6 +327,7 @@ variant write_signature sig-at-cert-start.der signtime_gt=20200101000000Z
 variant write_signature sig-seal-expired.der valid_end_gt=20210101000000Z
 variant write_signature sig-bad-esid.der esid=IMPLICIT:22U,FORMAT:HEX,OCTETSTRING:45C3A9
 variant write_signature sig-empty-hash.der datahash=BITSTRING:
+variant write_signature sig-bad-time.der signtime_raw=IMPLICIT:24U,OCTETSTRING:2021XX01120000Z
 
 variant write_signature_gm gm-valid.der timestamp=yes
 variant write_signature_gm gm-minimal.der crl=none ocsp=none
