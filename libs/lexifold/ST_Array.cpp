@@ -1,5 +1,7 @@
 #include "ST_Array.h"
 
+#include <cmath>
+
 ST_Array::ST_Array(const QString& text)
 {
     int start = -1;
@@ -26,7 +28,8 @@ QString ST_Array::operator[](int index) const
 
 double ST_Array::number(int index) const
 {
-    return m_entries.value(index).toDouble();
+    const double value = m_entries.value(index).toDouble();
+    return std::isfinite(value) ? value : 0;
 }
 
 bool ST_Array::isEmpty() const

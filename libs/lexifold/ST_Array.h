@@ -14,7 +14,7 @@ public:
     int length() const;
     // The entry at index, or an empty string outside the array.
     QString operator[](int index) const;
-    // The entry read as a number; 0 when it is none or outside the array.
+    // The entry read as a finite number; 0 when it is none or outside the array.
     double number(int index) const;
     bool isEmpty() const;
 

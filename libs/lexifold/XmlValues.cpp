@@ -4,6 +4,8 @@
 #include "ST_Array.h"
 #include "XmlElement.h"
 
+#include <cmath>
+
 int XmlValues::integer(const QString& text, int fallback)
 {
     bool ok = false;
@@ -15,7 +17,7 @@ double XmlValues::real(const QString& text, double fallback)
 {
     bool ok = false;
     const double value = text.trimmed().toDouble(&ok);
-    return ok ? value : fallback;
+    return ok && std::isfinite(value) ? value : fallback;
 }
 
 bool XmlValues::boolean(const QString& text, bool fallback)
@@ -35,9 +37,8 @@ QRectF XmlValues::box(const QString& text)
         return QRectF();
     double numbers[4];
     for (int i = 0; i < 4; ++i) {
-        bool ok = false;
-        numbers[i] = values[i].toDouble(&ok);
-        if (!ok)
+        numbers[i] = real(values[i], qQNaN());
+        if (std::isnan(numbers[i]))
             return QRectF();
     }
     return QRectF(numbers[0], numbers[1], numbers[2], numbers[3]);

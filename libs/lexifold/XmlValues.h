@@ -15,10 +15,11 @@ class XmlValues
 public:
     // A 32-bit integer (IDs, weights, Alpha).
     static int integer(const QString& text, int fallback = 0);
+    // A finite number.
     static double real(const QString& text, double fallback);
     // "true"/"false" (also "1"/"0").
     static bool boolean(const QString& text, bool fallback);
-    // "x y width height"; a null rectangle when malformed.
+    // "x y width height" of finite numbers; a null rectangle when malformed.
     static QRectF box(const QString& text);
     // A FillColor or StrokeColor element; null when the element is absent.
     static std::unique_ptr<CT_Color> color(const XmlElement* element);

@@ -401,3 +401,30 @@ TEST_F(ModelTest, ReadsPagesFromTwoThreadsAtOnce)
     EXPECT_EQ(second, 40);
     EXPECT_EQ(document->getIdTable()->size(), 40);
 }
+
+TEST_F(ModelTest, TakesDefaultsForMalformedNumbers)
+{
+    OfdBuilder builder;
+    builder.addDocument({page("<ofd:Layer ID=\"x\">"
+                              "<ofd:PathObject ID=\"99999999999\" Boundary=\"0 0 inf 1\" LineWidth=\"1e999\""
+                              " Alpha=\"half\" Stroke=\"maybe\" CTM=\"nan 0 0 1 0 0\"/>"
+                              "<ofd:TextObject ID=\"2\" Boundary=\"1 2 3\" Size=\"nan\" Weight=\"bold\"/>"
+                              "</ofd:Layer>")});
+    const auto ofd = openBuilt(builder);
+    ASSERT_TRUE(ofd);
+    const CT_PageBlock* layer = firstPage(*ofd)->getLayers().first();
+    EXPECT_EQ(layer->id, 0);
+    const CT_Path* path = layer->getPathObject().value(0);
+    ASSERT_TRUE(path);
+    EXPECT_EQ(path->id, 0) << "IDs are 32-bit";
+    EXPECT_TRUE(path->boundary.isNull());
+    EXPECT_DOUBLE_EQ(path->lineWidth, 0.353);
+    EXPECT_EQ(path->alpha, 255);
+    EXPECT_TRUE(path->stroke);
+    EXPECT_EQ(path->getCtm().number(0), 0);
+    const CT_Text* text = layer->getTextObject().value(0);
+    ASSERT_TRUE(text);
+    EXPECT_TRUE(text->boundary.isNull());
+    EXPECT_EQ(text->size, 0);
+    EXPECT_EQ(text->weight, 400);
+}
