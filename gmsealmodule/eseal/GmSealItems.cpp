@@ -46,8 +46,8 @@ GmSealItem listItem(const List* entries)
 {
     GmSealItem item;
     item.kind = GmSealItem::Kind::List;
-    for (int i = 0; entries && i < entries->list.count; ++i)
-        item.list.push_back(spanOf(*entries->list.array[i]));
+    if (entries)
+        item.list = spansOf(entries->list);
     return item;
 }
 

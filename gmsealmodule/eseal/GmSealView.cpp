@@ -11,15 +11,6 @@ std::optional<time_t> readableTime(time_t seconds)
     return seconds;
 }
 
-template <class List>
-std::vector<ByteSpan> spansOf(const List& list)
-{
-    std::vector<ByteSpan> spans;
-    for (int i = 0; i < list.count; ++i)
-        spans.push_back(spanOf(*list.array[i]));
-    return spans;
-}
-
 SignedPart signedPart(asn_TYPE_descriptor_t* type, const void* structure, const OCTET_STRING_t& cert,
                       const OBJECT_IDENTIFIER_t& algorithm, const BIT_STRING_t& signature)
 {

@@ -55,6 +55,16 @@ ByteSpan spanOf(const Primitive& value)
     return ByteSpan{value.buf, value.buf && value.size > 0 ? static_cast<size_t>(value.size) : 0};
 }
 
+// The entries of a SEQUENCE OF primitive values.
+template <class List>
+std::vector<ByteSpan> spansOf(const List& list)
+{
+    std::vector<ByteSpan> spans;
+    for (int i = 0; i < list.count; ++i)
+        spans.push_back(spanOf(*list.array[i]));
+    return spans;
+}
+
 // Seconds since 1970; a time without zone reads as local time.
 std::optional<time_t> generalizedTimeOf(const GeneralizedTime_t& time);
 std::optional<time_t> utcTimeOf(const UTCTime_t& time);

@@ -16,9 +16,10 @@ cd "$work"
 distid=distid:1234567812345678
 sm2oid=1.2.156.10197.1.501
 
-hexof() { xxd -p "$1" | tr -d '\n'; }
+tohex() { od -An -v -tx1 | tr -d ' \n'; }
+hexof() { tohex < "$1"; }
 # hexbytes COUNT SEED: COUNT deterministic bytes as hex
-hexbytes() { openssl enc -aes-128-ctr -nosalt -pass "pass:$2" -pbkdf2 -in /dev/zero 2>/dev/null | head -c "$1" | xxd -p | tr -d '\n'; }
+hexbytes() { openssl enc -aes-128-ctr -nosalt -pass "pass:$2" -pbkdf2 -in /dev/zero 2>/dev/null | head -c "$1" | tohex; }
 
 cat > ca.cnf <<'CNF'
 [ca]
@@ -288,7 +289,7 @@ signInfo = SEQUENCE:signinfo
 [tosign]
 version = INTEGER:1
 eseal = SEQUENCE:seal
-timeInfo = FORMAT:HEX,BITSTRING:$(printf '2021-06-01 12:00:00' | xxd -p)
+timeInfo = FORMAT:HEX,BITSTRING:$(printf '2021-06-01 12:00:00' | tohex)
 dataHash = FORMAT:HEX,BITSTRING:$(hexof "$out/digest.bin")
 propertyInfo = IA5STRING:SignedValue.dat
 cert = FORMAT:HEX,OCTETSTRING:$(hexof signer.der)
