@@ -31,9 +31,14 @@ function(nimbra_add_test)
     XDG_DATA_HOME=${home}/data
     TMPDIR=${home}/tmp
     NIMBRA_TEST_HOME=${home}
-    ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:fast_unwind_on_malloc=0
-    LSAN_OPTIONS=suppressions=${NIMBRA_LSAN_SUPPRESSIONS}:print_suppressions=0:fast_unwind_on_malloc=0
+    ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
+    LSAN_OPTIONS=suppressions=${NIMBRA_LSAN_SUPPRESSIONS}:print_suppressions=0
     UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1)
+  # Qt's offscreen platform leaks its screens; full stacks let the suppression
+  # name its library. Only GUI tests pay for the slower unwinding.
+  if("gui" IN_LIST T_LABELS)
+    list(TRANSFORM env REPLACE "^(ASAN_OPTIONS=.*)$" "\\1:fast_unwind_on_malloc=0")
+  endif()
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
