@@ -6,6 +6,7 @@
 #include <openssl/objects.h>
 #include <openssl/provider.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 
@@ -47,14 +48,24 @@ int registerObject(const ObjectEntry& entry)
     return nid;
 }
 
+OSSL_PROVIDER* defaultProvider = nullptr;
+OSSL_PROVIDER* legacyProvider = nullptr;
+
+void unloadProviders()
+{
+    OSSL_PROVIDER_unload(legacyProvider);
+    OSSL_PROVIDER_unload(defaultProvider);
+}
+
 void loadProviders()
 {
     static std::once_flag once;
     std::call_once(once, [] {
         // Old PKCS#12 files and RC2/RC4 envelopes need the legacy algorithms.
-        OSSL_PROVIDER_load(nullptr, "default");
-        OSSL_PROVIDER_load(nullptr, "legacy");
+        defaultProvider = OSSL_PROVIDER_load(nullptr, "default");
+        legacyProvider = OSSL_PROVIDER_load(nullptr, "legacy");
         ERR_clear_error();
+        std::atexit(unloadProviders);
     });
 }
 
