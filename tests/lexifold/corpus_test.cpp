@@ -114,3 +114,30 @@ TEST_F(CorpusTest, KeepsAMissingImageAResolvableName)
     ASSERT_TRUE(font);
     EXPECT_EQ(font->fontFile.getPath(), folder + "/Doc_0/Res/font_6.ttf");
 }
+
+TEST_F(CorpusTest, ReadsTheSampleDocument)
+{
+    const auto ofd = open(QStringLiteral(NIMBRA_BINARY_DIR "/samples/sample.ofd"));
+    ASSERT_TRUE(ofd);
+    const Document* document = ofd->getDocuments().first();
+    ASSERT_EQ(document->getPages().size(), 2);
+    EXPECT_EQ(document->getPageArea().physicalBox, QRectF(0, 0, 210, 297));
+    for (const Page* page : document->getPages()) {
+        SCOPED_TRACE(page->getID());
+        const QList<const CT_PageBlock*> layers = page->getLayers();
+        ASSERT_EQ(layers.size(), 2);
+        EXPECT_EQ(layers[0]->type, "Background") << "the border template lies behind";
+        const QList<const CT_Text*> texts = layers[1]->getTextObject();
+        ASSERT_EQ(texts.size(), 2);
+        EXPECT_TRUE(texts[0]->getTextCodes().first().getText().startsWith("电子印章"));
+        const auto* font = dynamic_cast<const CT_Font*>(document->getIdTable()->getItem(texts[0]->font));
+        ASSERT_TRUE(font);
+        EXPECT_FALSE(font->getFontName().isEmpty());
+        const QList<const CT_Path*> paths = layers[1]->getPathObject();
+        ASSERT_EQ(paths.size(), 2);
+        EXPECT_TRUE(paths[0]->fill);
+        EXPECT_FALSE(paths[0]->stroke);
+        EXPECT_TRUE(paths[1]->stroke);
+        EXPECT_FALSE(paths[1]->fill);
+    }
+}
