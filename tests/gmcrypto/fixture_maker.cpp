@@ -34,22 +34,24 @@ void check(bool ok, const char* what)
     }
 }
 
+template<class T>
+Owned<T> loadPem(const std::string& name, const char* suffix, T* (*read)(BIO*, T**, pem_password_cb*, void*))
+{
+    Owned<BIO> bio(BIO_new_file((dir + "/" + name + suffix).c_str(), "r"));
+    check(bio != nullptr, name.c_str());
+    Owned<T> object(read(bio.get(), nullptr, nullptr, nullptr));
+    check(object != nullptr, name.c_str());
+    return object;
+}
+
 Owned<X509> loadCert(const std::string& name)
 {
-    Owned<BIO> bio(BIO_new_file((dir + "/" + name + ".pem").c_str(), "r"));
-    check(bio != nullptr, name.c_str());
-    Owned<X509> cert(PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr));
-    check(cert != nullptr, name.c_str());
-    return cert;
+    return loadPem<X509>(name, ".pem", PEM_read_bio_X509);
 }
 
 Owned<EVP_PKEY> loadKey(const std::string& name)
 {
-    Owned<BIO> bio(BIO_new_file((dir + "/" + name + ".key").c_str(), "r"));
-    check(bio != nullptr, name.c_str());
-    Owned<EVP_PKEY> key(PEM_read_bio_PrivateKey(bio.get(), nullptr, nullptr, nullptr));
-    check(key != nullptr, name.c_str());
-    return key;
+    return loadPem<EVP_PKEY>(name, ".key", PEM_read_bio_PrivateKey);
 }
 
 void writeFile(const std::string& name, const Bytes& data)
