@@ -7,9 +7,14 @@
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QRandomGenerator>
 #include <QTextCodec>
 
+#include <csignal>
+
 #include <functional>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -233,6 +238,38 @@ TEST_F(PackageTest, FailedPackLeavesTheOldFile)
         EXPECT_EQ(readFile(target), "the old package");
         EXPECT_EQ(tree(m_scratch.path()), (QStringList{"doc.ofd", "not-a-folder"}));
     }
+}
+
+// A file size limit makes the writing itself fail half way.
+TEST_F(PackageTest, WriteFailureLeavesTheOldFile)
+{
+    const QString folder = path("content");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QFile noise(folder + "/noise.bin");
+    ASSERT_TRUE(noise.open(QIODevice::WriteOnly));
+    QByteArray data(256 * 1024, '\0');
+    QRandomGenerator(7).fillRange(reinterpret_cast<quint32*>(data.data()), data.size() / 4);
+    noise.write(data);
+    noise.close();
+    const QString target = path("doc.ofd");
+    QFile old(target);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("the old package");
+    old.close();
+
+    struct rlimit saved;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    struct rlimit small = saved;
+    small.rlim_cur = 64 * 1024;
+    const sighandler_t previous = signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool packed = ZipTool::compressDir(target, folder, false);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, previous);
+
+    EXPECT_FALSE(packed);
+    EXPECT_EQ(readFile(target), "the old package");
+    EXPECT_EQ(tree(m_scratch.path()), (QStringList{"content", "content/noise.bin", "doc.ofd"}));
 }
 
 TEST_F(PackageTest, MapsOnePackageToOneFolder)
