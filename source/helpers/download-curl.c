@@ -25,27 +25,37 @@ join_path(const char *a, const char *b, const char *c)
 	return path;
 }
 
+/* home/Lumvard/Config/suffix, each level created with mode 0700. */
+static char *
+make_private_folders(const char *home, const char *suffix)
+{
+	char *lumvard = join_path(home, "/Lumvard", "");
+	char *config = lumvard ? join_path(lumvard, "/Config", "") : NULL;
+	char *folder = config ? join_path(config, "/", suffix) : NULL;
+	int ok = folder && helpers_make_private_folder(lumvard) && helpers_make_private_folder(config)
+		&& helpers_make_private_folder(folder);
+
+	free(lumvard);
+	free(config);
+	if (ok)
+		return folder;
+	free(folder);
+	return NULL;
+}
+
 char *
 config_subfolder_path(const char *suffix)
 {
-	char *home, *folder;
+	char *home, *folder, *path;
 
 	if (!suffix || !*suffix || strchr(suffix, '/') || strcmp(suffix, "..") == 0)
 		return NULL;
 	home = helpers_cache_home();
-	if (!home)
-		return NULL;
-	folder = join_path(home, "/Lumvard/Config/", suffix);
+	folder = home ? make_private_folders(home, suffix) : NULL;
+	path = folder ? join_path(folder, "/", "") : NULL;
 	free(home);
-	if (!folder || !helpers_make_private_folder(folder))
-	{
-		free(folder);
-		return NULL;
-	}
-	home = folder;
-	folder = join_path(home, "/", "");
-	free(home);
-	return folder;
+	free(folder);
+	return path;
 }
 
 char *

@@ -259,9 +259,12 @@ TEST(CacheFolder, BelowTheUserCacheHome)
     const std::string path = folder.get();
     const std::string home = std::getenv("XDG_CACHE_HOME");
     EXPECT_EQ(path, home + "/Lumvard/Config/Crls/");
-    struct stat info;
-    ASSERT_EQ(stat(path.c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    for (const std::string& level : {home + "/Lumvard", home + "/Lumvard/Config", path}) {
+        SCOPED_TRACE(level);
+        struct stat info;
+        ASSERT_EQ(stat(level.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0700u);
+    }
     for (const char* bad : {"", "../x", "a/b", ".."}) {
         SCOPED_TRACE(bad);
         EXPECT_EQ(config_subfolder_path(bad), nullptr);
