@@ -32,13 +32,15 @@ bool XmlValues::boolean(const QString& text, bool fallback)
 
 QRectF XmlValues::box(const QString& text)
 {
-    const ST_Array values(text);
-    if (values.length() != 4)
+    const QString simple = text.simplified();
+    const QVector<QStringRef> values = simple.splitRef(' ');
+    if (values.size() != 4)
         return QRectF();
     double numbers[4];
     for (int i = 0; i < 4; ++i) {
-        numbers[i] = real(values[i], qQNaN());
-        if (std::isnan(numbers[i]))
+        bool ok = false;
+        numbers[i] = values[i].toDouble(&ok);
+        if (!ok || !std::isfinite(numbers[i]))
             return QRectF();
     }
     return QRectF(numbers[0], numbers[1], numbers[2], numbers[3]);
