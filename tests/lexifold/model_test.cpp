@@ -18,17 +18,23 @@ const Page* firstPage(const OFD& ofd)
 
 class ModelTest : public LexifoldTest
 {
+protected:
+    // A one-page document whose page content holds the given layers.
+    std::unique_ptr<OFD> openPage(const QByteArray& layers)
+    {
+        OfdBuilder builder;
+        builder.addDocument({page(layers)});
+        return openBuilt(builder);
+    }
 };
 
 TEST_F(ModelTest, AppliesSchemaDefaults)
 {
-    OfdBuilder builder;
-    builder.addDocument({page("<ofd:Layer ID=\"1\">"
+    const auto ofd = openPage("<ofd:Layer ID=\"1\">"
                               "<ofd:PathObject ID=\"2\" Boundary=\"0 0 10 10\"/>"
                               "<ofd:TextObject ID=\"3\" Boundary=\"0 0 10 10\" Font=\"9\" Size=\"3\">"
                               "<ofd:TextCode X=\"1\" Y=\"2\">ab</ofd:TextCode></ofd:TextObject>"
-                              "</ofd:Layer>")});
-    const auto ofd = openBuilt(builder);
+                              "</ofd:Layer>");
     ASSERT_TRUE(ofd);
     const QList<const CT_PageBlock*> layers = firstPage(*ofd)->getLayers();
     ASSERT_EQ(layers.size(), 1);
@@ -53,14 +59,12 @@ TEST_F(ModelTest, AppliesSchemaDefaults)
 
 TEST_F(ModelTest, KeepsEmptyAbbreviatedDataApartFromAbsent)
 {
-    OfdBuilder builder;
-    builder.addDocument({page("<ofd:Layer ID=\"1\">"
+    const auto ofd = openPage("<ofd:Layer ID=\"1\">"
                               "<ofd:PathObject ID=\"2\" Boundary=\"0 0 1 1\"/>"
                               "<ofd:PathObject ID=\"3\" Boundary=\"0 0 1 1\"><ofd:AbbreviatedData/></ofd:PathObject>"
                               "<ofd:PathObject ID=\"4\" Boundary=\"0 0 1 1\">"
                               "<ofd:AbbreviatedData> M 0 0 L 1 1 </ofd:AbbreviatedData></ofd:PathObject>"
-                              "</ofd:Layer>")});
-    const auto ofd = openBuilt(builder);
+                              "</ofd:Layer>");
     ASSERT_TRUE(ofd);
     const QList<const CT_Path*> paths = firstPage(*ofd)->getLayers().first()->getPathObject();
     ASSERT_EQ(paths.size(), 3);
@@ -157,16 +161,14 @@ TEST_F(ModelTest, PutsTemplateLayersBehindAndInFront)
 
 TEST_F(ModelTest, GivesObjectsInDocumentOrder)
 {
-    OfdBuilder builder;
-    builder.addDocument({page("<ofd:Layer ID=\"1\">"
+    const auto ofd = openPage("<ofd:Layer ID=\"1\">"
                               "<ofd:TextObject ID=\"2\" Boundary=\"0 0 1 1\" Size=\"1\"/>"
                               "<ofd:PathObject ID=\"3\" Boundary=\"0 0 1 1\"/>"
                               "<ofd:PageBlock ID=\"4\"><ofd:PathObject ID=\"5\" Boundary=\"0 0 1 1\"/></ofd:PageBlock>"
                               "<ofd:ImageObject ID=\"6\" Boundary=\"0 0 1 1\" ResourceID=\"1\"/>"
                               "<ofd:UnknownObject ID=\"7\"/>"
                               "<ofd:PathObject ID=\"8\" Boundary=\"0 0 1 1\"/>"
-                              "</ofd:Layer>")});
-    const auto ofd = openBuilt(builder);
+                              "</ofd:Layer>");
     ASSERT_TRUE(ofd);
     const CT_PageBlock* layer = firstPage(*ofd)->getLayers().first();
     using Kind = CT_PageBlock::Object::Kind;
@@ -267,14 +269,12 @@ TEST_F(ModelTest, ReadsPageContentOnFirstUse)
 
 TEST_F(ModelTest, ReadsTextCodes)
 {
-    OfdBuilder builder;
-    builder.addDocument({page("<ofd:Layer ID=\"1\">"
+    const auto ofd = openPage("<ofd:Layer ID=\"1\">"
                               "<ofd:TextObject ID=\"2\" Boundary=\"1 2 30 5\" Font=\"3\" Size=\"3.5\" CTM=\"0.5 0 0 0.5 0 0\""
                               " Weight=\"700\" Italic=\"true\" Fill=\"false\" Stroke=\"true\">"
                               "<ofd:TextCode X=\"1\" Y=\"4\" DeltaX=\"g 2 1.5  3\">你好世界</ofd:TextCode>"
                               "<ofd:TextCode DeltaY=\"4 4\">abc</ofd:TextCode>"
-                              "</ofd:TextObject></ofd:Layer>")});
-    const auto ofd = openBuilt(builder);
+                              "</ofd:TextObject></ofd:Layer>");
     ASSERT_TRUE(ofd);
     const CT_Text* text = firstPage(*ofd)->getLayers().first()->getTextObject().value(0);
     ASSERT_TRUE(text);
@@ -404,13 +404,11 @@ TEST_F(ModelTest, ReadsPagesFromTwoThreadsAtOnce)
 
 TEST_F(ModelTest, TakesDefaultsForMalformedNumbers)
 {
-    OfdBuilder builder;
-    builder.addDocument({page("<ofd:Layer ID=\"x\">"
+    const auto ofd = openPage("<ofd:Layer ID=\"x\">"
                               "<ofd:PathObject ID=\"99999999999\" Boundary=\"0 0 inf 1\" LineWidth=\"1e999\""
                               " Alpha=\"half\" Stroke=\"maybe\" CTM=\"nan 0 0 1 0 0\"/>"
                               "<ofd:TextObject ID=\"2\" Boundary=\"1 2 3\" Size=\"nan\" Weight=\"bold\"/>"
-                              "</ofd:Layer>")});
-    const auto ofd = openBuilt(builder);
+                              "</ofd:Layer>");
     ASSERT_TRUE(ofd);
     const CT_PageBlock* layer = firstPage(*ofd)->getLayers().first();
     EXPECT_EQ(layer->id, 0);
