@@ -110,11 +110,12 @@ gm_pkcs12_status parse(const unsigned char* der, size_t len, const char* pass,
     EVP_PKEY** pkey, X509** cert, STACK_OF(X509)** ca)
 {
     // The authenticated safe's own type lies outside the bytes its MAC covers.
+    // What the re-typer cannot read (BER with indefinite lengths) is left to OpenSSL.
     Bytes outer;
     const gm_retype_status outerStatus = retypePfx(der, len, GM_TO_PKCS7, GM_PKCS12_AUTH_SAFE, outer);
-    if (outerStatus == GM_RETYPE_MALFORMED || outerStatus == GM_RETYPE_UNSUPPORTED)
+    if (outerStatus == GM_RETYPE_UNSUPPORTED)
         return GM_PKCS12_MALFORMED;
-    if (outerStatus == GM_RETYPE_UNCHANGED)
+    if (outerStatus != GM_RETYPE_CHANGED)
         outer.assign(der, der + len);
     Owned<PKCS12> p12 = decode(outer);
     if (!p12)
@@ -127,7 +128,7 @@ gm_pkcs12_status parse(const unsigned char* der, size_t len, const char* pass,
     // the same password so PKCS12_parse accepts them.
     Bytes inner;
     const gm_retype_status innerStatus = retypePfx(outer.data(), outer.size(), GM_TO_PKCS7, GM_PKCS12_SAFES, inner);
-    if (innerStatus == GM_RETYPE_MALFORMED || innerStatus == GM_RETYPE_UNSUPPORTED)
+    if (innerStatus == GM_RETYPE_UNSUPPORTED)
         return GM_PKCS12_MALFORMED;
     if (innerStatus == GM_RETYPE_CHANGED) {
         const bool withMac = PKCS12_mac_present(p12.get());

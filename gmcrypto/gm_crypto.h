@@ -73,8 +73,9 @@ enum gm_retype_status
 enum gm_retype_status gm_retype_content_info(const unsigned char *der, size_t len,
 	enum gm_direction direction, unsigned char **out, size_t *out_len);
 
-/* d2i_PKCS7 of a PKCS#7 that may carry GM content types. status (optional)
- * tells why nothing was returned. Digests over the PKCS#7 itself must be
+/* d2i_PKCS7 of a PKCS#7 that may carry GM content types; input the re-typer
+ * cannot read (BER with indefinite lengths) goes to OpenSSL as it is. status
+ * (optional) gets the re-typing result. Digests over the PKCS#7 itself must be
  * computed from the original bytes. */
 PKCS7 *gm_d2i_pkcs7(const unsigned char *der, size_t len, enum gm_retype_status *status);
 

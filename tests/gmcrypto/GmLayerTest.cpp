@@ -170,6 +170,44 @@ TEST(GmRetype, TrailingBytesAreIgnored)
     EXPECT_TRUE(PKCS7_type_is_signed(p7.get()));
 }
 
+// The outer SEQUENCE of a DER structure in indefinite-length form.
+Bytes indefiniteOuter(const Bytes& der)
+{
+    GmCrypto::DerElement outer;
+    if (!outer.read(der.data(), der.size()))
+        return {};
+    Bytes ber{0x30, 0x80};
+    ber.insert(ber.end(), outer.contents(), outer.end());
+    ber.insert(ber.end(), {0x00, 0x00});
+    return ber;
+}
+
+TEST(GmRetype, BerInputGoesToOpenSsl)
+{
+    const Bytes ber = indefiniteOuter(PkiFiles::read("rsa-attrs.p7"));
+    enum gm_retype_status status;
+    Owned<PKCS7> p7(gm_d2i_pkcs7(ber.data(), ber.size(), &status));
+    EXPECT_EQ(status, GM_RETYPE_MALFORMED);
+    ASSERT_TRUE(p7);
+    EXPECT_TRUE(PKCS7_type_is_signed(p7.get()));
+}
+
+TEST(GmRetype, CutInputIsRefused)
+{
+    for (const char* name : {"sm2-attrs.p7", "sm2-tst.p7", "sm2-gm.p12"}) {
+        SCOPED_TRACE(name);
+        const Bytes der = PkiFiles::read(name);
+        for (size_t size = 0; size < der.size(); size += 3) {
+            EXPECT_EQ(Owned<PKCS7>(gm_d2i_pkcs7(der.data(), size, nullptr)), nullptr);
+            EXPECT_EQ(Owned<TS_TST_INFO>(gm_ts_token_info(der.data(), size)), nullptr);
+            EVP_PKEY* key = nullptr;
+            X509* cert = nullptr;
+            EXPECT_NE(gm_pkcs12_parse(der.data(), size, "test-pass", &key, &cert, nullptr), GM_PKCS12_OK);
+        }
+    }
+    EXPECT_EQ(ERR_peek_error(), 0u);
+}
+
 TEST(GmRetype, GmSignedDataHasSigners)
 {
     Owned<PKCS7> p7 = loadPkcs7("sm2-attrs.p7");
@@ -295,6 +333,24 @@ TEST(GmPkcs12, GmSafes)
         EXPECT_EQ(X509_check_private_key(cert.get(), key.get()), 1);
     }
     EXPECT_EQ(ERR_peek_error(), 0u);
+}
+
+TEST(GmPkcs12, BerPkcs12GoesToOpenSsl)
+{
+    Owned<X509> leaf = PkiFiles::cert("rsa-leaf");
+    Owned<EVP_PKEY> key = PkiFiles::key("rsa-leaf");
+    Owned<PKCS12> plain(PKCS12_create("pw", nullptr, key.get(), leaf.get(), nullptr, 0, 0, 0, 0, 0));
+    unsigned char* der = nullptr;
+    const int n = i2d_PKCS12(plain.get(), &der);
+    OwnedBytes owner(der);
+    const Bytes ber = indefiniteOuter(Bytes(der, der + n));
+    EVP_PKEY* rawKey = nullptr;
+    X509* rawCert = nullptr;
+    EXPECT_EQ(gm_pkcs12_parse(ber.data(), ber.size(), "pw", &rawKey, &rawCert, nullptr), GM_PKCS12_OK);
+    Owned<EVP_PKEY> parsedKey(rawKey);
+    Owned<X509> parsedCert(rawCert);
+    ASSERT_TRUE(parsedCert);
+    EXPECT_EQ(X509_cmp(parsedCert.get(), leaf.get()), 0);
 }
 
 TEST(GmPkcs12, StockOpenSslRefusesGmSafes)
