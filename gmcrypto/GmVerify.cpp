@@ -75,12 +75,16 @@ int recheckSm2(int ok, X509_STORE_CTX* ctx)
     if (ok || X509_STORE_CTX_get_error(ctx) != X509_V_ERR_CERT_SIGNATURE_FAILURE)
         return ok;
     X509* cert = X509_STORE_CTX_get_current_cert(ctx);
-    if (!cert || X509_get0_distinguishing_id(cert) || !gm_x509_set_sm2_id(cert))
+    if (!cert || X509_get0_distinguishing_id(cert))
+        return ok;
+    // A copy, so a certificate shared through the store is never changed.
+    Owned<X509> copy(X509_dup(cert));
+    if (!copy || !gm_x509_set_sm2_id(copy.get()))
         return ok;
     STACK_OF(X509)* chain = X509_STORE_CTX_get0_chain(ctx);
     const int depth = X509_STORE_CTX_get_error_depth(ctx);
     X509* issuer = depth + 1 < sk_X509_num(chain) ? sk_X509_value(chain, depth + 1) : cert;
-    if (X509_verify(cert, X509_get0_pubkey(issuer)) != 1)
+    if (X509_verify(copy.get(), X509_get0_pubkey(issuer)) != 1)
         return ok;
     X509_STORE_CTX_set_error(ctx, X509_V_OK);
     return 1;
@@ -111,12 +115,12 @@ int gm_verify_chain(X509_STORE* anchors, X509* cert, STACK_OF(X509)* untrusted, 
         return -1;
     gm_x509_set_sm2_id(cert);
     setIds(untrusted);
-    X509_STORE_set_verify_cb(anchors, recheckSm2);
     Owned<X509_STORE_CTX> ctx(X509_STORE_CTX_new());
     if (!ctx || X509_STORE_CTX_init(ctx.get(), anchors, cert, untrusted) != 1) {
         ERR_clear_error();
         return -1;
     }
+    X509_STORE_CTX_set_verify_cb(ctx.get(), recheckSm2);
     X509_VERIFY_PARAM_set_time(X509_STORE_CTX_get0_param(ctx.get()), at);
     const int ok = X509_verify_cert(ctx.get());
     const int error = X509_STORE_CTX_get_error(ctx.get());

@@ -133,13 +133,15 @@ int gm_x509_set_sm2_id(X509 *cert);
 /* X509_verify_cert at a given time, anchored only in anchors. untrusted
  * (optional) holds the other chain certificates. Returns X509_V_OK, the
  * X509_V_ERR_* code of path validation, or -1 when no context can be set up.
- * Installs the SM2 re-check as the store's verify callback. */
+ * Certificates taken from the store are checked again with the GM identifier
+ * when their SM2 signature fails without it. */
 int gm_verify_chain(X509_STORE *anchors, X509 *cert, STACK_OF(X509) *untrusted, time_t at);
 
 /* X509_CRL_verify that also verifies SM2-with-SM3 CRLs: 1 valid, 0 not, -1 error. */
 int gm_crl_verify(X509_CRL *crl, EVP_PKEY *issuer_key);
 
-/* OCSP_basic_verify that also verifies SM2-with-SM3 responses; same results and flags. */
+/* OCSP_basic_verify that also verifies SM2-with-SM3 responses; same results and
+ * flags. Installs the SM2 re-check of gm_verify_chain as the store's verify callback. */
 int gm_ocsp_basic_verify(OCSP_BASICRESP *bs, STACK_OF(X509) *certs, X509_STORE *anchors, unsigned long flags);
 
 /* EVP_PKEY_eq where an EC key on the SM2 curve equals the SM2 key with the same point. */
