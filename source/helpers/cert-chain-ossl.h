@@ -64,8 +64,8 @@ int cert_check_validity_period(X509 *cert, int *expired, int *not_yet_valid, con
 
 /* Verifies cert with the chain list at *at (now when at is NULL or *at is 0),
  * anchored only in the program's trust store: CERT_VERIFY_* or OpenSSL's
- * X509_V_ERR_* (a complete chain ending at an untrusted root gives 19,
- * a chain without its root or a missing issuer gives 20). */
+ * X509_V_ERR_* (a chain ending at a root the store does not hold gives 19,
+ * an issuer found neither in the chain nor in the store gives 20). */
 int cert_verify_at_time(X509 *cert, STACK_OF(X509) *chain, const time64 *at);
 
 #ifdef __cplusplus
