@@ -1,0 +1,70 @@
+/* Signature records: creation and release. */
+
+#include "pdf-verify-imp.h"
+
+#include <stdlib.h>
+
+pdf_signature_record *
+pdf_create_signature_record(void)
+{
+	pdf_signature_record *rec = calloc(1, sizeof *rec);
+	if (!rec)
+		return NULL;
+	rec->status = PDF_SIG_UNKNOWN;
+	rec->signer_chain_result = PDF_CHAIN_NOT_CHECKED;
+	rec->tsa_chain_result = PDF_CHAIN_NOT_CHECKED;
+	rec->gm_signer_chain_result = PDF_CHAIN_NOT_CHECKED;
+	rec->gm_maker_chain_result = PDF_CHAIN_NOT_CHECKED;
+	rec->page = -1;
+	return rec;
+}
+
+pdf_signature_record *
+pdf_new_signature_record(fz_context *ctx)
+{
+	pdf_signature_record *rec = pdf_create_signature_record();
+	if (!rec)
+		fz_throw(ctx, FZ_ERROR_MEMORY, "calloc of signature record failed");
+	return rec;
+}
+
+static void
+drop_changes(fz_context *ctx, pdf_signature_change *change)
+{
+	while (change)
+	{
+		pdf_signature_change *next = change->next;
+		fz_free(ctx, change);
+		change = next;
+	}
+}
+
+void
+pdf_drop_signature_record(fz_context *ctx, pdf_signature_record *rec)
+{
+	if (!rec)
+		return;
+	free(rec->contents);
+	free(rec->signer_chain_pem);
+	free(rec->tsa_chain_pem);
+	free(rec->ts_token);
+	free(rec->vri_ts);
+	free(rec->gm_maker_chain_pem);
+	free(rec->gm_signer_chain_pem);
+	free(rec->seal_name);
+	free(rec->seal_picture);
+	drop_changes(ctx, rec->changes);
+	pdf_drop_signature_record(ctx, rec->nested);
+	free(rec);
+}
+
+void
+pdf_drop_signature_records(fz_context *ctx, pdf_signature_record *head)
+{
+	while (head)
+	{
+		pdf_signature_record *next = head->next;
+		pdf_drop_signature_record(ctx, head);
+		head = next;
+	}
+}

@@ -1,0 +1,230 @@
+/* Signature checks over the signed byte ranges: PKCS#7 signers (RSA, ECDSA,
+ * SM2 through the GM layer), time-stamp tokens and GM seal signatures. */
+
+#include "pdf-verify-imp.h"
+
+#include "gm_crypto.h"
+#include "GmSealData.h"
+#include "util-ossl.h"
+
+#include <openssl/err.h>
+#include <openssl/ts.h>
+
+#include <string.h>
+
+#define READ_CHUNK 4096
+
+unsigned int
+pdf_signature_digest_ranges(fz_context *ctx, pdf_document *doc, pdf_obj *field, const EVP_MD *md, unsigned char *out)
+{
+	fz_stream *stm = NULL;
+	EVP_MD_CTX *mdctx = NULL;
+	unsigned char buf[READ_CHUNK];
+	unsigned int len = 0;
+	size_t n;
+	int ok;
+
+	fz_var(stm);
+	fz_var(mdctx);
+	fz_try(ctx)
+	{
+		stm = pdf_signature_hash_bytes(ctx, doc, field);
+		mdctx = EVP_MD_CTX_new();
+		ok = mdctx && EVP_DigestInit_ex(mdctx, md, NULL) == 1;
+		while (ok && (n = fz_read(ctx, stm, buf, sizeof buf)) > 0)
+			ok = EVP_DigestUpdate(mdctx, buf, n) == 1;
+		if (!ok || EVP_DigestFinal_ex(mdctx, out, &len) != 1)
+			len = 0;
+	}
+	fz_always(ctx)
+	{
+		fz_drop_stream(ctx, stm);
+		EVP_MD_CTX_free(mdctx);
+	}
+	fz_catch(ctx)
+		fz_rethrow(ctx);
+	return len;
+}
+
+static ASN1_OCTET_STRING *
+token_content(PKCS7 *token)
+{
+	PKCS7 *content = token->d.sign->contents;
+	if (!content)
+		return NULL;
+	if (PKCS7_type_is_data(content))
+		return content->d.data;
+	if (content->d.other && content->d.other->type == V_ASN1_OCTET_STRING)
+		return content->d.other->value.octet_string;
+	return NULL;
+}
+
+/* 1 when the token's imprint is the digest of the signer's signature value. */
+static int
+imprint_matches(TS_TST_INFO *tst, const ASN1_OCTET_STRING *signature)
+{
+	TS_MSG_IMPRINT *imprint = TS_TST_INFO_get_msg_imprint(tst);
+	const EVP_MD *md = EVP_get_digestbyobj(TS_MSG_IMPRINT_get_algo(imprint)->algorithm);
+	ASN1_OCTET_STRING *want = TS_MSG_IMPRINT_get_msg(imprint);
+	unsigned char digest[EVP_MAX_MD_SIZE];
+
+	return md && want->length == EVP_MD_get_size(md)
+		&& ossl_digest_buffer(signature->data, (size_t)signature->length, md, digest)
+		&& memcmp(digest, want->data, (size_t)want->length) == 0;
+}
+
+/* 1 when the token's first signer verifies over its TSTInfo. */
+static int
+token_signer_verifies(PKCS7 *token)
+{
+	PKCS7_SIGNER_INFO *si = sk_PKCS7_SIGNER_INFO_value(PKCS7_get_signer_info(token), 0);
+	ASN1_OCTET_STRING *content = token_content(token);
+	const EVP_MD *md = gm_signer_digest(si);
+	unsigned char digest[EVP_MAX_MD_SIZE];
+
+	if (!si || !content || !md
+		|| !ossl_digest_buffer(content->data, (size_t)content->length, md, digest))
+		return 0;
+	return gm_pkcs7_signer_verify(token, si, NULL, digest, (size_t)EVP_MD_get_size(md)) == GM_SIGNER_VERIFIED;
+}
+
+/* Verifies the record's time-stamp token over the signer's signature value;
+ * its genTime becomes ts_time only when it verifies. */
+static int
+pdf_signature_check_timestamp(pdf_signature_record *rec, PKCS7_SIGNER_INFO *signer)
+{
+	PKCS7 *token;
+	TS_TST_INFO *tst;
+	int status = PDF_SIG_TIMESTAMP_INVALID, error = 0;
+	int64_t gen_time;
+
+	if (!rec->ts_token)
+		return PDF_SIG_OK;
+	token = gm_d2i_pkcs7(rec->ts_token, (size_t)rec->ts_token_len, NULL);
+	tst = gm_ts_token_info(rec->ts_token, (size_t)rec->ts_token_len);
+	if (token && tst && PKCS7_type_is_signed(token) && imprint_matches(tst, signer->enc_digest)
+		&& token_signer_verifies(token))
+	{
+		gen_time = asn1_time_to_time64(TS_TST_INFO_get_time(tst), &error);
+		if (!error)
+		{
+			rec->ts_time = gen_time;
+			status = PDF_SIG_OK;
+		}
+	}
+	TS_TST_INFO_free(tst);
+	PKCS7_free(token);
+	ERR_clear_error();
+	return status;
+}
+
+/* Verdict of one signer: 0 verified, 3 mismatch, 21 not decidable. */
+static int
+check_signer(fz_context *ctx, pdf_document *doc, pdf_obj *field, PKCS7 *p7, PKCS7_SIGNER_INFO *si)
+{
+	const EVP_MD *md = gm_signer_digest(si);
+	unsigned char digest[EVP_MAX_MD_SIZE];
+	unsigned int len;
+
+	if (!md)
+		return PDF_SIG_UNKNOWN;
+	len = pdf_signature_digest_ranges(ctx, doc, field, md, digest);
+	if (len == 0)
+		return PDF_SIG_UNKNOWN;
+	switch (gm_pkcs7_signer_verify(p7, si, NULL, digest, len))
+	{
+	case GM_SIGNER_VERIFIED:
+		return PDF_SIG_OK;
+	case GM_SIGNER_SIGNATURE_MISMATCH:
+	case GM_SIGNER_DIGEST_MISMATCH:
+		return PDF_SIG_CHANGED;
+	case GM_SIGNER_KEY_NOT_SM2:
+	case GM_SIGNER_UNSUPPORTED:
+	case GM_SIGNER_MISSING_CERTIFICATE:
+		return PDF_SIG_UNKNOWN;
+	}
+	return PDF_SIG_UNKNOWN;
+}
+
+/* Every signer must verify: a mismatch of any gives 3, else any undecidable 21. */
+static int
+check_signers(fz_context *ctx, pdf_document *doc, pdf_obj *field, PKCS7 *p7)
+{
+	STACK_OF(PKCS7_SIGNER_INFO) *signers = PKCS7_get_signer_info(p7);
+	int i, n = sk_PKCS7_SIGNER_INFO_num(signers), status = PDF_SIG_OK;
+
+	if (n <= 0)
+		return PDF_SIG_NOT_SIGNED;
+	for (i = 0; i < n && status != PDF_SIG_CHANGED; i++)
+	{
+		int one = check_signer(ctx, doc, field, p7, sk_PKCS7_SIGNER_INFO_value(signers, i));
+		if (one != PDF_SIG_OK)
+			status = one;
+	}
+	return status;
+}
+
+int
+pkcs7_verify_detached(fz_context *ctx, pdf_document *doc, pdf_obj *field, pdf_signature_record *rec)
+{
+	PKCS7 *p7 = gm_d2i_pkcs7(rec->contents, (size_t)rec->contents_len, NULL);
+	int status = PDF_SIG_UNKNOWN;
+
+	ERR_clear_error();
+	if (!p7)
+		return PDF_SIG_UNKNOWN;
+	fz_try(ctx)
+	{
+		if (PKCS7_type_is_signed(p7))
+			status = check_signers(ctx, doc, field, p7);
+		if (status == PDF_SIG_OK)
+			status = pdf_signature_check_timestamp(rec, sk_PKCS7_SIGNER_INFO_value(PKCS7_get_signer_info(p7), 0));
+	}
+	fz_always(ctx)
+	{
+		PKCS7_free(p7);
+		ERR_clear_error();
+	}
+	fz_catch(ctx)
+		fz_rethrow(ctx);
+	return status;
+}
+
+int
+gm_seal_status(int result)
+{
+	switch (result)
+	{
+	case GMSEAL_OK:
+		return PDF_SIG_OK;
+	case GMSEAL_DIGEST_MISMATCH:
+	case GMSEAL_SIGNATURE_INVALID:
+		return PDF_SIG_CHANGED;
+	case GMSEAL_SIGNER_NOT_IN_SEAL:
+		return PDF_SIG_SIGNER_NOT_IN_SEAL;
+	case GMSEAL_CONSTRAINTS:
+	case GMSEAL_NO_SIGNATURE:
+		return PDF_SIG_SEAL_INVALID;
+	case GMSEAL_SEAL_INVALID:
+	case GMSEAL_SEAL_SIGNATURE_INVALID:
+		return PDF_SIG_SEAL_CHECK_FAILED;
+	case GMSEAL_SIGNER_NOT_VALID_AT_SIGNING:
+		return PDF_SIG_TIME_NOT_IN_VALIDITY;
+	default:
+		return PDF_SIG_UNKNOWN;
+	}
+}
+
+int
+gm_seal_check_signature(fz_context *ctx, pdf_document *doc, pdf_obj *field, const pdf_signature_record *rec)
+{
+	unsigned char digest[EVP_MAX_MD_SIZE];
+	unsigned int len = pdf_signature_digest_ranges(ctx, doc, field, EVP_sm3(), digest);
+	size_t der_len = der_element_length(rec->contents, (size_t)rec->contents_len);
+
+	if (len == 0)
+		return PDF_SIG_UNKNOWN;
+	if (der_len == 0)
+		der_len = (size_t)rec->contents_len;
+	return gm_seal_status(VerifyGMSignature((const char *)rec->contents, (int)der_len, digest, (int)len));
+}

@@ -1,0 +1,202 @@
+/* Driver: opens the file, collects the signature fields, verifies each. */
+
+#include "pdf-verify-imp.h"
+
+#include "gm_crypto.h"
+
+#include <string.h>
+
+typedef struct
+{
+	pdf_signature_widget *items;
+	int len;
+	int cap;
+} widget_list;
+
+static void
+widget_list_add(fz_context *ctx, widget_list *list, pdf_obj *field, pdf_obj *widget)
+{
+	if (list->len == list->cap)
+	{
+		int cap = list->cap ? list->cap * 2 : 8;
+		list->items = fz_realloc_array(ctx, list->items, cap, pdf_signature_widget);
+		list->cap = cap;
+	}
+	list->items[list->len].field = pdf_keep_obj(ctx, field);
+	list->items[list->len].widget = pdf_keep_obj(ctx, widget);
+	list->len++;
+}
+
+static void
+widget_list_drop(fz_context *ctx, widget_list *list)
+{
+	int i;
+	for (i = 0; i < list->len; i++)
+	{
+		pdf_drop_obj(ctx, list->items[i].field);
+		pdf_drop_obj(ctx, list->items[i].widget);
+	}
+	fz_free(ctx, list->items);
+}
+
+static int
+is_signature_field(fz_context *ctx, pdf_obj *node)
+{
+	return pdf_name_eq(ctx, pdf_dict_get_inheritable(ctx, node, PDF_NAME(FT)), PDF_NAME(Sig));
+}
+
+/* A node with /V is a signature field; its widget is itself or its first kid.
+ * A node without /V descends into /Kids; a leaf without /V is an unsigned field. */
+static void
+collect_field(fz_context *ctx, pdf_obj *node, widget_list *list)
+{
+	pdf_obj *kids;
+	int i, n;
+
+	if (!pdf_is_dict(ctx, node) || pdf_mark_obj(ctx, node))
+		return;
+	fz_try(ctx)
+	{
+		kids = pdf_dict_get(ctx, node, PDF_NAME(Kids));
+		n = pdf_array_len(ctx, kids);
+		if (pdf_dict_get(ctx, node, PDF_NAME(V)) || n == 0)
+		{
+			if (is_signature_field(ctx, node))
+				widget_list_add(ctx, list, node, n > 0 ? pdf_array_get(ctx, kids, 0) : node);
+		}
+		else
+		{
+			for (i = 0; i < n; i++)
+				collect_field(ctx, pdf_array_get(ctx, kids, i), list);
+		}
+	}
+	fz_always(ctx)
+		pdf_unmark_obj(ctx, node);
+	fz_catch(ctx)
+		fz_rethrow(ctx);
+}
+
+static void
+pdf_collect_signature_widgets(fz_context *ctx, pdf_document *doc, widget_list *list)
+{
+	pdf_obj *fields = pdf_dict_getp(ctx, pdf_trailer(ctx, doc), "Root/AcroForm/Fields");
+	int i, n = pdf_array_len(ctx, fields);
+	for (i = 0; i < n; i++)
+		collect_field(ctx, pdf_array_get(ctx, fields, i), list);
+}
+
+static int
+same_contents(const pdf_signature_record *a, const pdf_signature_record *ref)
+{
+	return a && a->contents && a->contents_len == ref->contents_len
+		&& memcmp(a->contents, ref->contents, (size_t)a->contents_len) == 0;
+}
+
+static int
+matches_reference(const pdf_signature_record *rec, const pdf_signature_record *ref)
+{
+	return same_contents(rec, ref) || same_contents(rec->nested, ref);
+}
+
+/* Verifies every signature field into info->head; in find mode (head set on
+ * entry) keeps only the record whose contents equal the reference's. */
+static void
+pdf_verify_signatures(fz_context *ctx, pdf_document *doc, pdf_info *info)
+{
+	const pdf_signature_record *ref = info->head;
+	pdf_signature_record **tail = &info->head;
+	widget_list list = { 0 };
+	int i;
+
+	info->head = NULL;
+	fz_var(tail);
+	fz_try(ctx)
+	{
+		pdf_collect_signature_widgets(ctx, doc, &list);
+		for (i = 0; i < list.len; i++)
+		{
+			pdf_signature_record *rec = pdf_new_signature_record(ctx);
+			verifypdf_widget(ctx, doc, &list.items[i], rec);
+			if (ref && !matches_reference(rec, ref))
+			{
+				pdf_drop_signature_record(ctx, rec);
+				continue;
+			}
+			*tail = rec;
+			tail = &rec->next;
+			if (ref)
+				break;
+		}
+	}
+	fz_always(ctx)
+		widget_list_drop(ctx, &list);
+	fz_catch(ctx)
+		fz_rethrow(ctx);
+}
+
+static int
+crypt_method_code(const char *method)
+{
+	if (!strcmp(method, "RC4"))
+		return 1;
+	if (!strcmp(method, "AESV2") || !strcmp(method, "AESV3"))
+		return 2;
+	return 0;
+}
+
+static void
+pdf_fill_encryption(fz_context *ctx, pdf_document *doc, pdf_info *info)
+{
+	pdf_crypt *crypt = doc->crypt;
+
+	info->encrypt_kind = PDF_ENCRYPTED_NOT;
+	if (!crypt)
+		return;
+	if (pdf_needs_password(ctx, doc) && !pdf_authenticate_password(ctx, doc, ""))
+		info->encrypt_kind = PDF_ENCRYPTED_PASSWORD;
+	info->crypt_method = crypt_method_code(pdf_crypt_method(ctx, crypt));
+	info->key_length = pdf_crypt_length(ctx, crypt);
+	info->permissions = pdf_crypt_permissions(ctx, crypt);
+	info->encrypt_metadata = pdf_crypt_encrypt_metadata(ctx, crypt);
+}
+
+static pdf_document *
+open_document(fz_context *ctx, const char *path, pdf_info *info)
+{
+	pdf_document *doc = NULL;
+	fz_var(doc);
+	fz_try(ctx)
+		doc = pdf_open_document(ctx, path);
+	fz_catch(ctx)
+	{
+		if (!strstr(fz_caught_message(ctx), "Adobe.PubSec"))
+			fz_rethrow(ctx);
+		info->encrypt_kind = PDF_ENCRYPTED_CERTIFICATE;
+		fz_throw(ctx, FZ_ERROR_GENERIC, "certificate-encrypted PDF documents cannot be opened");
+	}
+	return doc;
+}
+
+void
+pdf_verify_file(fz_context *ctx, const char *path, pdf_info *info)
+{
+	pdf_document *doc = NULL;
+
+	if (!ctx)
+		return;
+	if (!path || !info)
+		fz_throw(ctx, FZ_ERROR_GENERIC, "verify pdf, param invalid");
+
+	gm_crypto_init();
+	fz_var(doc);
+	fz_try(ctx)
+	{
+		doc = open_document(ctx, path, info);
+		pdf_fill_encryption(ctx, doc, info);
+		pdf_verify_signatures(ctx, doc, info);
+	}
+	fz_always(ctx)
+		pdf_drop_document(ctx, doc);
+	fz_catch(ctx)
+		fz_rethrow(ctx);
+}
