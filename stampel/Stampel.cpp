@@ -1,3 +1,219 @@
 #include "Stampel.h"
 
+#include "Certoria.h"
+#include "SealAsn.h"
+#include "SealPicture.h"
+#include "SealReader.h"
+#include "SealRecord.h"
+#include "StampelUtil.h"
+#include "TempFolder.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+// Picture length, or the picture copied NUL-terminated into length + 1 bytes.
+long pictureOut(const std::optional<SealFields>& seal, void* destination, long* length)
+{
+    if (!seal)
+        return 0;
+    if (!destination) {
+        *length = seal->picture.size();
+        return 0;
+    }
+    std::memset(destination, 0, static_cast<size_t>(seal->picture.size()) + 1);
+    std::memcpy(destination, seal->picture.constData(), static_cast<size_t>(seal->picture.size()));
+    return 0;
+}
+
+bool verifies(const QByteArray& certificate, const QByteArray& data, const QByteArray& signature)
+{
+    const auto* cert = reinterpret_cast<const unsigned char*>(certificate.constData());
+    return VerifySignature(cert, certificate.size(), reinterpret_cast<const unsigned char*>(data.constData()),
+                           data.size(), reinterpret_cast<const unsigned char*>(signature.constData()),
+                           signature.size()) == CERTORIA_OK;
+}
+
+std::optional<QByteArray> digestOf(const QByteArray& data, int algorithm)
+{
+    unsigned char digest[64] = {};
+    long length = sizeof digest;
+    if (DigestData(reinterpret_cast<const unsigned char*>(data.constData()), data.size(), algorithm, digest, &length)
+        != CERTORIA_OK)
+        return std::nullopt;
+    return QByteArray(reinterpret_cast<const char*>(digest), static_cast<int>(length));
+}
+
+} // namespace
+
 Stampel::Stampel() = default;
+
+Stampel::~Stampel()
+{
+    UnInitSealParams();
+}
+
+void Stampel::setSealPathFile(const QString& path)
+{
+    sealPathFile = path;
+}
+
+void Stampel::setSignCertPathFile(const QString& path)
+{
+    signCertPathFile = path;
+}
+
+void Stampel::setPin(const QString& newPin)
+{
+    pin = newPin;
+}
+
+long Stampel::GetSignDataWFilePath(const QString& signaturePath, CT_SealData* record)
+{
+    return readSignature(signaturePath, record);
+}
+
+long Stampel::readSignature(const QString& signaturePath, CT_SealData* record)
+{
+    const std::optional<QByteArray> bytes = StampelUtil::readFile(signaturePath);
+    if (!bytes || !record)
+        return -2;
+    const std::optional<SignatureFields> signature = SealReader::readSignature(*bytes);
+    if (!signature)
+        return -1;
+    SealRecord::fill(signature->seal, record);
+    SealRecord::placePicture(signature->seal, SealPicture::pixelsOf(signature->seal.width, signature->seal.height),
+                             record);
+    if (!signature->signerCert.isEmpty())
+        record->signCert = signature->signerCert.toBase64();
+    return 0;
+}
+
+long Stampel::GetSealFilePath(const QString& sealPath, CT_SealData* record)
+{
+    const std::optional<QByteArray> bytes = StampelUtil::readFile(sealPath);
+    if (!bytes || !record) {
+        qDebug() << "Stampel::GetSealFilePath open sealdata err";
+        return -2;
+    }
+    const std::optional<SealFields> seal = SealReader::readSeal(*bytes);
+    if (!seal)
+        return 0;
+    record->sealPicWidth = static_cast<int>(seal->width);
+    record->sealPicHeigth = static_cast<int>(seal->height);
+    if (record->picPath.isEmpty())
+        record->picPath = CreateTempPath();
+    SealPicture::write(record->picPath, seal->picture, SealPicture::kPanelSize);
+    return 0;
+}
+
+long Stampel::GetGMSealDataWithType(const char* sealBytes, long count, long, unsigned char* destination, long* length)
+{
+    if (!sealBytes || !length)
+        return -2;
+    if (count <= 0 || count > StampelUtil::kMaxInputSize)
+        return 0;
+    return pictureOut(SealReader::readSeal(QByteArray(sealBytes, static_cast<int>(count))), destination, length);
+}
+
+long Stampel::GetGMSealImgData(const QString& sealPath, char* destination, long* length)
+{
+    if (!length)
+        return -2;
+    const QByteArray bytes = StampelUtil::readFile(sealPath).value_or(QByteArray());
+    return pictureOut(SealReader::readSeal(bytes), destination, length);
+}
+
+long Stampel::VerifySignData(const QString& signedValuePath, const QString& signatureXmlPath)
+{
+    const std::optional<QByteArray> bytes = StampelUtil::readFile(signedValuePath);
+    const std::optional<QByteArray> signatureXml = StampelUtil::readFile(signatureXmlPath);
+    if (!bytes || !signatureXml)
+        return -2;
+    const std::optional<SignatureFields> signature = SealReader::readSignature(*bytes);
+    if (!signature)
+        return -1;
+    if (signature->dataHash.isEmpty() || digestOf(*signatureXml, CERTORIA_SM3) != signature->dataHash)
+        return -6;
+    if (!verifies(signature->signerCert, signature->toSignDer, signature->signature))
+        return -7;
+    if (!verifies(signature->seal.makerCert, signature->seal.sealInfoDer, signature->seal.makerSignature))
+        return -8;
+    const QByteArray& signer = signature->signerCert;
+    if (!signature->signTime
+        || CheckCertTime(reinterpret_cast<const unsigned char*>(signer.constData()), signer.size(), *signature->signTime)
+            != CERTORIA_OK)
+        return -9;
+    return 0;
+}
+
+QByteArray Stampel::DigestFile(const QString& path, int algorithm)
+{
+    static const QByteArray kError("DigestFile err");
+    const std::optional<QByteArray> content = StampelUtil::readFile(path);
+    const std::optional<QByteArray> digest = content ? digestOf(*content, algorithm) : std::nullopt;
+    return digest ? digest->toBase64() : kError;
+}
+
+int Stampel::Save2File(const std::string& path, const unsigned char* bytes, unsigned long count)
+{
+    QFile file(QString::fromLocal8Bit(path.c_str()));
+    if ((!bytes && count > 0) || count > static_cast<unsigned long>(std::numeric_limits<qint64>::max())
+        || !file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return 0;
+    const qint64 written = count ? file.write(reinterpret_cast<const char*>(bytes), static_cast<qint64>(count)) : 0;
+    file.close();
+    return written == static_cast<qint64>(count) && file.error() == QFileDevice::NoError ? 1 : 0;
+}
+
+bool Stampel::File2Buff(const std::wstring& path, unsigned char*& buffer, unsigned long& count)
+{
+    const std::optional<QByteArray> content = StampelUtil::readFile(QString::fromStdWString(path));
+    if (!content)
+        return false;
+    count = static_cast<unsigned long>(content->size());
+    buffer = new unsigned char[count + 1]();
+    std::memcpy(buffer, content->constData(), count);
+    return true;
+}
+
+QString Stampel::CreateTempPath()
+{
+    return TCommon::TempFolder::createFile(QStringLiteral("seal-XXXXXX.png"));
+}
+
+void Stampel::IsCheckDir(const QString& path)
+{
+    if (QFileInfo::exists(path))
+        return;
+    const bool made = QDir().mkpath(path);
+    qDebug() << "Stampel::IsCheckDir" << "新建目录是否成功" << made;
+}
+
+int Stampel::mmToPixel(double millimetres)
+{
+    const double pixels = millimetres * 0.0393700787 * 96 + 0.5;
+    if (std::isnan(pixels))
+        return 0;
+    return static_cast<int>(std::fmax(std::fmin(pixels, std::numeric_limits<int>::max()),
+                                      std::numeric_limits<int>::min()));
+}
+
+void Stampel::ChangGray(QImage& image)
+{
+    if (image.colorCount() > 0)
+        image = image.convertToFormat(QImage::Format_ARGB32);
+    for (int x = 0; x < image.width(); ++x) {
+        for (int y = 0; y < image.height(); ++y) {
+            const QRgb pixel = image.pixel(x, y);
+            const int grey = (11 * qRed(pixel) + 16 * qGreen(pixel) + 5 * qBlue(pixel)) >> 5;
+            image.setPixel(x, y, qRgba(grey, grey, grey, qAlpha(pixel)));
+        }
+    }
+}

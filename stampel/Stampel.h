@@ -4,9 +4,119 @@
 #include "CertDetailInfo.h"
 #include "stampel_global.h"
 
-// Seal files, seal records and certificate queries.
+#include <QByteArray>
+#include <QImage>
+#include <QList>
+#include <QString>
+
+#include <string>
+
+namespace StpSealAsn1 {
+struct StpSESeal;
+struct StpSESSignature;
+}
+
+// Seal files, seal records and certificate queries. Seals and seal
+// signatures are read in both the library's own form and the 2018 form;
+// they are built in the library's own form. Results are status codes:
+//   0 success
+//  -1 not a decodable seal signature
+//  -2 a file cannot be read (or is larger than the input cap)
+//  -3 the signing material cannot be read
+//  -4 no PIN set
+//  -5 wrong PIN
+//  -6 the signature's data hash differs from the digest of Signature.xml
+//  -7 the signature value does not verify with the signer certificate
+//  -8 the seal maker's signature over the seal does not verify
+//  -9 the signer certificate is not valid at the recorded signing time
+//   1 encoding failed, 2 a required value is missing or invalid,
+//   3 no seal signature structure; Certoria's codes (1001 and up) pass up.
+// A Stampel object owns the seal structures it builds; it is not copied.
 class STAMPEL_EXPORT Stampel
 {
 public:
+    using SESeal = StpSealAsn1::StpSESeal;
+    using SESSignature = StpSealAsn1::StpSESSignature;
+
     Stampel();
+    ~Stampel();
+    Stampel(const Stampel&) = delete;
+    Stampel& operator=(const Stampel&) = delete;
+
+    void setSealPathFile(const QString& path);
+    void setSignCertPathFile(const QString& path);
+    void setPin(const QString& pin);
+
+    // Reading seals and seal signatures into records.
+    long GetSignDataWFilePath(const QString& signaturePath, CT_SealData* record);
+    long GetSealFilePath(const QString& sealPath, CT_SealData* record);
+    // Picture bytes of a seal: a null destination asks for the length; the
+    // destination then holds length + 1 bytes and receives them NUL-terminated.
+    long GetGMSealDataWithType(const char* seal, long count, long type, unsigned char* destination, long* length);
+    long GetGMSealImgData(const QString& sealPath, char* destination, long* length);
+    // Checks an OFD seal signature itself: its data hash against Signature.xml,
+    // the signature value, the seal maker's signature and the signer
+    // certificate at the signing time. 0, -1, -2, -6, -7, -8 or -9.
+    long VerifySignData(const QString& signedValuePath, const QString& signatureXmlPath);
+
+    // The library's own form, decoded into a new structure (freed with
+    // FreeSealData / FreeSignData); false and null when the bytes do not decode.
+    static bool DecodeSealData(const unsigned char* bytes, long count, SESeal** seal);
+    static bool DecodeSignData(const unsigned char* bytes, long count, SESSignature** signature);
+    static void FreeSealData(SESeal* seal);
+    static void FreeSignData(SESSignature* signature);
+
+    // Building a seal and signing.
+    void InitSealParams();
+    void UnInitSealParams();
+    long setHeaderParam(const QString& id, int version, const QString& vid);
+    long setSealInfo(const QString& esID);
+    long setPropertyParam(int type, const QString& name, const QString& createDate, const QString& validStart,
+                          const QString& validEnd);
+    long setPicParam(const QString& type, int height, int width, const QString& data);
+    void setSignInfo(const QString& cert, const QString& signature);
+    long EncodederSESeal(const QString& sealPath);
+    long setTBSSign(int version, const QString&, const QString& documentPath, const QString& property, const QString&);
+    long EncodederTBSignData(const QString& = QString());
+    // Stores a signature value given as Base64 text (as raw bytes).
+    long setSESSignatureData(const QString& text);
+    long EncodederSignature(const QString& signaturePath);
+    long EncodederSignatureData(const QString& signaturePath, SESeal* seal);
+    long GetSealDataWFilePath(const QString& signaturePath, CT_SealData* record);
+    long SignDatas(const QString& signaturePath, CT_SealData* record);
+    // 0, or -5 for a wrong PIN: the caller shows the message.
+    long Logon(const QString& pin);
+
+    // Certificate queries.
+    int VerifyCertsValidity(const QString& certificate, int = 0);
+    void getCertInfo(const QString& certificate, long, CertDetailInfo_st& info);
+    void getSignCertFromCertChain(const char* chain, int length, CertDetailInfo_st& info);
+    void getCertChainInfo(const char* chain, int length, QList<CertDetailInfo_st>& list);
+    // Wipes the record's texts.
+    void UndeleteCertDetail(CertDetailInfo_st& info);
+
+    // File utilities.
+    // The digest as Base64 text, or "DigestFile err".
+    QByteArray DigestFile(const QString& path, int algorithm);
+    // 1 when every byte was written, else 0.
+    static int Save2File(const std::string& path, const unsigned char* bytes, unsigned long count);
+    // The whole file (at most the input cap) in a new NUL-terminated array
+    // of count + 1 bytes (array delete); false when it cannot be read.
+    static bool File2Buff(const std::wstring& path, unsigned char*& buffer, unsigned long& count);
+    // A new, unique, empty PNG file in the private temporary folder.
+    static QString CreateTempPath();
+    static void IsCheckDir(const QString& path);
+    static int mmToPixel(double millimetres);
+    static void ChangGray(QImage& image);
+
+private:
+    long readSignature(const QString& signaturePath, CT_SealData* record);
+    long signFolder(const QString& signaturePath, CT_SealData* record);
+    bool isPfxPath() const;
+
+    SESeal* seal = nullptr;
+    SESSignature* signature = nullptr;
+    QString sealPathFile;
+    QString signCertPathFile;
+    QString pin;
 };

@@ -1,0 +1,97 @@
+#include "SealAsn.h"
+
+#include "TBuffer.h"
+
+#include <cerrno>
+
+namespace SealAsn {
+
+void Release::operator()(void* structure) const
+{
+    if (structure)
+        type->free_struct(type, structure, 0);
+}
+
+void* decode(asn_TYPE_descriptor_t* type, const void* bytes, size_t count)
+{
+    if (!bytes || count == 0)
+        return nullptr;
+    void* structure = nullptr;
+    const asn_dec_rval_t rval = ber_decode(nullptr, type, &structure, bytes, count);
+    if (rval.code == RC_OK)
+        return structure;
+    Release{type}(structure);
+    return nullptr;
+}
+
+QByteArray encode(asn_TYPE_descriptor_t* type, const void* structure)
+{
+    TCommon::TBuffer buffer(1000);
+    const asn_enc_rval_t rval = der_encode(type, const_cast<void*>(structure), TCommon::AppendToBuffer, &buffer);
+    if (rval.encoded <= 0 || !buffer.data())
+        return QByteArray();
+    return QByteArray(reinterpret_cast<const char*>(buffer.data()), static_cast<int>(buffer.size()));
+}
+
+bool constraintsHold(asn_TYPE_descriptor_t* type, const void* structure)
+{
+    char message[128];
+    size_t length = sizeof message;
+    return asn_check_constraints(type, structure, message, &length) == 0;
+}
+
+bool setBytes(OCTET_STRING_t& member, const QByteArray& bytes)
+{
+    return OCTET_STRING_fromBuf(&member, bytes.constData(), bytes.size()) == 0;
+}
+
+bool setBits(BIT_STRING_t& member, const QByteArray& bytes)
+{
+    OCTET_STRING_t octets{};
+    if (!setBytes(octets, bytes))
+        return false;
+    FREEMEM(member.buf);
+    member.buf = octets.buf;
+    member.size = octets.size;
+    member.bits_unused = 0;
+    return true;
+}
+
+bool setOid(OBJECT_IDENTIFIER_t& member, const char* dotted)
+{
+    long arcs[10];
+    const int count = OBJECT_IDENTIFIER_parse_arcs(dotted, -1, arcs, 10, nullptr);
+    return count > 0 && count <= 10
+        && OBJECT_IDENTIFIER_set_arcs(&member, arcs, sizeof arcs[0], static_cast<unsigned int>(count)) == 0;
+}
+
+bool setUtcTime(UTCTime_t& member, time_t when)
+{
+    struct tm local = {};
+    if (!localtime_r(&when, &local))
+        return false;
+    FREEMEM(member.buf);
+    member.buf = nullptr;
+    member.size = 0;
+    return asn_time2UT(&member, &local, 1) != nullptr;
+}
+
+std::optional<time_t> utcTimeOf(const UTCTime_t& time)
+{
+    errno = EPERM;
+    const time_t result = asn_UT2time(&time, nullptr, 0);
+    if (result == static_cast<time_t>(-1) && errno != EPERM)
+        return std::nullopt;
+    return result;
+}
+
+std::optional<time_t> generalizedTimeOf(const GeneralizedTime_t& time)
+{
+    errno = EPERM;
+    const time_t result = asn_GT2time(&time, nullptr, 0);
+    if (result == static_cast<time_t>(-1) && errno != EPERM)
+        return std::nullopt;
+    return result;
+}
+
+} // namespace SealAsn

@@ -1,0 +1,333 @@
+#include "Stampel.h"
+
+#include "Certoria.h"
+#include "SealAsn.h"
+#include "SealPicture.h"
+#include "SealReader.h"
+#include "SealRecord.h"
+#include "StampelUtil.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace Stp = StpSealAsn1;
+
+namespace {
+
+const char kSm2WithSm3[] = "1.2.156.10197.1.501";
+// The largest signature value SignData may return.
+constexpr long kSignatureCapacity = 2048;
+
+QByteArray textBytes(const QString& text)
+{
+    return text.toUtf8();
+}
+
+std::optional<time_t> localTimeOf(const QString& text)
+{
+    return StampelUtil::localTimeOf(text.toUtf8());
+}
+
+// A deep copy of a seal, so the signature owns every member it holds.
+bool copySeal(const Stp::StpSESeal& from, Stp::StpSESeal& to)
+{
+    const QByteArray der = SealAsn::encode(&Stp::asn_DEF_StpSESeal, &from);
+    auto copy = SealAsn::decodeAs<Stp::StpSESeal>(&Stp::asn_DEF_StpSESeal, der);
+    if (!copy)
+        return false;
+    ASN_STRUCT_FREE_CONTENTS_ONLY(Stp::asn_DEF_StpSESeal, &to);
+    std::memcpy(&to, copy.get(), sizeof to);
+    std::free(copy.release());
+    return true;
+}
+
+QString folderOf(const QString& path)
+{
+    const int slash = path.lastIndexOf(QLatin1Char('/'));
+    return slash < 0 ? QStringLiteral(".") : path.left(slash);
+}
+
+bool writeBytes(const QString& path, const QByteArray& bytes)
+{
+    return Stampel::Save2File(path.toLocal8Bit().toStdString(), reinterpret_cast<const unsigned char*>(bytes.constData()),
+                              static_cast<unsigned long>(bytes.size())) == 1;
+}
+
+// Puts the seal file in the document folder as Seal.esl, replacing one there.
+bool placeSealCopy(const QString& seal, const QString& copy)
+{
+    if (QFileInfo(seal).canonicalFilePath() == QFileInfo(copy).canonicalFilePath())
+        return QFileInfo::exists(copy);
+    if (QFileInfo::exists(copy) && !QFile::remove(copy))
+        return false;
+    return QFile::copy(seal, copy);
+}
+
+} // namespace
+
+bool Stampel::DecodeSealData(const unsigned char* bytes, long count, SESeal** out)
+{
+    *out = count > 0 ? static_cast<SESeal*>(SealAsn::decode(&Stp::asn_DEF_StpSESeal, bytes, static_cast<size_t>(count)))
+                     : nullptr;
+    return *out != nullptr;
+}
+
+bool Stampel::DecodeSignData(const unsigned char* bytes, long count, SESSignature** out)
+{
+    *out = count > 0 ? static_cast<SESSignature*>(
+               SealAsn::decode(&Stp::asn_DEF_StpSESSignature, bytes, static_cast<size_t>(count)))
+                     : nullptr;
+    return *out != nullptr;
+}
+
+void Stampel::FreeSealData(SESeal* structure)
+{
+    SealAsn::Release{&Stp::asn_DEF_StpSESeal}(structure);
+}
+
+void Stampel::FreeSignData(SESSignature* structure)
+{
+    SealAsn::Release{&Stp::asn_DEF_StpSESSignature}(structure);
+}
+
+void Stampel::InitSealParams()
+{
+    if (seal)
+        return;
+    seal = static_cast<SESeal*>(std::calloc(1, sizeof(SESeal)));
+    if (!signature)
+        signature = static_cast<SESSignature*>(std::calloc(1, sizeof(SESSignature)));
+}
+
+void Stampel::UnInitSealParams()
+{
+    FreeSealData(seal);
+    FreeSignData(signature);
+    seal = nullptr;
+    signature = nullptr;
+}
+
+long Stampel::setHeaderParam(const QString& id, int version, const QString& vid)
+{
+    if (!seal || id.isEmpty() || vid.isEmpty())
+        return 2;
+    Stp::StpSESHeader& header = seal->esealInfo.header;
+    header.version = version;
+    const bool set = SealAsn::setBytes(header.id, textBytes(id)) && SealAsn::setBytes(header.vid, textBytes(vid));
+    return set ? 0 : 2;
+}
+
+long Stampel::setSealInfo(const QString& esID)
+{
+    if (!seal || esID.isEmpty())
+        return 2;
+    return SealAsn::setBytes(seal->esealInfo.esID, textBytes(esID)) ? 0 : 2;
+}
+
+long Stampel::setPropertyParam(int type, const QString& name, const QString& createDate, const QString& validStart,
+                               const QString& validEnd)
+{
+    if (!seal || name.isEmpty())
+        return 2;
+    const std::optional<time_t> created = localTimeOf(createDate);
+    const std::optional<time_t> start = localTimeOf(validStart);
+    const std::optional<time_t> end = localTimeOf(validEnd);
+    if (!created || !start || !end)
+        return 2;
+    Stp::StpSESESPropertyInfo& property = seal->esealInfo.property;
+    property.type = type;
+    const bool set = SealAsn::setBytes(property.name, name.toUtf8())
+        && SealAsn::setUtcTime(property.createDate, *created) && SealAsn::setUtcTime(property.validStart, *start)
+        && SealAsn::setUtcTime(property.validEnd, *end);
+    return set ? 0 : 2;
+}
+
+long Stampel::setPicParam(const QString& type, int height, int width, const QString& data)
+{
+    if (!seal || type.isEmpty() || data.isEmpty())
+        return 2;
+    Stp::StpSESESPictrueInfo& picture = seal->esealInfo.picture;
+    picture.height = height;
+    picture.width = width;
+    if (!SealAsn::setBytes(picture.type, textBytes(type)))
+        return 2;
+    const std::optional<QByteArray> bytes = StampelUtil::decodeBase64(data);
+    return bytes && SealAsn::setBytes(picture.data, *bytes) ? 0 : 2;
+}
+
+void Stampel::setSignInfo(const QString& cert, const QString& makerSignature)
+{
+    if (!seal || cert.isEmpty() || makerSignature.isEmpty())
+        return;
+    Stp::StpSESSignInfo& signInfo = seal->signInfo;
+    SealAsn::setOid(signInfo.signatureAlgorithm, kSm2WithSm3);
+    const std::optional<QByteArray> certBytes = StampelUtil::decodeBase64(cert);
+    if (!certBytes || !SealAsn::setBytes(signInfo.cert, *certBytes))
+        return;
+    if (const std::optional<QByteArray> value = StampelUtil::decodeBase64(makerSignature))
+        SealAsn::setBits(signInfo.signData, *value);
+}
+
+long Stampel::EncodederSESeal(const QString& sealPath)
+{
+    if (!seal)
+        return 2;
+    const QByteArray der = SealAsn::encode(&Stp::asn_DEF_StpSESeal, seal);
+    if (der.isEmpty())
+        return 2;
+    if (!SealAsn::constraintsHold(&Stp::asn_DEF_StpSESeal, seal))
+        return 1;
+    return writeBytes(sealPath, der) ? 0 : -10;
+}
+
+bool Stampel::isPfxPath() const
+{
+    return signCertPathFile.lastIndexOf(QLatin1String(".pfx"), -1, Qt::CaseInsensitive) >= 1;
+}
+
+long Stampel::setTBSSign(int version, const QString&, const QString& documentPath, const QString& property,
+                         const QString&)
+{
+    if (!signature)
+        return 3;
+    const std::optional<QByteArray> material = StampelUtil::readFile(signCertPathFile);
+    if (!material)
+        return -3;
+    QByteArray cert = *material;
+    if (isPfxPath()) {
+        const StampelUtil::SecretUtf8 secret(pin);
+        const auto* bytes = reinterpret_cast<const unsigned char*>(material->constData());
+        long length = 0;
+        int result = GetCertsKeyFromPfx(bytes, material->size(), secret.data(), nullptr, &length);
+        if (result == CERTORIA_OK) {
+            cert = QByteArray(static_cast<int>(length), '\0');
+            result = GetCertsKeyFromPfx(bytes, material->size(), secret.data(),
+                                        reinterpret_cast<unsigned char*>(cert.data()), &length);
+        }
+        if (result != CERTORIA_OK)
+            return result == CERTORIA_ERR_PIN ? -5 : result;
+    }
+    const QByteArray digest = QByteArray::fromBase64(DigestFile(folderOf(documentPath) + "/Signature.xml", CERTORIA_SM3),
+                                                     QByteArray::AbortOnBase64DecodingErrors);
+    if (digest.size() != 32)
+        return -2;
+    Stp::StpTBSSign& toSign = signature->toSign;
+    const QByteArray now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd:hh:mm:ss")).toLatin1();
+    toSign.version = version;
+    const bool set = SealAsn::setBits(toSign.timeInfo, now)
+        && SealAsn::setBits(toSign.dataHash, digest) && SealAsn::setBytes(toSign.propertyInfo, textBytes(property))
+        && SealAsn::setBytes(toSign.cert, cert) && SealAsn::setOid(toSign.signatureAlgorithm, kSm2WithSm3);
+    return set ? 0 : 1;
+}
+
+long Stampel::EncodederTBSignData(const QString&)
+{
+    if (!signature)
+        return 3;
+    const QByteArray der = SealAsn::encode(&Stp::asn_DEF_StpTBSSign, &signature->toSign);
+    if (der.isEmpty())
+        return 1;
+    if (pin.isEmpty())
+        return -4;
+    unsigned char value[kSignatureCapacity] = {};
+    long length = kSignatureCapacity;
+    const StampelUtil::SecretUtf8 secret(pin);
+    const int result = SignData(reinterpret_cast<const unsigned char*>(der.constData()), der.size(),
+                                signCertPathFile.toLocal8Bit().constData(), 0, secret.data(), 0, value, &length);
+    if (result != CERTORIA_OK)
+        return result;
+    return SealAsn::setBits(signature->signature, QByteArray(reinterpret_cast<const char*>(value), static_cast<int>(length)))
+        ? 0
+        : 1;
+}
+
+long Stampel::setSESSignatureData(const QString& text)
+{
+    if (!signature)
+        return 3;
+    const std::optional<QByteArray> value = StampelUtil::decodeBase64(text);
+    return value && SealAsn::setBits(signature->signature, *value) ? 0 : 2;
+}
+
+long Stampel::EncodederSignature(const QString& signaturePath)
+{
+    if (!signature)
+        return 3;
+    const QByteArray der = SealAsn::encode(&Stp::asn_DEF_StpSESSignature, signature);
+    if (der.isEmpty())
+        return 1;
+    return writeBytes(signaturePath, der) ? 0 : -10;
+}
+
+long Stampel::EncodederSignatureData(const QString& signaturePath, SESeal* sealToSign)
+{
+    if (!signature)
+        return 3;
+    if (!sealToSign || !copySeal(*sealToSign, signature->toSign.eseal))
+        return 2;
+    const long set = setTBSSign(1, QStringLiteral("2019"), signaturePath, QStringLiteral("SignedValue.dat"), QString());
+    if (set != 0)
+        return set;
+    const long signedResult = EncodederTBSignData(signaturePath);
+    if (signedResult != 0)
+        return signedResult;
+    return EncodederSignature(signaturePath);
+}
+
+long Stampel::GetSealDataWFilePath(const QString& signaturePath, CT_SealData* record)
+{
+    return signFolder(signaturePath, record);
+}
+
+long Stampel::SignDatas(const QString& signaturePath, CT_SealData* record)
+{
+    return signFolder(signaturePath, record);
+}
+
+long Stampel::signFolder(const QString& signaturePath, CT_SealData* record)
+{
+    if (!record)
+        return 2;
+    const QString copy = folderOf(signaturePath) + "/Seal.esl";
+    const std::optional<QByteArray> bytes = placeSealCopy(sealPathFile, copy) ? StampelUtil::readFile(copy) : std::nullopt;
+    if (!bytes) {
+        qDebug() << "Stampel::signFolder open sealdata err";
+        return -2;
+    }
+    const std::optional<SealFields> fields = SealReader::readSeal(*bytes);
+    SealAsn::Owned<SESeal> decoded(nullptr, SealAsn::Release{&Stp::asn_DEF_StpSESeal});
+    SESeal* structure = nullptr;
+    if (!fields || !DecodeSealData(reinterpret_cast<const unsigned char*>(bytes->constData()), bytes->size(), &structure))
+        return -1;
+    decoded.reset(structure);
+    InitSealParams();
+    const long result = EncodederSignatureData(signaturePath, decoded.get());
+    if (result != 0)
+        return result;
+    SealRecord::fill(*fields, record);
+    SealRecord::placePicture(*fields, SealPicture::kPanelSize, record);
+    record->signCert = SealAsn::bytesOf(signature->toSign.cert).toBase64();
+    return 0;
+}
+
+long Stampel::Logon(const QString& logonPin)
+{
+    if (!isPfxPath())
+        return 0;
+    const std::optional<QByteArray> material = StampelUtil::readFile(signCertPathFile);
+    if (!material)
+        return -3;
+    const StampelUtil::SecretUtf8 secret(logonPin);
+    long length = 0;
+    const int result = GetCertsKeyFromPfx(reinterpret_cast<const unsigned char*>(material->constData()),
+                                          material->size(), secret.data(), nullptr, &length);
+    if (result == CERTORIA_ERR_PIN)
+        return -5;
+    return result == CERTORIA_OK ? 0 : -3;
+}
