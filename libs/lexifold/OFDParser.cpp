@@ -108,6 +108,7 @@ std::unique_ptr<Signatures> OFDParser::readSignatures(const ST_Loc& loc) const
     }
     auto signatures = std::make_unique<Signatures>();
     signatures->maxSignId = root->childText(QStringLiteral("MaxSignId"));
+    signatures->location = loc;
     for (const XmlElement* element : root->children(QStringLiteral("Signature"))) {
         Signatures::Entry entry;
         entry.id = element->attribute(QStringLiteral("ID"));

@@ -27,6 +27,8 @@ public:
     void add(Entry entry, std::unique_ptr<Signature> signature);
 
     QString maxSignId;
+    // The Signatures.xml file itself.
+    ST_Loc location;
     QList<Entry> entries;
 
 private:

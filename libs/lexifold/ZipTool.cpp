@@ -1,212 +1,26 @@
 #include "ZipTool.h"
 
+#include "FileDescriptor.h"
 #include "FolderRegistry.h"
+#include "PackageUnpacker.h"
+#include "PackageWriter.h"
 #include "TempFolder.h"
-#include "ZipCentralDirectory.h"
 
 #include <QCryptographicHash>
 #include <QDebug>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
-#include <QSet>
 #include <QTemporaryFile>
-#include <QTextCodec>
 
-#include <zip.h>
-
-#include <memory>
+#include <cstdio>
 
 #include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
 using Error = ZipTool::Error;
 using Result = ZipTool::Result;
-
-struct ZipDiscard
-{
-    void operator()(zip_t* archive) const { zip_discard(archive); }
-};
-using ZipArchive = std::unique_ptr<zip_t, ZipDiscard>;
-
-struct ZipFileClose
-{
-    void operator()(zip_file_t* file) const { zip_fclose(file); }
-};
-using ZipFile = std::unique_ptr<zip_file_t, ZipFileClose>;
-
-class FileDescriptor
-{
-public:
-    explicit FileDescriptor(int fd) : m_fd(fd) {}
-    ~FileDescriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
-
-// One entry of a package that passed every check, ready to be written.
-struct PlannedEntry
-{
-    zip_uint64_t index = 0;
-    QString path;
-    bool folder = false;
-    qint64 size = 0;
-    qint64 packedSize = 0;
-};
-
-Result failure(Error error, const QString& message)
-{
-    return Result{error, message};
-}
-
-// Entry names are UTF-8 when they decode as such, else GBK (Chinese
-// Windows tools write names in the ANSI code page without saying so).
-QString decodeName(const QByteArray& raw)
-{
-    QTextCodec::ConverterState state;
-    const QString utf8 = QTextCodec::codecForName("UTF-8")->toUnicode(raw.constData(), raw.size(), &state);
-    if (state.invalidChars == 0)
-        return utf8;
-    return QTextCodec::codecForName("GBK")->toUnicode(raw);
-}
-
-Result checkName(const QByteArray& raw, PlannedEntry* entry)
-{
-    static const QRegularExpression kDrive(QStringLiteral("^[A-Za-z]:"));
-    if (raw.contains('\0'))
-        return failure(Error::NulInName, QStringLiteral("entry name contains a NUL byte"));
-    QString name = decodeName(raw);
-    name.replace('\\', '/');
-    if (name.startsWith('/') || kDrive.match(name).hasMatch())
-        return failure(Error::AbsolutePath, QStringLiteral("entry \"%1\" has an absolute path").arg(name));
-    QStringList parts;
-    for (const QString& part : name.split('/', Qt::SkipEmptyParts)) {
-        if (part == QLatin1String(".."))
-            return failure(Error::ParentFolder, QStringLiteral("entry \"%1\" leaves the folder").arg(name));
-        if (part != QLatin1String("."))
-            parts.append(part);
-    }
-    entry->path = parts.join('/');
-    entry->folder = name.endsWith('/');
-    return Result();
-}
-
-// Links, devices and pipes; only files and folders are unpacked.
-bool isSpecial(zip_t* archive, zip_uint64_t index)
-{
-    zip_uint8_t system = 0;
-    zip_uint32_t attributes = 0;
-    if (zip_file_get_external_attributes(archive, index, 0, &system, &attributes) != 0 || system != ZIP_OPSYS_UNIX)
-        return false;
-    const zip_uint32_t type = (attributes >> 16) & S_IFMT;
-    return type != 0 && type != S_IFREG && type != S_IFDIR;
-}
-
-Result checkRatio(const PlannedEntry& entry)
-{
-    if (entry.size > ZipTool::kRatioFloor && entry.size / ZipTool::kMaxRatio > entry.packedSize)
-        return failure(Error::RatioTooHigh, QStringLiteral("entry \"%1\" expands %2 times")
-                                                .arg(entry.path).arg(entry.size / qMax<qint64>(entry.packedSize, 1)));
-    return Result();
-}
-
-Result plan(zip_t* archive, const QList<QByteArray>& names, QList<PlannedEntry>* entries)
-{
-    const zip_int64_t count = zip_get_num_entries(archive, 0);
-    if (count > ZipTool::kMaxEntries)
-        return failure(Error::TooManyEntries, QStringLiteral("package has more than %1 entries").arg(ZipTool::kMaxEntries));
-    if (count != names.size())
-        return failure(Error::ReadFailed, QStringLiteral("central directory and archive disagree"));
-    QSet<QString> seen;
-    qint64 total = 0;
-    for (zip_uint64_t i = 0; i < static_cast<zip_uint64_t>(count); ++i) {
-        PlannedEntry entry;
-        entry.index = i;
-        Result result = checkName(names.at(static_cast<int>(i)), &entry);
-        if (!result.ok())
-            return result;
-        if (isSpecial(archive, i))
-            return failure(Error::SpecialFile, QStringLiteral("entry \"%1\" is a link or special file").arg(entry.path));
-        if (entry.path.isEmpty())
-            continue;
-        if (seen.contains(entry.path))
-            return failure(Error::DuplicateEntry, QStringLiteral("entry \"%1\" appears twice").arg(entry.path));
-        seen.insert(entry.path);
-        zip_stat_t stat;
-        if (zip_stat_index(archive, i, 0, &stat) != 0)
-            return failure(Error::ReadFailed, QString::fromUtf8(zip_strerror(archive)));
-        entry.size = entry.folder ? 0 : static_cast<qint64>(stat.size);
-        entry.packedSize = static_cast<qint64>(stat.comp_size);
-        if (entry.size > ZipTool::kMaxEntrySize)
-            return failure(Error::EntryTooLarge, QStringLiteral("entry \"%1\" is larger than %2 bytes")
-                                                     .arg(entry.path).arg(ZipTool::kMaxEntrySize));
-        total += entry.size;
-        entries->append(entry);
-    }
-    if (total > ZipTool::kMaxTotalSize)
-        return failure(Error::TotalTooLarge,
-                       QStringLiteral("package unpacks to more than %1 bytes").arg(ZipTool::kMaxTotalSize));
-    for (const PlannedEntry& entry : *entries) {
-        const Result result = checkRatio(entry);
-        if (!result.ok())
-            return result;
-    }
-    return Result();
-}
-
-Result copyData(zip_t* archive, const PlannedEntry& entry, int fd)
-{
-    ZipFile file(zip_fopen_index(archive, entry.index, 0));
-    if (!file)
-        return failure(Error::ReadFailed, QStringLiteral("entry \"%1\": %2").arg(entry.path, zip_strerror(archive)));
-    char buffer[64 * 1024];
-    qint64 written = 0;
-    for (;;) {
-        const zip_int64_t got = zip_fread(file.get(), buffer, sizeof buffer);
-        if (got < 0)
-            return failure(Error::ReadFailed, QStringLiteral("entry \"%1\": %2")
-                                                  .arg(entry.path, zip_file_strerror(file.get())));
-        if (got == 0)
-            return Result();
-        written += got;
-        if (written > entry.size)
-            return failure(Error::EntryTooLarge, QStringLiteral("entry \"%1\" is larger than it says").arg(entry.path));
-        for (zip_int64_t done = 0; done < got;) {
-            const ssize_t put = ::write(fd, buffer + done, static_cast<size_t>(got - done));
-            if (put <= 0)
-                return failure(Error::WriteFailed, QStringLiteral("cannot write \"%1\"").arg(entry.path));
-            done += put;
-        }
-    }
-}
-
-Result writeEntry(zip_t* archive, const PlannedEntry& entry, const QDir& root)
-{
-    const QString target = root.filePath(entry.path);
-    const QString parent = entry.folder ? target : QFileInfo(target).path();
-    if (!root.mkpath(parent))
-        return failure(Error::WriteFailed, QStringLiteral("cannot create the folder of \"%1\"").arg(entry.path));
-    if (entry.folder)
-        return Result();
-    FileDescriptor fd(::open(QFile::encodeName(target).constData(),
-                             O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (fd.get() < 0)
-        return failure(Error::WriteFailed, QStringLiteral("cannot create \"%1\"").arg(entry.path));
-    return copyData(archive, entry, fd.get());
-}
 
 // Empties a folder that was empty before, or removes it when it was created.
 void undoUnpack(const QString& folder, bool existed)
@@ -225,109 +39,10 @@ void undoUnpack(const QString& folder, bool existed)
     }
 }
 
-// Creates the folder itself (not its parents) with mode 0700, or takes it
-// as it is when it exists.
-bool makePrivateFolder(const QString& folder)
-{
-    const QDir dir(folder);
-    return (dir.exists() || QDir().mkdir(folder)) && QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-}
-
-Result unpack(const QString& packagePath, const QString& folder)
-{
-    QList<QByteArray> names;
-    QString message;
-    if (!ZipCentralDirectory::readNames(packagePath, &names, &message))
-        return failure(Error::CannotOpen, QStringLiteral("%1: %2").arg(packagePath, message));
-    int code = 0;
-    ZipArchive archive(zip_open(QFile::encodeName(packagePath).constData(), ZIP_RDONLY, &code));
-    if (!archive) {
-        zip_error_t error;
-        zip_error_init_with_code(&error, code);
-        message = QString::fromUtf8(zip_error_strerror(&error));
-        zip_error_fini(&error);
-        return failure(Error::CannotOpen, QStringLiteral("%1: %2").arg(packagePath, message));
-    }
-    QList<PlannedEntry> entries;
-    Result result = plan(archive.get(), names, &entries);
-    if (!result.ok())
-        return result;
-    if (!makePrivateFolder(folder))
-        return failure(Error::WriteFailed, QStringLiteral("cannot create %1").arg(folder));
-    const QDir root(folder);
-    for (const PlannedEntry& entry : entries) {
-        result = writeEntry(archive.get(), entry, root);
-        if (!result.ok())
-            return result;
-    }
-    return Result();
-}
-
-// The files and empty folders below folder, relative, OFD.xml first.
-QStringList packageContent(const QString& folder)
-{
-    const QDir root(folder);
-    QStringList names;
-    QDirIterator it(folder, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        it.next();
-        const QFileInfo info = it.fileInfo();
-        if (!info.isDir())
-            names.append(root.relativeFilePath(info.filePath()));
-        else if (QDir(info.filePath()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System))
-            names.append(root.relativeFilePath(info.filePath()) + '/');
-    }
-    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
-        const bool aFirst = a == QLatin1String("OFD.xml");
-        const bool bFirst = b == QLatin1String("OFD.xml");
-        return aFirst != bFirst ? aFirst : a < b;
-    });
-    return names;
-}
-
-bool addContent(zip_t* archive, const QString& folder, const QStringList& names)
-{
-    for (const QString& name : names) {
-        const QByteArray entryName = name.toUtf8();
-        if (name.endsWith('/')) {
-            if (zip_dir_add(archive, entryName.constData(), ZIP_FL_ENC_UTF_8) < 0)
-                return false;
-            continue;
-        }
-        const QByteArray path = QFile::encodeName(folder + '/' + name);
-        zip_source_t* source = zip_source_file(archive, path.constData(), 0, 0);
-        if (!source)
-            return false;
-        if (zip_file_add(archive, entryName.constData(), source, ZIP_FL_ENC_UTF_8) < 0) {
-            zip_source_free(source);
-            return false;
-        }
-    }
-    return true;
-}
-
 bool syncPath(const QString& path)
 {
     FileDescriptor fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC));
     return fd.get() >= 0 && ::fsync(fd.get()) == 0;
-}
-
-// Writes the package to path (an existing empty file); false with a message.
-bool writePackage(const QString& path, const QString& folder, QString* message)
-{
-    int code = 0;
-    ZipArchive archive(zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code));
-    if (!archive) {
-        *message = QStringLiteral("cannot create the package (libzip error %1)").arg(code);
-        return false;
-    }
-    if (!addContent(archive.get(), folder, packageContent(folder)) || zip_close(archive.get()) != 0) {
-        *message = QString::fromUtf8(zip_strerror(archive.get()));
-        return false;
-    }
-    archive.release();
-    return true;
 }
 
 } // namespace
@@ -349,15 +64,15 @@ ZipTool::Result ZipTool::extractDir(const QString& packagePath, const QString& f
 {
     if (QFileInfo(folder).isSymLink()) {
         qWarning() << "ZipTool::extractDir" << "refusing to unpack through a link:" << folder;
-        return failure(Error::FolderIsLink, QStringLiteral("%1 is a link").arg(folder));
+        return Result{Error::FolderIsLink, QStringLiteral("%1 is a link").arg(folder)};
     }
     const QDir dir(folder);
     const bool existed = dir.exists();
     if (existed && !dir.isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) {
         qWarning() << "ZipTool::extractDir" << "refusing to unpack over" << folder;
-        return failure(Error::FolderNotEmpty, QStringLiteral("%1 is not empty").arg(folder));
+        return Result{Error::FolderNotEmpty, QStringLiteral("%1 is not empty").arg(folder)};
     }
-    const Result result = unpack(packagePath, folder);
+    const Result result = PackageUnpacker::unpack(packagePath, folder);
     if (!result.ok()) {
         qWarning() << "ZipTool::extractDir" << result.message;
         undoUnpack(folder, existed);
@@ -379,7 +94,7 @@ bool ZipTool::compressDir(const QString& targetPath, const QString& folder, bool
     }
     temp.close();
     QString message;
-    if (!writePackage(temp.fileName(), folder, &message)) {
+    if (!PackageWriter::write(temp.fileName(), folder, &message)) {
         qWarning() << "ZipTool::compressDir" << targetPath << message;
         return false;
     }
@@ -432,7 +147,7 @@ ZipTool::FolderClaim ZipTool::acquireFolder(const QString& packagePath)
     }
     // A folder left by an earlier document of this package is not in use.
     QDir(result.folder).removeRecursively();
-    if (!makePrivateFolder(result.folder)) {
+    if (!PackageUnpacker::makePrivateFolder(result.folder)) {
         FolderRegistry::instance().release(result.folder);
         return result;
     }
