@@ -53,6 +53,14 @@ QString writePackage(const QString& folder)
     return path;
 }
 
+int objectCount(const Page& page)
+{
+    int count = 0;
+    for (const CT_PageBlock* layer : page.getLayers())
+        count += layer->getObjects().size();
+    return count;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -82,15 +90,14 @@ int main(int argc, char* argv[])
     const qint64 openMs = timer.elapsed();
 
     const QList<Page*> pages = ofd->getDocuments().first()->getPages();
-    int objects = pages.first()->getLayers().size();
+    const int firstPageObjects = objectCount(*pages.first());
     const qint64 firstPageMs = timer.elapsed();
-    for (const Page* page : pages) {
-        for (const CT_PageBlock* layer : page->getLayers())
-            objects += layer->getObjects().size();
-    }
+    int objects = 0;
+    for (const Page* page : pages)
+        objects += objectCount(*page);
     const qint64 totalMs = timer.elapsed();
 
-    out << "pages " << pages.size() << ", objects " << objects << "\n"
+    out << "pages " << pages.size() << ", objects " << objects << " (" << firstPageObjects << " on the first)\n"
         << "unzip -qo     " << unzipMs << " ms\n"
         << "unpack        " << unpackMs << " ms\n"
         << "open          " << openMs << " ms (unpack included)\n"
