@@ -39,6 +39,14 @@ void undoUnpack(const QString& folder, bool existed)
     }
 }
 
+// True when file would land inside folder (it would pack itself).
+bool landsInside(const QString& file, const QString& folder)
+{
+    const QString base = QFileInfo(folder).canonicalFilePath();
+    const QString parent = QFileInfo(QFileInfo(file).absolutePath()).canonicalFilePath();
+    return !base.isEmpty() && (parent == base || parent.startsWith(base + '/'));
+}
+
 bool syncPath(const QString& path)
 {
     FileDescriptor fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC));
@@ -84,6 +92,10 @@ bool ZipTool::compressDir(const QString& targetPath, const QString& folder, bool
 {
     if (!QFileInfo(folder).isDir()) {
         qWarning() << "ZipTool::compressDir" << folder << "is not a folder";
+        return false;
+    }
+    if (landsInside(targetPath, folder)) {
+        qWarning() << "ZipTool::compressDir" << "refusing to write" << targetPath << "inside the folder it packs";
         return false;
     }
     const QFileInfo target(targetPath);

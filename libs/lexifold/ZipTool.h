@@ -57,7 +57,8 @@ public:
     static Result extractDir(const QString& packagePath, const QString& folder);
 
     // Packs folder into targetPath through a temporary file renamed over
-    // the target, so a failure leaves the old package as it was. durable
+    // the target, so a failure leaves the old package as it was; a target
+    // inside folder is refused. durable
     // also flushes the new package to disk before the rename (saving over
     // the opened file). True on success.
     static bool compressDir(const QString& targetPath, const QString& folder, bool durable);

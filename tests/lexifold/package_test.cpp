@@ -222,6 +222,8 @@ TEST_F(PackageTest, FailedPackLeavesTheOldFile)
     old.close();
     const QString aFile = path("not-a-folder");
     QFile(aFile).open(QIODevice::WriteOnly);
+    const QString content = path("content");
+    ASSERT_TRUE(QDir().mkpath(content + "/Doc_0"));
     const struct
     {
         const char* name;
@@ -230,13 +232,15 @@ TEST_F(PackageTest, FailedPackLeavesTheOldFile)
     } kTests[] = {
         {"folder missing", target, path("missing")},
         {"folder is a file", target, aFile},
-        {"target folder missing", path("nowhere/doc.ofd"), m_scratch.path()},
+        {"target folder missing", path("nowhere/doc.ofd"), content},
+        {"target inside the folder", content + "/Doc_0/doc.ofd", content},
+        {"folder holds the target", target, m_scratch.path()},
     };
     for (const auto& t : kTests) {
         SCOPED_TRACE(t.name);
         EXPECT_FALSE(ZipTool::compressDir(t.target, t.folder, true));
         EXPECT_EQ(readFile(target), "the old package");
-        EXPECT_EQ(tree(m_scratch.path()), (QStringList{"doc.ofd", "not-a-folder"}));
+        EXPECT_EQ(tree(m_scratch.path()), (QStringList{"content", "content/Doc_0", "doc.ofd", "not-a-folder"}));
     }
 }
 
