@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+// Generated fixtures, the outside corpus and the trust folder of a test run.
+namespace StampelFixtures {
+
+QString path(const QString& name);
+QString corpusPath(const QString& name);
+QByteArray read(const QString& path);
+void write(const QString& path, const QByteArray& bytes);
+
+// Extracts one entry of a zip package (an OFD) to a file; its path.
+QString unzipEntry(const QString& package, const QString& entry, const QString& target);
+
+// Runs a program; its exit code (-1 when it does not run).
+int run(const QString& program, const QStringList& arguments);
+
+// A new empty folder below the test run's temporary folder.
+QString newFolder();
+
+// The test root in the user's trusted roots while alive.
+class TrustedTestRoot
+{
+public:
+    TrustedTestRoot();
+    ~TrustedTestRoot();
+
+private:
+    QString m_file;
+};
+
+} // namespace StampelFixtures
