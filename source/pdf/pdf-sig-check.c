@@ -118,6 +118,40 @@ pdf_signature_check_timestamp(pdf_signature_record *rec, PKCS7_SIGNER_INFO *sign
 	return status;
 }
 
+/* A document time stamp (the PKCS#7 is an RFC 3161 token): its imprint is the
+ * digest of the signed ranges and its signer verifies over the TSTInfo. */
+static int
+check_document_timestamp(fz_context *ctx, pdf_document *doc, pdf_obj *field, PKCS7 *token, pdf_signature_record *rec)
+{
+	TS_TST_INFO *tst = gm_ts_token_info(rec->contents, (size_t)rec->contents_len);
+	TS_MSG_IMPRINT *imprint;
+	const EVP_MD *md;
+	ASN1_OCTET_STRING *want;
+	unsigned char digest[EVP_MAX_MD_SIZE];
+	unsigned int len;
+	int status = PDF_SIG_UNKNOWN, error = 0;
+
+	if (!tst)
+		return PDF_SIG_UNKNOWN;
+	fz_try(ctx)
+	{
+		imprint = TS_TST_INFO_get_msg_imprint(tst);
+		md = EVP_get_digestbyobj(TS_MSG_IMPRINT_get_algo(imprint)->algorithm);
+		want = TS_MSG_IMPRINT_get_msg(imprint);
+		len = md ? pdf_signature_digest_ranges(ctx, doc, field, md, digest) : 0;
+		if (len > 0)
+			status = (int)len == want->length && memcmp(digest, want->data, len) == 0
+				&& token_signer_verifies(token) ? PDF_SIG_OK : PDF_SIG_CHANGED;
+		if (status == PDF_SIG_OK)
+			rec->ts_time = asn1_time_to_time64(TS_TST_INFO_get_time(tst), &error);
+	}
+	fz_always(ctx)
+		TS_TST_INFO_free(tst);
+	fz_catch(ctx)
+		fz_rethrow(ctx);
+	return status;
+}
+
 /* Verdict of one signer: 0 verified, 3 mismatch, 21 not decidable. */
 static int
 check_signer(fz_context *ctx, pdf_document *doc, pdf_obj *field, PKCS7 *p7, PKCS7_SIGNER_INFO *si)
@@ -164,6 +198,21 @@ check_signers(fz_context *ctx, pdf_document *doc, pdf_obj *field, PKCS7 *p7)
 	return status;
 }
 
+static int
+check_pkcs7(fz_context *ctx, pdf_document *doc, pdf_obj *field, PKCS7 *p7, pdf_signature_record *rec)
+{
+	int status;
+
+	if (!PKCS7_type_is_signed(p7))
+		return PDF_SIG_UNKNOWN;
+	if (token_content(p7))
+		return check_document_timestamp(ctx, doc, field, p7, rec);
+	status = check_signers(ctx, doc, field, p7);
+	if (status != PDF_SIG_OK)
+		return status;
+	return pdf_signature_check_timestamp(rec, sk_PKCS7_SIGNER_INFO_value(PKCS7_get_signer_info(p7), 0));
+}
+
 int
 pkcs7_verify_detached(fz_context *ctx, pdf_document *doc, pdf_obj *field, pdf_signature_record *rec)
 {
@@ -174,12 +223,7 @@ pkcs7_verify_detached(fz_context *ctx, pdf_document *doc, pdf_obj *field, pdf_si
 	if (!p7)
 		return PDF_SIG_UNKNOWN;
 	fz_try(ctx)
-	{
-		if (PKCS7_type_is_signed(p7))
-			status = check_signers(ctx, doc, field, p7);
-		if (status == PDF_SIG_OK)
-			status = pdf_signature_check_timestamp(rec, sk_PKCS7_SIGNER_INFO_value(PKCS7_get_signer_info(p7), 0));
-	}
+		status = check_pkcs7(ctx, doc, field, p7, rec);
 	fz_always(ctx)
 	{
 		PKCS7_free(p7);

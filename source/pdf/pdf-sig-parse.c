@@ -63,8 +63,18 @@ first_digest_is_sm3(PKCS7 *p7)
 	return alg && OBJ_obj2nid(alg->algorithm) == NID_sm3;
 }
 
+/* Appends text to a 32-byte algorithm text, keeping at most 31 characters. */
+static void
+append_text(char out[32], const char *text)
+{
+	size_t n = strlen(out);
+	while (*text && n < 31)
+		out[n++] = *text++;
+	out[n] = 0;
+}
+
 /* "<digest>With<signature>", or the signature algorithm's name alone when it
- * names both; at most 31 characters. */
+ * names both. */
 static void
 algorithm_text(const PKCS7_SIGNER_INFO *si, char out[32])
 {
@@ -74,16 +84,15 @@ algorithm_text(const PKCS7_SIGNER_INFO *si, char out[32])
 	if (si->digest_alg && si->digest_alg->algorithm)
 	{
 		OBJ_obj2txt(work, sizeof work, si->digest_alg->algorithm, 0);
-		strncat(out, work, 31);
-		strncat(out, "With", 31 - strlen(out));
+		append_text(out, work);
+		append_text(out, "With");
 	}
 	if (si->digest_enc_alg && si->digest_enc_alg->algorithm)
 	{
 		OBJ_obj2txt(work, sizeof work, si->digest_enc_alg->algorithm, 0);
 		if (strstr(work, "With") || strstr(work, "with"))
-			snprintf(out, 32, "%s", work);
-		else
-			strncat(out, work, 31 - strlen(out));
+			out[0] = 0;
+		append_text(out, work);
 	}
 }
 

@@ -71,7 +71,7 @@ sign() {
 }
 
 printf 'seal test document' > document.bin
-openssl dgst -sm3 -binary -out "$out/digest.bin" document.bin
+if [ -n "${SEAL_DIGEST:-}" ]; then cp "$SEAL_DIGEST" "$out/digest.bin"; else openssl dgst -sm3 -binary -out "$out/digest.bin" document.bin; fi
 cp signer.der maker.der "$out/"
 
 # generate CONFIG SECTION FILE

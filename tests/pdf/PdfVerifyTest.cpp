@@ -1,0 +1,363 @@
+// pdf_verify_file over fixtures made by make-fixtures.sh (signatures that
+// pdfsig, the independent oracle, judges the same way) and over the corpus.
+
+#include "verify_call.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+namespace {
+
+const std::string kFixtures = PDF_FIXTURE_DIR;
+const std::string kCorpus = std::string(NIMBRA_CORPUS_DIR) + "/pdf/";
+constexpr int64_t kGenTime = 1622548800; // 2021-06-01 12:00:00 UTC, the fixtures' time-stamp and seal signing time
+constexpr int64_t kClaimedTime = 1893553445; // /M of the fixtures: 2030-01-02 03:04:05 UTC
+
+void quiet(void*, const char*) {}
+
+class Engine {
+public:
+    Engine() : ctx(fz_new_context(nullptr, nullptr, FZ_STORE_UNLIMITED))
+    {
+        fz_set_warning_callback(ctx, quiet, nullptr);
+    }
+    ~Engine() { fz_drop_context(ctx); }
+    fz_context* const ctx;
+};
+
+Engine& engine()
+{
+    static Engine e;
+    return e;
+}
+
+// The outcome of one call; owns the records.
+struct Verified {
+    explicit Verified(const std::string& path, pdf_signature_record* reference = nullptr)
+    {
+        info.head = reference;
+        char message[512];
+        rc = verify_call(engine().ctx, path.c_str(), &info, message, sizeof message);
+        error = message;
+    }
+    ~Verified()
+    {
+        pdf_drop_signature_records(engine().ctx, info.head);
+        std::free(info.recipient_cert);
+    }
+    Verified(const Verified&) = delete;
+    Verified& operator=(const Verified&) = delete;
+
+    int count() const
+    {
+        int n = 0;
+        for (const pdf_signature_record* r = info.head; r; r = r->next)
+            n++;
+        return n;
+    }
+    const pdf_signature_record* field(const char* name) const
+    {
+        for (const pdf_signature_record* r = info.head; r; r = r->next)
+            if (!name || std::strcmp(r->field_name, name) == 0)
+                return r;
+        return nullptr;
+    }
+
+    pdf_info info {};
+    int rc = 0;
+    std::string error;
+};
+
+struct RecordCase {
+    const char* name;
+    const char* file; // below the fixture folder
+    const char* field; // nullptr: the first record
+    int status;
+    int kind;
+    int nestedKind; // -1: no nested record
+    int coverage;
+};
+
+const RecordCase kRecords[] = {
+    { "RSA", "rsa.pdf", nullptr, PDF_SIG_OK, PDF_SIG_KIND_PKCS7, -1, 1 },
+    { "forged RSA value, issuer named Quiltar", "rsa-forged.pdf", nullptr, PDF_SIG_CHANGED, PDF_SIG_KIND_PKCS7, -1, 1 },
+    { "signed bytes changed", "rsa-tampered.pdf", nullptr, PDF_SIG_CHANGED, PDF_SIG_KIND_PKCS7, -1, 1 },
+    { "two signers", "rsa-two.pdf", nullptr, PDF_SIG_OK, PDF_SIG_KIND_PKCS7, -1, 1 },
+    { "second signer without certificate", "rsa-two-nocert.pdf", nullptr, PDF_SIG_UNKNOWN, PDF_SIG_KIND_PKCS7, -1, 1 },
+    { "SM2 in gm-pkcs7-signedData", "sm2.pdf", nullptr, PDF_SIG_OK, PDF_SIG_KIND_PKCS7_SM3, -1, 1 },
+    { "forged SM2 value", "sm2-forged.pdf", nullptr, PDF_SIG_CHANGED, PDF_SIG_KIND_PKCS7_SM3, -1, 1 },
+    { "RFC 3161 token", "rsa-ts.pdf", nullptr, PDF_SIG_OK, PDF_SIG_KIND_PKCS7, -1, 1 },
+    { "token over other bytes", "rsa-ts-forged.pdf", nullptr, PDF_SIG_TIMESTAMP_INVALID, PDF_SIG_KIND_PKCS7, -1, 1 },
+    { "field below /Kids, widget without /P", "kids.pdf", "child", PDF_SIG_OK, PDF_SIG_KIND_PKCS7, -1, 1 },
+    { "update appended after the signature", "rsa-dss.pdf", nullptr, PDF_SIG_OK, PDF_SIG_KIND_PKCS7, -1, 1 },
+    { "mixed: unsigned field", "mixed.pdf", "empty", PDF_SIG_NOT_SIGNED, PDF_SIG_KIND_NONE, -1, 0 },
+    { "mixed: range outside the file", "mixed.pdf", "broken", PDF_SIG_UNKNOWN, PDF_SIG_KIND_PKCS7, -1, 0 },
+    { "mixed: signed field after them", "mixed.pdf", "good", PDF_SIG_OK, PDF_SIG_KIND_PKCS7, -1, 1 },
+    { "mutool sign", "mutool.pdf", nullptr, PDF_SIG_OK, PDF_SIG_KIND_PKCS7, -1, 1 },
+    { "pdfsig -add-signature", "pdfsig.pdf", "pdfsig", PDF_SIG_OK, PDF_SIG_KIND_PKCS7, -1, 1 },
+    { "pdfsig, then changed", "pdfsig-tampered.pdf", "pdfsig", PDF_SIG_CHANGED, PDF_SIG_KIND_PKCS7, -1, 1 },
+    { "seal signature", "seal-sig-valid.pdf", nullptr, PDF_SIG_OK, PDF_SIG_KIND_GM_SEAL, -1, 1 },
+    { "seal: forged signature value", "seal-sig-forged.pdf", nullptr, PDF_SIG_CHANGED, PDF_SIG_KIND_GM_SEAL, -1, 1 },
+    { "seal: forged maker signature", "seal-sig-forged-seal.pdf", nullptr, PDF_SIG_SEAL_CHECK_FAILED, PDF_SIG_KIND_GM_SEAL, -1, 1 },
+    { "seal: signer not in the seal", "seal-sig-signer-absent.pdf", nullptr, PDF_SIG_SIGNER_NOT_IN_SEAL, PDF_SIG_KIND_GM_SEAL, -1, 1 },
+    { "seal: seal expired", "seal-sig-seal-expired.pdf", nullptr, PDF_SIG_SEAL_CHECK_FAILED, PDF_SIG_KIND_GM_SEAL, -1, 1 },
+    { "seal: signed bytes changed", "seal-tampered.pdf", nullptr, PDF_SIG_CHANGED, PDF_SIG_KIND_GM_SEAL, -1, 1 },
+    { "GM.0031", "gm0031-gm-valid.pdf", nullptr, PDF_SIG_OK, PDF_SIG_KIND_GM_0031, -1, 1 },
+    { "GM.0031: forged signature value", "gm0031-gm-forged.pdf", nullptr, PDF_SIG_CHANGED, PDF_SIG_KIND_GM_0031, -1, 1 },
+    { "GM.0031: forged maker signature", "gm0031-gm-forged-seal.pdf", nullptr, PDF_SIG_SEAL_CHECK_FAILED, PDF_SIG_KIND_GM_0031, -1, 1 },
+    { "PKCS#7 with embedded seal", "rsa-seal.pdf", nullptr, PDF_SIG_OK, PDF_SIG_KIND_PKCS7_WITH_SEAL, PDF_SIG_KIND_GM_SEAL, 1 },
+    { "PKCS#7 with embedded GM.0031 seal", "rsa-seal-gm.pdf", nullptr, PDF_SIG_OK, PDF_SIG_KIND_PKCS7_WITH_SEAL, PDF_SIG_KIND_GM_0031, 1 },
+    { "PKCS#7 with forged embedded seal", "rsa-seal-forged.pdf", nullptr, PDF_SIG_CHANGED, PDF_SIG_KIND_PKCS7_WITH_SEAL, PDF_SIG_KIND_GM_SEAL, 1 },
+};
+
+void expectChainsNotChecked(const pdf_signature_record* r)
+{
+    EXPECT_EQ(r->signer_chain_result, PDF_CHAIN_NOT_CHECKED);
+    EXPECT_EQ(r->tsa_chain_result, PDF_CHAIN_NOT_CHECKED);
+    EXPECT_EQ(r->gm_signer_chain_result, PDF_CHAIN_NOT_CHECKED);
+    EXPECT_EQ(r->gm_maker_chain_result, PDF_CHAIN_NOT_CHECKED);
+}
+
+TEST(PdfVerify, RecordsOfFixtures)
+{
+    for (const RecordCase& t : kRecords) {
+        SCOPED_TRACE(t.name);
+        Verified v(kFixtures + "/" + t.file);
+        ASSERT_EQ(v.rc, 0) << v.error;
+        const pdf_signature_record* r = v.field(t.field);
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(r->status, t.status);
+        EXPECT_EQ(r->kind, t.kind);
+        EXPECT_EQ(r->coverage_ok, t.coverage);
+        EXPECT_EQ(r->nested ? r->nested->kind : -1, t.nestedKind);
+        expectChainsNotChecked(r);
+        if (r->nested)
+            expectChainsNotChecked(r->nested);
+    }
+}
+
+TEST(PdfVerify, FieldFacts)
+{
+    Verified v(kFixtures + "/mixed.pdf");
+    ASSERT_EQ(v.rc, 0) << v.error;
+    ASSERT_EQ(v.count(), 3);
+    const pdf_signature_record* good = v.field("good");
+    ASSERT_NE(good, nullptr);
+    EXPECT_EQ(good->page, 0);
+    EXPECT_EQ(good->locked, 1);
+    EXPECT_FLOAT_EQ(good->rect[0], 10);
+    EXPECT_FLOAT_EQ(good->rect[3], 60);
+    EXPECT_STREQ(good->algorithm, "sha256WithrsaEncryption");
+    EXPECT_NE(std::strstr(good->signer_chain_pem, "BEGIN CERTIFICATE"), nullptr);
+    EXPECT_EQ(v.field("empty")->locked, 0);
+
+    Verified kids(kFixtures + "/kids.pdf");
+    ASSERT_NE(kids.field("child"), nullptr);
+    EXPECT_EQ(kids.field("child")->page, 0) << "found through the page's /Annots";
+}
+
+TEST(PdfVerify, TextsAreUtf8)
+{
+    Verified v(kFixtures + "/rsa.pdf");
+    ASSERT_NE(v.info.head, nullptr);
+    EXPECT_STREQ(v.info.head->reason, "\xE5\xAE\xA1\xE6\xA0\xB8 OK"); // UTF-16BE source
+    EXPECT_STREQ(v.info.head->location, "Desk \xE2\x80\xA2 1"); // PDFDocEncoding bullet
+    EXPECT_STREQ(v.info.head->contact_info, "test@example.org");
+    EXPECT_STREQ(v.info.head->field_name, "Signature1");
+}
+
+// The check time is the genTime of a verified token only; /M stays the signer's claim.
+TEST(PdfVerify, TimeStampTimes)
+{
+    struct {
+        const char* name;
+        const char* file;
+        int64_t tsTime;
+    } const kTests[] = {
+        { "verified token", "rsa-ts.pdf", kGenTime },
+        { "token over other bytes", "rsa-ts-forged.pdf", 0 },
+        { "no token", "rsa.pdf", 0 },
+    };
+    for (const auto& t : kTests) {
+        SCOPED_TRACE(t.name);
+        Verified v(kFixtures + "/" + t.file);
+        ASSERT_NE(v.info.head, nullptr);
+        EXPECT_EQ(v.info.head->ts_time, t.tsTime);
+        EXPECT_EQ(v.info.head->sign_time, kClaimedTime);
+    }
+    Verified v(kFixtures + "/rsa-ts.pdf");
+    EXPECT_GT(v.info.head->ts_token_len, 0);
+    EXPECT_STREQ(v.info.head->ts_algorithm, "sha256WithrsaEncryption");
+    EXPECT_NE(std::strstr(v.info.head->tsa_chain_pem, "BEGIN CERTIFICATE"), nullptr);
+}
+
+TEST(PdfVerify, VriTimeStampFoundOverDerLength)
+{
+    Verified v(kFixtures + "/rsa-dss.pdf");
+    ASSERT_NE(v.info.head, nullptr);
+    ASSERT_EQ(v.info.head->vri_ts_len, 12);
+    EXPECT_EQ(std::memcmp(v.info.head->vri_ts, "vri-ts-bytes", 12), 0);
+}
+
+TEST(PdfVerify, SealItems)
+{
+    struct {
+        const char* name;
+        const char* file;
+        bool nested;
+    } const kTests[] = {
+        { "SESSignature", "seal-sig-valid.pdf", false },
+        { "SESSignatureGM", "gm0031-gm-valid.pdf", false },
+        { "embedded in a PKCS#7", "rsa-seal.pdf", true },
+    };
+    for (const auto& t : kTests) {
+        SCOPED_TRACE(t.name);
+        Verified v(kFixtures + "/" + t.file);
+        ASSERT_NE(v.info.head, nullptr);
+        const pdf_signature_record* r = t.nested ? v.info.head->nested : v.info.head;
+        ASSERT_NE(r, nullptr);
+        EXPECT_STREQ(r->algorithm, "sm3Withsm2Encryption");
+        EXPECT_STREQ(reinterpret_cast<const char*>(r->seal_name), "\xE6\xB5\x8B\xE8\xAF\x95\xE5\x8D\xB0\xE7\xAB\xA0");
+        EXPECT_EQ(r->seal_picture_len, 8);
+        EXPECT_GT(r->seal_valid_to, r->seal_valid_from);
+        EXPECT_EQ(r->gm_sign_time, kGenTime);
+        EXPECT_NE(std::strstr(r->gm_signer_chain_pem, "BEGIN CERTIFICATE"), nullptr);
+        EXPECT_NE(std::strstr(r->gm_maker_chain_pem, "BEGIN CERTIFICATE"), nullptr);
+    }
+}
+
+TEST(PdfVerify, FindModeKeepsTheMatchingRecord)
+{
+    Verified all(kFixtures + "/rsa.pdf");
+    ASSERT_NE(all.info.head, nullptr);
+    pdf_signature_record reference {};
+    reference.contents = all.info.head->contents;
+    reference.contents_len = all.info.head->contents_len;
+
+    Verified found(kFixtures + "/rsa.pdf", &reference);
+    ASSERT_NE(found.info.head, nullptr);
+    EXPECT_NE(found.info.head, &reference);
+    EXPECT_EQ(found.info.head->status, PDF_SIG_OK);
+
+    Verified missing(kFixtures + "/sm2.pdf", &reference);
+    EXPECT_EQ(missing.info.head, nullptr);
+}
+
+struct CorpusCase {
+    const char* name;
+    const char* file;
+    int records;
+    int status; // of the first record
+    int coverage;
+};
+
+TEST(PdfVerify, CorpusCoverage)
+{
+    // base.pdf holds a /Contents of zeros only: nothing to verify, though its range is sound.
+    // The ranges of the others leave bytes out; a signature sound over them is still reported uncovered.
+    const CorpusCase kTests[] = {
+        { "sound range, empty signature", "coverage-anomalies/base.pdf", 1, PDF_SIG_UNKNOWN, 1 },
+        { "one range", "coverage-anomalies/one-byterange.pdf", 1, PDF_SIG_OK, 0 },
+        { "gap larger than /Contents", "coverage-anomalies/signature-gap-too-big.pdf", 1, PDF_SIG_UNKNOWN, 0 },
+        { "tail of the revision uncovered", "coverage-anomalies/tail-uncovered.pdf", 1, PDF_SIG_OK, 0 },
+        { "ranges out of order", "coverage-anomalies/weird-byterange.pdf", 1, PDF_SIG_UNKNOWN, 0 },
+        { "two signatures in two revisions", "minimal-signed-twice-both-created.pdf", 2, PDF_SIG_OK, 1 },
+        { "no signed attributes", "sig-no-signed-attrs.pdf", 1, PDF_SIG_OK, 1 },
+        { "form filled after signing", "form-update-override-appearance-stream.pdf", 2, PDF_SIG_OK, 1 },
+        { "signature and document time stamp", "pades-lta-dss-indirect-arrs-test.pdf", 2, PDF_SIG_OK, 1 },
+    };
+    for (const CorpusCase& t : kTests) {
+        SCOPED_TRACE(t.name);
+        Verified v(kCorpus + t.file);
+        ASSERT_EQ(v.rc, 0) << v.error;
+        ASSERT_EQ(v.count(), t.records);
+        EXPECT_EQ(v.info.head->status, t.status);
+        EXPECT_EQ(v.info.head->coverage_ok, t.coverage);
+        expectChainsNotChecked(v.info.head);
+    }
+}
+
+TEST(PdfVerify, CorpusFacts)
+{
+    Verified twice(kCorpus + "minimal-signed-twice-both-created.pdf");
+    ASSERT_EQ(twice.count(), 2);
+    EXPECT_EQ(twice.info.head->next->status, PDF_SIG_OK);
+    EXPECT_EQ(twice.info.head->next->coverage_ok, 1);
+
+    // The document time stamp verifies over the ranges; its genTime is the time of the record.
+    Verified pades(kCorpus + "pades-lta-dss-indirect-arrs-test.pdf");
+    ASSERT_EQ(pades.count(), 2);
+    EXPECT_EQ(pades.info.head->next->status, PDF_SIG_OK);
+    EXPECT_GT(pades.info.head->next->ts_time, 1577836800); // after 2020-01-01
+
+    Verified certified(kCorpus + "certified-with-indirect-refs-in-dir.pdf");
+    ASSERT_NE(certified.info.head, nullptr);
+    EXPECT_EQ(certified.info.head->certified, 1);
+    EXPECT_EQ(certified.info.head->status, PDF_SIG_OK);
+}
+
+TEST(PdfVerify, CertificateEncryptedGivesClearMessage)
+{
+    for (const char* file : { "minimal-pubkey-aes256.pdf", "minimal-pubkey-rc4.pdf" }) {
+        SCOPED_TRACE(file);
+        Verified v(kCorpus + file);
+        EXPECT_EQ(v.rc, -1);
+        EXPECT_EQ(v.error, "certificate-encrypted PDF documents cannot be opened");
+        EXPECT_EQ(v.info.encrypt_kind, PDF_ENCRYPTED_CERTIFICATE);
+        EXPECT_EQ(v.info.head, nullptr);
+    }
+}
+
+std::string writeTemp(const std::string& name, const std::string& data)
+{
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string path = std::string(tmp ? tmp : ".") + "/" + name;
+    std::ofstream(path, std::ios::binary) << data;
+    return path;
+}
+
+std::string readFixture(const std::string& name)
+{
+    std::ifstream in(kFixtures + "/" + name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST(PdfVerify, MalformedInputIsAnErrorNotACrash)
+{
+    const std::string signedPdf = readFixture("rsa.pdf");
+    struct {
+        const char* name;
+        std::string data;
+    } const kTests[] = {
+        { "empty file", "" },
+        { "not a PDF", "this is not a PDF document at all" },
+        { "truncated signed PDF", signedPdf.substr(0, signedPdf.size() / 3) },
+    };
+    for (const auto& t : kTests) {
+        SCOPED_TRACE(t.name);
+        Verified v(writeTemp("malformed.pdf", t.data));
+        if (v.rc != 0) {
+            EXPECT_FALSE(v.error.empty());
+        }
+        for (const pdf_signature_record* r = v.info.head; r; r = r->next)
+            EXPECT_NE(r->status, PDF_SIG_OK);
+    }
+    Verified missing(kFixtures + "/no-such-file.pdf");
+    EXPECT_EQ(missing.rc, -1);
+}
+
+TEST(PdfVerify, NullArgumentsAreRefused)
+{
+    pdf_info info {};
+    char message[128];
+    EXPECT_EQ(verify_call(engine().ctx, nullptr, &info, message, sizeof message), -1);
+    EXPECT_STREQ(message, "verify pdf, param invalid");
+    EXPECT_EQ(verify_call(engine().ctx, "x.pdf", nullptr, message, sizeof message), -1);
+    EXPECT_STREQ(message, "verify pdf, param invalid");
+}
+
+} // namespace

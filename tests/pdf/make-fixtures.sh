@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Signed PDF fixtures of the verifier tests, all made here from installed
+# tools: the test PKI (make-pki.sh), pdf_fixture for what no tool makes,
+# GM seal signatures from the seal tests' generator over each PDF's SM3
+# digest, mutool sign and poppler's pdfsig with an NSS database.
+#
+# Usage: make-fixtures.sh PDF_FIXTURE SEAL_GENERATOR OUTDIR
+set -euo pipefail
+fixture=$1 sealgen=$2 out=$3
+rm -rf "$out" && mkdir -p "$out"
+pki=$out/pki
+bash "$(dirname "$0")/make-pki.sh" "$pki" >/dev/null
+cd "$out"
+
+"$fixture" skeleton pkcs7-skeleton.pdf pkcs7
+for v in rsa rsa-forged rsa-two rsa-two-nocert sm2 sm2-forged rsa-ts rsa-ts-forged; do
+    "$fixture" pkcs7 pkcs7-skeleton.pdf "$v.pdf" "$pki" "$v"
+done
+"$fixture" tamper rsa.pdf rsa-tampered.pdf
+"$fixture" dss rsa.pdf rsa-dss.pdf
+"$fixture" skeleton kids-skeleton.pdf kids
+"$fixture" pkcs7 kids-skeleton.pdf kids.pdf "$pki" rsa
+"$fixture" skeleton mixed-skeleton.pdf mixed
+"$fixture" pkcs7 mixed-skeleton.pdf mixed.pdf "$pki" rsa
+
+# seal_signatures LAYOUT: seal signatures over the SM3 digest of the layout's skeleton in seals-LAYOUT/
+seal_signatures() {
+    "$fixture" skeleton "$1-skeleton.pdf" "$1"
+    "$fixture" digest "$1-skeleton.pdf" sm3 "$1.sm3"
+    SEAL_DIGEST=$PWD/$1.sm3 bash "$sealgen" "$PWD/seals-$1" >/dev/null
+}
+seal_signatures seal
+for v in sig-valid sig-forged sig-forged-seal sig-signer-absent sig-seal-expired; do
+    "$fixture" embed seal-skeleton.pdf "seals-seal/$v.der" "seal-$v.pdf"
+done
+"$fixture" tamper seal-sig-valid.pdf seal-tampered.pdf
+seal_signatures gm0031
+for v in gm-valid gm-forged gm-forged-seal; do
+    "$fixture" embed gm0031-skeleton.pdf "seals-gm0031/$v.der" "gm0031-$v.pdf"
+done
+seal_signatures pkcs7
+"$fixture" pkcs7 pkcs7-skeleton.pdf rsa-seal.pdf "$pki" rsa-seal seals-pkcs7/sig-valid.der
+"$fixture" pkcs7 pkcs7-skeleton.pdf rsa-seal-gm.pdf "$pki" rsa-seal seals-pkcs7/gm-valid.der
+"$fixture" pkcs7 pkcs7-skeleton.pdf rsa-seal-forged.pdf "$pki" rsa-seal seals-pkcs7/sig-forged.der
+
+# Tools: mutool signs the empty field (object 4); pdfsig adds a field of its own.
+"$fixture" skeleton unsigned.pdf unsigned
+mutool sign -s "$pki/rsa-signer.p12" -P test -o mutool.pdf unsigned.pdf 4 >/dev/null
+pdfsig -nssdir "sql:$pki/nss" -add-signature -nick signer -reason "pdfsig test" \
+    -new-signature-field-name pdfsig unsigned.pdf pdfsig.pdf >/dev/null
+"$fixture" tamper pdfsig.pdf pdfsig-tampered.pdf

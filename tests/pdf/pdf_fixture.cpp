@@ -1,0 +1,486 @@
+// Signed PDF fixtures that no installed tool makes: PDFs written here with a
+// signature placeholder, then PKCS#7 signatures (RSA, SM2 with the GM
+// identifier and GM content types, several signers, RFC 3161 tokens, forged
+// values) or given GM seal signatures put into /Contents.
+//
+//   pdf_fixture skeleton OUT LAYOUT          layouts: pkcs7 seal gm0031 kids mixed unsigned
+//   pdf_fixture digest IN sha256|sm3 OUT     digest of the signed byte ranges
+//   pdf_fixture embed IN SIGNATURE OUT       DER signature into /Contents
+//   pdf_fixture pkcs7 IN OUT PKI VARIANT [SEAL]
+//   pdf_fixture tamper IN OUT                changes one signed byte
+//   pdf_fixture dss IN OUT                   appends DSS/VRI with a /TS stream
+
+#include "OsslOwned.h"
+#include "gm_crypto.h"
+
+#include <openssl/err.h>
+#include <openssl/pem.h>
+#include <openssl/rand.h>
+#include <openssl/ts.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+using GmCrypto::Owned;
+using GmCrypto::OwnedBytes;
+using Bytes = std::vector<unsigned char>;
+
+namespace {
+
+constexpr size_t kContentsCapacity = 8192;
+const char kRangePlaceholder[] = "/ByteRange [0 0000000000 0000000000 0000000000]";
+const long kGenTime = 1622548800; // 2021-06-01 12:00:00 UTC
+
+void check(bool ok, const char* what)
+{
+    if (!ok) {
+        ERR_print_errors_fp(stderr);
+        throw std::runtime_error(what);
+    }
+}
+
+std::string readFile(const std::string& name)
+{
+    std::ifstream in(name, std::ios::binary);
+    check(in.good(), name.c_str());
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void writeFile(const std::string& name, const std::string& data)
+{
+    std::ofstream out(name, std::ios::binary);
+    out.write(data.data(), static_cast<std::streamsize>(data.size()));
+    check(out.good(), name.c_str());
+}
+
+std::string hex(const unsigned char* data, size_t len)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    std::string out;
+    for (size_t i = 0; i < len; i++) {
+        out += digits[data[i] >> 4];
+        out += digits[data[i] & 15];
+    }
+    return out;
+}
+
+// ---- PDF writing ----
+
+// Objects 1.. in order; object text without "N 0 obj".
+std::string writePdf(const std::vector<std::string>& objects, const std::string& extraTrailer = "")
+{
+    std::string pdf = "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n%tamper-me 0\n";
+    std::vector<size_t> offsets;
+    for (size_t i = 0; i < objects.size(); i++) {
+        offsets.push_back(pdf.size());
+        pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const size_t xref = pdf.size();
+    pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (size_t off : offsets) {
+        char line[32];
+        std::snprintf(line, sizeof line, "%010zu 00000 n \n", off);
+        pdf += line;
+    }
+    pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R" + extraTrailer
+        + " >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+    return pdf;
+}
+
+std::string placeholderSignature(const std::string& filter, const std::string& subFilter)
+{
+    std::string sig = "<< /Type /Sig /Filter /" + filter;
+    if (!subFilter.empty())
+        sig += " /SubFilter /" + subFilter;
+    // Reason in UTF-16BE ("审核 OK"), Location in PDFDocEncoding (0x80 is a bullet).
+    sig += " /M (D:20300102030405Z) /Reason <FEFF5BA168380020004F004B> /Location (Desk \x80 1)"
+           " /ContactInfo (test@example.org) ";
+    sig += kRangePlaceholder;
+    sig += " /Contents <" + std::string(2 * kContentsCapacity, '0') + "> >>";
+    return sig;
+}
+
+const char kPage[] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Annots [%s] >>";
+
+std::string page(const std::string& annots)
+{
+    char buf[256];
+    std::snprintf(buf, sizeof buf, kPage, annots.c_str());
+    return buf;
+}
+
+std::string catalog(const std::string& fields)
+{
+    return "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [" + fields + "] /SigFlags 3 >> >>";
+}
+
+const char kPages[] = "<< /Type /Pages /Kids [3 0 R] /Count 1 >>";
+const char kWidget[] = "/Type /Annot /Subtype /Widget /FT /Sig /F 4 /Rect [10 10 110 60]";
+
+std::vector<std::string> layout(const std::string& name)
+{
+    if (name == "pkcs7" || name == "seal" || name == "gm0031") {
+        const std::string filter = name == "pkcs7" ? "Adobe.PPKLite" : "GM.PKILite";
+        const std::string sub = name == "pkcs7" ? "adbe.pkcs7.detached" : name == "gm0031" ? "GM.0031" : "";
+        return { catalog("4 0 R"), kPages, page("4 0 R"),
+            std::string("<< ") + kWidget + " /T (Signature1) /P 3 0 R /V 5 0 R >>",
+            placeholderSignature(filter, sub) };
+    }
+    if (name == "unsigned") // one empty signature field and an indirect form, for the signing tools
+        return { "<< /Type /Catalog /Pages 2 0 R /AcroForm 5 0 R >>", kPages, page("4 0 R"),
+            std::string("<< ") + kWidget + " /T (Signature1) /P 3 0 R >>", "<< /Fields [4 0 R] /SigFlags 3 >>" };
+    if (name == "kids") // a signature field below a parent field, its widget without /P
+        return { catalog("4 0 R"), kPages, page("5 0 R"), "<< /T (group) /Kids [5 0 R] >>",
+            std::string("<< ") + kWidget + " /Parent 4 0 R /T (child) /V 6 0 R >>",
+            placeholderSignature("Adobe.PPKLite", "adbe.pkcs7.detached") };
+    if (name == "mixed") // unsigned field, field with a range outside the file, signed field
+        return { catalog("4 0 R 5 0 R 7 0 R"), kPages, page("4 0 R 5 0 R 7 0 R"),
+            std::string("<< ") + kWidget + " /T (empty) /P 3 0 R >>",
+            std::string("<< ") + kWidget + " /T (broken) /P 3 0 R /V 6 0 R >>",
+            "<< /Type /Sig /Filter /Adobe.PPKLite /ByteRange [0 10 900000 5] /Contents <3003020100> >>",
+            std::string("<< ") + kWidget + " /T (good) /P 3 0 R /V 8 0 R /Lock << /Type /SigFieldLock >> >>",
+            placeholderSignature("Adobe.PPKLite", "adbe.pkcs7.detached") };
+    throw std::runtime_error("unknown layout " + name);
+}
+
+struct Placeholder {
+    size_t range = 0; // offset of kRangePlaceholder
+    size_t open = 0; // offset of '<' of /Contents
+    size_t close = 0; // offset after '>'
+};
+
+Placeholder findPlaceholder(const std::string& pdf)
+{
+    Placeholder p;
+    p.range = pdf.rfind("/ByteRange [0 ");
+    check(p.range != std::string::npos, "no placeholder");
+    p.open = pdf.find("/Contents <", p.range) + 10;
+    p.close = pdf.find('>', p.open) + 1;
+    return p;
+}
+
+// Writes the byte ranges around /Contents into the placeholder.
+std::string fillRanges(std::string pdf)
+{
+    const Placeholder p = findPlaceholder(pdf);
+    char text[sizeof kRangePlaceholder];
+    std::snprintf(text, sizeof text, "/ByteRange [0 %010zu %010zu %010zu]", p.open, p.close, pdf.size() - p.close);
+    pdf.replace(p.range, std::strlen(text), text);
+    return pdf;
+}
+
+std::string signedBytes(const std::string& pdf)
+{
+    const Placeholder p = findPlaceholder(pdf);
+    return pdf.substr(0, p.open) + pdf.substr(p.close);
+}
+
+std::string embed(std::string pdf, const Bytes& der)
+{
+    const Placeholder p = findPlaceholder(pdf);
+    check(der.size() <= kContentsCapacity, "signature too large");
+    const std::string text = hex(der.data(), der.size());
+    pdf.replace(p.open + 1, text.size(), text);
+    return pdf;
+}
+
+Bytes digest(const std::string& data, const EVP_MD* md)
+{
+    Bytes out(static_cast<size_t>(EVP_MD_get_size(md)));
+    check(EVP_Digest(data.data(), data.size(), out.data(), nullptr, md, nullptr) == 1, "digest");
+    return out;
+}
+
+// ---- PKCS#7 ----
+
+struct Identity {
+    Owned<X509> cert;
+    Owned<EVP_PKEY> key;
+};
+
+Identity loadIdentity(const std::string& pki, const std::string& name)
+{
+    Identity id;
+    Owned<BIO> certBio(BIO_new_file((pki + "/" + name + ".pem").c_str(), "r"));
+    Owned<BIO> keyBio(BIO_new_file((pki + "/" + name + ".key").c_str(), "r"));
+    check(certBio && keyBio, "identity files");
+    id.cert.reset(PEM_read_bio_X509(certBio.get(), nullptr, nullptr, nullptr));
+    id.key.reset(PEM_read_bio_PrivateKey(keyBio.get(), nullptr, nullptr, nullptr));
+    check(id.cert && id.key, "identity");
+    return id;
+}
+
+bool isSm2(const Identity& id)
+{
+    return EVP_PKEY_is_a(id.key.get(), "SM2");
+}
+
+Bytes signBytes(const Identity& id, const EVP_MD* md, const unsigned char* data, size_t len)
+{
+    Owned<EVP_MD_CTX> ctx(EVP_MD_CTX_new());
+    EVP_PKEY_CTX* pctx = nullptr;
+    check(ctx && EVP_DigestSignInit(ctx.get(), &pctx, md, nullptr, id.key.get()) == 1, "sign init");
+    if (isSm2(id))
+        check(EVP_PKEY_CTX_set1_id(pctx, GM_SM2_ID, GM_SM2_ID_LEN) == 1, "sm2 id");
+    size_t sigLen = 0;
+    check(EVP_DigestSign(ctx.get(), nullptr, &sigLen, data, len) == 1, "sign size");
+    Bytes sig(sigLen);
+    check(EVP_DigestSign(ctx.get(), sig.data(), &sigLen, data, len) == 1, "sign");
+    sig.resize(sigLen);
+    return sig;
+}
+
+template<class T> Bytes encode(const T* object, int (*i2d)(const T*, unsigned char**))
+{
+    unsigned char* der = nullptr;
+    const int len = i2d(object, &der);
+    check(len > 0, "encode");
+    OwnedBytes owner(der);
+    return Bytes(der, der + len);
+}
+
+void addEmbeddedSeal(PKCS7_SIGNER_INFO* si, const Bytes& seal)
+{
+    ASN1_STRING* value = ASN1_STRING_type_new(V_ASN1_SEQUENCE);
+    ASN1_STRING_set(value, seal.data(), static_cast<int>(seal.size()));
+    check(PKCS7_add_signed_attribute(si, gm_object_nid(GM_ATTR_EMBEDDED_SEAL), V_ASN1_SEQUENCE, value) == 1, "seal attr");
+}
+
+// A signer info with signed attributes over the content digest; an embedded
+// seal signature (optional) joins them before they are signed.
+PKCS7_SIGNER_INFO* addSigner(PKCS7* p7, const Identity& id, const Bytes& contentDigest, bool withCert,
+    const Bytes& seal = Bytes())
+{
+    const bool sm2 = isSm2(id);
+    const EVP_MD* md = sm2 ? EVP_sm3() : EVP_sha256();
+    PKCS7_SIGNER_INFO* si = PKCS7_SIGNER_INFO_new();
+    check(si && ASN1_INTEGER_set(si->version, 1) == 1
+            && X509_NAME_set(&si->issuer_and_serial->issuer, X509_get_issuer_name(id.cert.get())) == 1, "signer info");
+    ASN1_INTEGER_free(si->issuer_and_serial->serial);
+    si->issuer_and_serial->serial = ASN1_INTEGER_dup(X509_get0_serialNumber(id.cert.get()));
+    X509_ALGOR_set0(si->digest_alg, OBJ_nid2obj(EVP_MD_get_type(md)), V_ASN1_NULL, nullptr);
+    X509_ALGOR_set0(si->digest_enc_alg, OBJ_nid2obj(sm2 ? NID_SM2_with_SM3 : NID_rsaEncryption), V_ASN1_NULL, nullptr);
+    if (!seal.empty())
+        addEmbeddedSeal(si, seal);
+    check(PKCS7_add_signed_attribute(si, NID_pkcs9_contentType, V_ASN1_OBJECT, OBJ_nid2obj(NID_pkcs7_data)) == 1, "attr");
+    ASN1_UTCTIME* when = ASN1_UTCTIME_set(nullptr, kGenTime - 3600);
+    check(when && PKCS7_add_signed_attribute(si, NID_pkcs9_signingTime, V_ASN1_UTCTIME, when) == 1, "time");
+    check(PKCS7_add1_attrib_digest(si, contentDigest.data(), static_cast<int>(contentDigest.size())) == 1, "digest attr");
+    unsigned char* der = nullptr;
+    const int n = ASN1_item_i2d(reinterpret_cast<ASN1_VALUE*>(si->auth_attr), &der, ASN1_ITEM_rptr(PKCS7_ATTR_SIGN));
+    OwnedBytes owner(der);
+    check(n > 0, "attributes");
+    const Bytes sig = signBytes(id, md, der, static_cast<size_t>(n));
+    check(ASN1_OCTET_STRING_set(si->enc_digest, sig.data(), static_cast<int>(sig.size())) == 1, "value");
+    check(PKCS7_add_signer(p7, si) == 1, "add signer");
+    if (withCert)
+        check(PKCS7_add_certificate(p7, id.cert.get()) == 1, "add certificate");
+    return si;
+}
+
+int fixedTime(TS_RESP_CTX*, void*, long* sec, long* usec)
+{
+    *sec = kGenTime;
+    *usec = 0;
+    return 1;
+}
+
+// An RFC 3161 token from a TSA over the given bytes (or, when forged, other bytes).
+Bytes timeStampToken(const Identity& tsa, const ASN1_OCTET_STRING* value, bool forged)
+{
+    Bytes imprint = digest(std::string(reinterpret_cast<const char*>(value->data), static_cast<size_t>(value->length))
+            + (forged ? "x" : ""), EVP_sha256());
+    std::unique_ptr<TS_REQ, decltype(&TS_REQ_free)> req(TS_REQ_new(), TS_REQ_free);
+    TS_MSG_IMPRINT* mi = TS_MSG_IMPRINT_new();
+    X509_ALGOR* alg = X509_ALGOR_new();
+    X509_ALGOR_set0(alg, OBJ_nid2obj(NID_sha256), V_ASN1_NULL, nullptr);
+    TS_MSG_IMPRINT_set_algo(mi, alg);
+    TS_MSG_IMPRINT_set_msg(mi, imprint.data(), static_cast<int>(imprint.size()));
+    TS_REQ_set_version(req.get(), 1);
+    TS_REQ_set_msg_imprint(req.get(), mi);
+    TS_REQ_set_cert_req(req.get(), 1);
+    TS_MSG_IMPRINT_free(mi);
+    X509_ALGOR_free(alg);
+    const Bytes reqDer = encode<TS_REQ>(req.get(), i2d_TS_REQ);
+
+    TS_RESP_CTX* ctx = TS_RESP_CTX_new();
+    check(ctx && TS_RESP_CTX_set_signer_cert(ctx, tsa.cert.get()) == 1
+            && TS_RESP_CTX_set_signer_key(ctx, tsa.key.get()) == 1, "tsa");
+    ASN1_OBJECT* policy = OBJ_txt2obj("1.2.3.4.1", 1);
+    TS_RESP_CTX_set_def_policy(ctx, policy);
+    ASN1_OBJECT_free(policy);
+    TS_RESP_CTX_add_md(ctx, EVP_sha256());
+    TS_RESP_CTX_set_time_cb(ctx, fixedTime, nullptr);
+    Owned<BIO> reqBio(BIO_new_mem_buf(reqDer.data(), static_cast<int>(reqDer.size())));
+    TS_RESP* resp = TS_RESP_create_response(ctx, reqBio.get());
+    TS_RESP_CTX_free(ctx);
+    check(resp && TS_RESP_get_token(resp), "time-stamp response");
+    const Bytes token = encode<PKCS7>(TS_RESP_get_token(resp), i2d_PKCS7);
+    TS_RESP_free(resp);
+    return token;
+}
+
+void addTimeStamp(PKCS7_SIGNER_INFO* si, const Identity& tsa, bool forged)
+{
+    const Bytes token = timeStampToken(tsa, si->enc_digest, forged);
+    ASN1_STRING* value = ASN1_STRING_type_new(V_ASN1_SEQUENCE);
+    ASN1_STRING_set(value, token.data(), static_cast<int>(token.size()));
+    check(PKCS7_add_attribute(si, NID_id_smime_aa_timeStampToken, V_ASN1_SEQUENCE, value) == 1, "token attr");
+}
+
+void forge(PKCS7_SIGNER_INFO* si)
+{
+    si->enc_digest->data[si->enc_digest->length / 2] ^= 0x5A;
+}
+
+struct Variant {
+    const char* name;
+    const char* signer;
+    const char* second; // nullptr: one signer
+    bool secondCert;
+    bool forged;
+    const char* tsa; // nullptr, "good" or "forged"
+};
+
+const Variant kVariants[] = {
+    { "rsa", "rsa-signer", nullptr, false, false, nullptr },
+    { "rsa-forged", "rsa-signer", nullptr, false, true, nullptr },
+    { "rsa-two", "rsa-signer", "rsa-second", true, false, nullptr },
+    { "rsa-two-nocert", "rsa-signer", "rsa-second", false, false, nullptr },
+    { "sm2", "sm2-signer", nullptr, false, false, nullptr },
+    { "sm2-forged", "sm2-signer", nullptr, false, true, nullptr },
+    { "rsa-ts", "rsa-signer", nullptr, false, false, "good" },
+    { "rsa-ts-forged", "rsa-signer", nullptr, false, false, "forged" },
+    { "rsa-seal", "rsa-signer", nullptr, false, false, nullptr },
+};
+
+const Variant& variant(const std::string& name)
+{
+    for (const Variant& v : kVariants)
+        if (name == v.name)
+            return v;
+    throw std::runtime_error("unknown variant " + name);
+}
+
+// A detached PKCS#7 over the signed bytes; SM2 signatures get GM content types.
+Bytes detachedPkcs7(const std::string& data, const std::string& pki, const Variant& v, const Bytes& seal)
+{
+    const Identity signer = loadIdentity(pki, v.signer);
+    Owned<PKCS7> p7(PKCS7_new());
+    check(p7 && PKCS7_set_type(p7.get(), NID_pkcs7_signed) == 1 && PKCS7_content_new(p7.get(), NID_pkcs7_data) == 1,
+        "signed data");
+    PKCS7_set_detached(p7.get(), 1);
+    const bool sm2 = isSm2(signer);
+    const Bytes contentDigest = digest(data, sm2 ? EVP_sm3() : EVP_sha256());
+    PKCS7_SIGNER_INFO* si = addSigner(p7.get(), signer, contentDigest, true, seal);
+    if (v.forged)
+        forge(si);
+    if (v.tsa)
+        addTimeStamp(si, loadIdentity(pki, "rsa-tsa"), std::strcmp(v.tsa, "forged") == 0);
+    if (v.second)
+        addSigner(p7.get(), loadIdentity(pki, v.second), contentDigest, v.secondCert);
+    Bytes der = encode<PKCS7>(p7.get(), i2d_PKCS7);
+    if (!sm2)
+        return der;
+    unsigned char* out = nullptr;
+    size_t outLen = 0;
+    check(gm_retype_content_info(der.data(), der.size(), GM_FROM_PKCS7, &out, &outLen) == GM_RETYPE_CHANGED, "retype");
+    OwnedBytes owner(out);
+    return Bytes(out, out + outLen);
+}
+
+// ---- incremental update with DSS/VRI ----
+
+std::string appendDss(const std::string& pdf)
+{
+    const Placeholder p = findPlaceholder(pdf);
+    Bytes contents;
+    for (size_t i = p.open + 1; i + 1 < p.close - 1; i += 2)
+        contents.push_back(static_cast<unsigned char>(std::stoi(pdf.substr(i, 2), nullptr, 16)));
+    // The key is taken over the DER signature alone, without the zero padding.
+    size_t derLen = contents.size();
+    while (derLen > 0 && contents[derLen - 1] == 0)
+        derLen--;
+    const Bytes sha1 = digest(std::string(contents.begin(), contents.begin() + static_cast<long>(derLen)), EVP_sha1());
+    const std::string key = hex(sha1.data(), sha1.size());
+
+    const size_t prev = std::stoul(pdf.substr(pdf.rfind("startxref") + 10));
+    const std::string root = pdf.substr(pdf.find("1 0 obj\n") + 8, pdf.find("\nendobj", pdf.find("1 0 obj\n")) - pdf.find("1 0 obj\n") - 8);
+    const std::string newRoot = root.substr(0, root.rfind(">>")) + "/DSS << /VRI << /" + key + " << /TS 20 0 R >> >> >> >>";
+    std::string out = pdf;
+    const size_t rootOffset = out.size();
+    out += "1 0 obj\n" + newRoot + "\nendobj\n";
+    const size_t tsOffset = out.size();
+    out += "20 0 obj\n<< /Length 12 >>\nstream\nvri-ts-bytes\nendstream\nendobj\n";
+    const size_t xref = out.size();
+    char entries[128];
+    std::snprintf(entries, sizeof entries, "xref\n1 1\n%010zu 00000 n \n20 1\n%010zu 00000 n \n", rootOffset, tsOffset);
+    out += entries;
+    out += "trailer\n<< /Size 21 /Root 1 0 R /Prev " + std::to_string(prev) + " >>\nstartxref\n"
+        + std::to_string(xref) + "\n%%EOF\n";
+    return out;
+}
+
+Bytes toBytes(const std::string& s)
+{
+    return Bytes(s.begin(), s.end());
+}
+
+int run(int argc, char** argv)
+{
+    gm_crypto_init();
+    const std::string command = argc > 1 ? argv[1] : "";
+    if (command == "skeleton" && argc == 4) {
+        const std::string pdf = writePdf(layout(argv[3]));
+        writeFile(argv[2], pdf.find(kRangePlaceholder) == std::string::npos ? pdf : fillRanges(pdf));
+        return 0;
+    }
+    if (command == "digest" && argc == 5) {
+        const EVP_MD* md = std::strcmp(argv[3], "sm3") == 0 ? EVP_sm3() : EVP_sha256();
+        const Bytes d = digest(signedBytes(readFile(argv[2])), md);
+        writeFile(argv[4], std::string(d.begin(), d.end()));
+        return 0;
+    }
+    if (command == "embed" && argc == 5) {
+        writeFile(argv[4], embed(readFile(argv[2]), toBytes(readFile(argv[3]))));
+        return 0;
+    }
+    if (command == "pkcs7" && (argc == 6 || argc == 7)) {
+        const std::string pdf = readFile(argv[2]);
+        const Bytes seal = argc == 7 ? toBytes(readFile(argv[6])) : Bytes();
+        writeFile(argv[3], embed(pdf, detachedPkcs7(signedBytes(pdf), argv[4], variant(argv[5]), seal)));
+        return 0;
+    }
+    if (command == "tamper" && argc == 4) {
+        std::string pdf = readFile(argv[2]);
+        pdf[pdf.find("%tamper-me 0") + 11] = '1';
+        writeFile(argv[3], pdf);
+        return 0;
+    }
+    if (command == "dss" && argc == 4) {
+        writeFile(argv[3], appendDss(readFile(argv[2])));
+        return 0;
+    }
+    std::fprintf(stderr, "usage: see the head of pdf_fixture.cpp\n");
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    try {
+        return run(argc, argv);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "pdf_fixture: %s\n", e.what());
+        return 1;
+    }
+}
