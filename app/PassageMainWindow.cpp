@@ -8,6 +8,7 @@
 #include "RdPrompt.h"
 #include "RdScaleToolWidget.h"
 #include "RdToolBarItem.h"
+#include "ZipTool.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -259,6 +260,9 @@ void PassageMainWindow::onActionType(ActionType type)
     case ActionSave:
         saveFile();
         break;
+    case ActionSaveAs:
+        saveFileAs();
+        break;
     case ActionSealSetting:
         slots_sealSetting();
         break;
@@ -289,6 +293,21 @@ void PassageMainWindow::saveFile()
 {
     if (RdCenterWidget* tab = curCenterWidget())
         tab->saveDocument();
+}
+
+void PassageMainWindow::saveFileAs()
+{
+    RdCenterWidget* tab = curCenterWidget();
+    if (!tab || tab->docType() != 1)
+        return;
+    const QString target = RdPrompt::instance()->getSaveFileName(
+        this, tr("Save the passage content as a ofd file"), tr("OFD files(*.ofd)"), "ofd");
+    if (target.isEmpty())
+        return;
+    if (!ZipTool::compressDir(target, tab->tempPath(), true)) {
+        qWarning() << "PassageMainWindow::saveFileAs" << "cannot write" << target;
+        RdPrompt::instance()->warning(this, QStringLiteral("提示"), tr("The document could not be saved."));
+    }
 }
 
 RdCenterWidget* PassageMainWindow::curCenterWidget()

@@ -38,6 +38,7 @@ public slots:
     void openFile(const QString& filePath);
     bool openFile();
     void saveFile();
+    void saveFileAs();
     void changeCurrentPassage(int index);
     void closePassageRequest(int index);
     RdCenterWidget* curCenterWidget();
