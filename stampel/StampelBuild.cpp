@@ -230,11 +230,11 @@ long Stampel::EncodederTBSignData(const QString&)
 {
     if (!signature)
         return 3;
+    if (pin.isEmpty())
+        return -4;
     const QByteArray der = SealAsn::encode(&Stp::asn_DEF_StpTBSSign, &signature->toSign);
     if (der.isEmpty())
         return 1;
-    if (pin.isEmpty())
-        return -4;
     unsigned char value[kSignatureCapacity] = {};
     long length = kSignatureCapacity;
     const StampelUtil::SecretUtf8 secret(pin);

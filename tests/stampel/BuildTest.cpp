@@ -1,0 +1,317 @@
+#include "Certoria.h"
+#include "Stampel.h"
+#include "StampelFixtures.h"
+#include "StpSealAsn1.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+
+using namespace StampelFixtures;
+namespace Stp = StpSealAsn1;
+
+namespace {
+
+const QString kPin = QStringLiteral("123456");
+
+QByteArray derOf(asn_TYPE_descriptor_t* type, const void* structure)
+{
+    QByteArray out;
+    const auto append = [](const void* chunk, size_t size, void* key) {
+        static_cast<QByteArray*>(key)->append(static_cast<const char*>(chunk), static_cast<int>(size));
+        return 0;
+    };
+    EXPECT_GT(der_encode(type, const_cast<void*>(structure), append, &out).encoded, 0);
+    return out;
+}
+
+struct SignatureFree
+{
+    void operator()(Stampel::SESSignature* s) const { Stampel::FreeSignData(s); }
+};
+struct SealFree
+{
+    void operator()(Stampel::SESeal* s) const { Stampel::FreeSealData(s); }
+};
+
+std::unique_ptr<Stampel::SESSignature, SignatureFree> decodeSignature(const QString& file)
+{
+    const QByteArray bytes = read(file);
+    Stampel::SESSignature* signature = nullptr;
+    EXPECT_TRUE(Stampel::DecodeSignData(reinterpret_cast<const unsigned char*>(bytes.constData()), bytes.size(), &signature));
+    return std::unique_ptr<Stampel::SESSignature, SignatureFree>(signature);
+}
+
+std::unique_ptr<Stampel::SESeal, SealFree> decodeSeal(const QString& file)
+{
+    const QByteArray bytes = read(file);
+    Stampel::SESeal* seal = nullptr;
+    EXPECT_TRUE(Stampel::DecodeSealData(reinterpret_cast<const unsigned char*>(bytes.constData()), bytes.size(), &seal));
+    return std::unique_ptr<Stampel::SESeal, SealFree>(seal);
+}
+
+QString pictureBase64()
+{
+    QImage image(80, 60, QImage::Format_ARGB32);
+    image.fill(qRgba(200, 0, 0, 255));
+    QBuffer png;
+    png.open(QIODevice::WriteOnly);
+    image.save(&png, "PNG");
+    return QString::fromLatin1(png.data().toBase64());
+}
+
+QString signerCert()
+{
+    return QString::fromLatin1(read(path("signer.der")).toBase64());
+}
+
+void useTimeZone(const char* zone)
+{
+    setenv("TZ", zone, 1);
+    tzset();
+}
+
+class StampelBuild : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        useTimeZone("UTC");
+        folder = newFolder();
+        write(folder + "/Signature.xml", "<Signature/>");
+    }
+
+    // Seal header, identifier, properties, picture and a placeholder maker signature.
+    void fillSeal(const QString& esID = QStringLiteral("ES-0001"))
+    {
+        stampel.InitSealParams();
+        stampel.setSignInfo(signerCert(), QStringLiteral("AAAA"));
+        ASSERT_EQ(stampel.setHeaderParam("ES", 1, "NimbraTest"), 0);
+        ASSERT_EQ(stampel.setSealInfo(esID), 0);
+        ASSERT_EQ(stampel.setPropertyParam(1, QStringLiteral("测试印章"), "2020-09-03 07:03:20", "2020-09-03 07:03:20",
+                                           "2044-12-31 00:00:00"),
+                  0);
+        ASSERT_EQ(stampel.setPicParam("PNG", 40, 40, pictureBase64()), 0);
+    }
+
+    // The seal signed by the signer acting as seal maker, written to Seal.esl.
+    QString writeSignedSeal()
+    {
+        fillSeal();
+        const QString unsignedSeal = folder + "/unsigned.esl";
+        EXPECT_EQ(stampel.EncodederSESeal(unsignedSeal), 0);
+        write(folder + "/sealinfo.der", derOf(&Stp::asn_DEF_StpSESSealInfo, &decodeSeal(unsignedSeal)->esealInfo));
+        EXPECT_EQ(run("openssl", {"pkcs12", "-in", path("signer-default.pfx"), "-nocerts", "-nodes", "-passin",
+                                  "pass:" + kPin, "-out", folder + "/maker.key"}),
+                  0);
+        EXPECT_EQ(run("openssl", {"dgst", "-sm3", "-sign", folder + "/maker.key", "-sigopt", "distid:1234567812345678",
+                                  "-out", folder + "/maker.sig", folder + "/sealinfo.der"}),
+                  0);
+        stampel.setSignInfo(signerCert(), QString::fromLatin1(read(folder + "/maker.sig").toBase64()));
+        const QString seal = folder + "/source.esl";
+        EXPECT_EQ(stampel.EncodederSESeal(seal), 0);
+        stampel.UnInitSealParams();
+        return seal;
+    }
+
+    void useSigningMaterial(const QString& seal, const QString& pfx = path("signer-default.pfx"))
+    {
+        stampel.setSealPathFile(seal);
+        stampel.setSignCertPathFile(pfx);
+        stampel.setPin(kPin);
+    }
+
+    Stampel stampel;
+    QString folder;
+};
+
+} // namespace
+
+TEST_F(StampelBuild, SealFileRoundTrip)
+{
+    const QString seal = writeSignedSeal();
+    CT_SealData record;
+    record.setPicPath(folder + "/panel.png");
+    ASSERT_EQ(stampel.GetSealFilePath(seal, &record), 0);
+    EXPECT_EQ(record.sealPicWidth, 40);
+    EXPECT_EQ(record.sealPicHeigth, 40);
+    EXPECT_EQ(QImage(record.getPicPath()).size(), QSize(160, 160));
+
+    const auto decoded = decodeSeal(seal);
+    EXPECT_EQ(decoded->esealInfo.property.certlist.list.count, 0);
+    EXPECT_EQ(decoded->esealInfo.exDatas, nullptr);
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(decoded->esealInfo.property.name.buf),
+                         decoded->esealInfo.property.name.size),
+              QStringLiteral("测试印章").toUtf8());
+}
+
+TEST_F(StampelBuild, SealingAFolderWritesAVerifiableSignature)
+{
+    for (const char* pfx : {"signer-default.pfx", "signer-sm4.pfx", "signer-legacy.pfx"}) {
+        SCOPED_TRACE(pfx);
+        Stampel signer;
+        const QString seal = writeSignedSeal();
+        signer.setSealPathFile(seal);
+        signer.setSignCertPathFile(path(pfx));
+        signer.setPin(kPin);
+        write(folder + "/Seal.esl", "an older seal");
+        const QString signedValue = folder + "/SignedValue.dat";
+        CT_SealData record;
+        ASSERT_EQ(signer.GetSealDataWFilePath(signedValue, &record), 0);
+        EXPECT_EQ(read(folder + "/Seal.esl"), read(seal));
+        EXPECT_EQ(record.getSealName(), QStringLiteral("测试印章"));
+        EXPECT_EQ(record.getVidOfCompany(), QStringLiteral("NimbraTest"));
+        EXPECT_EQ(record.getSealCreateTime(), QStringLiteral("2020-09-03 07:03:20"));
+        EXPECT_EQ(record.getSealvaildEnd(), QStringLiteral("2044-12-31 00:00:00"));
+        EXPECT_EQ(record.getSignCert(), read(path("signer.der")).toBase64());
+        EXPECT_EQ(record.getSealCert(), read(path("signer.der")).toBase64());
+        EXPECT_EQ(QImage(record.getPicPath()).size(), QSize(160, 160));
+        EXPECT_EQ(signer.VerifySignData(signedValue, folder + "/Signature.xml"), 0);
+
+        // The signature value is raw DER and verifies with the GM identifier.
+        const auto signature = decodeSignature(signedValue);
+        write(folder + "/tosign.der", derOf(&Stp::asn_DEF_StpTBSSign, &signature->toSign));
+        write(folder + "/value.sig", QByteArray(reinterpret_cast<const char*>(signature->signature.buf),
+                                                signature->signature.size));
+        EXPECT_EQ(run("openssl", {"dgst", "-sm3", "-verify", path("signer.pub"), "-sigopt", "distid:1234567812345678",
+                                  "-signature", folder + "/value.sig", folder + "/tosign.der"}),
+                  0);
+        EXPECT_EQ(signature->toSign.version, 1);
+        EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(signature->toSign.propertyInfo.buf),
+                             signature->toSign.propertyInfo.size),
+                  QByteArray("SignedValue.dat"));
+    }
+}
+
+TEST_F(StampelBuild, Base64SignatureValuesAreReadToo)
+{
+    useSigningMaterial(writeSignedSeal());
+    const QString signedValue = folder + "/SignedValue.dat";
+    CT_SealData record;
+    ASSERT_EQ(stampel.GetSealDataWFilePath(signedValue, &record), 0);
+    auto signature = decodeSignature(signedValue);
+    const QByteArray text = QByteArray(reinterpret_cast<const char*>(signature->signature.buf),
+                                       signature->signature.size).toBase64();
+    ASSERT_EQ(OCTET_STRING_fromBuf(reinterpret_cast<OCTET_STRING_t*>(&signature->signature), text.constData(), text.size()), 0);
+    const QString textForm = folder + "/TextForm.dat";
+    write(textForm, derOf(&Stp::asn_DEF_StpSESSignature, signature.get()));
+    EXPECT_EQ(stampel.VerifySignData(textForm, folder + "/Signature.xml"), 0);
+    CT_SealData read;
+    EXPECT_EQ(stampel.GetSignDataWFilePath(textForm, &read), 0);
+    EXPECT_EQ(read.getSignCert(), record.getSignCert());
+    write(folder + "/Signature.xml", "<Signature changed=\"1\"/>");
+    EXPECT_EQ(stampel.VerifySignData(textForm, folder + "/Signature.xml"), -6);
+}
+
+TEST_F(StampelBuild, SealTimesAreStoredInUtc)
+{
+    const struct
+    {
+        const char* name;
+        const char* zone;
+        const char* local;
+        const char* want;
+    } kTests[] = {
+        {"UTC+8", "Asia/Shanghai", "2020-09-03 07:03:20", "200902230320Z"},
+        {"daylight saving in summer", "Europe/Berlin", "2021-07-01 12:00:00", "210701100000Z"},
+        {"standard time in winter", "Europe/Berlin", "2021-01-01 12:00:00", "210101110000Z"},
+    };
+    for (const auto& t : kTests) {
+        SCOPED_TRACE(t.name);
+        useTimeZone(t.zone);
+        Stampel builder;
+        builder.InitSealParams();
+        ASSERT_EQ(builder.setPropertyParam(1, "name", t.local, t.local, t.local), 0);
+        ASSERT_EQ(builder.setHeaderParam("ES", 1, "V"), 0);
+        ASSERT_EQ(builder.setSealInfo("ES-1"), 0);
+        ASSERT_EQ(builder.setPicParam("PNG", 1, 1, "AAAA"), 0);
+        builder.setSignInfo(signerCert(), "AAAA");
+        ASSERT_EQ(builder.EncodederSESeal(folder + "/time.esl"), 0);
+        const auto seal = decodeSeal(folder + "/time.esl");
+        EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(seal->esealInfo.property.createDate.buf),
+                             seal->esealInfo.property.createDate.size),
+                  QByteArray(t.want));
+    }
+}
+
+TEST_F(StampelBuild, BuildingResults)
+{
+    Stampel fresh;
+    EXPECT_EQ(fresh.setHeaderParam("ES", 1, "V"), 2);
+    EXPECT_EQ(fresh.EncodederSESeal(folder + "/none.esl"), 2);
+    EXPECT_EQ(fresh.EncodederSignature(folder + "/none.dat"), 3);
+    EXPECT_EQ(fresh.setSESSignatureData("AAAA"), 3);
+
+    fillSeal();
+    const struct
+    {
+        const char* name;
+        long result;
+        long want;
+    } kTests[] = {
+        {"empty header id", stampel.setHeaderParam("", 1, "V"), 2},
+        {"empty vendor", stampel.setHeaderParam("ES", 1, ""), 2},
+        {"empty seal identifier", stampel.setSealInfo(""), 2},
+        {"empty date", stampel.setPropertyParam(1, "n", "", "2020-01-01 00:00:00", "2020-01-01 00:00:00"), 2},
+        {"date without time", stampel.setPropertyParam(1, "n", "2020-01-01", "2020-01-01", "2020-01-01"), 2},
+        {"month 13", stampel.setPropertyParam(1, "n", "2020-13-01 00:00:00", "2020-01-01 00:00:00",
+                                              "2020-01-01 00:00:00"),
+         2},
+        {"invalid picture Base64", stampel.setPicParam("PNG", 40, 40, "%%%"), 2},
+        {"empty picture type", stampel.setPicParam("", 40, 40, "AAAA"), 2},
+        {"empty signature text", stampel.setSESSignatureData(""), 2},
+        {"invalid signature text", stampel.setSESSignatureData("%%%"), 2},
+        {"unwritable seal path", stampel.EncodederSESeal(folder + "/no/such/folder/x.esl"), -10},
+        {"no PIN", stampel.EncodederTBSignData(), -4},
+        {"no signing material", stampel.setTBSSign(1, "", folder + "/SignedValue.dat", "SignedValue.dat", ""), -3},
+    };
+    for (const auto& t : kTests) {
+        SCOPED_TRACE(t.name);
+        EXPECT_EQ(t.result, t.want);
+    }
+    ASSERT_EQ(stampel.setSealInfo(QStringLiteral("ES-é")), 0);
+    EXPECT_EQ(stampel.EncodederSESeal(folder + "/bad.esl"), 1);
+    EXPECT_FALSE(QFile::exists(folder + "/bad.esl"));
+    stampel.UnInitSealParams();
+    EXPECT_EQ(stampel.EncodederSESeal(folder + "/after.esl"), 2);
+}
+
+TEST_F(StampelBuild, LogonAndSigningResults)
+{
+    const QString seal = writeSignedSeal();
+    QFile::copy(path("signer-default.pfx"), folder + "/UPPER.PFX");
+    QFile::copy(path("signer.der"), folder + "/signer.cer");
+    const struct
+    {
+        const char* name;
+        QString material;
+        QString pin;
+        long wantLogon;
+        long wantSign;
+    } kTests[] = {
+        {"right PIN", path("signer-default.pfx"), kPin, 0, 0},
+        {"wrong PIN", path("signer-default.pfx"), "000000", -5, -5},
+        {"upper-case .PFX is a PFX", folder + "/UPPER.PFX", "000000", -5, -5},
+        {"certificate file", folder + "/signer.cer", kPin, 0, CERTORIA_ERR_PFX},
+        {"missing PFX", folder + "/missing.pfx", kPin, -3, -3},
+    };
+    for (const auto& t : kTests) {
+        SCOPED_TRACE(t.name);
+        Stampel signer;
+        signer.setSealPathFile(seal);
+        signer.setSignCertPathFile(t.material);
+        signer.setPin(t.pin);
+        EXPECT_EQ(signer.Logon(t.pin), t.wantLogon);
+        CT_SealData record;
+        EXPECT_EQ(signer.SignDatas(folder + "/SignedValue.dat", &record), t.wantSign);
+    }
+    Stampel noSeal;
+    noSeal.setSealPathFile(folder + "/missing.esl");
+    CT_SealData record;
+    EXPECT_EQ(noSeal.SignDatas(folder + "/SignedValue.dat", &record), -2);
+}
