@@ -112,6 +112,10 @@ const RecordCase kRecords[] = {
     { "PKCS#7 with embedded seal", "rsa-seal.pdf", nullptr, PDF_SIG_OK, PDF_SIG_KIND_PKCS7_WITH_SEAL, PDF_SIG_KIND_GM_SEAL, 1 },
     { "PKCS#7 with embedded GM.0031 seal", "rsa-seal-gm.pdf", nullptr, PDF_SIG_OK, PDF_SIG_KIND_PKCS7_WITH_SEAL, PDF_SIG_KIND_GM_0031, 1 },
     { "PKCS#7 with forged embedded seal", "rsa-seal-forged.pdf", nullptr, PDF_SIG_CHANGED, PDF_SIG_KIND_PKCS7_WITH_SEAL, PDF_SIG_KIND_GM_SEAL, 1 },
+    { "PKCS#7 with embedded SM3 PKCS#7", "rsa-sm2.pdf", nullptr, PDF_SIG_OK, PDF_SIG_KIND_PKCS7_WITH_PKCS7, PDF_SIG_KIND_PKCS7_SM3, 1 },
+    { "PKCS#7 with forged embedded SM3 PKCS#7", "rsa-sm2-forged.pdf", nullptr, PDF_SIG_CHANGED, PDF_SIG_KIND_PKCS7_WITH_PKCS7, PDF_SIG_KIND_PKCS7_SM3, 1 },
+    { "trailing PKCS#7 of two signers", "large.pdf", nullptr, PDF_SIG_OK, PDF_SIG_KIND_PKCS7_WITH_PKCS7, PDF_SIG_KIND_TRAILING_PKCS7, 1 },
+    { "forged trailing PKCS#7", "large-forged.pdf", nullptr, PDF_SIG_CHANGED, PDF_SIG_KIND_PKCS7_WITH_PKCS7, PDF_SIG_KIND_TRAILING_PKCS7, 1 },
 };
 
 void expectChainsNotChecked(const pdf_signature_record* r)

@@ -43,6 +43,19 @@ seal_signatures pkcs7
 "$fixture" pkcs7 pkcs7-skeleton.pdf rsa-seal-gm.pdf "$pki" rsa-seal seals-pkcs7/gm-valid.der
 "$fixture" pkcs7 pkcs7-skeleton.pdf rsa-seal-forged.pdf "$pki" rsa-seal seals-pkcs7/sig-forged.der
 
+# Second PKCS#7s: an SM3 one in embedgmsig, and one in the tail of a large /Contents.
+"$fixture" p7der pkcs7-skeleton.pdf sm2.p7 "$pki" sm2
+"$fixture" p7der pkcs7-skeleton.pdf sm2-forged.p7 "$pki" sm2-forged
+"$fixture" pkcs7 pkcs7-skeleton.pdf rsa-sm2.pdf "$pki" rsa-seal sm2.p7
+"$fixture" pkcs7 pkcs7-skeleton.pdf rsa-sm2-forged.pdf "$pki" rsa-seal sm2-forged.p7
+"$fixture" skeleton large-skeleton.pdf large
+"$fixture" p7der large-skeleton.pdf large-inner.p7 "$pki" rsa-two
+"$fixture" p7der large-skeleton.pdf large-inner-forged.p7 "$pki" rsa-forged
+"$fixture" trailing large-skeleton.pdf large-with-inner.pdf large-inner.p7
+"$fixture" pkcs7 large-with-inner.pdf large.pdf "$pki" rsa
+"$fixture" trailing large-skeleton.pdf large-with-forged.pdf large-inner-forged.p7
+"$fixture" pkcs7 large-with-forged.pdf large-forged.pdf "$pki" rsa
+
 # Tools: mutool signs the empty field (object 4); pdfsig adds a field of its own.
 "$fixture" skeleton unsigned.pdf unsigned
 mutool sign -s "$pki/rsa-signer.p12" -P test -o mutool.pdf unsigned.pdf 4 >/dev/null

@@ -3,10 +3,12 @@
 // identifier and GM content types, several signers, RFC 3161 tokens, forged
 // values) or given GM seal signatures put into /Contents.
 //
-//   pdf_fixture skeleton OUT LAYOUT          layouts: pkcs7 seal gm0031 kids mixed unsigned
+//   pdf_fixture skeleton OUT LAYOUT          layouts: pkcs7 seal gm0031 kids mixed unsigned large
 //   pdf_fixture digest IN sha256|sm3 OUT     digest of the signed byte ranges
 //   pdf_fixture embed IN SIGNATURE OUT       DER signature into /Contents
-//   pdf_fixture pkcs7 IN OUT PKI VARIANT [SEAL]
+//   pdf_fixture pkcs7 IN OUT PKI VARIANT [EMBEDDED]   EMBEDDED: seal or PKCS#7 in embedgmsig
+//   pdf_fixture p7der IN OUT PKI VARIANT     the PKCS#7 alone
+//   pdf_fixture trailing IN OUT DER          DER into the last 20480 bytes of /Contents
 //   pdf_fixture tamper IN OUT                changes one signed byte
 //   pdf_fixture dss IN OUT                   appends DSS/VRI with a /TS stream
 
@@ -36,6 +38,8 @@ using Bytes = std::vector<unsigned char>;
 namespace {
 
 constexpr size_t kContentsCapacity = 8192;
+constexpr size_t kLargeCapacity = 24576; // room for a second PKCS#7 in the last 20480 bytes
+constexpr size_t kTrailingSize = 20480;
 const char kRangePlaceholder[] = "/ByteRange [0 0000000000 0000000000 0000000000]";
 const long kGenTime = 1622548800; // 2021-06-01 12:00:00 UTC
 
@@ -95,7 +99,8 @@ std::string writePdf(const std::vector<std::string>& objects, const std::string&
     return pdf;
 }
 
-std::string placeholderSignature(const std::string& filter, const std::string& subFilter)
+std::string placeholderSignature(const std::string& filter, const std::string& subFilter,
+    size_t capacity = kContentsCapacity)
 {
     std::string sig = "<< /Type /Sig /Filter /" + filter;
     if (!subFilter.empty())
@@ -104,7 +109,7 @@ std::string placeholderSignature(const std::string& filter, const std::string& s
     sig += " /M (D:20300102030405Z) /Reason <FEFF5BA168380020004F004B> /Location (Desk \x80 1)"
            " /ContactInfo (test@example.org) ";
     sig += kRangePlaceholder;
-    sig += " /Contents <" + std::string(2 * kContentsCapacity, '0') + "> >>";
+    sig += " /Contents <" + std::string(2 * capacity, '0') + "> >>";
     return sig;
 }
 
@@ -127,6 +132,10 @@ const char kWidget[] = "/Type /Annot /Subtype /Widget /FT /Sig /F 4 /Rect [10 10
 
 std::vector<std::string> layout(const std::string& name)
 {
+    if (name == "large") // /Contents above 20480 bytes
+        return { catalog("4 0 R"), kPages, page("4 0 R"),
+            std::string("<< ") + kWidget + " /T (Signature1) /P 3 0 R /V 5 0 R >>",
+            placeholderSignature("Adobe.PPKLite", "adbe.pkcs7.detached", kLargeCapacity) };
     if (name == "pkcs7" || name == "seal" || name == "gm0031") {
         const std::string filter = name == "pkcs7" ? "Adobe.PPKLite" : "GM.PKILite";
         const std::string sub = name == "pkcs7" ? "adbe.pkcs7.detached" : name == "gm0031" ? "GM.0031" : "";
@@ -183,13 +192,22 @@ std::string signedBytes(const std::string& pdf)
     return pdf.substr(0, p.open) + pdf.substr(p.close);
 }
 
-std::string embed(std::string pdf, const Bytes& der)
+// Writes der into /Contents at a byte offset.
+std::string embed(std::string pdf, const Bytes& der, size_t at = 0)
 {
     const Placeholder p = findPlaceholder(pdf);
-    check(der.size() <= kContentsCapacity, "signature too large");
+    const size_t capacity = (p.close - p.open - 2) / 2;
+    check(at + der.size() <= capacity, "signature too large");
     const std::string text = hex(der.data(), der.size());
-    pdf.replace(p.open + 1, text.size(), text);
+    pdf.replace(p.open + 1 + 2 * at, text.size(), text);
     return pdf;
+}
+
+// A second signature in the last 20480 bytes of /Contents.
+std::string embedTrailing(const std::string& pdf, const Bytes& der)
+{
+    const Placeholder p = findPlaceholder(pdf);
+    return embed(pdf, der, (p.close - p.open - 2) / 2 - kTrailingSize);
 }
 
 Bytes digest(const std::string& data, const EVP_MD* md)
@@ -451,6 +469,15 @@ int run(int argc, char** argv)
     }
     if (command == "embed" && argc == 5) {
         writeFile(argv[4], embed(readFile(argv[2]), toBytes(readFile(argv[3]))));
+        return 0;
+    }
+    if (command == "p7der" && argc == 6) {
+        const Bytes der = detachedPkcs7(signedBytes(readFile(argv[2])), argv[4], variant(argv[5]), Bytes());
+        writeFile(argv[3], std::string(der.begin(), der.end()));
+        return 0;
+    }
+    if (command == "trailing" && argc == 5) {
+        writeFile(argv[3], embedTrailing(readFile(argv[2]), toBytes(readFile(argv[4]))));
         return 0;
     }
     if (command == "pkcs7" && (argc == 6 || argc == 7)) {
