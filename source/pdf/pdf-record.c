@@ -2,7 +2,19 @@
 
 #include "pdf-verify-imp.h"
 
+#include <stdint.h>
 #include <stdlib.h>
+#include <string.h>
+
+int
+pdf_copy_bytes(const void *data, size_t len, unsigned char **out, int *out_len)
+{
+	if (len == 0 || len >= INT32_MAX || (*out = malloc(len)) == NULL)
+		return 0;
+	memcpy(*out, data, len);
+	*out_len = (int)len;
+	return 1;
+}
 
 pdf_signature_record *
 pdf_create_signature_record(void)

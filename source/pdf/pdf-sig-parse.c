@@ -128,21 +128,14 @@ static int
 attribute_der(ASN1_TYPE *value, unsigned char **out, int *out_len)
 {
 	unsigned char *der = NULL;
-	int len;
+	int len, ok;
 
 	if (!value)
 		return 0;
 	len = i2d_ASN1_TYPE(value, &der);
-	if (len <= 0)
-		return 0;
-	*out = malloc((size_t)len);
-	if (*out)
-	{
-		memcpy(*out, der, (size_t)len);
-		*out_len = len;
-	}
+	ok = len > 0 && pdf_copy_bytes(der, (size_t)len, out, out_len);
 	OPENSSL_free(der);
-	return *out != NULL;
+	return ok;
 }
 
 static pdf_signature_record *
@@ -151,14 +144,11 @@ new_nested(pdf_signature_record *rec, const unsigned char *data, size_t len, int
 	pdf_signature_record *nested = pdf_create_signature_record();
 	if (!nested)
 		return NULL;
-	nested->contents = malloc(len);
-	if (!nested->contents)
+	if (!pdf_copy_bytes(data, len, &nested->contents, &nested->contents_len))
 	{
 		pdf_drop_signature_record(NULL, nested);
 		return NULL;
 	}
-	memcpy(nested->contents, data, len);
-	nested->contents_len = (int)len;
 	nested->kind = kind;
 	rec->nested = nested;
 	return nested;

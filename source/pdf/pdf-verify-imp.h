@@ -19,6 +19,9 @@
 pdf_signature_record *pdf_create_signature_record(void);
 pdf_signature_record *pdf_new_signature_record(fz_context *ctx);
 
+/* A malloc'd copy of len bytes (0 < len < 2^31) into *out and *out_len; 1 on success. */
+int pdf_copy_bytes(const void *data, size_t len, unsigned char **out, int *out_len);
+
 /* Length of the DER element at the start of data (tag, length and value);
  * 0 when no definite-length element fits in len bytes. */
 size_t der_element_length(const unsigned char *data, size_t len);

@@ -106,14 +106,8 @@ copy_contents(fz_context *ctx, pdf_document *doc, pdf_obj *field, pdf_signature_
 	fz_try(ctx)
 	{
 		len = pdf_signature_widget_contents(ctx, doc, field, &buf);
-		if (len > 0 && len < INT32_MAX)
-		{
-			rec->contents = malloc(len);
-			if (!rec->contents)
-				fz_throw(ctx, FZ_ERROR_MEMORY, "malloc of %zu bytes failed", len);
-			memcpy(rec->contents, buf, len);
-			rec->contents_len = (int)len;
-		}
+		if (len > 0 && !pdf_copy_bytes(buf, len, &rec->contents, &rec->contents_len))
+			fz_throw(ctx, FZ_ERROR_MEMORY, "copy of %zu bytes of /Contents failed", len);
 	}
 	fz_always(ctx)
 		fz_free(ctx, buf);
@@ -174,11 +168,7 @@ copy_vri_timestamp(fz_context *ctx, pdf_document *doc, pdf_signature_record *rec
 	{
 		buf = pdf_load_stream(ctx, ts);
 		len = fz_buffer_storage(ctx, buf, &data);
-		if (len > 0 && len < INT32_MAX && (rec->vri_ts = malloc(len)) != NULL)
-		{
-			memcpy(rec->vri_ts, data, len);
-			rec->vri_ts_len = (int)len;
-		}
+		pdf_copy_bytes(data, len, &rec->vri_ts, &rec->vri_ts_len);
 	}
 	fz_always(ctx)
 		fz_drop_buffer(ctx, buf);
@@ -243,7 +233,7 @@ ends_revision(fz_context *ctx, pdf_document *doc, int64_t end)
 	unsigned char tail[32];
 	size_t n = end < (int64_t)sizeof tail ? (size_t)end : sizeof tail;
 	n = read_file_bytes(ctx, doc, end - (int64_t)n, tail, n);
-	while (n > 0 && strchr(" \t\r\n", tail[n - 1]) && tail[n - 1])
+	while (n > 0 && tail[n - 1] && strchr(" \t\r\n", tail[n - 1]))
 		n--;
 	return n >= 5 && memcmp(tail + n - 5, "%%EOF", 5) == 0;
 }
