@@ -1,0 +1,112 @@
+#pragma once
+
+#include "OfdBuilder.h"
+#include "PageInfo.h"
+#include "RdParseOfd.h"
+#include "RdPkiDelegate.h"
+
+#include <QSignalSpy>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+// What one load delivered, in the order it arrived; frees the pages, their
+// seal lists and the records it still holds.
+struct LoadResult
+{
+    LoadResult() = default;
+    LoadResult(const LoadResult&) = delete;
+    LoadResult& operator=(const LoadResult&) = delete;
+    ~LoadResult()
+    {
+        for (PageInfo* page : pages) {
+            delete page->pkiDelegate;
+            delete page;
+        }
+        for (const QList<OfdDrawData*>& list : records)
+            qDeleteAll(list);
+    }
+
+    // Takes the records of a page over (for a scene).
+    QList<OfdDrawData*> takeRecords(int page)
+    {
+        const QList<OfdDrawData*> list = records.value(page);
+        records[page].clear();
+        return list;
+    }
+
+    QStringList events;
+    QList<double> progress;
+    QSharedPointer<OFD> ofd;
+    Signatures* signatures = nullptr;
+    QString tempPath;
+    QString failure;
+    QList<PageInfo*> pages;
+    QList<QList<OfdDrawData*>> records;
+};
+
+// Runs a loader on the package until its last page or its failure.
+inline std::unique_ptr<LoadResult> loadPackage(const QString& package)
+{
+    auto result = std::make_unique<LoadResult>();
+    LoadResult* r = result.get();
+    bool done = false;
+    RdParseOfd loader;
+    QObject receiver;
+    QObject::connect(&loader, &RdParseOfd::sigDocumentReady, &receiver, [r](QSharedPointer<OFD> ofd) {
+        r->events << QStringLiteral("document");
+        r->ofd = ofd;
+    });
+    QObject::connect(&loader, &RdParseOfd::sigSendSign, &receiver, [r](Signatures* sign, QString tempPath) {
+        r->events << QStringLiteral("sign");
+        r->signatures = sign;
+        r->tempPath = tempPath;
+    });
+    QObject::connect(&loader, &RdParseOfd::sigProgress, &receiver, [r](double value) {
+        r->events << QStringLiteral("progress");
+        r->progress << value;
+    });
+    QObject::connect(&loader, &RdParseOfd::sigPageFinish, &receiver,
+                     [r, &done](PageInfo* page, QList<OfdDrawData*> list) {
+                         r->events << QStringLiteral("page %1").arg(page->pageIndex);
+                         r->pages << page;
+                         r->records << list;
+                         done = page->pageIndex + 1 == page->pageCount;
+                     });
+    QObject::connect(&loader, &RdParseOfd::sigLoadFailed, &receiver, [r, &done](QString reason) {
+        r->events << QStringLiteral("failed");
+        r->failure = reason;
+        done = true;
+    });
+    loader.startParse(package);
+    if (!QTest::qWaitFor([&done] { return done; }, 120000))
+        qWarning() << "loadPackage" << "the load did not end";
+    // Progress sent after the last page arrives before the loader goes.
+    QTest::qWait(20);
+    return result;
+}
+
+// A package written into a scratch folder of the test.
+class PackageFolder
+{
+public:
+    QString write(const OfdBuilder& builder, const QString& name = QStringLiteral("doc.ofd")) const
+    {
+        const QString path = m_dir.filePath(name);
+        QString error;
+        if (!builder.write(path, &error))
+            qWarning() << "PackageFolder::write" << error;
+        return path;
+    }
+    QString path(const QString& name) const { return m_dir.filePath(name); }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+inline QByteArray pageXml(const QByteArray& layers, const QByteArray& head = QByteArray())
+{
+    return OfdBuilder::xml("Page", head + "<ofd:Content><ofd:Layer ID=\"900\">" + layers + "</ofd:Layer></ofd:Content>");
+}

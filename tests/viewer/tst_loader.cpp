@@ -1,0 +1,305 @@
+#include "RdPageConverter.h"
+#include "RdSealCollector.h"
+#include "TempFolder.h"
+#include "ViewerTestSupport.h"
+
+#include "Lexifold.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QtEndian>
+
+namespace {
+
+quint32 crc32(const QByteArray& bytes)
+{
+    quint32 crc = 0xffffffffu;
+    for (const char c : bytes) {
+        crc ^= quint8(c);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+OfdBuilder pages(int count, const QByteArray& content = QByteArray())
+{
+    OfdBuilder builder;
+    QList<QByteArray> list;
+    for (int i = 0; i < count; ++i)
+        list << pageXml(content);
+    builder.addDocument(list);
+    return builder;
+}
+
+QByteArray chunk(const QByteArray& type, const QByteArray& data)
+{
+    QByteArray out(4, '\0');
+    qToBigEndian<quint32>(quint32(data.size()), out.data());
+    const QByteArray body = type + data;
+    QByteArray crc(4, '\0');
+    qToBigEndian<quint32>(crc32(body), crc.data());
+    return out + body + crc;
+}
+
+// A PNG whose header claims the size; it holds no pixels.
+QByteArray pngHeader(quint32 width, quint32 height)
+{
+    QByteArray header(13, '\0');
+    qToBigEndian<quint32>(width, header.data());
+    qToBigEndian<quint32>(height, header.data() + 4);
+    header[8] = 8;
+    header[9] = 6;
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IEND", QByteArray());
+}
+
+QByteArray png(const QSize& size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+QString types(const QList<OfdDrawData*>& list)
+{
+    QStringList out;
+    for (const OfdDrawData* d : list)
+        out << QString::number(d->type);
+    return out.join(' ');
+}
+
+} // namespace
+
+class TestLoader : public QObject
+{
+    Q_OBJECT
+private slots:
+    void signalOrderAndProgress_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QList<double>>("progress");
+        QTest::newRow("one page") << 1 << QList<double>();
+        QTest::newRow("30 pages") << 30 << QList<double>();
+        QTest::newRow("31 pages") << 31 << QList<double>{20.0, 100.0};
+        QTest::newRow("32 pages") << 32 << QList<double>{20.0, 92.65625, 100.0};
+        QTest::newRow("40 pages") << 40
+                                  << QList<double>{20.0, 78.125, 80.0, 81.875, 83.75, 85.625, 87.5, 89.375,
+                                                   91.25, 93.125, 100.0};
+    }
+    void signalOrderAndProgress()
+    {
+        QFETCH(int, count);
+        QFETCH(QList<double>, progress);
+        PackageFolder folder;
+        const QString package = folder.write(pages(count));
+        const auto result = loadPackage(package);
+        QCOMPARE(result->progress, progress);
+        QStringList want{QStringLiteral("document")};
+        if (count > 30)
+            want << QStringLiteral("progress");
+        want << QStringLiteral("sign");
+        for (int i = 0; i < count; ++i) {
+            want << QStringLiteral("page %1").arg(i);
+            if (i > 30)
+                want << QStringLiteral("progress");
+        }
+        if (count > 30)
+            want << QStringLiteral("progress");
+        QCOMPARE(result->events, want);
+        QVERIFY(!result->signatures);
+        for (const PageInfo* page : result->pages) {
+            QCOMPARE(page->pageCount, count);
+            QCOMPARE(page->size, QSizeF(794, 1123));
+            QCOMPARE(page->filePath, package);
+            QCOMPARE(page->tempPath, result->tempPath);
+            QVERIFY(page->pkiDelegate);
+        }
+    }
+
+    void failures_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("reason");
+        OfdBuilder noOfdXml;
+        noOfdXml.add("readme.txt", "hello");
+        OfdBuilder noPages = pages(0);
+        PackageFolder scratch;
+        QFile zipWithout(scratch.write(noOfdXml));
+        zipWithout.open(QIODevice::ReadOnly);
+        QFile zipNoPages(scratch.write(noPages, QStringLiteral("nopages.ofd")));
+        zipNoPages.open(QIODevice::ReadOnly);
+        QTest::newRow("no file") << QByteArray() << "no file";
+        QTest::newRow("not a zip") << QByteArray("just text") << "cannot open";
+        QTest::newRow("no OFD.xml") << zipWithout.readAll() << "cannot open";
+        QTest::newRow("no pages") << zipNoPages.readAll() << "no pages";
+    }
+    void failures()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, reason);
+        PackageFolder folder;
+        const QString package = folder.path(QStringLiteral("bad.ofd"));
+        if (!bytes.isNull()) {
+            QFile out(package);
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            out.write(bytes);
+        }
+        const QStringList before = QDir(TCommon::TempFolder::path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries);
+        const auto result = loadPackage(package);
+        QCOMPARE(result->events, QStringList{QStringLiteral("failed")});
+        QVERIFY2(result->failure.contains(reason), qPrintable(result->failure));
+        QVERIFY(!result->ofd);
+        QCOMPARE(QDir(TCommon::TempFolder::path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), before);
+    }
+
+    // The unpack folder stays with the open document: a second open of the
+    // same package is refused until the first lets the model go.
+    void secondOpenRefused()
+    {
+        PackageFolder folder;
+        const QString package = folder.write(pages(1));
+        auto first = loadPackage(package);
+        QVERIFY(first->ofd);
+        const auto second = loadPackage(package);
+        QCOMPARE(second->events, QStringList{QStringLiteral("failed")});
+        QVERIFY(second->failure.contains(QStringLiteral("open already")));
+        QVERIFY(QFile::exists(first->tempPath + QStringLiteral("/OFD.xml")));
+        first.reset();
+        const auto third = loadPackage(package);
+        QCOMPARE(third->pages.size(), 1);
+    }
+
+    // Deleting the loader mid-load stops it before its next page.
+    void destructorStopsLoad()
+    {
+        PackageFolder folder;
+        const QString package = folder.write(pages(400, "<ofd:TextObject ID=\"1\" Boundary=\"0 0 100 10\" Size=\"5\">"
+                                                        "<ofd:TextCode X=\"0\" Y=\"5\">一二三四五六七八九十</ofd:TextCode>"
+                                                        "</ofd:TextObject>"));
+        LoadResult result;
+        auto* loader = new RdParseOfd;
+        QObject receiver;
+        connect(loader, &RdParseOfd::sigPageFinish, &receiver, [&result](PageInfo* page, QList<OfdDrawData*> list) {
+            result.pages << page;
+            result.records << list;
+        });
+        loader->startParse(package);
+        QVERIFY(QTest::qWaitFor([&result] { return !result.pages.isEmpty(); }, 60000));
+        delete loader;
+        QTest::qWait(50);
+        QVERIFY(result.pages.size() < 400);
+    }
+
+    // Objects come in document order, template layers first, nested blocks in place.
+    void documentOrder()
+    {
+        OfdBuilder builder;
+        const QByteArray path = "<ofd:PathObject ID=\"%1\" Boundary=\"0 0 10 10\"><ofd:AbbreviatedData>M 0 0 L 1 1"
+                                "</ofd:AbbreviatedData></ofd:PathObject>";
+        const QByteArray text = "<ofd:TextObject ID=\"%1\" Boundary=\"0 0 10 10\" Size=\"3\">"
+                                "<ofd:TextCode X=\"0\" Y=\"3\">A</ofd:TextCode></ofd:TextObject>";
+        const QByteArray image = "<ofd:ImageObject ID=\"%1\" Boundary=\"0 0 10 10\" ResourceID=\"99\"/>";
+        builder.addDocument({pageXml(QByteArray(path).replace("%1", "10") + QByteArray(text).replace("%1", "11")
+                                         + "<ofd:PageBlock ID=\"12\">" + QByteArray(image).replace("%1", "13")
+                                         + QByteArray(text).replace("%1", "14") + "</ofd:PageBlock>"
+                                         + QByteArray(path).replace("%1", "15"),
+                                     "<ofd:Template TemplateID=\"5\"/>")},
+                            "<ofd:TemplatePage ID=\"5\" BaseLoc=\"Tpls/Tpl_0/Content.xml\"/>");
+        builder.add("Doc_0/Tpls/Tpl_0/Content.xml", pageXml(QByteArray(text).replace("%1", "20")));
+        PackageFolder folder;
+        const auto result = loadPackage(folder.write(builder));
+        QCOMPARE(result->records.size(), 1);
+        QCOMPARE(types(result->records.first()), QStringLiteral("0 1 0 2 0 1"));
+    }
+
+    void objectCap()
+    {
+        QByteArray layer;
+        const QByteArray path = "<ofd:PathObject ID=\"1\" Boundary=\"0 0 1 1\"/>";
+        for (int i = 0; i < RdPageConverter::kMaxObjectsPerPage + 3; ++i)
+            layer += path;
+        OfdBuilder builder;
+        builder.addDocument({pageXml(QByteArray())});
+        // Stored, so the package stays within the unpacker's expansion limit.
+        builder.addEntry({"Doc_0/Pages/Page_0/Content.xml", pageXml(layer), false, false});
+        PackageFolder folder;
+        const auto result = loadPackage(folder.write(builder));
+        QCOMPARE(result->records.size(), 1);
+        QCOMPARE(result->records.first().size(), RdPageConverter::kMaxObjectsPerPage);
+    }
+
+    void images_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QSize>("want");
+        QTest::newRow("decoded at drawn size") << png(QSize(400, 200)) << QSize(38, 19);
+        QTest::newRow("huge header refused") << pngHeader(100000, 100000) << QSize();
+        QTest::newRow("not an image") << QByteArray("garbage") << QSize();
+        QTest::newRow("missing file") << QByteArray() << QSize();
+    }
+    void images()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QSize, want);
+        OfdBuilder builder;
+        builder.addDocument({pageXml("<ofd:ImageObject ID=\"10\" Boundary=\"5 5 10 5\" ResourceID=\"3\""
+                                     " CTM=\"10 0 0 5 0 0\"/>")},
+                            "<ofd:DocumentRes>DocumentRes.xml</ofd:DocumentRes>");
+        builder.add("Doc_0/DocumentRes.xml",
+                    OfdBuilder::xml("Res", "<ofd:MultiMedias><ofd:MultiMedia ID=\"3\" Type=\"Image\">"
+                                           "<ofd:MediaFile>pic.png</ofd:MediaFile></ofd:MultiMedia></ofd:MultiMedias>",
+                                    "BaseLoc=\"Res\""));
+        if (!file.isNull())
+            builder.add("Doc_0/Res/pic.png", file);
+        PackageFolder folder;
+        const auto result = loadPackage(folder.write(builder));
+        QCOMPARE(result->records.size(), 1);
+        const OfdDrawData* record = result->records.first().value(0);
+        QVERIFY(record);
+        QCOMPARE(record->type, int(OfdDrawData::Image));
+        QCOMPARE(record->image.isNull(), !want.isValid());
+        if (want.isValid())
+            QCOMPARE(record->image.size(), want);
+    }
+
+    void pageArea()
+    {
+        OfdBuilder builder;
+        builder.addDocument({pageXml(QByteArray(), "<ofd:Area><ofd:PhysicalBox>0 0 100 50</ofd:PhysicalBox></ofd:Area>"),
+                             pageXml(QByteArray())});
+        PackageFolder folder;
+        const auto result = loadPackage(folder.write(builder));
+        QCOMPARE(result->pages.size(), 2);
+        QCOMPARE(result->pages.at(0)->size, QSizeF(378, 189));
+        QCOMPARE(result->pages.at(1)->size, QSizeF(794, 1123));
+    }
+
+    void pageRefResolution_data()
+    {
+        QTest::addColumn<int>("pageRef");
+        QTest::addColumn<int>("want");
+        // Pages have IDs 1000, 1001, 1002.
+        QTest::newRow("ID") << 1001 << 1;
+        QTest::newRow("page number") << 3 << 2;
+        QTest::newRow("zero") << 0 << -1;
+        QTest::newRow("past the end") << 4 << -1;
+        QTest::newRow("negative") << -1 << -1;
+    }
+    void pageRefResolution()
+    {
+        QFETCH(int, pageRef);
+        QFETCH(int, want);
+        PackageFolder folder;
+        const auto loaded = loadPackage(folder.write(pages(3)));
+        QCOMPARE(RdSealCollector::resolvePageRef(loaded->ofd->getDocuments().first(), pageRef), want);
+    }
+};
+
+QTEST_MAIN(TestLoader)
+#include "tst_loader.moc"

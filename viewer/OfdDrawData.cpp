@@ -1,0 +1,7 @@
+#include "OfdDrawData.h"
+
+void OfdDrawData::registerMetaType()
+{
+    static const int id = qRegisterMetaType<QList<OfdDrawData*>>("QList<OfdDrawData*>");
+    Q_UNUSED(id);
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "OfdDrawData.h"
+
+#include <QGraphicsScene>
+#include <QImage>
+#include <QList>
+#include <QPointF>
+#include <QSizeF>
+
+class RdPageItem;
+class RdRootItem;
+
+// The pages of one document stacked top to bottom, centred, without gaps,
+// with their seal items; runs the seal-placing mode across all pages.
+class RdDocScene : public QGraphicsScene
+{
+    Q_OBJECT
+public:
+    explicit RdDocScene(QObject* parent = nullptr);
+    ~RdDocScene() override;
+
+    // The page items take the records over.
+    void addOfdPage(const QSizeF& pageSize, const QList<OfdDrawData*>& records);
+    void addImagePage(const QImage& image);
+    int pageCount() const { return pages.size(); }
+    RdPageItem* pageItem(int page) const;
+
+    // The picture keeps its own size; its top-left goes to the rectangle's.
+    void addSeal(const QString& picturePath, const QRectF& rect, int page, int sealIndex);
+    // Removes the seal the last release placed on the page (a signing that
+    // failed or was cancelled); false when there is none.
+    bool removePlacedSeal(int page);
+
+    // The page under the scene y; the current page when there is none.
+    int pageIndexAt(double y) const;
+    QImage renderPage(int page);
+    // Makes the page current and returns its top; 0 for no such page.
+    double pageTop(int page);
+    int currentPage() const { return currentPageIndex; }
+    void setCurrentPage(int page);
+
+    void clearSealHighlights();
+    void highlightSeal(int page, int sealIndex);
+    void startStamp(const QString& picturePath, int sealIndex);
+    void setPdfPageImage(const QImage& image, int page);
+
+signals:
+    void sigStampFinish(int index, QPointF pos);
+    void sigSealClicked(int pageIndex, int sealIndex);
+    void sigSealDataWithNoRect(int pageIndex, QPointF qpoint);
+
+public slots:
+    void onRectChange(const QRectF& rect);
+    void onCancelStamp();
+    void onStampFinish(int index, const QPointF& pos);
+
+protected:
+    void mousePressEvent(QGraphicsSceneMouseEvent* event) override;
+
+private:
+    void addPage(RdPageItem* page, bool ofd);
+    void endStampMode(const RdPageItem* except);
+
+    QList<RdPageItem*> pages;
+    double nextY = 5;
+    RdRootItem* root = nullptr;
+    int currentPageIndex = 0;
+};

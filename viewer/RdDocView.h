@@ -1,0 +1,60 @@
+#pragma once
+
+#include "OfdDrawData.h"
+
+#include <QGraphicsView>
+#include <QImage>
+#include <QPointF>
+
+class RdDocScene;
+
+// Shows one document's scene: zooms OFD pages through the view matrix,
+// follows the page under the top of the viewport while scrolling, turns
+// Ctrl+wheel into zoom requests and forwards the scene's signals.
+class RdDocView : public QGraphicsView
+{
+    Q_OBJECT
+public:
+    explicit RdDocView(QWidget* parent = nullptr);
+
+    RdDocScene* docScene() const { return scene; }
+
+    void addOfdPage(const QSizeF& pageSize, const QList<OfdDrawData*>& records);
+    void addImagePage(const QImage& image);
+    void addSeal(const QString& picturePath, const QRectF& rect, int page, int sealIndex);
+    void highlightSeal(int page, int sealIndex);
+    void startStamp(const QString& picturePath, int sealIndex);
+    QImage renderPage(int page);
+    void setPdfPageImage(const QImage& image, int page);
+
+    double scale() const { return scaleFactor; }
+    // Replaces the view matrix by a uniform scale (OFD).
+    void setScale(double factor);
+    // Stores the factor only (PDF pages are rendered again at it).
+    void setScaleValue(double factor);
+    // Scrolls so the page's top is at the top of the viewport and makes it current.
+    void scrollToPage(int page);
+
+signals:
+    void sigScrollChange(int page);
+    void sigLoadProgress(int value);
+    void sigStampFinish(int index, QPointF pos);
+    void sigSealClicked(int pageIndex, int sealIndex);
+    void sigZoomIn();
+    void sigZoomOut();
+    void sigSealDataWithNoRect(int pageIndex, QPointF qpoint);
+
+public slots:
+    void onScrollValueChange(int val);
+
+protected:
+    void wheelEvent(QWheelEvent* event) override;
+    void enterEvent(QEvent* event) override;
+
+private:
+    // The scene y of a viewport row.
+    double viewportTop(int offset) const;
+
+    RdDocScene* scene;
+    double scaleFactor = 1.0;
+};

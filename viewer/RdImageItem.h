@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QGraphicsObject>
+#include <QImage>
+#include <QPixmap>
+
+// A picture on white: the base of pages and seals.
+class RdImageItem : public QGraphicsObject
+{
+    Q_OBJECT
+public:
+    explicit RdImageItem(QGraphicsItem* parent = nullptr);
+
+    // The item takes the picture's size.
+    void setImage(const QImage& picture);
+    int imageWidth() const { return size.width(); }
+    int imageHeight() const { return size.height(); }
+
+    QRectF boundingRect() const override;
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
+
+protected:
+    // Announces the change to the scene before taking the new size.
+    void setItemSize(const QSize& itemSize);
+
+    QImage image;
+    QSize size;
+    QRectF rect;
+    QPixmap pixmap;
+};

@@ -1,0 +1,6 @@
+#include "RdOfdTextItem.h"
+
+void RdOfdTextItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
+{
+    paintOutline(painter);
+}

@@ -1,0 +1,355 @@
+#include "RdPageConverter.h"
+
+#include "RdAbbreviatedPath.h"
+#include "UnitTool.h"
+
+#include "Lexifold.h"
+
+#include <QDebug>
+#include <QFont>
+#include <QImageReader>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+const int kMaxBlockDepth = 64;
+// Glyph outlines are made at this size and scaled, so sizes stay fractional.
+const int kGlyphPixels = 256;
+const double kA4Width = 210;
+const double kA4Height = 297;
+
+int toInt(const QString& text)
+{
+    bool ok = false;
+    const int value = text.toInt(&ok, 10);
+    return ok ? value : 0;
+}
+
+int channel(const ST_Array& values, int index)
+{
+    return std::clamp(toInt(values[index]), 0, 255);
+}
+
+// The CTM maps object space (mm) into the boundary (mm); in pixels only its
+// translation changes.
+QTransform ctmTransform(const ST_Array& ctm)
+{
+    if (ctm.length() < 6)
+        return QTransform();
+    const double k = UnitTool::mmToPixelF(1);
+    return QTransform(ctm.number(0), ctm.number(1), ctm.number(2), ctm.number(3), k * ctm.number(4),
+                      k * ctm.number(5));
+}
+
+OfdDrawData* newRecord(const CT_GraphicUnit* unit, OfdDrawData::Type type, QList<OfdDrawData*>& list)
+{
+    auto* data = new OfdDrawData;
+    data->type = type;
+    list.append(data);
+    data->x = UnitTool::mmToPixelF(unit->boundary.x());
+    data->y = UnitTool::mmToPixelF(unit->boundary.y());
+    data->rect = QRectF(0, 0, UnitTool::mmToPixelF(unit->boundary.width()),
+                        UnitTool::mmToPixelF(unit->boundary.height()));
+    data->opacity = std::clamp(unit->alpha / 255.0, 0.0, 1.0);
+    data->transform = ctmTransform(unit->getCtm());
+    return data;
+}
+
+QString mapFontName(const QString& name)
+{
+    if (name == QLatin1String("ABCDEE+SimHei"))
+        return QStringLiteral("黑体");
+    if (name == QLatin1String("HKCKKP+KaiTi"))
+        return QStringLiteral("楷体");
+    if (name == QLatin1String("ABCEEE+Cambria,Bold"))
+        return QStringLiteral("Cambria");
+    return name;
+}
+
+int qtWeight(int ofdWeight)
+{
+    switch (ofdWeight) {
+    case 100: return 0;
+    case 200: return 12;
+    case 300: return 25;
+    case 400: return 50;
+    case 500: return 57;
+    case 600: return 63;
+    case 800: return 81;
+    case 900: return 87;
+    default: return 75;
+    }
+}
+
+bool isPlainAlphanumeric(const QString& text)
+{
+    for (const char c : text.toLatin1()) {
+        const bool alnum = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+        if (!alnum)
+            return false;
+    }
+    return true;
+}
+
+bool isVertical(const ST_Array& deltaX, const ST_Array& deltaY)
+{
+    if (deltaY.isEmpty())
+        return false;
+    for (int i = 0; i < deltaY.length(); ++i) {
+        if (deltaY.number(i) == 0)
+            return false;
+    }
+    if (deltaX.isEmpty())
+        return true;
+    for (int i = 0; i < deltaX.length(); ++i) {
+        if (deltaX.number(i) == 0)
+            return true;
+    }
+    return false;
+}
+
+void place(QList<RdPageConverter::Glyph>& glyphs, const QString& text, double x, double y)
+{
+    glyphs.append(RdPageConverter::Glyph{text, QPointF(x, y)});
+}
+
+void layoutVertical(QList<RdPageConverter::Glyph>& glyphs, const TextCode& code)
+{
+    const QString text = code.getText();
+    const ST_Array deltaY = code.getDeltaY();
+    double y = code.y;
+    for (int k = 0; k <= deltaY.length() && k < text.size(); ++k) {
+        place(glyphs, text.mid(k, 1), code.x, y);
+        y += deltaY.number(k);
+    }
+}
+
+void layoutPerGlyph(QList<RdPageConverter::Glyph>& glyphs, const TextCode& code, double sizeMm)
+{
+    const QString text = code.getText();
+    const ST_Array deltaX = code.getDeltaX();
+    place(glyphs, text.left(1), code.x, code.y);
+    double advance = 0;
+    int glyph = 1;
+    const auto next = [&](double step) {
+        advance += step;
+        place(glyphs, text.mid(glyph, 1), code.x + advance, code.y);
+        ++glyph;
+    };
+    for (int j = 0; j < deltaX.length() && glyph < text.size();) {
+        if (j + 2 < deltaX.length() && deltaX[j] == QLatin1String("g")) {
+            const int count = toInt(deltaX[j + 1]);
+            for (int n = 0; n < count && glyph < text.size(); ++n)
+                next(deltaX.number(j + 2));
+            j += 3;
+        } else {
+            next(deltaX.number(j));
+            ++j;
+        }
+    }
+    const double tail = std::trunc(sizeMm);
+    for (int k = 1; glyph < text.size(); ++k, ++glyph)
+        place(glyphs, text.mid(glyph, 1), code.x + advance + k * tail, code.y);
+}
+
+} // namespace
+
+RdPageConverter::RdPageConverter(const Document* document)
+    : m_document(document)
+{
+}
+
+QSize RdPageConverter::pageSize(const Page* page) const
+{
+    const CT_PageArea* area = page ? page->getArea() : nullptr;
+    QRectF box = area ? area->physicalBox : m_document->getPageArea().physicalBox;
+    if (box.width() <= 0 || box.height() <= 0) {
+        qWarning() << "RdPageConverter::pageSize" << "no page area; using A4";
+        box = QRectF(0, 0, kA4Width, kA4Height);
+    }
+    return QSize(UnitTool::mmToPixel(box.width()), UnitTool::mmToPixel(box.height()));
+}
+
+QList<OfdDrawData*> RdPageConverter::convertPage(const Page* page) const
+{
+    QList<OfdDrawData*> list;
+    if (!page)
+        return list;
+    for (const CT_PageBlock* layer : page->getLayers())
+        convertBlock(layer, list, 0);
+    if (list.size() >= kMaxObjectsPerPage)
+        qWarning() << "RdPageConverter::convertPage" << "page" << page->getID() << "cut at" << kMaxObjectsPerPage
+                   << "objects";
+    return list;
+}
+
+void RdPageConverter::convertBlock(const CT_PageBlock* block, QList<OfdDrawData*>& list, int depth) const
+{
+    if (!block || depth > kMaxBlockDepth)
+        return;
+    for (const CT_PageBlock::Object& object : block->getObjects()) {
+        if (list.size() >= kMaxObjectsPerPage)
+            return;
+        switch (object.kind) {
+        case CT_PageBlock::Object::Path:
+            pathToDrawData(object.path, list);
+            break;
+        case CT_PageBlock::Object::Text:
+            textToDrawData(object.text, list);
+            break;
+        case CT_PageBlock::Object::Image:
+            imageToDrawData(object.image, list);
+            break;
+        case CT_PageBlock::Object::Block:
+            convertBlock(object.block, list, depth + 1);
+            break;
+        }
+    }
+}
+
+QColor RdPageConverter::toQColor(const CT_Color* color) const
+{
+    if (!color)
+        return Qt::black;
+    const ST_Array values = color->getValue();
+    const CT_Resource* resource = m_document->getIdTable()->getItem(color->colorSpace);
+    if (!resource || resource->kind() != CT_Resource::ColorSpace)
+        return values.length() >= 3 ? QColor(channel(values, 0), channel(values, 1), channel(values, 2))
+                                    : QColor(Qt::black);
+    const QString type = static_cast<const CT_ColorSpace*>(resource)->getType().toUpper();
+    if (type == QLatin1String("RGB"))
+        return values.length() >= 3 ? QColor(channel(values, 0), channel(values, 1), channel(values, 2))
+                                    : QColor(Qt::black);
+    if (type == QLatin1String("GRAY"))
+        return values.length() >= 1 ? QColor(channel(values, 0), channel(values, 0), channel(values, 0))
+                                    : QColor(Qt::black);
+    if (type == QLatin1String("CMYK")) {
+        QColor cmyk(Qt::black);
+        if (values.length() >= 4)
+            cmyk.setCmyk(channel(values, 0), channel(values, 1), channel(values, 2), channel(values, 3));
+        return cmyk;
+    }
+    qDebug() << "RdPageConverter::toQColor" << "Can't search the accurate color";
+    return Qt::black;
+}
+
+void RdPageConverter::pathToDrawData(const CT_Path* path, QList<OfdDrawData*>& list) const
+{
+    if (!path)
+        return;
+    OfdDrawData* data = newRecord(path, OfdDrawData::Path, list);
+    data->fill = path->fill;
+    data->stroke = path->stroke;
+    data->fillColor = toQColor(path->getFillColor());
+    data->strokeColor = toQColor(path->getStrokeColor());
+    const QString* abbreviated = path->getAbbreviatedData();
+    if (!abbreviated)
+        return;
+    const double lineWidth = path->lineWidth > 1e-7 ? path->lineWidth : 0.12;
+    data->pen = QPen(QBrush(data->strokeColor), UnitTool::mmToPixelF(lineWidth), Qt::SolidLine, Qt::SquareCap,
+                     Qt::BevelJoin);
+    data->path = RdAbbreviatedPath::toPainterPath(*abbreviated);
+    if (!data->path.isEmpty())
+        data->path.setFillRule(path->rule == QLatin1String("Even-Odd") ? Qt::OddEvenFill : Qt::WindingFill);
+}
+
+void RdPageConverter::textToDrawData(const CT_Text* text, QList<OfdDrawData*>& list) const
+{
+    if (!text)
+        return;
+    OfdDrawData* data = newRecord(text, OfdDrawData::Text, list);
+    const QColor fillColor = toQColor(text->getFillColor());
+    if (fillColor.isValid())
+        data->fillColor = fillColor;
+    data->strokeColor = toQColor(text->getStrokeColor());
+    data->fill = text->fill;
+    data->stroke = text->stroke;
+    data->pen = QPen(data->strokeColor);
+
+    const CT_Resource* resource = m_document->getIdTable()->getItem(text->font);
+    const QString fontName = resource && resource->kind() == CT_Resource::Font
+        ? mapFontName(static_cast<const CT_Font*>(resource)->getFontName())
+        : QString();
+    QFont font;
+    font.setPixelSize(kGlyphPixels);
+    if (!fontName.isEmpty())
+        font.setFamily(fontName);
+    font.setItalic(text->italic);
+    font.setWeight(text->stroke || fontName.contains(QLatin1String("Bold")) ? 75 : qtWeight(text->weight));
+
+    const double scale = UnitTool::mmToPixelF(text->size) / kGlyphPixels;
+    for (const TextCode& code : text->getTextCodes()) {
+        for (const Glyph& glyph : layoutTextCode(code, text->size)) {
+            // A run of several characters is one string with 95 % letter spacing.
+            font.setLetterSpacing(QFont::PercentageSpacing, glyph.text.size() > 1 ? 95 : 100);
+            QPainterPath outline;
+            outline.addText(0, 0, font, glyph.text);
+            const QTransform at(scale, 0, 0, scale, UnitTool::mmToPixelF(glyph.position.x()),
+                                   UnitTool::mmToPixelF(glyph.position.y()));
+            data->path.addPath(at.map(outline));
+        }
+    }
+    if (!data->path.isEmpty())
+        data->path.setFillRule(Qt::WindingFill);
+}
+
+QList<RdPageConverter::Glyph> RdPageConverter::layoutTextCode(const TextCode& code, double sizeMm)
+{
+    QList<Glyph> glyphs;
+    const QString text = code.getText();
+    const ST_Array deltaX = code.getDeltaX();
+    if (text.isEmpty())
+        return glyphs;
+    if (isVertical(deltaX, code.getDeltaY()))
+        layoutVertical(glyphs, code);
+    else if (deltaX.isEmpty() || isPlainAlphanumeric(text))
+        place(glyphs, text, code.x, code.y);
+    else
+        layoutPerGlyph(glyphs, code, sizeMm);
+    return glyphs;
+}
+
+void RdPageConverter::imageToDrawData(const CT_Image* image, QList<OfdDrawData*>& list) const
+{
+    if (!image)
+        return;
+    OfdDrawData* data = newRecord(image, OfdDrawData::Image, list);
+    const double width = data->rect.width();
+    const double height = data->rect.height();
+    if (width <= 0 || height <= 0)
+        return;
+    // An image fills the unit square of its CTM; the record draws it into its rectangle.
+    const ST_Array ctm = image->getCtm();
+    if (ctm.length() >= 6) {
+        const double k = UnitTool::mmToPixelF(1);
+        data->transform = QTransform::fromScale(1 / width, 1 / height)
+            * QTransform(k * ctm.number(0), k * ctm.number(1), k * ctm.number(2), k * ctm.number(3),
+                         k * ctm.number(4), k * ctm.number(5));
+    }
+    const QSize target(std::min(kMaxImageSide, std::max(1, int(std::ceil(width)))),
+                       std::min(kMaxImageSide, std::max(1, int(std::ceil(height)))));
+    data->image = loadImage(image->resourceID, target);
+}
+
+QImage RdPageConverter::loadImage(int resourceId, const QSize& target) const
+{
+    const CT_Resource* resource = m_document->getIdTable()->getItem(resourceId);
+    if (!resource || resource->kind() != CT_Resource::MultiMedia) {
+        qWarning() << "RdPageConverter::loadImage" << "no image resource" << resourceId;
+        return QImage();
+    }
+    const QString file = static_cast<const CT_MultiMedia*>(resource)->getMediaFile().getPath();
+    QImageReader reader(file);
+    const QSize source = reader.size();
+    if (!source.isValid() || qint64(source.width()) * source.height() > kMaxImageSourcePixels) {
+        qWarning() << "RdPageConverter::loadImage" << "no readable image of a bounded size:" << file << source;
+        return QImage();
+    }
+    reader.setScaledSize(target);
+    const QImage result = reader.read();
+    if (result.isNull())
+        qWarning() << "RdPageConverter::loadImage" << "cannot read" << file << reader.errorString();
+    return result;
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "OfdDrawData.h"
+
+#include <QColor>
+#include <QList>
+#include <QPointF>
+#include <QString>
+#include <QSize>
+
+class CT_Color;
+class CT_GraphicUnit;
+class CT_Image;
+class CT_PageBlock;
+class CT_Path;
+class CT_Text;
+class Document;
+class Page;
+class TextCode;
+
+// Turns the objects of an OFD page into drawing records in pixels, in
+// document order, template layers included. Reads the model only.
+class RdPageConverter
+{
+public:
+    // A hostile page cannot exhaust memory: objects past this count are
+    // dropped, and pictures are decoded at their drawn size, within limits.
+    static constexpr int kMaxObjectsPerPage = 100000;
+    static constexpr int kMaxImageSide = 8192;
+    static constexpr qint64 kMaxImageSourcePixels = 256LL * 1024 * 1024;
+
+    // A character, or a run of them drawn as one string, at its origin (millimetres).
+    struct Glyph
+    {
+        QString text;
+        QPointF position;
+    };
+
+    explicit RdPageConverter(const Document* document);
+
+    // The page's physical box (its own, else the document's, else A4) in whole pixels.
+    QSize pageSize(const Page* page) const;
+    // New records the caller owns, in drawing order.
+    QList<OfdDrawData*> convertPage(const Page* page) const;
+
+    QColor toQColor(const CT_Color* color) const;
+    void pathToDrawData(const CT_Path* path, QList<OfdDrawData*>& list) const;
+    void textToDrawData(const CT_Text* text, QList<OfdDrawData*>& list) const;
+    void imageToDrawData(const CT_Image* image, QList<OfdDrawData*>& list) const;
+
+    // Where the characters of a text code go: vertically by DeltaY, as one
+    // run (no DeltaX, or only ASCII letters and digits), or glyph by glyph
+    // along DeltaX with its "g count advance" groups; characters past the
+    // advances follow at the whole-millimetre part of the size.
+    static QList<Glyph> layoutTextCode(const TextCode& code, double sizeMm);
+
+private:
+    void convertBlock(const CT_PageBlock* block, QList<OfdDrawData*>& list, int depth) const;
+    QImage loadImage(int resourceId, const QSize& target) const;
+
+    const Document* m_document;
+};

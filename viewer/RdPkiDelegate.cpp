@@ -1,0 +1,50 @@
+#include "RdPkiDelegate.h"
+
+#include "CT_SealData.h"
+#include "Stampel.h"
+
+#include <algorithm>
+
+namespace {
+const int kOfdFormat = 2;
+}
+
+RdPkiDelegate::RdPkiDelegate(QObject* parent)
+    : QObject(parent)
+{
+}
+
+RdPkiDelegate::~RdPkiDelegate()
+{
+    qDeleteAll(sealList);
+}
+
+void RdPkiDelegate::addSealData(CT_SealData* sealData)
+{
+    if (sealData)
+        sealList.append(sealData);
+}
+
+QList<CT_SealData*> RdPkiDelegate::getSealDataList() const
+{
+    return sealList;
+}
+
+void RdPkiDelegate::getCertInfo(const QString& cert, long length, int format, CertDetailInfo_st& info) const
+{
+    if (cert.isEmpty())
+        return;
+    Stampel stampel;
+    if (format == kOfdFormat) {
+        stampel.getCertInfo(cert, length, info);
+        return;
+    }
+    const QByteArray bytes = cert.toUtf8();
+    stampel.getSignCertFromCertChain(bytes.constData(), int(std::min<long>(length, bytes.size())), info);
+}
+
+void RdPkiDelegate::getCertChainInfo(const QString& chain, int length, QList<CertDetailInfo_st>& list) const
+{
+    const QByteArray bytes = chain.toUtf8();
+    Stampel().getCertChainInfo(bytes.constData(), std::min(length, int(bytes.size())), list);
+}

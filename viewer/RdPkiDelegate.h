@@ -1,0 +1,35 @@
+#pragma once
+
+#include "CertDetailInfo.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+class CT_SealData;
+
+// The seal and signature records of one page. The delegate owns its records
+// and deletes them with itself; the records only refer to the document's
+// signed-info objects, which stay the model's.
+class RdPkiDelegate : public QObject
+{
+    Q_OBJECT
+public:
+    explicit RdPkiDelegate(QObject* parent = nullptr);
+    ~RdPkiDelegate() override;
+
+    // Takes the record over.
+    void addSealData(CT_SealData* sealData);
+    QList<CT_SealData*> getSealDataList() const;
+
+    // Fills info from a record's signer certificate: Base64 DER for an OFD
+    // record (format 2), a PEM chain for a PDF record (its first
+    // certificate). An empty text fills nothing. The length is the caller's
+    // byte count; at most the text's own bytes are read.
+    void getCertInfo(const QString& cert, long length, int format, CertDetailInfo_st& info) const;
+    // Appends one record per certificate of a PEM chain.
+    void getCertChainInfo(const QString& chain, int length, QList<CertDetailInfo_st>& list) const;
+
+private:
+    QList<CT_SealData*> sealList;
+};

@@ -1,0 +1,145 @@
+#include "RdSealCollector.h"
+
+#include "RdParseOfd.h"
+#include "RdPkiDelegate.h"
+#include "TempFolder.h"
+#include "UnitTool.h"
+
+#include "Document.h"
+#include "Stampel.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QImage>
+
+#include <algorithm>
+
+namespace {
+
+// The visible part of a stamp annotation, relative to its boundary.
+QRectF visibleBox(const QRectF& boundary, const QRectF& clip)
+{
+    const QRectF whole(QPointF(0, 0), boundary.size());
+    return clip.isNull() ? whole : clip.intersected(whole);
+}
+
+} // namespace
+
+RdSealCollector::RdSealCollector(const Document* document, const Signatures* signatures)
+    : m_document(document)
+    , m_signatures(signatures)
+    , m_entries(signatures ? signatures->getEntries() : QList<Signatures::Entry>())
+{
+    for (int e = 0; e < m_entries.size(); ++e) {
+        const Signature* signature = m_entries.at(e).signatures.value(0);
+        if (!signature) {
+            qWarning() << "RdSealCollector::RdSealCollector" << "unreadable signature" << m_entries.at(e).id;
+            continue;
+        }
+        const QList<CT_SignedInfo::StampAnnot> annots = signature->getSignedInfo()->getStampAnnots();
+        if (annots.isEmpty())
+            m_entriesByPage[0].append(e);
+        for (const CT_SignedInfo::StampAnnot& annot : annots) {
+            const int page = resolvePageRef(document, annot.pageRef);
+            if (page >= 0 && !m_entriesByPage.value(page).contains(e))
+                m_entriesByPage[page].append(e);
+        }
+    }
+}
+
+RdSealCollector::~RdSealCollector()
+{
+    for (const QList<Pending>& records : qAsConst(m_pending)) {
+        for (const Pending& pending : records)
+            delete pending.second;
+    }
+}
+
+int RdSealCollector::resolvePageRef(const Document* document, int pageRef)
+{
+    const int byId = document->getPageIndex(pageRef);
+    if (byId >= 0)
+        return byId;
+    return pageRef >= 1 && pageRef <= document->getPages().size() ? pageRef - 1 : -1;
+}
+
+void RdSealCollector::fillPage(int pageIndex, RdPkiDelegate* delegate)
+{
+    for (int e : m_entriesByPage.value(pageIndex)) {
+        if (!m_built.contains(e)) {
+            m_built.insert(e);
+            buildRecords(e);
+        }
+    }
+    QList<Pending> records = m_pending.take(pageIndex);
+    std::stable_sort(records.begin(), records.end(),
+                     [](const Pending& a, const Pending& b) { return a.first < b.first; });
+    for (const Pending& pending : records)
+        delegate->addSealData(pending.second);
+}
+
+void RdSealCollector::buildRecords(int entryIndex)
+{
+    const Signatures::Entry& entry = m_entries.at(entryIndex);
+    const Signature* signature = entry.signatures.value(0);
+    CT_SealData verified;
+    if (entry.type != QLatin1String("Sign"))
+        Stampel().GetSignDataWFilePath(signature->getSignedValue().getPath(), &verified);
+    verified.setSignedInfo(signature->getSignedInfo());
+    verified.docFormat = 2;
+    RdParseOfd::VerifySeal(&verified, m_signatures);
+    const QList<CT_SignedInfo::StampAnnot> annots = signature->getSignedInfo()->getStampAnnots();
+    if (annots.isEmpty())
+        addRecord(entryIndex, verified, nullptr);
+    for (const CT_SignedInfo::StampAnnot& annot : annots)
+        addRecord(entryIndex, verified, &annot);
+    if (TCommon::TempFolder::contains(verified.picPath))
+        QFile::remove(verified.picPath);
+}
+
+void RdSealCollector::addRecord(int entryIndex, const CT_SealData& verified, const CT_SignedInfo::StampAnnot* annot)
+{
+    const int page = annot ? resolvePageRef(m_document, annot->pageRef) : 0;
+    if (page < 0) {
+        qWarning() << "RdSealCollector::addRecord" << "PageRef" << annot->pageRef << "names no page";
+        return;
+    }
+    auto* record = new CT_SealData(verified);
+    record->pageIndex = page;
+    record->picPath.clear();
+    record->sealPicWidth = 0;
+    record->sealPicHeigth = 0;
+    if (annot) {
+        const QRectF visible = visibleBox(annot->boundary, annot->clip);
+        record->sealX = UnitTool::mmToPixelF(annot->boundary.x() + visible.x());
+        record->sealY = UnitTool::mmToPixelF(annot->boundary.y() + visible.y());
+        record->picPath = writeSealSlice(verified.picPath, annot->boundary, annot->clip);
+        const QImage slice(record->picPath);
+        record->sealPicWidth = slice.width();
+        record->sealPicHeigth = slice.height();
+    }
+    m_pending[page].append(Pending(entryIndex, record));
+}
+
+QString RdSealCollector::writeSealSlice(const QString& picturePath, const QRectF& boundary, const QRectF& clip)
+{
+    const QImage picture(picturePath);
+    const QRectF visible = visibleBox(boundary, clip);
+    if (picture.isNull() || visible.isEmpty() || boundary.width() <= 0 || boundary.height() <= 0)
+        return QString();
+    const double sx = picture.width() / boundary.width();
+    const double sy = picture.height() / boundary.height();
+    const QRect source = QRectF(visible.x() * sx, visible.y() * sy, visible.width() * sx, visible.height() * sy)
+                             .toAlignedRect()
+                             .intersected(picture.rect());
+    const QSize target(std::max(1, UnitTool::mmToPixel(visible.width())),
+                       std::max(1, UnitTool::mmToPixel(visible.height())));
+    const QImage slice = picture.copy(source).scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const QString path = TCommon::TempFolder::createFile(QStringLiteral("seal-XXXXXX.png"));
+    if (path.isEmpty() || !slice.save(path, "PNG")) {
+        qWarning() << "RdSealCollector::writeSealSlice" << "cannot write a seal picture";
+        QFile::remove(path);
+        return QString();
+    }
+    return path;
+}

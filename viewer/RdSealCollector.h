@@ -1,0 +1,54 @@
+#pragma once
+
+#include "Signatures.h"
+
+#include <QHash>
+#include <QList>
+#include <QPair>
+#include <QRectF>
+#include <QSet>
+#include <QString>
+
+class CT_SealData;
+class Document;
+class RdPkiDelegate;
+
+// Builds the seal and signature records of each page of a document. Every
+// stamp annotation gives a record on its own page showing the slice of the
+// seal picture its Clip selects; a signature without annotation shows on the
+// first page without picture. Each signature is checked once, when the
+// first page that shows it is filled.
+class RdSealCollector
+{
+public:
+    RdSealCollector(const Document* document, const Signatures* signatures);
+    ~RdSealCollector();
+    RdSealCollector(const RdSealCollector&) = delete;
+    RdSealCollector& operator=(const RdSealCollector&) = delete;
+
+    // Hands the page's records, in collection order, to the delegate.
+    void fillPage(int pageIndex, RdPkiDelegate* delegate);
+
+    // A PageRef names a page by ID; failing that, by its 1-based number.
+    // -1 when it names no page.
+    static int resolvePageRef(const Document* document, int pageRef);
+    // Writes the part of the seal picture (covering boundary, millimetres)
+    // that clip (relative to the boundary; null for all of it) selects, at
+    // its size on the page, as a new picture in the private temporary
+    // folder. Empty when the picture cannot be read or nothing is visible.
+    static QString writeSealSlice(const QString& picturePath, const QRectF& boundary, const QRectF& clip);
+
+private:
+    using Pending = QPair<int, CT_SealData*>;
+
+    void buildRecords(int entryIndex);
+    void addRecord(int entryIndex, const CT_SealData& verified, const CT_SignedInfo::StampAnnot* annot);
+
+    const Document* m_document;
+    const Signatures* m_signatures;
+    QList<Signatures::Entry> m_entries;
+    // Entries with something to show on a page, by page index.
+    QHash<int, QList<int>> m_entriesByPage;
+    QSet<int> m_built;
+    QHash<int, QList<Pending>> m_pending;
+};
