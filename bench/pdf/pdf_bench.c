@@ -3,7 +3,9 @@
  *
  *   pdf_bench FILE [DPI] [ROUNDS]
  *
- * Compare with "mutool draw -r DPI -o /dev/null FILE" and "pdfsig -nocert FILE". */
+ * The same run times "mutool draw -r DPI -o /dev/null FILE" and
+ * "pdfsig -nocert FILE" (process start included) for the goals: verifying no
+ * slower than pdfsig, rendering within 1.2 times mutool. */
 
 #include "pdf-verify.h"
 
@@ -48,6 +50,18 @@ render_pages(fz_context *ctx, const char *path, float dpi)
 		fz_rethrow(ctx);
 }
 
+/* Milliseconds per run of a shell command, or -1 when it fails. */
+static double
+time_tool(const char *command, int rounds)
+{
+	double t0 = now();
+	int i;
+	for (i = 0; i < rounds; i++)
+		if (system(command) != 0)
+			return -1;
+	return (now() - t0) * 1000 / rounds;
+}
+
 static void
 print_records(const pdf_signature_record *r)
 {
@@ -66,12 +80,15 @@ main(int argc, char **argv)
 	int rounds = argc > 3 ? atoi(argv[3]) : 1, i;
 	volatile int rc = 0;
 	double t0, t1, t2;
+	char draw[4096], sig[4096];
 
 	if (argc < 2)
 	{
 		fprintf(stderr, "usage: pdf_bench FILE [DPI] [ROUNDS]\n");
 		return 2;
 	}
+	snprintf(draw, sizeof draw, "mutool draw -q -r %g -o /dev/null '%s' >/dev/null 2>&1", dpi, argv[1]);
+	snprintf(sig, sizeof sig, "pdfsig -nocert -no-ocsp '%s' >/dev/null 2>&1", argv[1]);
 	ctx = fz_new_context(NULL, NULL, FZ_STORE_DEFAULT);
 	if (!ctx)
 		return 1;
@@ -91,8 +108,12 @@ main(int argc, char **argv)
 			pdf_verify_file(ctx, argv[1], &info);
 		}
 		t2 = now();
-		printf("render (open and draw every page at %g dpi): %.3f ms per round\n", dpi, (t1 - t0) * 1000 / rounds);
-		printf("verify (open and verify every signature): %.3f ms per round\n", (t2 - t1) * 1000 / rounds);
+		printf("render (open and draw every page at %g dpi): %.3f ms per round; mutool draw %.3f ms\n", dpi,
+			(t1 - t0) * 1000 / rounds,
+			time_tool(draw, rounds));
+		printf("verify (open and verify every signature): %.3f ms per round; pdfsig -nocert %.3f ms\n",
+			(t2 - t1) * 1000 / rounds,
+			time_tool(sig, rounds));
 		print_records(info.head);
 	}
 	fz_catch(ctx)
