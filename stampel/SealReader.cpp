@@ -46,42 +46,38 @@ QString vidOf(const IA5String_t& vid)
     return QString::fromLatin1(bytes.left(bytes.indexOf('\0') < 0 ? bytes.size() : bytes.indexOf('\0')));
 }
 
-// Common members of both forms' seal information.
+using TimeOf = std::optional<time_t> (*)(const OCTET_STRING_t&);
+
+// The seal information of either form; the forms differ in their time type.
 template <class SealInfo>
-void fillSealInfo(const SealInfo& info, SealFields& fields)
+SealFields fieldsOf(const SealInfo& info, TimeOf timeOf, const QByteArray& der)
 {
+    SealFields fields;
     fields.name = utf8Of(info.property.name);
     fields.vid = vidOf(info.header.vid);
     fields.picture = SealAsn::bytesOf(info.picture.data);
     fields.width = info.picture.width;
     fields.height = info.picture.height;
+    fields.createDate = timeOf(info.property.createDate);
+    fields.validStart = timeOf(info.property.validStart);
+    fields.validEnd = timeOf(info.property.validEnd);
+    fields.sealInfoDer = der;
+    return fields;
 }
 
 SealFields fieldsOf(const Stp::StpSESeal& seal, const QByteArray& der)
 {
-    SealFields fields;
-    fillSealInfo(seal.esealInfo, fields);
-    const Stp::StpSESESPropertyInfo& property = seal.esealInfo.property;
-    fields.createDate = SealAsn::utcTimeOf(property.createDate);
-    fields.validStart = SealAsn::utcTimeOf(property.validStart);
-    fields.validEnd = SealAsn::utcTimeOf(property.validEnd);
+    SealFields fields = fieldsOf(seal.esealInfo, SealAsn::utcTimeOf, der);
     fields.makerCert = SealAsn::bytesOf(seal.signInfo.cert);
     fields.makerSignature = SealAsn::bytesOf(seal.signInfo.signData);
-    fields.sealInfoDer = der;
     return fields;
 }
 
 SealFields fieldsOf(const V4::StpV4SESeal& seal, const QByteArray& der)
 {
-    SealFields fields;
-    fillSealInfo(seal.esealInfo, fields);
-    const V4::StpV4SESESPropertyInfo& property = seal.esealInfo.property;
-    fields.createDate = SealAsn::generalizedTimeOf(property.createDate);
-    fields.validStart = SealAsn::generalizedTimeOf(property.validStart);
-    fields.validEnd = SealAsn::generalizedTimeOf(property.validEnd);
+    SealFields fields = fieldsOf(seal.esealInfo, SealAsn::generalizedTimeOf, der);
     fields.makerCert = SealAsn::bytesOf(seal.cert);
     fields.makerSignature = SealAsn::bytesOf(seal.signedValue);
-    fields.sealInfoDer = der;
     return fields;
 }
 

@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <memory>
 
 using namespace StampelFixtures;
@@ -68,12 +67,6 @@ QString pictureBase64()
 QString signerCert()
 {
     return QString::fromLatin1(read(path("signer.der")).toBase64());
-}
-
-void useTimeZone(const char* zone)
-{
-    setenv("TZ", zone, 1);
-    tzset();
 }
 
 class StampelBuild : public ::testing::Test
@@ -314,4 +307,35 @@ TEST_F(StampelBuild, LogonAndSigningResults)
     noSeal.setSealPathFile(folder + "/missing.esl");
     CT_SealData record;
     EXPECT_EQ(noSeal.SignDatas(folder + "/SignedValue.dat", &record), -2);
+}
+
+TEST_F(StampelBuild, PictureSizesFromTheSealAreClamped)
+{
+    const QString seal = writeSignedSeal();
+    const struct
+    {
+        const char* name;
+        int width;
+        int height;
+        QSize want;
+    } kTests[] = {
+        {"huge", 100000, 100000, QSize(2048, 2048)},
+        {"negative and zero", -40, 0, QSize(1, 1)},
+        {"ordinary", 10, 40, QSize(38, 151)},
+    };
+    for (const auto& t : kTests) {
+        SCOPED_TRACE(t.name);
+        auto decoded = decodeSeal(seal);
+        decoded->esealInfo.picture.width = t.width;
+        decoded->esealInfo.picture.height = t.height;
+        const QString resized = folder + "/resized.esl";
+        write(resized, derOf(&Stp::asn_DEF_StpSESeal, decoded.get()));
+        useSigningMaterial(resized);
+        CT_SealData signing;
+        ASSERT_EQ(stampel.SignDatas(folder + "/SignedValue.dat", &signing), 0);
+        CT_SealData record;
+        ASSERT_EQ(stampel.GetSignDataWFilePath(folder + "/SignedValue.dat", &record), 0);
+        EXPECT_EQ(record.sealPicWidth, t.width);
+        EXPECT_EQ(QImage(record.getPicPath()).size(), t.want);
+    }
 }

@@ -32,7 +32,7 @@ QByteArray signWith(const QString& pfx, const QByteArray& data, int* result)
 class CertoriaTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { setenv("TZ", "UTC", 1); tzset(); }
+    void SetUp() override { useTimeZone("UTC"); }
 };
 
 } // namespace

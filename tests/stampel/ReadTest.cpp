@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <vector>
 
 using namespace StampelFixtures;
@@ -25,8 +24,7 @@ class StampelRead : public ::testing::Test
 protected:
     void SetUp() override
     {
-        setenv("TZ", "UTC", 1);
-        tzset();
+        useTimeZone("UTC");
     }
 
     Stampel stampel;
@@ -131,6 +129,9 @@ TEST_F(StampelRead, ReadingFailuresLeaveTheRecord)
 {
     const QString folder = newFolder();
     write(folder + "/random.dat", QByteArray("\x30\x82\x01\x00random bytes", 16));
+    QFile oversized(folder + "/oversized.dat");
+    ASSERT_TRUE(oversized.open(QIODevice::WriteOnly) && oversized.resize(65 * 1024 * 1024));
+    oversized.close();
     const struct
     {
         const char* name;
@@ -141,6 +142,7 @@ TEST_F(StampelRead, ReadingFailuresLeaveTheRecord)
         {"signature: missing file", true, folder + "/missing.dat", -2},
         {"signature: random bytes", true, folder + "/random.dat", -1},
         {"signature: a seal file", true, path("seal/stp-seal.der"), -1},
+        {"signature: larger than 64 MiB", true, folder + "/oversized.dat", -2},
         {"seal: missing file", false, folder + "/missing.dat", -2},
         {"seal: random bytes", false, folder + "/random.dat", 0},
         {"seal: a signature file", false, path("seal/sig-valid.der"), 0},

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
+
 namespace StampelFixtures {
 
 QString path(const QString& name)
@@ -51,6 +54,12 @@ int run(const QString& program, const QStringList& arguments)
     if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
         return -1;
     return process.exitCode();
+}
+
+void useTimeZone(const char* zone)
+{
+    setenv("TZ", zone, 1);
+    tzset();
 }
 
 QString newFolder()

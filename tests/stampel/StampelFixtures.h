@@ -18,6 +18,9 @@ QString unzipEntry(const QString& package, const QString& entry, const QString& 
 // Runs a program; its exit code (-1 when it does not run).
 int run(const QString& program, const QStringList& arguments);
 
+// Sets the process's time zone (TZ), so local times in texts are fixed.
+void useTimeZone(const char* zone);
+
 // A new empty folder below the test run's temporary folder.
 QString newFolder();
 
