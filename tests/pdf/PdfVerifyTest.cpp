@@ -97,6 +97,7 @@ const RecordCase kRecords[] = {
     { "mixed: unsigned field", "mixed.pdf", "empty", PDF_SIG_NOT_SIGNED, PDF_SIG_KIND_NONE, -1, 0 },
     { "mixed: range outside the file", "mixed.pdf", "broken", PDF_SIG_UNKNOWN, PDF_SIG_KIND_PKCS7, -1, 0 },
     { "mixed: signed field after them", "mixed.pdf", "good", PDF_SIG_OK, PDF_SIG_KIND_PKCS7, -1, 1 },
+    { "mixed: /V not readable by number", "mixed.pdf", "direct", PDF_SIG_NOT_SIGNED, PDF_SIG_KIND_NONE, -1, 0 },
     { "mutool sign", "mutool.pdf", nullptr, PDF_SIG_OK, PDF_SIG_KIND_PKCS7, -1, 1 },
     { "pdfsig -add-signature", "pdfsig.pdf", "pdfsig", PDF_SIG_OK, PDF_SIG_KIND_PKCS7, -1, 1 },
     { "pdfsig, then changed", "pdfsig-tampered.pdf", "pdfsig", PDF_SIG_CHANGED, PDF_SIG_KIND_PKCS7, -1, 1 },
@@ -148,7 +149,7 @@ TEST(PdfVerify, FieldFacts)
 {
     Verified v(kFixtures + "/mixed.pdf");
     ASSERT_EQ(v.rc, 0) << v.error;
-    ASSERT_EQ(v.count(), 3);
+    ASSERT_EQ(v.count(), 4);
     const pdf_signature_record* good = v.field("good");
     ASSERT_NE(good, nullptr);
     EXPECT_EQ(good->page, 0);

@@ -150,13 +150,14 @@ std::vector<std::string> layout(const std::string& name)
         return { catalog("4 0 R"), kPages, page("5 0 R"), "<< /T (group) /Kids [5 0 R] >>",
             std::string("<< ") + kWidget + " /Parent 4 0 R /T (child) /V 6 0 R >>",
             placeholderSignature("Adobe.PPKLite", "adbe.pkcs7.detached") };
-    if (name == "mixed") // unsigned field, field with a range outside the file, signed field
-        return { catalog("4 0 R 5 0 R 7 0 R"), kPages, page("4 0 R 5 0 R 7 0 R"),
+    if (name == "mixed") // unsigned field, range outside the file, direct /V, then a signed field
+        return { catalog("4 0 R 5 0 R 7 0 R 9 0 R"), kPages, page("4 0 R 5 0 R 7 0 R 9 0 R"),
             std::string("<< ") + kWidget + " /T (empty) /P 3 0 R >>",
             std::string("<< ") + kWidget + " /T (broken) /P 3 0 R /V 6 0 R >>",
             "<< /Type /Sig /Filter /Adobe.PPKLite /ByteRange [0 10 900000 5] /Contents <3003020100> >>",
             std::string("<< ") + kWidget + " /T (good) /P 3 0 R /V 8 0 R /Lock << /Type /SigFieldLock >> >>",
-            placeholderSignature("Adobe.PPKLite", "adbe.pkcs7.detached") };
+            placeholderSignature("Adobe.PPKLite", "adbe.pkcs7.detached"),
+            std::string("<< ") + kWidget + " /T (direct) /P 3 0 R /V << /Type /Sig /Contents <3003020100> >> >>" };
     throw std::runtime_error("unknown layout " + name);
 }
 
