@@ -1,0 +1,367 @@
+#include "RdParseOfd.h"
+#include "RdSealCollector.h"
+#include "TempFolder.h"
+#include "UnitTool.h"
+#include "ViewerTestSupport.h"
+
+#include "CT_SealData.h"
+#include "Lexifold.h"
+#include "Stampel.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QRegularExpression>
+
+#include <cmath>
+#include <functional>
+
+namespace {
+
+using Edit = std::function<void(const QString& folder)>;
+
+QString corpus(const QString& name)
+{
+    return QStringLiteral(NIMBRA_CORPUS_DIR "/ofd/") + name;
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile in(path);
+    return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile out(path);
+    if (out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        out.write(bytes);
+}
+
+Edit appendTo(const QString& file, const QByteArray& bytes)
+{
+    return [=](const QString& folder) { writeFile(folder + file, readFile(folder + file) + bytes); };
+}
+
+Edit replaceIn(const QString& file, const QByteArray& from, const QByteArray& to)
+{
+    return [=](const QString& folder) { writeFile(folder + file, readFile(folder + file).replace(from, to)); };
+}
+
+Edit flipLastByte(const QString& file)
+{
+    return [=](const QString& folder) {
+        QByteArray bytes = readFile(folder + file);
+        bytes[bytes.size() - 1] = char(bytes.at(bytes.size() - 1) ^ 0x01);
+        writeFile(folder + file, bytes);
+    };
+}
+
+// Writes the check method and every reference's digest anew with algorithm.
+Edit redigest(const QString& file, const QByteArray& method, QCryptographicHash::Algorithm algorithm)
+{
+    return [=](const QString& folder) {
+        QString xml = QString::fromUtf8(readFile(folder + file));
+        static const QRegularExpression kMethod(QStringLiteral(" CheckMethod=\"[^\"]*\""));
+        xml.replace(kMethod, method.isNull() ? QString() : QStringLiteral(" CheckMethod=\"%1\"").arg(QString(method)));
+        static const QRegularExpression kReference(
+            QStringLiteral("FileRef=\"([^\"]+)\"><ofd:CheckValue>[^<]*</ofd:CheckValue>"));
+        QString out;
+        int last = 0;
+        auto it = kReference.globalMatch(xml);
+        while (it.hasNext()) {
+            const QRegularExpressionMatch m = it.next();
+            const QByteArray digest = QCryptographicHash::hash(readFile(folder + m.captured(1)), algorithm).toBase64();
+            out += xml.mid(last, m.capturedStart() - last);
+            out += QStringLiteral("FileRef=\"%1\"><ofd:CheckValue>%2</ofd:CheckValue>")
+                       .arg(m.captured(1), QString::fromLatin1(digest));
+            last = m.capturedEnd();
+        }
+        writeFile(folder + file, (out + xml.mid(last)).toUtf8());
+    };
+}
+
+QString certClass(int code)
+{
+    switch (code) {
+    case 0:
+        return QStringLiteral("ok");
+    case RdParseOfd::kNotVerified:
+        return QStringLiteral("unverified");
+    case -8:
+        return QStringLiteral("maker");
+    case -9:
+        return QStringLiteral("not-at-signing-time");
+    default:
+        return QStringLiteral("untrusted");
+    }
+}
+
+// "page:intact|modified:certificate" for every record of the load, in page order.
+QString describe(const LoadResult& result)
+{
+    QStringList out;
+    for (const PageInfo* page : result.pages) {
+        for (const CT_SealData* record : page->pkiDelegate->getSealDataList()) {
+            out << QStringLiteral("%1:%2:%3")
+                       .arg(record->pageIndex)
+                       .arg(record->docModified ? "modified" : "intact")
+                       .arg(certClass(record->certVerifyResult));
+        }
+    }
+    return out.join(' ');
+}
+
+const char* const kSignature999 = "/Doc_0/Signs/Sign_0/Signature.xml";
+const char* const kSignatureDigital = "/Doc_0/Signs/Sign_0/Signature.xml";
+
+QImage quadrants()
+{
+    QImage image(100, 100, QImage::Format_ARGB32);
+    image.fill(Qt::red);
+    for (int y = 0; y < 100; ++y) {
+        for (int x = 0; x < 100; ++x) {
+            if (x >= 50 && y < 50)
+                image.setPixelColor(x, y, Qt::green);
+            else if (x < 50 && y >= 50)
+                image.setPixelColor(x, y, Qt::yellow);
+            else if (x >= 50 && y >= 50)
+                image.setPixelColor(x, y, Qt::blue);
+        }
+    }
+    return image;
+}
+
+// The mean difference of two pictures of one size, per channel.
+double difference(const QImage& a, const QImage& b)
+{
+    const QImage x = a.convertToFormat(QImage::Format_ARGB32);
+    const QImage y = b.convertToFormat(QImage::Format_ARGB32).scaled(x.size());
+    double sum = 0;
+    for (int j = 0; j < x.height(); ++j) {
+        for (int i = 0; i < x.width(); ++i) {
+            const QColor p = x.pixelColor(i, j);
+            const QColor q = y.pixelColor(i, j);
+            sum += std::abs(p.red() - q.red()) + std::abs(p.green() - q.green()) + std::abs(p.blue() - q.blue())
+                + std::abs(p.alpha() - q.alpha());
+        }
+    }
+    return sum / (4.0 * x.width() * x.height());
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Edit)
+
+class TestSeals : public QObject
+{
+    Q_OBJECT
+private slots:
+    void sealLists_data()
+    {
+        QTest::addColumn<QString>("package");
+        QTest::addColumn<Edit>("edit");
+        QTest::addColumn<QString>("want");
+        const Edit none;
+        // Under the default trust store no corpus certificate is trusted.
+        QTest::newRow("999: PageRef is a page ID, intact") << "999.ofd" << none << "0:intact:untrusted";
+        QTest::newRow("999: a referenced file changed")
+            << "999.ofd" << appendTo("/Doc_0/Pages/Page_2/Content.xml", " ") << "0:modified:untrusted";
+        QTest::newRow("999: forged signature value")
+            << "999.ofd" << flipLastByte("/Doc_0/Signs/Sign_0/SignedValue.dat") << "0:modified:untrusted";
+        QTest::newRow("999: Signature.xml changed after signing")
+            << "999.ofd" << replaceIn(kSignature999, "Boundary=\"90.0 8.0", "Boundary=\"91.0 8.0")
+            << "0:modified:untrusted";
+        QTest::newRow("999: two seals on a page")
+            << "999.ofd"
+            << replaceIn("/Doc_0/Signs/Signatures.xml", "</ofd:Signatures>",
+                         "<ofd:Signature ID=\"2\" Type=\"Seal\" BaseLoc=\"/Doc_0/Signs/Sign_0/Signature.xml\"/>"
+                         "</ofd:Signatures>")
+            << "0:intact:untrusted 0:intact:untrusted";
+        QTest::newRow("999: PageRef as page number")
+            << "999.ofd" << replaceIn(kSignature999, "PageRef=\"10\"", "PageRef=\"2\"") << "1:modified:untrusted";
+        QTest::newRow("999: PageRef naming no page")
+            << "999.ofd" << replaceIn(kSignature999, "PageRef=\"10\"", "PageRef=\"77\"") << QString();
+        QTest::newRow("h: two seals, the first across five pages")
+            << "h.ofd" << none
+            << "0:intact:untrusted 0:intact:untrusted 1:intact:untrusted 2:intact:untrusted 3:intact:untrusted "
+               "4:intact:untrusted";
+        QTest::newRow("SESV4: certificate expired before signing")
+            << "SESV4SignDoc.ofd" << none << "0:intact:not-at-signing-time";
+        QTest::newRow("allprotected: intact") << "allprotected.ofd" << none << "0:intact:untrusted";
+        QTest::newRow("DigitalSign: bare signature") << "DigitalSign.ofd" << none << "0:intact:unverified";
+        QTest::newRow("testImageNotFound: two PKCS#7 signatures")
+            << "testImageNotFound.ofd" << none << "0:intact:unverified 0:intact:unverified";
+        QTest::newRow("reference outside the package")
+            << "DigitalSign.ofd"
+            << replaceIn(kSignatureDigital, "FileRef=\"/Doc_0/Document.xml\"", "FileRef=\"/../../../etc/hostname\"")
+            << "0:modified:unverified";
+        QTest::newRow("own Signatures.xml is not compared")
+            << "DigitalSign.ofd"
+            << replaceIn(kSignatureDigital, "</ofd:References>",
+                         "<ofd:Reference FileRef=\"/Doc_0/Signs/Signatures.xml\"><ofd:CheckValue>AAAA"
+                         "</ofd:CheckValue></ofd:Reference></ofd:References>")
+            << "0:intact:unverified";
+        const Edit otherSignatures = [](const QString& folder) {
+            writeFile(folder + "/Doc_0/Res/Signatures.xml", "<x/>");
+            replaceIn(kSignatureDigital, "</ofd:References>",
+                      "<ofd:Reference FileRef=\"/Doc_0/Res/Signatures.xml\"><ofd:CheckValue>AAAA"
+                      "</ofd:CheckValue></ofd:Reference></ofd:References>")(folder);
+        };
+        QTest::newRow("another Signatures.xml is compared") << "DigitalSign.ofd" << otherSignatures
+                                                            << "0:modified:unverified";
+        const struct
+        {
+            const char* name;
+            const char* method;
+            QCryptographicHash::Algorithm algorithm;
+            const char* want;
+        } kMethods[] = {
+            {"SM3 by identifier", nullptr, QCryptographicHash::Sha256, nullptr},
+            {"SHA256", "SHA256", QCryptographicHash::Sha256, "intact"},
+            {"SHA-256 by identifier", "2.16.840.1.101.3.4.2.1", QCryptographicHash::Sha256, "intact"},
+            {"SHA224", "SHA224", QCryptographicHash::Sha224, "intact"},
+            {"SHA244", "SHA244", QCryptographicHash::Sha224, "intact"},
+            {"SHA1", "SHA1", QCryptographicHash::Sha1, "intact"},
+            {"SHA-1 by identifier", "1.3.14.3.2.26", QCryptographicHash::Sha1, "intact"},
+            {"MD5 by identifier", "1.2.840.113549.2.5", QCryptographicHash::Md5, "intact"},
+            {"no method is MD5", "", QCryptographicHash::Md5, "intact"},
+            {"lower-case sha256 is unknown", "sha256", QCryptographicHash::Sha256, "modified"},
+        };
+        for (const auto& m : kMethods) {
+            if (!m.method) {
+                QTest::newRow(m.name) << "DigitalSign.ofd"
+                                      << replaceIn(kSignatureDigital, "CheckMethod=\"SM3\"",
+                                                   "CheckMethod=\"1.2.156.10197.1.401\"")
+                                      << "0:intact:unverified";
+                continue;
+            }
+            const QByteArray method = *m.method ? QByteArray(m.method) : QByteArray();
+            QTest::newRow(m.name) << "DigitalSign.ofd" << redigest(kSignatureDigital, method, m.algorithm)
+                                  << QStringLiteral("0:%1:unverified").arg(m.want);
+        }
+    }
+    void sealLists()
+    {
+        QFETCH(QString, package);
+        QFETCH(Edit, edit);
+        QFETCH(QString, want);
+        PackageFolder scratch;
+        QString path = corpus(package);
+        if (edit) {
+            const QString folder = scratch.path(QStringLiteral("unpacked"));
+            QVERIFY(ZipTool::extractDir(path, folder).ok());
+            edit(folder);
+            path = scratch.path(package);
+            QVERIFY(ZipTool::compressDir(path, folder, false));
+        }
+        const auto result = loadPackage(path);
+        QVERIFY2(result->failure.isEmpty(), qPrintable(result->failure));
+        QCOMPARE(describe(*result), want);
+    }
+
+    // Each stamp annotation of a seal across pages shows the slice its Clip
+    // selects, at its place on its own page.
+    void slicesAcrossPages()
+    {
+        const auto result = loadPackage(corpus(QStringLiteral("h.ofd")));
+        const Signatures::Entry entry = result->signatures->getEntries().first();
+        CT_SealData whole;
+        Stampel().GetSignDataWFilePath(entry.signatures.first()->getSignedValue().getPath(), &whole);
+        const QImage picture = QImage(whole.picPath).scaled(151, 151, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        QFile::remove(whole.picPath);
+        QVERIFY(!picture.isNull());
+        for (int page = 0; page < 5; ++page) {
+            const CT_SealData* record = result->pages.at(page)->pkiDelegate->getSealDataList().first();
+            QCOMPARE(record->sealX, UnitTool::mmToPixelF(202));
+            QCOMPARE(record->sealY, UnitTool::mmToPixelF(128.5));
+            const QImage slice(record->picPath);
+            QCOMPARE(slice.size(), QSize(UnitTool::mmToPixel(8), UnitTool::mmToPixel(40)));
+            QCOMPARE(record->sealPicWidth, slice.width());
+            QVERIFY(TCommon::TempFolder::contains(record->picPath));
+            const QImage part = picture.copy(int(std::lround(UnitTool::mmToPixelF(8 * page))), 0, slice.width(), 151);
+            QVERIFY2(difference(slice, part) < 12, qPrintable(QString::number(difference(slice, part))));
+        }
+        const QSet<QString> paths{result->pages.at(0)->pkiDelegate->getSealDataList().at(0)->picPath,
+                                  result->pages.at(1)->pkiDelegate->getSealDataList().at(0)->picPath};
+        QCOMPARE(paths.size(), 2);
+    }
+
+    void writeSealSlice_data()
+    {
+        QTest::addColumn<QRectF>("clip");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QColor>("topLeft");
+        QTest::addColumn<QColor>("bottomRight");
+        // The picture covers a boundary of 40 x 40 mm.
+        QTest::newRow("no clip") << QRectF() << QSize(151, 151) << QColor(Qt::red) << QColor(Qt::blue);
+        QTest::newRow("top-left quarter") << QRectF(0, 0, 20, 20) << QSize(76, 76) << QColor(Qt::red)
+                                          << QColor(Qt::red);
+        QTest::newRow("right half") << QRectF(20, 0, 20, 40) << QSize(76, 151) << QColor(Qt::green)
+                                    << QColor(Qt::blue);
+        QTest::newRow("clip past the boundary is cut") << QRectF(30, 30, 50, 50) << QSize(38, 38)
+                                                       << QColor(Qt::blue) << QColor(Qt::blue);
+        QTest::newRow("clip outside") << QRectF(50, 50, 10, 10) << QSize() << QColor() << QColor();
+    }
+    void writeSealSlice()
+    {
+        QFETCH(QRectF, clip);
+        QFETCH(QSize, size);
+        QFETCH(QColor, topLeft);
+        QFETCH(QColor, bottomRight);
+        PackageFolder scratch;
+        const QString source = scratch.path(QStringLiteral("seal.png"));
+        QVERIFY(quadrants().save(source));
+        const QString slice = RdSealCollector::writeSealSlice(source, QRectF(10, 10, 40, 40), clip);
+        if (!size.isValid()) {
+            QVERIFY(slice.isEmpty());
+            return;
+        }
+        const QImage image(slice);
+        QCOMPARE(image.size(), size);
+        QCOMPARE(image.pixelColor(2, 2), topLeft);
+        QCOMPARE(image.pixelColor(size.width() - 3, size.height() - 3), bottomRight);
+        QVERIFY(RdSealCollector::writeSealSlice(scratch.path(QStringLiteral("missing.png")), QRectF(0, 0, 1, 1),
+                                                QRectF())
+                    .isEmpty());
+    }
+
+    void hashAlgorithm_data()
+    {
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<int>("want");
+        QTest::newRow("SM3") << "SM3" << 0;
+        QTest::newRow("SM3 identifier") << "1.2.156.10197.1.401" << 0;
+        QTest::newRow("MD5") << "MD5" << 1;
+        QTest::newRow("absent") << QString() << 1;
+        QTest::newRow("MD5 identifier") << "1.2.840.113549.2.5" << 1;
+        QTest::newRow("SHA-1") << "SHA-1" << 2;
+        QTest::newRow("SHA1") << "SHA1" << 2;
+        QTest::newRow("SHA-1 identifier") << "1.3.14.3.2.26" << 2;
+        QTest::newRow("SHA256") << "SHA256" << 3;
+        QTest::newRow("SHA-256 identifier") << "2.16.840.1.101.3.4.2.1" << 3;
+        QTest::newRow("SHA244") << "SHA244" << 4;
+        QTest::newRow("SHA224") << "SHA224" << 4;
+        QTest::newRow("lower case") << "sm3" << 2;
+        QTest::newRow("SHA-256 spelled with a hyphen") << "SHA-256" << 2;
+    }
+    void hashAlgorithm()
+    {
+        QFETCH(QString, method);
+        QFETCH(int, want);
+        QCOMPARE(RdParseOfd::GetHashAlgorithm(method), want);
+    }
+
+    void recordWithoutSignedInfoIsNotValid()
+    {
+        CT_SealData record;
+        QVERIFY(RdParseOfd::VerifySeal(&record, nullptr));
+        QVERIFY(record.docModified);
+        QCOMPARE(record.certVerifyResult, RdParseOfd::kNotVerified);
+    }
+};
+
+QTEST_MAIN(TestSeals)
+#include "tst_seals.moc"
