@@ -20,7 +20,7 @@ struct StpSESSignature;
 // signatures are read in both the library's own form and the 2018 form;
 // they are built in the library's own form. Results are status codes:
 //   0 success
-//  -1 not a decodable seal signature
+//  -1 not a decodable seal signature (or, when sealing a folder, seal)
 //  -2 a file cannot be read (or is larger than the input cap)
 //  -3 the signing material cannot be read
 //  -4 no PIN set
@@ -29,6 +29,7 @@ struct StpSESSignature;
 //  -7 the signature value does not verify with the signer certificate
 //  -8 the seal maker's signature over the seal does not verify
 //  -9 the signer certificate is not valid at the recorded signing time
+// -10 a file cannot be written
 //   1 encoding failed, 2 a required value is missing or invalid,
 //   3 no seal signature structure; Certoria's codes (1001 and up) pass up.
 // A Stampel object owns the seal structures it builds; it is not copied.

@@ -159,6 +159,35 @@ TEST_F(StampelRead, ReadingFailuresLeaveTheRecord)
     }
 }
 
+TEST_F(StampelRead, DamagedFilesAreRefused)
+{
+    const QString folder = newFolder();
+    write(folder + "/Signature.xml", "seal test document");
+    for (const char* name : {"seal/sig-valid.der", "seal/stp-signature.der"}) {
+        SCOPED_TRACE(name);
+        const QByteArray whole = read(path(name));
+        for (int length = 0; length < whole.size(); length += 97) {
+            write(folder + "/damaged.dat", whole.left(length));
+            CT_SealData record;
+            EXPECT_EQ(stampel.GetSignDataWFilePath(folder + "/damaged.dat", &record), -1) << length;
+            EXPECT_EQ(stampel.VerifySignData(folder + "/damaged.dat", folder + "/Signature.xml"), -1) << length;
+        }
+        // Every byte up to the end of toSign (30 82 LL LL 30 82 LL LL) is
+        // covered by the checks; the 2018 form's signer certificate after it
+        // is left to the certificate check.
+        const int toSignEnd = 8 + (static_cast<unsigned char>(whole[6]) << 8 | static_cast<unsigned char>(whole[7]));
+        for (int at = 0; at < toSignEnd; at += 89) {
+            QByteArray flipped = whole;
+            flipped[at] = static_cast<char>(flipped[at] ^ 0x5a);
+            write(folder + "/damaged.dat", flipped);
+            CT_SealData record;
+            const long read = stampel.GetSignDataWFilePath(folder + "/damaged.dat", &record);
+            EXPECT_TRUE(read == 0 || read == -1) << at;
+            EXPECT_NE(stampel.VerifySignData(folder + "/damaged.dat", folder + "/Signature.xml"), 0) << at;
+        }
+    }
+}
+
 TEST_F(StampelRead, PictureBytesTwoCalls)
 {
     const QByteArray seal = read(corpusPath("seal/UserV4.esl"));
