@@ -1,7 +1,6 @@
 #include "Stampel.h"
 
 #include "Certoria.h"
-#include "SealAsn.h"
 #include "SealPicture.h"
 #include "SealReader.h"
 #include "SealRecord.h"
@@ -11,6 +10,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <cmath>
 #include <cstring>

@@ -9,7 +9,6 @@
 
 #include <QDateTime>
 #include <QDebug>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -73,6 +72,8 @@ bool placeSealCopy(const QString& seal, const QString& copy)
 
 bool Stampel::DecodeSealData(const unsigned char* bytes, long count, SESeal** out)
 {
+    if (!out)
+        return false;
     *out = count > 0 ? static_cast<SESeal*>(SealAsn::decode(&Stp::asn_DEF_StpSESeal, bytes, static_cast<size_t>(count)))
                      : nullptr;
     return *out != nullptr;
@@ -80,6 +81,8 @@ bool Stampel::DecodeSealData(const unsigned char* bytes, long count, SESeal** ou
 
 bool Stampel::DecodeSignData(const unsigned char* bytes, long count, SESSignature** out)
 {
+    if (!out)
+        return false;
     *out = count > 0 ? static_cast<SESSignature*>(
                SealAsn::decode(&Stp::asn_DEF_StpSESSignature, bytes, static_cast<size_t>(count)))
                      : nullptr;
