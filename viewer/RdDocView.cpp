@@ -79,6 +79,8 @@ double RdDocView::viewportTop(int offset) const
 
 void RdDocView::scrollToPage(int page)
 {
+    if (!scene->pageItem(page))
+        return;
     const double top = scene->pageTop(page);
     QScrollBar* bar = verticalScrollBar();
     bar->setValue(bar->value() + int(std::lround((top - viewportTop(0)) * transform().m22())));

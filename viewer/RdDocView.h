@@ -32,7 +32,8 @@ public:
     void setScale(double factor);
     // Stores the factor only (PDF pages are rendered again at it).
     void setScaleValue(double factor);
-    // Scrolls so the page's top is at the top of the viewport and makes it current.
+    // Scrolls so the page's top is at the top of the viewport and makes it
+    // current; a page that does not exist changes nothing.
     void scrollToPage(int page);
 
 signals:
