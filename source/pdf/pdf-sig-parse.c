@@ -325,11 +325,29 @@ fill_seal_time(const pdf_signature_record *rec, unsigned int item, int64_t *out)
 	return ok;
 }
 
+/* One Base64 DER certificate; NULL when it does not decode. */
+static X509 *
+decode_certificate(const char *text)
+{
+	size_t capacity = strlen(text) * 3 / 4 + 3, n = capacity;
+	unsigned char *der = malloc(capacity);
+	const unsigned char *p = der;
+	X509 *cert = NULL;
+
+	if (!der)
+		return NULL;
+	base64_decode(text, strlen(text), der, &n);
+	if (n <= capacity)
+		cert = d2i_X509(NULL, &p, (long)n);
+	free(der);
+	return cert;
+}
+
 /* Appends the Base64 DER certificates of a "|"-separated item. */
 static void
 append_certificate_list(const pdf_signature_record *rec, unsigned int item, STACK_OF(X509) *list)
 {
-	unsigned char *text = NULL, *der;
+	unsigned char *text = NULL;
 	char *piece, *save = NULL;
 	int len = 0;
 
@@ -337,18 +355,9 @@ append_certificate_list(const pdf_signature_record *rec, unsigned int item, STAC
 	{
 		for (piece = strtok_r((char *)text, "|", &save); piece; piece = strtok_r(NULL, "|", &save))
 		{
-			size_t n = strlen(piece) * 3 / 4 + 3;
-			const unsigned char *p;
-			X509 *cert;
-			der = malloc(n);
-			if (!der)
-				break;
-			base64_decode(piece, strlen(piece), der, &n);
-			p = der;
-			cert = d2i_X509(NULL, &p, (long)n);
+			X509 *cert = decode_certificate(piece);
 			if (cert && !sk_X509_push(list, cert))
 				X509_free(cert);
-			free(der);
 		}
 	}
 	free(text);

@@ -60,5 +60,5 @@ seal_signatures pkcs7
 "$fixture" skeleton unsigned.pdf unsigned
 mutool sign -s "$pki/rsa-signer.p12" -P test -o mutool.pdf unsigned.pdf 4 >/dev/null
 pdfsig -nssdir "sql:$pki/nss" -add-signature -nick signer -reason "pdfsig test" \
-    -new-signature-field-name pdfsig unsigned.pdf pdfsig.pdf >/dev/null
+    -new-signature-field-name pdfsig unsigned.pdf pdfsig.pdf >pdfsig.log 2>&1
 "$fixture" tamper pdfsig.pdf pdfsig-tampered.pdf
