@@ -1,6 +1,7 @@
 #include "SealPicture.h"
 
 #include "Stampel.h"
+#include "StampelUtil.h"
 
 #include <QBuffer>
 #include <QDebug>
@@ -29,8 +30,7 @@ QSize SealPicture::pixelsOf(long widthMm, long heightMm)
 
 bool SealPicture::write(const QString& path, const QByteArray& picture, QSize size)
 {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(picture.constData());
-    if (!Stampel::Save2File(path.toLocal8Bit().toStdString(), bytes, static_cast<unsigned long>(picture.size()))) {
+    if (!StampelUtil::writeFile(path, picture)) {
         qWarning() << "SealPicture::write" << "cannot write" << path;
         return false;
     }

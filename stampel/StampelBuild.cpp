@@ -52,15 +52,11 @@ QString folderOf(const QString& path)
     return slash < 0 ? QStringLiteral(".") : path.left(slash);
 }
 
-bool writeBytes(const QString& path, const QByteArray& bytes)
-{
-    return Stampel::Save2File(path.toLocal8Bit().toStdString(), reinterpret_cast<const unsigned char*>(bytes.constData()),
-                              static_cast<unsigned long>(bytes.size())) == 1;
-}
-
 // Puts the seal file in the document folder as Seal.esl, replacing one there.
 bool placeSealCopy(const QString& seal, const QString& copy)
 {
+    if (!QFileInfo(seal).isFile())
+        return false;
     if (QFileInfo(seal).canonicalFilePath() == QFileInfo(copy).canonicalFilePath())
         return QFileInfo::exists(copy);
     if (QFileInfo::exists(copy) && !QFile::remove(copy))
@@ -186,7 +182,7 @@ long Stampel::EncodederSESeal(const QString& sealPath)
         return 2;
     if (!SealAsn::constraintsHold(&Stp::asn_DEF_StpSESeal, seal))
         return 1;
-    return writeBytes(sealPath, der) ? 0 : -10;
+    return StampelUtil::writeFile(sealPath, der) ? 0 : -10;
 }
 
 bool Stampel::isPfxPath() const
@@ -265,7 +261,7 @@ long Stampel::EncodederSignature(const QString& signaturePath)
     const QByteArray der = SealAsn::encode(&Stp::asn_DEF_StpSESSignature, signature);
     if (der.isEmpty())
         return 1;
-    return writeBytes(signaturePath, der) ? 0 : -10;
+    return StampelUtil::writeFile(signaturePath, der) ? 0 : -10;
 }
 
 long Stampel::EncodederSignatureData(const QString& signaturePath, SESeal* sealToSign)

@@ -1,5 +1,7 @@
 #include "StampelUtil.h"
 
+#include "Stampel.h"
+
 #include <QDateTime>
 #include <QFile>
 
@@ -18,6 +20,12 @@ std::optional<QByteArray> readFile(const QString& path)
     if (file.error() != QFileDevice::NoError)
         return std::nullopt;
     return content;
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    return Stampel::Save2File(path.toLocal8Bit().toStdString(), reinterpret_cast<const unsigned char*>(bytes.constData()),
+                              static_cast<unsigned long>(bytes.size())) == 1;
 }
 
 std::optional<QByteArray> decodeBase64(const QString& text)

@@ -16,6 +16,9 @@ constexpr qint64 kMaxInputSize = 64 * 1024 * 1024;
 // The whole file, or nothing when it cannot be read or is too large.
 std::optional<QByteArray> readFile(const QString& path);
 
+// Writes the bytes to the file (Stampel::Save2File); false unless all were written.
+bool writeFile(const QString& path, const QByteArray& bytes);
+
 // Strict Base64 (no line breaks); nothing for empty or invalid text.
 std::optional<QByteArray> decodeBase64(const QString& text);
 
