@@ -76,22 +76,26 @@ bool setUtcTime(UTCTime_t& member, time_t when)
     return asn_time2UT(&member, &local, 1) != nullptr;
 }
 
-std::optional<time_t> utcTimeOf(const UTCTime_t& time)
+// Runs an asn1c time conversion, which reports failure as -1 with errno
+// changed from EPERM.
+static std::optional<time_t> converted(time_t (*convert)(const OCTET_STRING_t*, struct tm*, int),
+                                       const OCTET_STRING_t& time)
 {
     errno = EPERM;
-    const time_t result = asn_UT2time(&time, nullptr, 0);
+    const time_t result = convert(&time, nullptr, 0);
     if (result == static_cast<time_t>(-1) && errno != EPERM)
         return std::nullopt;
     return result;
 }
 
+std::optional<time_t> utcTimeOf(const UTCTime_t& time)
+{
+    return converted(asn_UT2time, time);
+}
+
 std::optional<time_t> generalizedTimeOf(const GeneralizedTime_t& time)
 {
-    errno = EPERM;
-    const time_t result = asn_GT2time(&time, nullptr, 0);
-    if (result == static_cast<time_t>(-1) && errno != EPERM)
-        return std::nullopt;
-    return result;
+    return converted(asn_GT2time, time);
 }
 
 } // namespace SealAsn

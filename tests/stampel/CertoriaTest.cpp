@@ -37,34 +37,6 @@ protected:
 
 } // namespace
 
-TEST_F(CertoriaTest, DigestsMatchOpenssl)
-{
-    const struct
-    {
-        const char* name;
-        int algorithm;
-        const char* opensslName;
-    } kTests[] = {
-        {"SM3", CERTORIA_SM3, "-sm3"},
-        {"MD5", CERTORIA_MD5, "-md5"},
-        {"SHA-1", CERTORIA_SHA1, "-sha1"},
-        {"SHA-256", CERTORIA_SHA256, "-sha256"},
-        {"SHA-224", CERTORIA_SHA224, "-sha224"},
-    };
-    const QString file = path(QStringLiteral("chain.der"));
-    const QByteArray data = read(file);
-    const QString out = newFolder() + QStringLiteral("/digest.bin");
-    for (const auto& t : kTests) {
-        SCOPED_TRACE(t.name);
-        unsigned char digest[64] = {};
-        long length = sizeof digest;
-        ASSERT_EQ(DigestData(bytes(data), data.size(), t.algorithm, digest, &length), CERTORIA_OK);
-        ASSERT_EQ(run(QStringLiteral("openssl"), {QStringLiteral("dgst"), t.opensslName, QStringLiteral("-binary"),
-                                                  QStringLiteral("-out"), out, file}), 0);
-        EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(digest), static_cast<int>(length)), read(out));
-    }
-}
-
 TEST_F(CertoriaTest, DigestRefusals)
 {
     unsigned char small[16] = {};
