@@ -125,7 +125,11 @@ QString RdSealCollector::writeSealSlice(const QString& picturePath, const QRectF
 {
     const QImage picture(picturePath);
     const QRectF visible = visibleBox(boundary, clip);
-    if (picture.isNull() || visible.isEmpty() || boundary.width() <= 0 || boundary.height() <= 0)
+    if (picture.isNull()) {
+        qWarning() << "RdSealCollector::writeSealSlice" << "the seal picture is no image:" << picturePath;
+        return QString();
+    }
+    if (visible.isEmpty() || boundary.width() <= 0 || boundary.height() <= 0)
         return QString();
     const double sx = picture.width() / boundary.width();
     const double sy = picture.height() / boundary.height();
