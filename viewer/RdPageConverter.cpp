@@ -19,6 +19,7 @@ const int kMaxBlockDepth = 64;
 const int kGlyphPixels = 256;
 const double kA4Width = 210;
 const double kA4Height = 297;
+const int kMaxCachedGlyphs = 20000;
 
 int toInt(const QString& text)
 {
@@ -279,16 +280,13 @@ void RdPageConverter::textToDrawData(const CT_Text* text, QList<OfdDrawData*>& l
     font.setItalic(text->italic);
     font.setWeight(text->stroke || fontName.contains(QLatin1String("Bold")) ? 75 : qtWeight(text->weight));
 
-    const double scale = UnitTool::mmToPixelF(text->size) / kGlyphPixels;
+    const double sizePx = UnitTool::mmToPixelF(text->size);
+    const QString fontKey = font.key() + QChar(0x1f) + QString::number(sizePx, 'g', 17) + QChar(0x1f);
     for (const TextCode& code : text->getTextCodes()) {
         for (const Glyph& glyph : layoutTextCode(code, text->size)) {
-            // A run of several characters is one string with 95 % letter spacing.
-            font.setLetterSpacing(QFont::PercentageSpacing, glyph.text.size() > 1 ? 95 : 100);
-            QPainterPath outline;
-            outline.addText(0, 0, font, glyph.text);
-            const QTransform at(scale, 0, 0, scale, UnitTool::mmToPixelF(glyph.position.x()),
-                                   UnitTool::mmToPixelF(glyph.position.y()));
-            data->path.addPath(at.map(outline));
+            data->path.addPath(outline(font, fontKey, sizePx, glyph.text)
+                                   .translated(UnitTool::mmToPixelF(glyph.position.x()),
+                                               UnitTool::mmToPixelF(glyph.position.y())));
         }
     }
     if (!data->path.isEmpty())
@@ -331,6 +329,24 @@ void RdPageConverter::imageToDrawData(const CT_Image* image, QList<OfdDrawData*>
     const QSize target(std::min(kMaxImageSide, std::max(1, int(std::ceil(width)))),
                        std::min(kMaxImageSide, std::max(1, int(std::ceil(height)))));
     data->image = loadImage(image->resourceID, target);
+}
+
+QPainterPath RdPageConverter::outline(QFont font, const QString& fontKey, double sizePx, const QString& text) const
+{
+    const QString key = fontKey + text;
+    const auto cached = m_glyphs.constFind(key);
+    if (cached != m_glyphs.constEnd())
+        return *cached;
+    // A run of several characters is one string with 95 % letter spacing.
+    font.setLetterSpacing(QFont::PercentageSpacing, text.size() > 1 ? 95 : 100);
+    QPainterPath glyphs;
+    glyphs.addText(0, 0, font, text);
+    const double scale = sizePx / kGlyphPixels;
+    const QPainterPath scaled = QTransform::fromScale(scale, scale).map(glyphs);
+    if (m_glyphs.size() >= kMaxCachedGlyphs)
+        m_glyphs.clear();
+    m_glyphs.insert(key, scaled);
+    return scaled;
 }
 
 QImage RdPageConverter::loadImage(int resourceId, const QSize& target) const

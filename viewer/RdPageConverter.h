@@ -3,6 +3,9 @@
 #include "OfdDrawData.h"
 
 #include <QColor>
+#include <QFont>
+#include <QHash>
+#include <QPainterPath>
 #include <QList>
 #include <QPointF>
 #include <QString>
@@ -57,6 +60,10 @@ public:
 private:
     void convertBlock(const CT_PageBlock* block, QList<OfdDrawData*>& list, int depth) const;
     QImage loadImage(int resourceId, const QSize& target) const;
+    // Glyph outlines at a pixel size, made once per converter; fontKey
+    // names the font and size.
+    QPainterPath outline(QFont font, const QString& fontKey, double sizePx, const QString& text) const;
 
     const Document* m_document;
+    mutable QHash<QString, QPainterPath> m_glyphs;
 };
