@@ -1,10 +1,15 @@
 #include "PassageMainWindow.h"
 
+#include "DocDataDelegate.h"
+#include "OfdDrawData.h"
+#include "PageInfo.h"
 #include "RdAboutDialog.h"
 #include "RdAddSignature.h"
 #include "RdCenterWidget.h"
 #include "RdCertificateDialog.h"
 #include "RdPageToolWidget.h"
+#include "RdParseOfd.h"
+#include "RdPkiDelegate.h"
 #include "RdPrompt.h"
 #include "RdScaleToolWidget.h"
 #include "RdToolBarItem.h"
@@ -15,7 +20,9 @@
 #include <QDebug>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -106,7 +113,12 @@ PassageMainWindow::PassageMainWindow(QWidget* parent)
     initStyle();
 }
 
-PassageMainWindow::~PassageMainWindow() = default;
+PassageMainWindow::~PassageMainWindow()
+{
+    // Loaders still running are stopped before the tabs they fill go away.
+    qDeleteAll(m_loaders.keys());
+    m_loaders.clear();
+}
 
 void PassageMainWindow::initStyle()
 {
@@ -281,12 +293,175 @@ bool PassageMainWindow::openFile()
     if (path.isEmpty())
         return false;
     openFile(path);
+    setDefaultSealPaths();
     return true;
 }
 
 void PassageMainWindow::openFile(const QString& filePath)
 {
     qDebug() << "PassageMainWindow::openFile" << filePath;
+    if (RdCenterWidget* open = findOpenDocument(filePath)) {
+        m_tabWidget->setCurrentWidget(open);
+        return;
+    }
+    if (QFileInfo(filePath).suffix().compare("pdf", Qt::CaseInsensitive) == 0) {
+        RdPrompt::instance()->warning(this, QStringLiteral("提示"), tr("PDF documents cannot be opened yet."));
+        return;
+    }
+    openOfdFile(filePath);
+}
+
+RdCenterWidget* PassageMainWindow::findOpenDocument(const QString& filePath) const
+{
+    const QString canonical = QFileInfo(filePath).canonicalFilePath();
+    if (canonical.isEmpty())
+        return nullptr;
+    for (RdCenterWidget* tab : m_centerWidgets) {
+        if (QFileInfo(tab->documentPath()).canonicalFilePath() == canonical)
+            return tab;
+    }
+    return nullptr;
+}
+
+RdCenterWidget* PassageMainWindow::createCenterWidget(const QString& filePath, int docType)
+{
+    setActionsEnabled(true);
+    // Signing, saving and printing arrive with the signing workflow.
+    setActionTypesEnabled({ActionSave, ActionPrint, ActionInsertSeal}, false);
+    m_docType = docType;
+
+    auto* tab = new RdCenterWidget;
+    connect(tab, &RdCenterWidget::sigPageChange, m_pageTool, &RdPageToolWidget::setCurrentPage);
+    connect(tab, &RdCenterWidget::sigZoomIn, m_scaleTool, &RdScaleToolWidget::onZoomInClicked);
+    connect(tab, &RdCenterWidget::sigZoomOut, m_scaleTool, &RdScaleToolWidget::onZoomOutClicked);
+    connect(tab, &RdCenterWidget::sigCerEmpty, this, &PassageMainWindow::onCerEmpty);
+    tab->resize(m_tabWidget->size());
+    addCenterWidget(tab, QFileInfo(filePath).fileName());
+    tab->collapseLeftPanel();
+    tab->show();
+    tab->setDocType(docType);
+    tab->setDocumentPath(filePath);
+    m_scaleTool->setScale(tab->scale());
+    return tab;
+}
+
+void PassageMainWindow::openOfdFile(const QString& filePath)
+{
+    RdCenterWidget* tab = createCenterWidget(filePath, 1);
+    auto* loader = new RdParseOfd;
+    connect(loader, &RdParseOfd::sigPageFinish, this, &PassageMainWindow::onPageFinish, Qt::QueuedConnection);
+    connect(loader, &RdParseOfd::sigProgress, this, &PassageMainWindow::onLoadFileProgress);
+    connect(loader, &RdParseOfd::sigDocumentReady, this, &PassageMainWindow::onDocumentReady);
+    connect(loader, &RdParseOfd::sigSendSign, this, &PassageMainWindow::onSendSign);
+    connect(loader, &RdParseOfd::sigLoadFailed, this, &PassageMainWindow::onLoadFailed);
+    m_loaders.insert(loader, tab);
+    loader->startParse(filePath);
+}
+
+RdCenterWidget* PassageMainWindow::loaderTab(RdParseOfd* loader) const
+{
+    return m_loaders.value(loader, nullptr);
+}
+
+void PassageMainWindow::finishLoader(RdParseOfd* loader)
+{
+    m_loaders.remove(loader);
+    delete loader;
+}
+
+void PassageMainWindow::onDocumentReady(QSharedPointer<OFD> ofd)
+{
+    if (RdCenterWidget* tab = loaderTab(qobject_cast<RdParseOfd*>(sender())))
+        tab->setDocument(ofd);
+}
+
+void PassageMainWindow::onSendSign(Signatures* signatures, QString tempPath)
+{
+    RdCenterWidget* tab = loaderTab(qobject_cast<RdParseOfd*>(sender()));
+    if (!tab)
+        return;
+    auto* delegate = new DocDataDelegate;
+    delegate->addSignatures(signatures);
+    delegate->setTempPath(tempPath);
+    tab->connectDelegate(delegate);
+}
+
+void PassageMainWindow::onPageFinish(PageInfo* page, QList<OfdDrawData*> dataList)
+{
+    auto* loader = qobject_cast<RdParseOfd*>(sender());
+    const bool last = page->pageCount == page->pageIndex + 1;
+    if (RdCenterWidget* tab = loaderTab(loader)) {
+        tab->setTempPath(page->tempPath);
+        tab->setPageCount(page->pageCount);
+        tab->addOfdPage(&page->size, dataList);
+        tab->loadPageSignatures(page->pkiDelegate);
+        if (tab == curCenterWidget()) {
+            m_pageTool->setPageCount(page->pageCount);
+            m_pageTool->setCurrentPage(tab->currentPage());
+        }
+        if (last)
+            tab->showView();
+    } else {
+        // The tab was closed while loading: the page goes nowhere.
+        delete page->pkiDelegate;
+        qDeleteAll(dataList);
+    }
+    delete page;
+    if (last && m_loaders.contains(loader))
+        finishLoader(loader);
+}
+
+void PassageMainWindow::onLoadFileProgress(double value)
+{
+    if (RdCenterWidget* tab = loaderTab(qobject_cast<RdParseOfd*>(sender())))
+        tab->setLoadProgress(value);
+}
+
+void PassageMainWindow::onLoadFailed(QString reason)
+{
+    auto* loader = qobject_cast<RdParseOfd*>(sender());
+    RdCenterWidget* tab = loaderTab(loader);
+    const QString path = tab ? tab->documentPath() : QString();
+    if (m_loaders.contains(loader))
+        finishLoader(loader);
+    if (!tab)
+        return;
+    closePassageRequest(m_centerWidgets.indexOf(tab));
+    RdPrompt::instance()->warning(this, QStringLiteral("提示"),
+                                  tr("The document %1 could not be opened: %2").arg(path, reason));
+}
+
+void PassageMainWindow::setDefaultSealPaths()
+{
+    const QString folder = QCoreApplication::applicationDirPath();
+    QString seal;
+    QString cert;
+    if (m_docType == 1) {
+        seal = folder + "/Seal.esl";
+        cert = folder + "/SM2.pfx";
+    } else if (m_docType == 0) {
+        seal = folder + "/seal.png";
+        cert = folder + "/pdf.pfx";
+    }
+    m_sealPanel->setStampPath(seal);
+    m_sealPanel->setCertPath(cert);
+}
+
+bool PassageMainWindow::VerifySeal(CT_SealData* psealdata)
+{
+    RdCenterWidget* tab = curCenterWidget();
+    DocDataDelegate* delegate = tab ? tab->docDelegate() : nullptr;
+    return RdParseOfd::VerifySeal(psealdata, delegate ? delegate->getSignatures() : nullptr);
+}
+
+int PassageMainWindow::GetHashAlgorithm(QString qsAlgorithmType)
+{
+    return RdParseOfd::GetHashAlgorithm(qsAlgorithmType);
+}
+
+QSharedPointer<OFD> PassageMainWindow::unzipFile(QString filePath, QString& tempPath)
+{
+    return RdParseOfd::unzipFile(filePath, tempPath);
 }
 
 void PassageMainWindow::saveFile()
@@ -339,8 +514,15 @@ void PassageMainWindow::changeCurrentPassage(int index)
 void PassageMainWindow::closePassageRequest(int index)
 {
     m_tabWidget->removeTab(index);
-    if (index >= 0 && index < m_centerWidgets.size())
-        delete m_centerWidgets.takeAt(index);
+    if (index >= 0 && index < m_centerWidgets.size()) {
+        RdCenterWidget* tab = m_centerWidgets.takeAt(index);
+        // A loader still filling this tab reaches it no more.
+        for (auto it = m_loaders.begin(); it != m_loaders.end(); ++it) {
+            if (it.value() == tab)
+                it.value() = nullptr;
+        }
+        delete tab;
+    }
 
     if (!m_centerWidgets.isEmpty()) {
         const int current = m_tabWidget->currentIndex();

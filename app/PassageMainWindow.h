@@ -5,7 +5,11 @@
 #include <QList>
 #include <QMainWindow>
 #include <QMap>
+#include <QSharedPointer>
 
+class CT_SealData;
+class OFD;
+class OfdDrawData;
 class QAction;
 class QMenu;
 class QTabWidget;
@@ -15,8 +19,11 @@ class RdAddSignature;
 class RdCenterWidget;
 class RdCertificateDialog;
 class RdPageToolWidget;
+class RdParseOfd;
 class RdScaleToolWidget;
 class RdToolBarItem;
+class Signatures;
+struct PageInfo;
 
 // The main window: one tab per open document, menus, tool bar, seal side
 // panel and the dialogs.
@@ -37,6 +44,9 @@ public:
 public slots:
     void openFile(const QString& filePath);
     bool openFile();
+    bool VerifySeal(CT_SealData* psealdata);
+    int GetHashAlgorithm(QString qsAlgorithmType);
+    QSharedPointer<OFD> unzipFile(QString filePath, QString& tempPath);
     void saveFile();
     void saveFileAs();
     void changeCurrentPassage(int index);
@@ -54,6 +64,8 @@ public slots:
     void onPageTurn(int page);
     void onZoomChanged(qreal scale);
     void onCerEmpty();
+    void onPageFinish(PageInfo* page, QList<OfdDrawData*> dataList);
+    void onLoadFileProgress(double value);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -67,6 +79,16 @@ private:
     void createToolBarItems(const QStringList& texts, const QStringList& iconKeys,
                             const QList<ActionType>& types, QToolBar* toolBar);
     void initStyle();
+    void openOfdFile(const QString& filePath);
+    RdCenterWidget* createCenterWidget(const QString& filePath, int docType);
+    RdCenterWidget* findOpenDocument(const QString& filePath) const;
+    void setDefaultSealPaths();
+    // The tab a loader fills; null once that tab was closed.
+    RdCenterWidget* loaderTab(RdParseOfd* loader) const;
+    void finishLoader(RdParseOfd* loader);
+    void onDocumentReady(QSharedPointer<OFD> ofd);
+    void onSendSign(Signatures* signatures, QString tempPath);
+    void onLoadFailed(QString reason);
     void followTab(RdCenterWidget* tab);
     bool saveBeforeClose(RdCenterWidget* tab);
 
@@ -84,4 +106,5 @@ private:
     QMap<QAction*, ActionType> m_actionMap;
     QMap<RdToolBarItem*, ActionType> m_toolItemMap;
     int m_docType = 1;
+    QMap<RdParseOfd*, RdCenterWidget*> m_loaders;
 };

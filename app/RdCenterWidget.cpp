@@ -1,21 +1,256 @@
 #include "RdCenterWidget.h"
 
+#include "CT_SealData.h"
+#include "CertDetailInfo.h"
+#include "DocDataDelegate.h"
+#include "OFD.h"
+#include "RdAttributeDialog.h"
+#include "RdDocView.h"
+#include "RdLeftToolWidget.h"
+#include "RdPkiDelegate.h"
+#include "RdProgressWidget.h"
+#include "RdShowcertificationresults.h"
+#include "RdSignTipsWidget.h"
+#include "ZipTool.h"
+
+#include <QDebug>
+#include <QFileInfo>
+#include <QMouseEvent>
+#include <QTimer>
+
+namespace {
+
+const int kTipsHeight = 35;
+const int kThumbnailInterval = 100;
+const int kOverlayHideDelay = 300;
+
+enum AttributeTab { SignatureTab = 0, TimestampTab = 1 };
+
+} // namespace
+
 RdCenterWidget::RdCenterWidget(QWidget* parent)
     : QWidget(parent)
 {
+    m_leftPanel = new RdLeftToolWidget(this);
+    connect(m_leftPanel, &RdLeftToolWidget::sigCollected, this, &RdCenterWidget::onCollected);
+    connect(m_leftPanel, &RdLeftToolWidget::sigThumbnailChange, this, &RdCenterWidget::onThumbnailChange);
+    connect(m_leftPanel, &RdLeftToolWidget::sigItemClicked, this, &RdCenterWidget::onItemClicked);
+
+    m_docView = new RdDocView(this);
+    m_docView->setAlignment(Qt::AlignCenter);
+    connect(m_docView, &RdDocView::sigScrollChange, this, &RdCenterWidget::onScrollChange);
+    connect(m_docView, &RdDocView::sigSealClicked, this, &RdCenterWidget::onSealClicked);
+    connect(m_docView, &RdDocView::sigZoomIn, this, &RdCenterWidget::sigZoomIn);
+    connect(m_docView, &RdDocView::sigZoomOut, this, &RdCenterWidget::sigZoomOut);
+    connect(m_docView, &RdDocView::sigSealDataWithNoRect, this, &RdCenterWidget::getSealDataWithNoRect);
+    m_docView->hide();
+
+    m_tipsBar = new RdSignTipsWidget(this);
+    connect(m_tipsBar, &RdSignTipsWidget::sigShowSignList, this, [this] {
+        if (m_leftPanel->isCollapsed())
+            m_leftPanel->showSignaturePage();
+        else
+            m_leftPanel->onCollected(true);
+    });
+    connect(m_tipsBar, &RdSignTipsWidget::sigSignProperty, this,
+            [this](CT_SealData* record) { showProperties(record, SignatureTab); });
+    connect(m_tipsBar, &RdSignTipsWidget::sigSignTimestamp, this,
+            [this](CT_SealData* record) { showProperties(record, TimestampTab); });
+
+    m_attributeDialog = new RdAttributeDialog;
+    m_attributeDialog->resize(530, 550);
+    m_resultDialog = new RdShowcertificationresults;
+    m_resultDialog->resize(530, 550);
+
+    m_thumbTimer = new QTimer(this);
+    m_thumbTimer->setInterval(kThumbnailInterval);
+    connect(m_thumbTimer, &QTimer::timeout, this, &RdCenterWidget::onLoadThumbnail);
+
+    m_progress = new RdProgressWidget(this);
+    m_progress->hide();
 }
 
-RdCenterWidget::~RdCenterWidget() = default;
+RdCenterWidget::~RdCenterWidget()
+{
+    qDebug() << "RdCenterWidget::~RdCenterWidget";
+    delete m_attributeDialog;
+    delete m_resultDialog;
+    delete m_docDelegate;
+    // The view's items and the seal records go before the model they point into.
+    delete m_docView;
+    qDeleteAll(m_pageDelegates);
+    m_pageDelegates.clear();
+    m_document.reset();
+    if (m_removeTempFiles && QFileInfo(m_tempPath).isDir())
+        ZipTool::deleteFolder(m_tempPath);
+}
+
+void RdCenterWidget::setDocType(int type)
+{
+    m_docType = type;
+}
+
+void RdCenterWidget::setDocumentPath(const QString& path)
+{
+    m_documentPath = path;
+}
+
+void RdCenterWidget::setTempPath(const QString& path)
+{
+    m_tempPath = path;
+}
+
+void RdCenterWidget::collapseLeftPanel()
+{
+    m_leftPanel->onCollected(true);
+}
+
+void RdCenterWidget::connectDelegate(DocDataDelegate* delegate)
+{
+    delete m_docDelegate;
+    m_docDelegate = delegate;
+}
+
+void RdCenterWidget::setDocument(const QSharedPointer<OFD>& document)
+{
+    m_document = document;
+}
+
+void RdCenterWidget::setPageCount(int count)
+{
+    m_pageCount = count;
+}
+
+void RdCenterWidget::setPageHeight(int height)
+{
+    m_pageHeight = height;
+    if (m_docDelegate)
+        m_docDelegate->setPageHeight(height);
+}
+
+void RdCenterWidget::addOfdPage(const QSizeF* size, const QList<OfdDrawData*>& dataList)
+{
+    m_docView->addOfdPage(*size, dataList);
+}
+
+void RdCenterWidget::loadPageSignatures(RdPkiDelegate* delegate)
+{
+    m_pageDelegates.append(delegate);
+    const QList<CT_SealData*> records = delegate->getSealDataList();
+    for (int k = 0; k < records.size(); ++k) {
+        listRecord(delegate, records[k], records[k]->pageIndex, k, true);
+        foldIntoSummary(records[k]);
+    }
+    if (records.isEmpty())
+        return;
+    m_hasSignatures = true;
+    if (m_allValid)
+        m_tipsSeal = records.first();
+}
+
+void RdCenterWidget::listRecord(RdPkiDelegate* delegate, CT_SealData* record, int page, int index, bool draw)
+{
+    CertDetailInfo details;
+    delegate->getCertInfo(QString::fromUtf8(record->signCert), record->signCert.size(), record->docFormat, details);
+    m_leftPanel->addSignatureItem(record, details, page, index);
+    if (!draw)
+        return;
+    const QRectF place(int(record->sealX), int(record->sealY), record->sealPicWidth, record->sealPicHeigth);
+    m_docView->addSeal(record->picPath, place, record->pageIndex, index);
+}
+
+void RdCenterWidget::foldIntoSummary(CT_SealData* record)
+{
+    if (m_allValid && record->certVerifyResult != 0) {
+        m_allValid = false;
+        m_tipsSeal = record;
+    }
+    if (!m_anyModified)
+        m_anyModified = record->docModified;
+    if (!m_hasCertifying) {
+        m_hasCertifying = record->certifyFlag != 0;
+        if (m_hasCertifying)
+            m_tipsSeal = record;
+    }
+    if (!m_hasTimestamp && record->hasTsa)
+        m_hasTimestamp = true;
+    if (m_hasCertifying)
+        m_certifyLevel = record->ltvEnabled;
+}
+
+void RdCenterWidget::updateSignTips()
+{
+    const bool valid = m_allValid && !m_anyModified;
+    QString text;
+    int state;
+    if (!m_hasSignatures) {
+        state = RdSignTipsWidget::TipsUnsigned;
+        text = tr("This document is unsigned and the publisher is unknown");
+        qDebug() << "RdCenterWidget::updateSignTips" << text;
+    } else {
+        if (valid)
+            m_tipsBar->setTimestampVisible(m_hasTimestamp);
+        if (m_hasCertifying)
+            state = valid ? RdSignTipsWidget::TipsCertifiedValid : RdSignTipsWidget::TipsCertifiedInvalid;
+        else
+            state = valid ? RdSignTipsWidget::TipsAllValid : RdSignTipsWidget::TipsInvalid;
+        text = valid ? tr("Signed and all signatures are valid") : tr("At least one signature is invalid");
+    }
+    m_tipsBar->setText(text);
+    m_tipsBar->setStatus(state);
+    m_tipsBar->setSealData(m_tipsSeal);
+    if (m_hasCertifying)
+        m_tipsBar->setLevel(m_certifyLevel);
+}
+
+void RdCenterWidget::setLoadProgress(double percent)
+{
+    if (m_progress->isHidden())
+        m_progress->show();
+    m_progress->setValue(int(percent));
+    if (percent == 100.0)
+        QTimer::singleShot(kOverlayHideDelay, this, [this] { m_progress->hide(); });
+}
+
+void RdCenterWidget::showView()
+{
+    m_firstShow = true;
+    m_docView->show();
+    updateSignTips();
+}
+
+RdPkiDelegate* RdCenterWidget::getPageDelegate(int page) const
+{
+    if (m_pageDelegates.isEmpty() || page < 0 || page > m_pageDelegates.size())
+        return nullptr;
+    if (m_pageDelegates.size() == 1)
+        return page <= 1 ? m_pageDelegates.first() : nullptr;
+    return m_pageDelegates.value(page, nullptr);
+}
+
+int RdCenterWidget::currentPageSealCount() const
+{
+    const RdPkiDelegate* delegate = m_pageDelegates.value(m_currentPage, nullptr);
+    return delegate ? delegate->getSealDataList().size() : 0;
+}
+
+double RdCenterWidget::scale() const
+{
+    return m_docView->scale();
+}
 
 void RdCenterWidget::setScale(double scale)
 {
-    m_scale = scale;
+    if (m_docType == 1)
+        m_docView->setScale(scale);
+    else
+        m_docView->setScaleValue(scale);
 }
 
 void RdCenterWidget::selectPage(int page)
 {
-    if (page >= 0 && page < m_pageCount)
-        m_currentPage = page;
+    m_leftPanel->onThumbChecked(page);
+    onThumbnailChange(page);
 }
 
 void RdCenterWidget::setCertPath(const QString& path)
@@ -40,4 +275,174 @@ bool RdCenterWidget::saveDocument()
 
 void RdCenterWidget::removeTempFiles()
 {
+    if (QFileInfo(m_tempPath).isFile())
+        QFile::remove(m_tempPath);
+    else
+        m_removeTempFiles = true;
+}
+
+void RdCenterWidget::onCollected(bool)
+{
+    if (m_firstShow) {
+        if (m_docType == 1) {
+            for (int i = 0; i < m_pageCount; ++i)
+                m_leftPanel->addThumbnail(QImage());
+        }
+        m_leftPanel->onThumbChecked(0);
+        m_thumbTimer->start();
+        m_firstShow = false;
+    }
+    onResizeUi();
+}
+
+void RdCenterWidget::onLoadThumbnail()
+{
+    if (m_nextThumb >= m_pageCount) {
+        m_thumbTimer->stop();
+        return;
+    }
+    m_leftPanel->setThumbnailImage(m_nextThumb, m_docView->renderPage(m_nextThumb));
+    if (++m_nextThumb == m_pageCount)
+        m_thumbTimer->stop();
+}
+
+void RdCenterWidget::onScrollChange(int page)
+{
+    m_currentPage = page;
+    m_leftPanel->onThumbChecked(page);
+    emit sigPageChange(m_currentPage);
+}
+
+void RdCenterWidget::onThumbnailChange(int index)
+{
+    qDebug() << "RdCenterWidget::onThumbnailChange" << index;
+    m_currentPage = index;
+    m_docView->scrollToPage(index);
+    emit sigPageChange(m_currentPage);
+}
+
+void RdCenterWidget::onResizeUi()
+{
+    const int w = width();
+    const int h = height();
+    m_tipsBar->resize(w, kTipsHeight);
+    m_leftPanel->setFixedHeight(h - m_tipsBar->height());
+    m_leftPanel->move(0, m_tipsBar->height());
+    m_docView->move(m_leftPanel->width(), m_leftPanel->y());
+    m_docView->resize(w - m_leftPanel->width(), m_leftPanel->height());
+    m_progress->setGeometry(0, 0, w, h);
+}
+
+void RdCenterWidget::resizeEvent(QResizeEvent* event)
+{
+    onResizeUi();
+    QWidget::resizeEvent(event);
+}
+
+void RdCenterWidget::mousePressEvent(QMouseEvent* event)
+{
+    if (m_leftPanel->isDragHovered()) {
+        m_resizingPanel = true;
+        m_lastMousePos = event->pos();
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void RdCenterWidget::mouseMoveEvent(QMouseEvent* event)
+{
+    if (m_resizingPanel) {
+        const int width = m_leftPanel->width() + (event->pos().x() - m_lastMousePos.x());
+        m_leftPanel->setFixedWidth(width);
+        m_leftPanel->setRememberedWidth(width);
+        onResizeUi();
+        m_lastMousePos = event->pos();
+    }
+    QWidget::mouseMoveEvent(event);
+}
+
+void RdCenterWidget::mouseReleaseEvent(QMouseEvent* event)
+{
+    m_resizingPanel = false;
+    m_leftPanel->onEnterStatus(false);
+    QWidget::mouseReleaseEvent(event);
+}
+
+CT_SealData* RdCenterWidget::findRecord(int page, int index, RdPkiDelegate** delegate) const
+{
+    RdPkiDelegate* pageDelegate = m_pageDelegates.value(page, nullptr);
+    if (!pageDelegate)
+        return nullptr;
+    const QList<CT_SealData*> records = pageDelegate->getSealDataList();
+    if (index < 0 || index >= records.size())
+        return nullptr;
+    if (delegate)
+        *delegate = pageDelegate;
+    return records[index];
+}
+
+void RdCenterWidget::showProperties(CT_SealData* record, int tab)
+{
+    m_attributeDialog->onShowSealInfo(record);
+    m_attributeDialog->setCurrentTab(tab);
+    m_attributeDialog->exec();
+}
+
+void RdCenterWidget::showResult(CT_SealData* record)
+{
+    m_resultDialog->setSealData(record);
+    m_resultDialog->exec();
+}
+
+void RdCenterWidget::onItemClicked(SignaTriggerType type, int page, int index)
+{
+    RdPkiDelegate* delegate = nullptr;
+    switch (type) {
+    case TriggerCertificate:
+        if (CT_SealData* record = findRecord(page, index, &delegate)) {
+            emit sigGetCertDetail(record->signCert, record->signCert.size());
+            const QString text = QString::fromUtf8(record->signCert);
+            CertDetailInfo details;
+            delegate->getCertInfo(text, record->signCert.size(), record->docFormat, details);
+            QList<CertDetailInfo> chain;
+            delegate->getCertChainInfo(text, record->signCert.size(), chain);
+            qDebug() << "RdCenterWidget::onItemClicked" << "chain" << chain.size();
+            if (chain.isEmpty())
+                chain.append(details);
+            emit sigSignaturDetail(details, chain, record->certVerifyResult == 0);
+        }
+        break;
+    case TriggerProperty:
+        if (CT_SealData* record = findRecord(page, index))
+            showProperties(record, SignatureTab);
+        break;
+    case TriggerLocate:
+        onThumbnailChange(page);
+        m_docView->highlightSeal(page, index);
+        break;
+    case TriggerVerify:
+        onSealClicked(page, index);
+        break;
+    }
+}
+
+void RdCenterWidget::onSealClicked(int pageIndex, int sealIndex)
+{
+    if (CT_SealData* record = findRecord(pageIndex, sealIndex))
+        showResult(record);
+}
+
+void RdCenterWidget::getSealDataWithNoRect(int pageIndex, QPointF point)
+{
+    const RdPkiDelegate* delegate = m_pageDelegates.value(pageIndex, nullptr);
+    if (!delegate)
+        return;
+    const double s = m_docView->scale();
+    const double height = m_pageHeight;
+    const double y = height * s - (point.y() - height * pageIndex * s);
+    for (CT_SealData* record : delegate->getSealDataList()) {
+        const bool hit = point.x() > int(record->sealX) * s && point.x() < record->sealPicWidth * s
+                         && y > int(record->sealY) * s && y < record->sealPicHeigth * s;
+        if (hit)
+            showResult(record);
+    }
 }

@@ -1,9 +1,32 @@
 #pragma once
 
+#include "CertDetailInfo.h"
+#include "SignaTriggerType.h"
+
+#include <QList>
+#include <QPoint>
+#include <QPointF>
+#include <QSharedPointer>
+#include <QSizeF>
 #include <QString>
 #include <QWidget>
 
-// The page of one open document in the main window's tab widget.
+class CT_SealData;
+class DocDataDelegate;
+class OFD;
+class OfdDrawData;
+class QTimer;
+class RdAttributeDialog;
+class RdDocView;
+class RdLeftToolWidget;
+class RdPkiDelegate;
+class RdProgressWidget;
+class RdShowcertificationresults;
+class RdSignTipsWidget;
+
+// The page of one open document in the main window's tab widget: status bar,
+// left panel, page view and loading overlay. It owns the document's model,
+// its seal lists, its delegate and its temporary files.
 class RdCenterWidget : public QWidget
 {
     Q_OBJECT
@@ -11,29 +34,105 @@ public:
     explicit RdCenterWidget(QWidget* parent = nullptr);
     ~RdCenterWidget() override;
 
-    int pageCount() const { return m_pageCount; }
-    int currentPage() const { return m_currentPage; }
-    int docType() const { return m_docType; }
-    double scale() const { return m_scale; }
-    QString tempPath() const { return m_tempPath; }
+    void setDocType(int type);
+    void setDocumentPath(const QString& path);
+    void setTempPath(const QString& path);
+    void collapseLeftPanel();
+    // Takes the delegate over.
+    void connectDelegate(DocDataDelegate* delegate);
+    // Keeps the document's model; the seal records point into it.
+    void setDocument(const QSharedPointer<OFD>& document);
+    void setPageCount(int count);
+    void setPageHeight(int height);
+    void addOfdPage(const QSizeF* size, const QList<OfdDrawData*>& dataList);
+    // Takes the page's seal list over.
+    void loadPageSignatures(RdPkiDelegate* delegate);
+    void setLoadProgress(double percent);
+    void showView();
+    RdPkiDelegate* getPageDelegate(int page) const;
+    int currentPageSealCount() const;
 
     void setScale(double scale);
     void selectPage(int page);
     void setCertPath(const QString& path);
     void setSealPath(const QString& path);
 
+    int pageCount() const { return m_pageCount; }
+    int currentPage() const { return m_currentPage; }
+    int docType() const { return m_docType; }
+    double scale() const;
+    QString tempPath() const { return m_tempPath; }
+    QString documentPath() const { return m_documentPath; }
+    DocDataDelegate* docDelegate() const { return m_docDelegate; }
+
     virtual bool isModified() const;
     // Writes the document back to its file; false when nothing was written.
     virtual bool saveDocument();
+    // Removes the temporary copy, or the unpacked folder once the model lets go of it.
     virtual void removeTempFiles();
 
+    void updateSignTips();
+
+signals:
+    void sigSignaturDetail(CertDetailInfo cerInfo, QList<CertDetailInfo> certList, bool isValid);
+    void sigPageChange(int page);
+    void sigZoomIn();
+    void sigZoomOut();
+    void sigCerEmpty();
+    void sigGetCertDetail(QByteArray qbCert, int nLenCert);
+
+public slots:
+    void onCollected(bool collect);
+    void onThumbnailChange(int index);
+    void onResizeUi();
+    void onScrollChange(int page);
+    void onLoadThumbnail();
+    void onSealClicked(int pageIndex, int sealIndex);
+    void onItemClicked(SignaTriggerType type, int page, int index);
+    void getSealDataWithNoRect(int pageIndex, QPointF qpoint);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    void listRecord(RdPkiDelegate* delegate, CT_SealData* record, int page, int index, bool draw);
+    void foldIntoSummary(CT_SealData* record);
+    CT_SealData* findRecord(int page, int index, RdPkiDelegate** delegate = nullptr) const;
+    void showProperties(CT_SealData* record, int tab);
+    void showResult(CT_SealData* record);
+
+    RdLeftToolWidget* m_leftPanel = nullptr;
+    RdSignTipsWidget* m_tipsBar = nullptr;
+    RdDocView* m_docView = nullptr;
+    RdProgressWidget* m_progress = nullptr;
+    bool m_resizingPanel = false;
+    QPoint m_lastMousePos;
     int m_currentPage = 0;
     int m_pageCount = 0;
-    int m_docType = 1;
-    double m_scale = 1.0;
-    bool m_modified = false;
+    bool m_hasSignatures = false;
+    bool m_allValid = true;
+    bool m_anyModified = false;
+    bool m_hasCertifying = false;
+    bool m_hasTimestamp = false;
+    int m_certifyLevel = 0;
+    CT_SealData* m_tipsSeal = nullptr;
+    DocDataDelegate* m_docDelegate = nullptr;
     QString m_sealPath;
     QString m_certPath;
+    QString m_documentPath;
     QString m_tempPath;
+    QList<RdPkiDelegate*> m_pageDelegates;
+    RdAttributeDialog* m_attributeDialog = nullptr;
+    bool m_modified = false;
+    int m_pageHeight = 0;
+    int m_docType = 1;
+    bool m_firstShow = false;
+    RdShowcertificationresults* m_resultDialog = nullptr;
+    QTimer* m_thumbTimer = nullptr;
+    int m_nextThumb = 0;
+    QSharedPointer<OFD> m_document;
+    bool m_removeTempFiles = false;
 };
