@@ -9,7 +9,10 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QThread>
 #include <QtEndian>
+
+#include <atomic>
 
 namespace {
 
@@ -175,25 +178,29 @@ private slots:
         QCOMPARE(third->pages.size(), 1);
     }
 
-    // Deleting the loader mid-load stops it before its next page.
+    // Deleting the loader mid-load stops it before its next page. The first
+    // page is held on the worker until the deletion has begun.
     void destructorStopsLoad()
     {
         PackageFolder folder;
-        const QString package = folder.write(pages(400, "<ofd:TextObject ID=\"1\" Boundary=\"0 0 100 10\" Size=\"5\">"
-                                                        "<ofd:TextCode X=\"0\" Y=\"5\">一二三四五六七八九十</ofd:TextCode>"
-                                                        "</ofd:TextObject>"));
+        const QString package = folder.write(pages(50));
         LoadResult result;
+        std::atomic_bool firstPage{false};
         auto* loader = new RdParseOfd;
-        QObject receiver;
-        connect(loader, &RdParseOfd::sigPageFinish, &receiver, [&result](PageInfo* page, QList<OfdDrawData*> list) {
-            result.pages << page;
-            result.records << list;
-        });
+        connect(
+            loader, &RdParseOfd::sigPageFinish, loader,
+            [&result, &firstPage](PageInfo* page, QList<OfdDrawData*> list) {
+                result.pages << page;
+                result.records << list;
+                firstPage = true;
+                while (!QThread::currentThread()->isInterruptionRequested())
+                    QThread::msleep(1);
+            },
+            Qt::DirectConnection);
         loader->startParse(package);
-        QVERIFY(QTest::qWaitFor([&result] { return !result.pages.isEmpty(); }, 60000));
+        QVERIFY(QTest::qWaitFor([&firstPage] { return bool(firstPage); }, 60000));
         delete loader;
-        QTest::qWait(50);
-        QVERIFY(result.pages.size() < 400);
+        QCOMPARE(result.pages.size(), 1);
     }
 
     // Objects come in document order, template layers first, nested blocks in place.
