@@ -1,0 +1,168 @@
+#include "CT_SealData.h"
+#include "RdCenterWidget.h"
+#include "RdLeftToolWidget.h"
+#include "RdPkiDelegate.h"
+#include "RdProgressWidget.h"
+#include "RdSignTipsWidget.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+struct Seal {
+    int page;
+    bool modified;
+    int certResult;
+    bool tsa;
+    int certify;
+};
+
+RdPkiDelegate* pageOf(const QList<Seal>& seals, int page)
+{
+    auto* delegate = new RdPkiDelegate;
+    for (const Seal& seal : seals) {
+        if (seal.page != page)
+            continue;
+        auto* record = new CT_SealData;
+        record->pageIndex = seal.page;
+        record->docModified = seal.modified;
+        record->certVerifyResult = seal.certResult;
+        record->hasTsa = seal.tsa;
+        record->certifyFlag = seal.certify;
+        delegate->addSealData(record);
+    }
+    return delegate;
+}
+
+QString tipsText(RdCenterWidget& tab)
+{
+    return tab.findChild<RdSignTipsWidget*>()->findChild<QLabel*>()->text();
+}
+
+QString stateIcon(RdCenterWidget& tab)
+{
+    return tab.findChild<RdSignTipsWidget*>()->findChildren<QPushButton*>()[0]->styleSheet();
+}
+
+bool timestampShown(RdCenterWidget& tab)
+{
+    return !tab.findChild<RdSignTipsWidget*>()->findChildren<QPushButton*>()[1]->isHidden();
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(QList<Seal>)
+
+class TestCenterWidget : public QObject
+{
+    Q_OBJECT
+private slots:
+    void summary_data()
+    {
+        QTest::addColumn<QList<Seal>>("seals");
+        QTest::addColumn<QString>("icon");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("timestamp");
+        QTest::newRow("unsigned") << QList<Seal>{} << "unknown_1.png"
+                                  << "This document is unsigned and the publisher is unknown" << false;
+        QTest::newRow("valid, one time stamp")
+            << QList<Seal>{{0, false, 0, false, 0}, {2, false, 0, true, 0}, {2, false, 0, false, 0}}
+            << "signature_1.png" << "Signed and all signatures are valid" << true;
+        QTest::newRow("one modified") << QList<Seal>{{0, false, 0, false, 0}, {1, true, 0, false, 0}}
+                                      << "signerror_1.png" << "At least one signature is invalid" << false;
+        QTest::newRow("certificate failed") << QList<Seal>{{0, false, 20, false, 0}} << "signerror_1.png"
+                                            << "At least one signature is invalid" << false;
+        QTest::newRow("certified, other invalid") << QList<Seal>{{0, false, 20, false, 0}, {1, false, 0, false, 1}}
+                                                  << "certify_err_22.png" << "At least one signature is invalid" << false;
+        QTest::newRow("certified valid") << QList<Seal>{{0, false, 0, false, 1}} << "certify_22.png"
+                                         << "Signed and all signatures are valid" << false;
+    }
+    void summary()
+    {
+        QFETCH(QList<Seal>, seals);
+        QFETCH(QString, icon);
+        QFETCH(QString, text);
+        QFETCH(bool, timestamp);
+        RdCenterWidget tab;
+        tab.setPageCount(3);
+        for (int page = 0; page < 3; ++page)
+            tab.loadPageSignatures(pageOf(seals, page));
+        tab.showView();
+        QCOMPARE(tipsText(tab), text);
+        QVERIFY2(stateIcon(tab).contains(icon), qPrintable(stateIcon(tab)));
+        QCOMPARE(timestampShown(tab), timestamp);
+    }
+
+    void pageDelegates()
+    {
+        RdCenterWidget one;
+        one.loadPageSignatures(new RdPkiDelegate);
+        QVERIFY(one.getPageDelegate(0) && one.getPageDelegate(1));
+        QVERIFY(!one.getPageDelegate(2) && !one.getPageDelegate(-1));
+
+        RdCenterWidget three;
+        for (int i = 0; i < 3; ++i)
+            three.loadPageSignatures(new RdPkiDelegate);
+        QVERIFY(three.getPageDelegate(2));
+        QVERIFY(!three.getPageDelegate(3));
+    }
+
+    void loadingOverlay()
+    {
+        RdCenterWidget tab;
+        tab.resize(800, 600);
+        tab.show();
+        auto* overlay = tab.findChild<RdProgressWidget*>();
+        QVERIFY(overlay->isHidden());
+        tab.setLoadProgress(99.9);
+        QVERIFY(overlay->isVisible());
+        QCOMPARE(overlay->value(), 99);
+        QTest::qWait(400);
+        QVERIFY(overlay->isVisible());
+        tab.setLoadProgress(100.0);
+        QVERIFY(overlay->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(overlay->isHidden(), 2000);
+    }
+
+    void thumbnailsAfterFirstToggle()
+    {
+        RdCenterWidget tab;
+        tab.resize(800, 600);
+        tab.show();
+        tab.collapseLeftPanel();
+        tab.setPageCount(4);
+        tab.showView();
+        auto* panel = tab.findChild<RdLeftToolWidget*>();
+        QCOMPARE(panel->thumbnailCount(), 0);
+        panel->showSignaturePage();
+        QCOMPARE(panel->thumbnailCount(), 4);
+        panel->onCollected(true);
+        panel->showSignaturePage();
+        QCOMPARE(panel->thumbnailCount(), 4);
+    }
+
+    void panelDragResize()
+    {
+        RdCenterWidget tab;
+        tab.resize(800, 600);
+        tab.show();
+        auto* panel = tab.findChild<RdLeftToolWidget*>();
+        panel->onEnterStatus(true);
+        const QPoint edge(panel->width() - 1, 300);
+        QTest::mousePress(&tab, Qt::LeftButton, {}, edge);
+        QMouseEvent move(QEvent::MouseMove, edge + QPoint(60, 0), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&tab, &move);
+        QTest::mouseRelease(&tab, Qt::LeftButton, {}, edge + QPoint(60, 0));
+        QCOMPARE(panel->width(), 300);
+        panel->onCollected(true);
+        QCOMPARE(panel->width(), 38);
+        panel->showSignaturePage();
+        QCOMPARE(panel->width(), 300);
+        QVERIFY(!panel->isDragHovered());
+    }
+};
+
+QTEST_MAIN(TestCenterWidget)
+#include "tst_centerwidget.moc"

@@ -1,0 +1,190 @@
+#include "FakePrompt.h"
+#include "OfdBuilder.h"
+#include "PassageMainWindow.h"
+#include "RdCenterWidget.h"
+#include "RdPageToolWidget.h"
+#include "RdProgressWidget.h"
+#include "RdSignTipsWidget.h"
+#include "ZipTool.h"
+
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMimeData>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+
+namespace {
+
+const QString kCorpus = QStringLiteral(NIMBRA_CORPUS_DIR "/ofd/");
+const QString kSample = QStringLiteral(NIMBRA_BINARY_DIR "/samples/sample.ofd");
+const QString kUnsigned = QStringLiteral("This document is unsigned and the publisher is unknown");
+const QString kInvalid = QStringLiteral("At least one signature is invalid");
+
+class DropWindow : public PassageMainWindow
+{
+public:
+    using PassageMainWindow::dropEvent;
+};
+
+QString tipsText(RdCenterWidget* tab)
+{
+    return tab->findChild<RdSignTipsWidget*>()->findChild<QLabel*>()->text();
+}
+
+// Waits until the current tab's status bar says something: the load ended.
+bool waitShown(PassageMainWindow& window)
+{
+    return QTest::qWaitFor([&] {
+        RdCenterWidget* tab = window.curCenterWidget();
+        return tab && !tipsText(tab).isEmpty();
+    }, 60000);
+}
+
+QString writePages(const QTemporaryDir& dir, const QString& name, int count)
+{
+    OfdBuilder builder;
+    QList<QByteArray> pages;
+    for (int i = 0; i < count; ++i) {
+        pages << OfdBuilder::xml("Page", "<ofd:Content><ofd:Layer ID=\"900\"><ofd:PathObject ID=\"901\" "
+                                         "Boundary=\"10 10 50 50\"><ofd:AbbreviatedData>M 0 0 L 40 40"
+                                         "</ofd:AbbreviatedData></ofd:PathObject></ofd:Layer></ofd:Content>");
+    }
+    builder.addDocument(pages);
+    const QString path = dir.filePath(name);
+    return builder.write(path) ? path : QString();
+}
+
+} // namespace
+
+class TestOpenOfd : public QObject
+{
+    Q_OBJECT
+private slots:
+    void statusOfDocuments_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("pages");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("sample, unsigned") << kSample << 2 << kUnsigned;
+        // The corpus seals chain to no trusted root.
+        QTest::newRow("999") << kCorpus + "999.ofd" << 5 << kInvalid;
+        QTest::newRow("h") << kCorpus + "h.ofd" << 5 << kInvalid;
+        QTest::newRow("expired signer") << kCorpus + "SESV4SignDoc.ofd" << 1 << kInvalid;
+    }
+    void statusOfDocuments()
+    {
+        QFETCH(QString, path);
+        QFETCH(int, pages);
+        QFETCH(QString, text);
+        PassageMainWindow window;
+        window.openFile(path);
+        QVERIFY(waitShown(window));
+        RdCenterWidget* tab = window.curCenterWidget();
+        QCOMPARE(tab->pageCount(), pages);
+        QCOMPARE(tipsText(tab), text);
+        QCOMPARE(window.findChild<QTabWidget*>()->tabText(0), QFileInfo(path).fileName());
+        QCOMPARE(window.findChild<RdPageToolWidget*>()->pageCount(), pages);
+    }
+
+    void openByMenuAndDrop()
+    {
+        FakePrompt prompt;
+        prompt.openAnswer = kSample;
+        DropWindow window;
+        QVERIFY(window.openFile());
+        QVERIFY(waitShown(window));
+
+        QMimeData mime;
+        mime.setUrls({QUrl::fromLocalFile(kCorpus + "helloworld.ofd"), QUrl::fromLocalFile(kSample)});
+        QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        window.dropEvent(&drop);
+        QVERIFY(waitShown(window));
+        QCOMPARE(window.centerWidgets().size(), 2);
+        QCOMPARE(window.curCenterWidget()->documentPath(), kCorpus + "helloworld.ofd");
+    }
+
+    void samePackageTwice()
+    {
+        PassageMainWindow window;
+        window.openFile(kSample);
+        QVERIFY(waitShown(window));
+        window.openFile(kCorpus + "helloworld.ofd");
+        QVERIFY(waitShown(window));
+        const QString folder = window.centerWidgets().first()->tempPath();
+
+        window.openFile(QFileInfo(kSample).absolutePath() + "/../samples/sample.ofd");
+        QCOMPARE(window.centerWidgets().size(), 2);
+        QCOMPARE(window.curCenterWidget(), window.centerWidgets().first());
+        QVERIFY(QFileInfo(folder + "/OFD.xml").exists());
+    }
+
+    void failedLoadClosesTab()
+    {
+        FakePrompt prompt;
+        QTemporaryDir dir;
+        QFile broken(dir.filePath("broken.ofd"));
+        QVERIFY(broken.open(QIODevice::WriteOnly));
+        broken.write("not a zip");
+        broken.close();
+        PassageMainWindow window;
+        for (const QString& path : {dir.filePath("missing.ofd"), broken.fileName()}) {
+            window.openFile(path);
+            QTRY_VERIFY_WITH_TIMEOUT(window.centerWidgets().isEmpty(), 10000);
+        }
+        QCOMPARE(prompt.shown.size(), 2);
+        QVERIFY(prompt.shown[1].contains("broken.ofd"));
+    }
+
+    void closeWhileLoading()
+    {
+        QTemporaryDir dir;
+        const QString big = writePages(dir, "big.ofd", 300);
+        PassageMainWindow window;
+        window.openFile(big);
+        window.closePassageRequest(0);
+        QVERIFY(window.centerWidgets().isEmpty());
+        QTest::qWait(300);
+        window.openFile(kSample);
+        QVERIFY(waitShown(window));
+        QCOMPARE(window.centerWidgets().size(), 1);
+    }
+
+    void overlayForLongDocuments()
+    {
+        QTemporaryDir dir;
+        const QString path = writePages(dir, "long.ofd", 31);
+        PassageMainWindow window;
+        window.openFile(path);
+        RdProgressWidget* overlay = window.curCenterWidget()->findChild<RdProgressWidget*>();
+        QVERIFY(waitShown(window));
+        QTRY_COMPARE_WITH_TIMEOUT(overlay->value(), 100, 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(overlay->isHidden(), 3000);
+        QCOMPARE(window.curCenterWidget()->pageCount(), 31);
+    }
+
+    void saveAs()
+    {
+        FakePrompt prompt;
+        QTemporaryDir dir;
+        PassageMainWindow window;
+        window.openFile(kSample);
+        QVERIFY(waitShown(window));
+
+        prompt.saveAnswer = dir.filePath("copy.ofd");
+        window.saveFileAs();
+        const QString folder = dir.filePath("unpacked");
+        QVERIFY(ZipTool::extractDir(prompt.saveAnswer, folder).ok());
+        QVERIFY(QFileInfo(folder + "/OFD.xml").isFile());
+        QVERIFY(prompt.shown.isEmpty());
+
+        prompt.saveAnswer = dir.filePath("no/such/folder/copy.ofd");
+        window.saveFileAs();
+        QCOMPARE(prompt.shown.size(), 1);
+    }
+};
+
+QTEST_MAIN(TestOpenOfd)
+#include "tst_openofd.moc"
