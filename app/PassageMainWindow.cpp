@@ -399,8 +399,13 @@ void PassageMainWindow::onPageFinish(PageInfo* page, QList<OfdDrawData*> dataLis
             m_pageTool->setPageCount(page->pageCount);
             m_pageTool->setCurrentPage(tab->currentPage());
         }
-        if (last)
+        if (last) {
             tab->showView();
+            // The loader goes with its last page, before its final progress
+            // report could arrive: the load is complete now.
+            if (page->pageCount > RdParseOfd::kProgressPageCount)
+                tab->setLoadProgress(100.0);
+        }
     } else {
         // The tab was closed while loading: the page goes nowhere.
         delete page->pkiDelegate;
