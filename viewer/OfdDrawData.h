@@ -8,6 +8,7 @@
 #include <QPen>
 #include <QRectF>
 #include <QTransform>
+#include <QVector>
 
 // One drawable object of an OFD page in pixels: a text, path or image with
 // its colours, pen and outline. Positions stay doubles so zoomed pages keep
@@ -16,8 +17,18 @@ struct OfdDrawData
 {
     enum Type { Text = 0, Path = 1, Image = 2 };
 
+    // A glyph outline at its origin; outlines of one character are shared.
+    struct PlacedGlyph
+    {
+        QPointF origin;
+        QPainterPath outline;
+    };
+
     // Makes QList<OfdDrawData*> travel through queued signals; idempotent.
     static void registerMetaType();
+
+    // The control-point bounds of the outline and the glyphs.
+    QRectF outlineBounds() const;
 
     int type = Text;
     QColor fillColor = Qt::black;
@@ -25,8 +36,10 @@ struct OfdDrawData
     bool fill = false;
     bool stroke = false;
     QPen pen;
-    // Outline of paths and glyphs, relative to (x, y) before the transform.
+    // Outline of a path, relative to (x, y) before the transform.
     QPainterPath path;
+    // The glyphs of a text, in the same space.
+    QVector<PlacedGlyph> glyphs;
     // The object's boundary origin in the page.
     double x = 0;
     double y = 0;

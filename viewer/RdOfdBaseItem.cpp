@@ -24,7 +24,7 @@ void RdOfdBaseItem::setData(OfdDrawData* record)
         return;
     }
     const double margin = data->stroke ? data->pen.widthF() : 0;
-    rect = data->rect.united(data->path.controlPointRect().adjusted(-margin, -margin, margin, margin));
+    rect = data->rect.united(data->outlineBounds().adjusted(-margin, -margin, margin, margin));
     setPos(data->x, data->y);
     setTransform(data->transform);
     setOpacity(data->opacity);
@@ -40,8 +40,20 @@ void RdOfdBaseItem::paintOutline(QPainter* painter) const
     if (!data || (!data->fill && !data->stroke))
         return;
     painter->setRenderHint(QPainter::Antialiasing);
+    paintPath(painter, data->path);
+    for (const OfdDrawData::PlacedGlyph& glyph : qAsConst(data->glyphs)) {
+        painter->translate(glyph.origin);
+        paintPath(painter, glyph.outline);
+        painter->translate(-glyph.origin);
+    }
+}
+
+void RdOfdBaseItem::paintPath(QPainter* painter, const QPainterPath& path) const
+{
+    if (path.isEmpty())
+        return;
     if (data->fill)
-        painter->fillPath(data->path, QBrush(data->fillColor));
+        painter->fillPath(path, QBrush(data->fillColor));
     if (data->stroke)
-        painter->strokePath(data->path, data->pen);
+        painter->strokePath(path, data->pen);
 }

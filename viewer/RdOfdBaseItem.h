@@ -24,6 +24,7 @@ public:
 protected:
     // Fills and strokes the record's outline as its flags say; neither draws nothing.
     void paintOutline(QPainter* painter) const;
+    void paintPath(QPainter* painter, const QPainterPath& path) const;
 
     QRectF rect;
     OfdDrawData* data = nullptr;

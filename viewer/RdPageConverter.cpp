@@ -284,13 +284,11 @@ void RdPageConverter::textToDrawData(const CT_Text* text, QList<OfdDrawData*>& l
     const QString fontKey = font.key() + QChar(0x1f) + QString::number(sizePx, 'g', 17) + QChar(0x1f);
     for (const TextCode& code : text->getTextCodes()) {
         for (const Glyph& glyph : layoutTextCode(code, text->size)) {
-            data->path.addPath(outline(font, fontKey, sizePx, glyph.text)
-                                   .translated(UnitTool::mmToPixelF(glyph.position.x()),
-                                               UnitTool::mmToPixelF(glyph.position.y())));
+            data->glyphs.append({QPointF(UnitTool::mmToPixelF(glyph.position.x()),
+                                         UnitTool::mmToPixelF(glyph.position.y())),
+                                 outline(font, fontKey, sizePx, glyph.text)});
         }
     }
-    if (!data->path.isEmpty())
-        data->path.setFillRule(Qt::WindingFill);
 }
 
 QList<RdPageConverter::Glyph> RdPageConverter::layoutTextCode(const TextCode& code, double sizeMm)
@@ -342,7 +340,8 @@ QPainterPath RdPageConverter::outline(QFont font, const QString& fontKey, double
     QPainterPath glyphs;
     glyphs.addText(0, 0, font, text);
     const double scale = sizePx / kGlyphPixels;
-    const QPainterPath scaled = QTransform::fromScale(scale, scale).map(glyphs);
+    QPainterPath scaled = QTransform::fromScale(scale, scale).map(glyphs);
+    scaled.setFillRule(Qt::WindingFill);
     if (m_glyphs.size() >= kMaxCachedGlyphs)
         m_glyphs.clear();
     m_glyphs.insert(key, scaled);

@@ -202,7 +202,7 @@ private slots:
         QCOMPARE(record->x, UnitTool::mmToPixelF(5));
         QCOMPARE(record->y, UnitTool::mmToPixelF(6));
         QCOMPARE(record->transform, QTransform(3.5, 0, 0, 3.5, UnitTool::mmToPixelF(1), UnitTool::mmToPixelF(2)));
-        const QRectF ink = record->path.boundingRect();
+        const QRectF ink = record->outlineBounds();
         const double em = UnitTool::mmToPixelF(10);
         QVERIFY2(ink.height() > 0.6 * em && ink.height() < 1.1 * em, qPrintable(QString::number(ink.height())));
         QVERIFY2(ink.left() >= UnitTool::mmToPixelF(10) - 1 && ink.bottom() <= UnitTool::mmToPixelF(20) + 0.2 * em,
