@@ -1,5 +1,6 @@
 #include "PassageMainWindow.h"
 
+#include "CT_SealData.h"
 #include "DocDataDelegate.h"
 #include "OfdDrawData.h"
 #include "PageInfo.h"
@@ -13,6 +14,8 @@
 #include "RdPrompt.h"
 #include "RdScaleToolWidget.h"
 #include "RdToolBarItem.h"
+#include "TempFolder.h"
+#include "rd-pdf-document.h"
 #include "ZipTool.h"
 
 #include <QAction>
@@ -22,7 +25,9 @@
 #include <QDropEvent>
 #include <QCoreApplication>
 #include <QFile>
+#include <QDateTime>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -55,6 +60,40 @@ const char* const kMenuBarStyle =
 const QList<ActionType> kDocumentCommands = {
     ActionSave, ActionPrint, ActionSaveAs, ActionInsertSeal, ActionSealSetting,
 };
+
+// Copies through a temporary file beside the target, so a failure leaves an
+// existing target as it was.
+bool copyReplacing(const QString& source, const QString& target)
+{
+    QFile in(source);
+    QSaveFile out(target);
+    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly))
+        return false;
+    while (!in.atEnd()) {
+        const QByteArray chunk = in.read(1 << 20);
+        if (chunk.isEmpty() || out.write(chunk) != chunk.size()) {
+            out.cancelWriting();
+            return false;
+        }
+    }
+    return out.commit();
+}
+
+// Seconds since 1970 as local time text.
+QString timeText(qint64 seconds)
+{
+    return QDateTime::fromSecsSinceEpoch(seconds).toString("yyyy-MM-dd hh:mm:ss");
+}
+
+QByteArray textUpToNul(const char* text)
+{
+    return text ? QByteArray(text) : QByteArray();
+}
+
+bool isGmSealKind(int kind)
+{
+    return kind == PDF_SIG_KIND_GM_SEAL || kind == PDF_SIG_KIND_GM_0031;
+}
 
 QString iconPath(const QString& pattern, const QString& key)
 {
@@ -304,11 +343,10 @@ void PassageMainWindow::openFile(const QString& filePath)
         m_tabWidget->setCurrentWidget(open);
         return;
     }
-    if (QFileInfo(filePath).suffix().compare("pdf", Qt::CaseInsensitive) == 0) {
-        RdPrompt::instance()->warning(this, QStringLiteral("提示"), tr("PDF documents cannot be opened yet."));
-        return;
-    }
-    openOfdFile(filePath);
+    if (QFileInfo(filePath).suffix().compare("pdf", Qt::CaseInsensitive) == 0)
+        openPDFFile(filePath);
+    else
+        openOfdFile(filePath);
 }
 
 RdCenterWidget* PassageMainWindow::findOpenDocument(const QString& filePath) const
@@ -436,6 +474,120 @@ void PassageMainWindow::onLoadFailed(QString reason)
                                   tr("The document %1 could not be opened: %2").arg(path, reason));
 }
 
+QString PassageMainWindow::CreateTempFile(QString filePath)
+{
+    // A fresh folder of our own for every copy: an existing file is never
+    // reused, and the name stays the document's.
+    const QString folder = TCommon::TempFolder::createFolder("pdf-");
+    if (folder.isEmpty())
+        return QString();
+    const QString target = folder + "/" + QFileInfo(filePath).fileName();
+    if (!QFile::copy(filePath, target)) {
+        qWarning() << "PassageMainWindow::CreateTempFile" << "cannot copy" << filePath;
+        return QString();
+    }
+    QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
+    return target;
+}
+
+void PassageMainWindow::openPDFFile(QString filePath)
+{
+    const QString copy = CreateTempFile(filePath);
+    const QByteArray copyPath = copy.toUtf8();
+    char message[256] = {};
+    fz_context* ctx = rd_pdf_new_context(message, sizeof message);
+    fz_document* doc = nullptr;
+    int count = 0;
+    fz_rect bounds;
+    auto fail = [&](const char* what) {
+        qWarning() << "PassageMainWindow::openPDFFile" << what << message;
+        rd_pdf_close(ctx, doc);
+        RdPrompt::instance()->warning(this, QStringLiteral("提示"),
+                                      tr("The document %1 could not be opened: %2").arg(filePath, QString::fromUtf8(message)));
+    };
+    if (!ctx)
+        return fail("cannot create mupdf context");
+    if (copy.isEmpty() || rd_pdf_open_document(ctx, copyPath.constData(), &doc, message, sizeof message) != 0)
+        return fail("cannot open document:");
+    if (rd_pdf_count_pages(ctx, doc, &count, message, sizeof message) != 0)
+        return fail("cannot count number of pages:");
+    if (count < 1) {
+        qWarning() << "PassageMainWindow::openPDFFile" << "page number out of range: " << 1 << "page count:" << count;
+        qstrncpy(message, "the document has no page", sizeof message);
+        return fail("");
+    }
+    if (rd_pdf_bound_page(ctx, doc, 0, &bounds, message, sizeof message) != 0)
+        return fail("cannot load page:");
+
+    QList<QImage> images;
+    for (int i = 0; i < count; ++i) {
+        QString error;
+        images << RdCenterWidget::renderPdfPage(ctx, doc, i, 1.0, &error);
+        if (images.last().isNull()) {
+            qstrncpy(message, error.toUtf8().constData(), sizeof message);
+            return fail("cannot render page:");
+        }
+    }
+    pdf_info info;
+    if (rd_pdf_verify(ctx, copyPath.constData(), &info, message, sizeof message) != 0)
+        return fail("cannot verify document:");
+
+    RdCenterWidget* tab = createCenterWidget(filePath, 0);
+    tab->setTempPath(copy);
+    auto* delegate = new DocDataDelegate;
+    delegate->setTempPath(copy);
+    tab->connectDelegate(delegate);
+    tab->setPdfDocument(ctx, doc);
+    tab->setPageHeight(int(bounds.y1));
+    connect(this, &PassageMainWindow::signals_changezoom, tab, &RdCenterWidget::pagechangezoom);
+    tab->setPageCount(count);
+    m_pageTool->setPageCount(count);
+    m_pageTool->setCurrentPage(tab->currentPage());
+    for (int i = 0; i < count; ++i) {
+        auto* pageDelegate = new RdPkiDelegate;
+        tab->addPage(images[i]);
+        GetPDFSealsData(pageDelegate, info, i);
+        tab->loadPageSignatures(pageDelegate);
+    }
+    tab->showView();
+    rd_pdf_clear_info(ctx, &info);
+}
+
+void PassageMainWindow::GetPDFSealsData(RdPkiDelegate* pkiDelegate, pdf_info info, int npageno)
+{
+    for (const pdf_signature_record* record = info.head; record; record = record->next) {
+        if (record->page != npageno)
+            continue;
+        const bool gmSeal = isGmSealKind(record->kind);
+        auto* seal = new CT_SealData;
+        seal->sealX = record->rect[0];
+        seal->sealY = record->rect[1];
+        seal->sealPicWidth = int(record->rect[2]);
+        seal->sealPicHeigth = int(record->rect[3]);
+        seal->setSealName(QString::fromUtf8(record->field_name, qstrnlen(record->field_name, sizeof record->field_name)));
+        seal->certifyFlag = record->certified;
+        // A signature whose byte ranges leave part of its revision uncovered
+        // does not vouch for the document.
+        seal->docModified = record->status != 0 || !record->coverage_ok;
+        seal->certVerifyResult = gmSeal ? record->gm_signer_chain_result : record->signer_chain_result;
+        qDebug() << "PassageMainWindow::GetPDFSealsData" << "--------------sign_cert result:------------"
+                 << seal->certVerifyResult;
+        seal->ltvEnabled = record->ltv;
+        seal->docFormat = 1;
+        seal->pageIndex = record->page;
+        seal->setSignAlgorithm(QString::fromLocal8Bit(record->algorithm, qstrnlen(record->algorithm, sizeof record->algorithm)).trimmed());
+        seal->setSignCert(textUpToNul(gmSeal ? record->gm_signer_chain_pem : record->signer_chain_pem));
+        if (record->ts_time > 0) {
+            seal->setSignTime(timeText(record->ts_time));
+            seal->hasTsa = true;
+            seal->setTsaCert(textUpToNul(record->tsa_chain_pem));
+        } else {
+            seal->setSignTime(timeText(record->sign_time));
+        }
+        pkiDelegate->addSealData(seal);
+    }
+}
+
 void PassageMainWindow::setDefaultSealPaths()
 {
     const QString folder = QCoreApplication::applicationDirPath();
@@ -478,13 +630,16 @@ void PassageMainWindow::saveFile()
 void PassageMainWindow::saveFileAs()
 {
     RdCenterWidget* tab = curCenterWidget();
-    if (!tab || tab->docType() != 1)
+    if (!tab)
         return;
-    const QString target = RdPrompt::instance()->getSaveFileName(
-        this, tr("Save the passage content as a ofd file"), tr("OFD files(*.ofd)"), "ofd");
+    const bool ofd = tab->docType() == 1;
+    const QString target = ofd ? RdPrompt::instance()->getSaveFileName(
+                                     this, tr("Save the passage content as a ofd file"), tr("OFD files(*.ofd)"), "ofd")
+                               : RdPrompt::instance()->getSaveFileName(this, tr("Save as"), tr("PDF files(*.pdf)"), "pdf");
     if (target.isEmpty())
         return;
-    if (!ZipTool::compressDir(target, tab->tempPath(), true)) {
+    const bool written = ofd ? ZipTool::compressDir(target, tab->tempPath(), true) : copyReplacing(tab->tempPath(), target);
+    if (!written) {
         qWarning() << "PassageMainWindow::saveFileAs" << "cannot write" << target;
         RdPrompt::instance()->warning(this, QStringLiteral("提示"), tr("The document could not be saved."));
     }
@@ -582,8 +737,14 @@ void PassageMainWindow::onPageTurn(int page)
 
 void PassageMainWindow::onZoomChanged(qreal scale)
 {
-    if (RdCenterWidget* tab = curCenterWidget())
-        tab->setScale(scale);
+    RdCenterWidget* tab = curCenterWidget();
+    if (!tab)
+        return;
+    tab->setScale(scale);
+    if (tab->docType() != 0)
+        return;
+    tab->renderPdfPages(tab->pdfContext(), tab->pdfDocument(), scale, tab->currentPage());
+    emit signals_changezoom();
 }
 
 void PassageMainWindow::onCerEmpty()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ActionType.h"
+#include "pdf-verify.h"
 
 #include <QList>
 #include <QMainWindow>
@@ -20,6 +21,7 @@ class RdCenterWidget;
 class RdCertificateDialog;
 class RdPageToolWidget;
 class RdParseOfd;
+class RdPkiDelegate;
 class RdScaleToolWidget;
 class RdToolBarItem;
 class Signatures;
@@ -41,6 +43,9 @@ public:
     void setActionsEnabled(bool enabled);
     void setActionTypesEnabled(const QList<ActionType>& types, bool enabled);
 
+signals:
+    void signals_changezoom();
+
 public slots:
     void openFile(const QString& filePath);
     bool openFile();
@@ -52,6 +57,9 @@ public slots:
     void changeCurrentPassage(int index);
     void closePassageRequest(int index);
     RdCenterWidget* curCenterWidget();
+    void GetPDFSealsData(RdPkiDelegate* pkiDelegate, pdf_info info, int npageno);
+    QString CreateTempFile(QString filePath);
+    void openPDFFile(QString filePath);
     void slots_sealSetting();
     void slots_aboutDlgShow();
     void onActionTrigger(bool trigger);

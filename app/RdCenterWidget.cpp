@@ -12,8 +12,11 @@
 #include "RdShowcertificationresults.h"
 #include "RdSignTipsWidget.h"
 #include "ZipTool.h"
+#include "rd-pdf-document.h"
 
 #include <QDebug>
+
+#include <cstdlib>
 #include <QFileInfo>
 #include <QMouseEvent>
 #include <QTimer>
@@ -81,6 +84,7 @@ RdCenterWidget::~RdCenterWidget()
     qDeleteAll(m_pageDelegates);
     m_pageDelegates.clear();
     m_document.reset();
+    rd_pdf_close(m_pdfContext, m_pdfDocument);
     if (m_removeTempFiles && QFileInfo(m_tempPath).isDir())
         ZipTool::deleteFolder(m_tempPath);
 }
@@ -131,6 +135,64 @@ void RdCenterWidget::setPageHeight(int height)
 void RdCenterWidget::addOfdPage(const QSizeF* size, const QList<OfdDrawData*>& dataList)
 {
     m_docView->addOfdPage(*size, dataList);
+}
+
+void RdCenterWidget::addPage(const QImage& image)
+{
+    m_leftPanel->addThumbnail(image);
+    m_docView->addImagePage(image);
+}
+
+void RdCenterWidget::setPdfDocument(fz_context* context, fz_document* document)
+{
+    m_pdfContext = context;
+    m_pdfDocument = document;
+}
+
+QImage RdCenterWidget::renderPdfPage(fz_context* context, fz_document* document, int page, double scale,
+                                     QString* error)
+{
+    unsigned char* samples = nullptr;
+    int width = 0;
+    int height = 0;
+    int stride = 0;
+    char message[256] = {};
+    if (rd_pdf_render_page(context, document, page, float(scale), &samples, &width, &height, &stride, message,
+                           sizeof message) != 0) {
+        if (error)
+            *error = QString::fromUtf8(message);
+        return QImage();
+    }
+    // The copy owns its pixels; the engine's buffer goes at once.
+    const QImage image = QImage(samples, width, height, stride, QImage::Format_RGB888).copy();
+    free(samples);
+    return image;
+}
+
+void RdCenterWidget::renderPdfPages(fz_context* context, fz_document* document, double scale, int)
+{
+    if (!context)
+        return;
+    int count = 0;
+    char message[256] = {};
+    if (rd_pdf_count_pages(context, document, &count, message, sizeof message) != 0) {
+        qWarning() << "RdCenterWidget::renderPdfPages" << "cannot count number of pages:" << message;
+        return;
+    }
+    for (int i = 0; i < count; ++i) {
+        QString error;
+        const QImage image = renderPdfPage(context, document, i, scale, &error);
+        if (image.isNull()) {
+            qWarning() << "RdCenterWidget::renderPdfPages" << "cannot render page:" << error;
+            return;
+        }
+        m_docView->setPdfPageImage(image, i);
+    }
+}
+
+void RdCenterWidget::pagechangezoom()
+{
+    m_zoomChanged = true;
 }
 
 void RdCenterWidget::loadPageSignatures(RdPkiDelegate* delegate)
@@ -310,6 +372,10 @@ void RdCenterWidget::onScrollChange(int page)
 {
     m_currentPage = page;
     m_leftPanel->onThumbChecked(page);
+    if (m_zoomChanged && page >= 0) {
+        renderPdfPages(m_pdfContext, m_pdfDocument, m_docView->scale(), page);
+        m_zoomChanged = false;
+    }
     emit sigPageChange(m_currentPage);
 }
 

@@ -3,6 +3,7 @@
 #include "CertDetailInfo.h"
 #include "SignaTriggerType.h"
 
+#include <QImage>
 #include <QList>
 #include <QPoint>
 #include <QPointF>
@@ -12,6 +13,8 @@
 #include <QWidget>
 
 class CT_SealData;
+struct fz_context;
+struct fz_document;
 class DocDataDelegate;
 class OFD;
 class OfdDrawData;
@@ -45,6 +48,16 @@ public:
     void setPageCount(int count);
     void setPageHeight(int height);
     void addOfdPage(const QSizeF* size, const QList<OfdDrawData*>& dataList);
+    // One PDF page image: a thumbnail and a page of the view.
+    void addPage(const QImage& image);
+    // Takes the engine context and document of a PDF over.
+    void setPdfDocument(fz_context* context, fz_document* document);
+    fz_context* pdfContext() const { return m_pdfContext; }
+    fz_document* pdfDocument() const { return m_pdfDocument; }
+    // Renders every page again at the scale; the page argument is not used.
+    void renderPdfPages(fz_context* context, fz_document* document, double scale, int page);
+    // One page as an RGB image at the scale (1 = one pixel per point); null on failure.
+    static QImage renderPdfPage(fz_context* context, fz_document* document, int page, double scale, QString* error);
     // Takes the page's seal list over.
     void loadPageSignatures(RdPkiDelegate* delegate);
     void setLoadProgress(double percent);
@@ -82,6 +95,7 @@ signals:
     void sigGetCertDetail(QByteArray qbCert, int nLenCert);
 
 public slots:
+    void pagechangezoom();
     void onCollected(bool collect);
     void onThumbnailChange(int index);
     void onResizeUi();
@@ -133,6 +147,9 @@ private:
     RdShowcertificationresults* m_resultDialog = nullptr;
     QTimer* m_thumbTimer = nullptr;
     int m_nextThumb = 0;
+    bool m_zoomChanged = false;
+    fz_context* m_pdfContext = nullptr;
+    fz_document* m_pdfDocument = nullptr;
     QSharedPointer<OFD> m_document;
     bool m_removeTempFiles = false;
 };
