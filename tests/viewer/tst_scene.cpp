@@ -23,6 +23,13 @@ QImage filled(const QSize& size, const QColor& color)
     return image;
 }
 
+// A red picture of that size in the folder.
+QString writePicture(const QTemporaryDir& dir, const QSize& size)
+{
+    const QString path = dir.filePath(QStringLiteral("seal.png"));
+    return filled(size, Qt::red).save(path) ? path : QString();
+}
+
 void addPages(RdDocScene* scene, const QList<int>& heights, int width = 100)
 {
     for (int height : heights)
@@ -174,8 +181,8 @@ private slots:
     void stampFlow()
     {
         QTemporaryDir dir;
-        const QString picture = dir.filePath(QStringLiteral("seal.png"));
-        QVERIFY(filled(QSize(41, 41), Qt::red).save(picture));
+        const QString picture = writePicture(dir, QSize(41, 41));
+        QVERIFY(!picture.isEmpty());
         const auto view = shownView(3);
         RdDocScene* scene = view->docScene();
         view->scrollToPage(1);
@@ -207,8 +214,8 @@ private slots:
     void rightReleaseCancels()
     {
         QTemporaryDir dir;
-        const QString picture = dir.filePath(QStringLiteral("seal.png"));
-        QVERIFY(filled(QSize(20, 20), Qt::red).save(picture));
+        const QString picture = writePicture(dir, QSize(20, 20));
+        QVERIFY(!picture.isEmpty());
         const auto view = shownView(2);
         RdDocScene* scene = view->docScene();
         QSignalSpy finished(view.get(), &RdDocView::sigStampFinish);
@@ -233,8 +240,8 @@ private slots:
         QFETCH(bool, ofd);
         QFETCH(int, want);
         QTemporaryDir dir;
-        const QString picture = dir.filePath(QStringLiteral("seal.png"));
-        QVERIFY(filled(QSize(60, 60), Qt::red).save(picture));
+        const QString picture = writePicture(dir, QSize(60, 60));
+        QVERIFY(!picture.isEmpty());
         RdDocView view;
         view.resize(500, 400);
         if (ofd)
