@@ -556,7 +556,10 @@ void PassageMainWindow::openPDFFile(QString filePath)
 void PassageMainWindow::GetPDFSealsData(RdPkiDelegate* pkiDelegate, pdf_info info, int npageno)
 {
     for (const pdf_signature_record* record = info.head; record; record = record->next) {
-        if (record->page != npageno)
+        // An invisible signature (no page, or a rectangle without size) is
+        // still a signature of the document: it is listed with the first page.
+        const int page = record->page < 0 ? 0 : record->page;
+        if (page != npageno)
             continue;
         const bool gmSeal = isGmSealKind(record->kind);
         auto* seal = new CT_SealData;
@@ -574,7 +577,7 @@ void PassageMainWindow::GetPDFSealsData(RdPkiDelegate* pkiDelegate, pdf_info inf
                  << seal->certVerifyResult;
         seal->ltvEnabled = record->ltv;
         seal->docFormat = 1;
-        seal->pageIndex = record->page;
+        seal->pageIndex = page;
         seal->setSignAlgorithm(QString::fromLocal8Bit(record->algorithm, qstrnlen(record->algorithm, sizeof record->algorithm)).trimmed());
         seal->setSignCert(textUpToNul(gmSeal ? record->gm_signer_chain_pem : record->signer_chain_pem));
         if (record->ts_time > 0) {

@@ -1,0 +1,179 @@
+#include "CT_SealData.h"
+#include "FakePrompt.h"
+#include "PassageMainWindow.h"
+#include "RdCenterWidget.h"
+#include "RdPkiDelegate.h"
+#include "RdSignTipsWidget.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cstring>
+
+namespace {
+
+const QString kPdf = QStringLiteral(NIMBRA_CORPUS_DIR "/pdf/");
+
+QString tipsText(RdCenterWidget* tab)
+{
+    return tab->findChild<RdSignTipsWidget*>()->findChild<QLabel*>()->text();
+}
+
+QList<CT_SealData*> allRecords(RdCenterWidget* tab)
+{
+    QList<CT_SealData*> records;
+    for (int page = 0; page < tab->pageCount(); ++page) {
+        if (RdPkiDelegate* delegate = tab->getPageDelegate(page))
+            records += delegate->getSealDataList();
+    }
+    return records;
+}
+
+pdf_signature_record makeRecord(int page, int kind, int status)
+{
+    pdf_signature_record record;
+    std::memset(&record, 0, sizeof record);
+    record.page = page;
+    record.kind = kind;
+    record.status = status;
+    record.coverage_ok = 1;
+    record.signer_chain_result = 11;
+    record.gm_signer_chain_result = 22;
+    return record;
+}
+
+} // namespace
+
+class TestOpenPdf : public QObject
+{
+    Q_OBJECT
+private slots:
+    void corpusDocuments_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("records");
+        QTest::addColumn<bool>("anyModified");
+        QTest::newRow("two signatures") << "minimal-signed-twice-both-created.pdf" << 2 << false;
+        QTest::newRow("no signed attributes") << "sig-no-signed-attrs.pdf" << 1 << false;
+        QTest::newRow("certified") << "certified-with-indirect-refs-in-dir.pdf" << 1 << false;
+        QTest::newRow("one byte range") << "coverage-anomalies/one-byterange.pdf" << 1 << true;
+        QTest::newRow("gap too big") << "coverage-anomalies/signature-gap-too-big.pdf" << 1 << true;
+        QTest::newRow("tail uncovered") << "coverage-anomalies/tail-uncovered.pdf" << 1 << true;
+        QTest::newRow("ranges out of order") << "coverage-anomalies/weird-byterange.pdf" << 1 << true;
+    }
+    void corpusDocuments()
+    {
+        QFETCH(QString, file);
+        QFETCH(int, records);
+        QFETCH(bool, anyModified);
+        FakePrompt prompt;
+        PassageMainWindow window;
+        window.openFile(kPdf + file);
+        RdCenterWidget* tab = window.curCenterWidget();
+        QVERIFY2(tab, qPrintable(prompt.shown.join('\n')));
+        QCOMPARE(tab->docType(), 0);
+        const QList<CT_SealData*> list = allRecords(tab);
+        QCOMPARE(list.size(), records);
+        bool modified = false;
+        for (const CT_SealData* record : list) {
+            modified = modified || record->docModified;
+            // Chains are not checked yet, so no PDF ever shows as all valid.
+            QVERIFY(record->certVerifyResult != 0);
+            QCOMPARE(record->docFormat, 1);
+        }
+        QCOMPARE(modified, anyModified);
+        QCOMPARE(tipsText(tab), QString("At least one signature is invalid"));
+        QVERIFY(QFileInfo(tab->tempPath()).isFile());
+        QVERIFY(tab->tempPath() != kPdf + file);
+    }
+
+    void refusedDocuments()
+    {
+        QTemporaryDir dir;
+        QFile junk(dir.filePath("junk.pdf"));
+        QVERIFY(junk.open(QIODevice::WriteOnly));
+        junk.write("%PDF-1.7\nthis is no PDF\n");
+        junk.close();
+        FakePrompt prompt;
+        PassageMainWindow window;
+        for (const QString& path : {kPdf + "minimal-pubkey-aes256.pdf", kPdf + "minimal-pubkey-rc4.pdf",
+                                    junk.fileName(), dir.filePath("missing.PDF")})
+            window.openFile(path);
+        QVERIFY(window.centerWidgets().isEmpty());
+        QCOMPARE(prompt.shown.size(), 4);
+    }
+
+    void recordsFromResults()
+    {
+        pdf_signature_record first = makeRecord(0, PDF_SIG_KIND_PKCS7, 3);
+        pdf_signature_record gm = makeRecord(0, PDF_SIG_KIND_GM_0031, 0);
+        pdf_signature_record uncovered = makeRecord(0, PDF_SIG_KIND_PKCS7, 0);
+        pdf_signature_record otherPage = makeRecord(1, PDF_SIG_KIND_PKCS7, 0);
+        pdf_signature_record invisible = makeRecord(-1, PDF_SIG_KIND_PKCS7, 0);
+        const float rect[4] = {100.5f, 200.25f, 180.75f, 250.5f};
+        std::memcpy(first.rect, rect, sizeof rect);
+        std::strcpy(first.field_name, "Signature1");
+        std::strcpy(first.algorithm, "  SHA256withRSA ");
+        char pem[] = "-----BEGIN CERTIFICATE-----";
+        char gmPem[] = "gm chain";
+        first.signer_chain_pem = pem;
+        gm.gm_signer_chain_pem = gmPem;
+        first.sign_time = 4102444800LL; // 2100-01-01, beyond 32 bits
+        gm.ts_time = 1600000000;
+        uncovered.coverage_ok = 0;
+        first.next = &gm;
+        gm.next = &uncovered;
+        uncovered.next = &otherPage;
+        otherPage.next = &invisible;
+        pdf_info info;
+        std::memset(&info, 0, sizeof info);
+        info.head = &first;
+
+        PassageMainWindow window;
+        RdPkiDelegate delegate;
+        window.GetPDFSealsData(&delegate, info, 0);
+        const QList<CT_SealData*> records = delegate.getSealDataList();
+        QCOMPARE(records.size(), 4);
+        QCOMPARE(records[0]->sealX, 100.5);
+        QCOMPARE(records[0]->sealY, 200.25);
+        QCOMPARE(records[0]->sealPicWidth, 180);
+        QCOMPARE(records[0]->sealPicHeigth, 250);
+        QCOMPARE(records[0]->getSealName(), QString("Signature1"));
+        QCOMPARE(records[0]->getSignAlgorithm(), QString("SHA256withRSA"));
+        QVERIFY(records[0]->docModified);
+        QCOMPARE(records[0]->certVerifyResult, 11);
+        QCOMPARE(records[0]->getSignCert(), QByteArray(pem));
+        QCOMPARE(records[0]->getSignTime(), QDateTime::fromSecsSinceEpoch(4102444800LL).toString("yyyy-MM-dd hh:mm:ss"));
+        QVERIFY(!records[0]->hasTsa);
+
+        QCOMPARE(records[1]->certVerifyResult, 22);
+        QCOMPARE(records[1]->getSignCert(), QByteArray(gmPem));
+        QVERIFY(records[1]->hasTsa);
+        QCOMPARE(records[1]->getSignTime(), QDateTime::fromSecsSinceEpoch(1600000000).toString("yyyy-MM-dd hh:mm:ss"));
+        QVERIFY(!records[1]->docModified);
+
+        QVERIFY(records[2]->docModified);
+        QCOMPARE(records[3]->pageIndex, 0);
+    }
+
+    void saveAsCopiesThePdf()
+    {
+        FakePrompt prompt;
+        QTemporaryDir dir;
+        PassageMainWindow window;
+        window.openFile(kPdf + "sig-no-signed-attrs.pdf");
+        QVERIFY(window.curCenterWidget());
+        prompt.saveAnswer = dir.filePath("copy.pdf");
+        window.saveFileAs();
+        QFile original(kPdf + "sig-no-signed-attrs.pdf");
+        QFile copy(prompt.saveAnswer);
+        QVERIFY(original.open(QIODevice::ReadOnly) && copy.open(QIODevice::ReadOnly));
+        QCOMPARE(copy.readAll(), original.readAll());
+    }
+};
+
+QTEST_MAIN(TestOpenPdf)
+#include "tst_openpdf.moc"
