@@ -178,6 +178,8 @@ QList<OfdDrawData*> RdPageConverter::convertPage(const Page* page) const
     QList<OfdDrawData*> list;
     if (!page)
         return list;
+    m_glyphBudget = kMaxGlyphsPerPage;
+    m_pixelBudget = kMaxImagePixelsPerPage;
     for (const CT_PageBlock* layer : page->getLayers())
         convertBlock(layer, list, 0);
     if (list.size() >= kMaxObjectsPerPage)
@@ -284,6 +286,11 @@ void RdPageConverter::textToDrawData(const CT_Text* text, QList<OfdDrawData*>& l
     const QString fontKey = font.key() + QChar(0x1f) + QString::number(sizePx, 'g', 17) + QChar(0x1f);
     for (const TextCode& code : text->getTextCodes()) {
         for (const Glyph& glyph : layoutTextCode(code, text->size)) {
+            if (m_glyphBudget <= 0) {
+                qWarning() << "RdPageConverter::textToDrawData" << "glyphs past" << kMaxGlyphsPerPage << "dropped";
+                return;
+            }
+            --m_glyphBudget;
             data->glyphs.append({QPointF(UnitTool::mmToPixelF(glyph.position.x()),
                                          UnitTool::mmToPixelF(glyph.position.y())),
                                  outline(font, fontKey, sizePx, glyph.text)});
@@ -326,6 +333,13 @@ void RdPageConverter::imageToDrawData(const CT_Image* image, QList<OfdDrawData*>
     }
     const QSize target(std::min(kMaxImageSide, std::max(1, int(std::ceil(width)))),
                        std::min(kMaxImageSide, std::max(1, int(std::ceil(height)))));
+    const qint64 pixels = qint64(target.width()) * target.height();
+    if (pixels > m_pixelBudget) {
+        qWarning() << "RdPageConverter::imageToDrawData" << "the page's pictures exceed" << kMaxImagePixelsPerPage
+                   << "pixels";
+        return;
+    }
+    m_pixelBudget -= pixels;
     data->image = loadImage(image->resourceID, target);
 }
 

@@ -26,10 +26,13 @@ class TextCode;
 class RdPageConverter
 {
 public:
-    // A hostile page cannot exhaust memory: objects past this count are
-    // dropped, and pictures are decoded at their drawn size, within limits.
+    // A hostile page cannot exhaust memory: objects and glyphs past these
+    // counts are dropped, and pictures are decoded at their drawn size
+    // within a pixel budget per page.
     static constexpr int kMaxObjectsPerPage = 100000;
-    static constexpr int kMaxImageSide = 8192;
+    static constexpr int kMaxGlyphsPerPage = 500000;
+    static constexpr int kMaxImageSide = 4096;
+    static constexpr qint64 kMaxImagePixelsPerPage = 32LL * 1024 * 1024;
     static constexpr qint64 kMaxImageSourcePixels = 256LL * 1024 * 1024;
 
     // A character, or a run of them drawn as one string, at its origin (millimetres).
@@ -66,4 +69,7 @@ private:
 
     const Document* m_document;
     mutable QHash<QString, QPainterPath> m_glyphs;
+    // What the page being converted may still use.
+    mutable int m_glyphBudget = kMaxGlyphsPerPage;
+    mutable qint64 m_pixelBudget = kMaxImagePixelsPerPage;
 };

@@ -185,6 +185,8 @@ void RdParseOfd::onStartOfdToDoc(const QString& filePath)
         emit sigLoadFailed(error);
         return;
     }
+    if (stopRequested())
+        return;
     loadPages(ofd, filePath, tempPath);
 }
 

@@ -275,6 +275,31 @@ private slots:
             QCOMPARE(record->image.size(), want);
     }
 
+    // Each picture is decoded at its drawn size until the page's pixel
+    // budget is spent; the pictures after that stay empty.
+    void imagePixelBudget()
+    {
+        OfdBuilder builder;
+        QByteArray objects;
+        for (int i = 0; i < 3; ++i)
+            objects += "<ofd:ImageObject ID=\"" + QByteArray::number(10 + i) + "\" Boundary=\"0 0 1000 1000\" ResourceID=\"3\"/>";
+        builder.addDocument({pageXml(objects)}, "<ofd:DocumentRes>DocumentRes.xml</ofd:DocumentRes>");
+        builder.add("Doc_0/DocumentRes.xml",
+                    OfdBuilder::xml("Res", "<ofd:MultiMedias><ofd:MultiMedia ID=\"3\" Type=\"Image\">"
+                                           "<ofd:MediaFile>pic.png</ofd:MediaFile></ofd:MultiMedia></ofd:MultiMedias>",
+                                    "BaseLoc=\"Res\""));
+        builder.add("Doc_0/Res/pic.png", png(QSize(64, 64)));
+        PackageFolder folder;
+        const auto result = loadPackage(folder.write(builder));
+        const QList<OfdDrawData*> records = result->records.value(0);
+        QCOMPARE(records.size(), 3);
+        // 1000 mm is 3780 pixels: two such pictures fit the budget, a third does not.
+        const QSize side(3780, 3780);
+        QCOMPARE(records.at(0)->image.size(), side);
+        QCOMPARE(records.at(1)->image.size(), side);
+        QVERIFY(records.at(2)->image.isNull());
+    }
+
     void pageArea()
     {
         OfdBuilder builder;
