@@ -354,6 +354,19 @@ private slots:
         QCOMPARE(RdParseOfd::GetHashAlgorithm(method), want);
     }
 
+    void certificateDetails()
+    {
+        const auto result = loadPackage(corpus(QStringLiteral("999.ofd")));
+        const RdPkiDelegate* delegate = result->pages.first()->pkiDelegate;
+        const CT_SealData* record = delegate->getSealDataList().first();
+        CertDetailInfo_st info;
+        delegate->getCertInfo(QString(), 0, 2, info);
+        QVERIFY(info.subjectCommonName.empty());
+        delegate->getCertInfo(QString::fromLatin1(record->signCert), record->signCert.size(), record->docFormat, info);
+        QVERIFY(!info.subjectCommonName.empty());
+        QVERIFY(!info.serialNumber.empty());
+    }
+
     void recordWithoutSignedInfoIsNotValid()
     {
         CT_SealData record;
