@@ -1,6 +1,7 @@
 #include "RdParseOfd.h"
 
 #include "RdPageConverter.h"
+#include "RdPagePipeline.h"
 #include "RdPkiDelegate.h"
 #include "RdSealCollector.h"
 
@@ -11,9 +12,6 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QThread>
-#include <QThreadPool>
-
-#include <algorithm>
 
 namespace {
 
@@ -70,35 +68,6 @@ bool referencesModified(const CT_SignedInfo* info, const QString& ownSignaturesF
     }
     return false;
 }
-
-// Reads page contents ahead on other threads while the loader converts the
-// pages in order; stops and waits for its readers when it goes.
-class PagePrefetch
-{
-public:
-    explicit PagePrefetch(const QList<Page*>& pages)
-    {
-        const int readers = std::max(1, QThread::idealThreadCount() - 1);
-        m_pool.setMaxThreadCount(readers);
-        for (int first = 0; first < readers; ++first) {
-            m_pool.start([this, pages, first, readers] {
-                for (int i = first; i < pages.size() && !m_cancel; i += readers)
-                    pages.at(i)->getLayers();
-            });
-        }
-    }
-    ~PagePrefetch()
-    {
-        m_cancel = true;
-        m_pool.waitForDone();
-    }
-    PagePrefetch(const PagePrefetch&) = delete;
-    PagePrefetch& operator=(const PagePrefetch&) = delete;
-
-private:
-    std::atomic_bool m_cancel{false};
-    QThreadPool m_pool;
-};
 
 QSharedPointer<OFD> failed(QString* error, const QString& reason)
 {
@@ -201,8 +170,8 @@ void RdParseOfd::loadPages(const QSharedPointer<OFD>& ofd, const QString& filePa
     Signatures* signatures = ofd->getSignatures().first();
     emit sigSendSign(signatures, tempPath);
 
-    const PagePrefetch prefetch(pages);
     const RdPageConverter converter(document);
+    RdPagePipeline pipeline(document, pages);
     RdSealCollector seals(document, signatures);
     for (int i = 0; i < count; ++i) {
         if (stopRequested()) {
@@ -217,7 +186,7 @@ void RdParseOfd::loadPages(const QSharedPointer<OFD>& ofd, const QString& filePa
         info->tempPath = tempPath;
         info->pkiDelegate = new RdPkiDelegate;
         seals.fillPage(i, info->pkiDelegate);
-        emit sigPageFinish(info, converter.convertPage(pages.at(i)));
+        emit sigPageFinish(info, pipeline.take(i));
         if (i > kProgressPageCount)
             emit sigProgress(kProgressPages * i / count + kProgressParsed);
     }
