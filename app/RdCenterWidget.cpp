@@ -303,10 +303,14 @@ double RdCenterWidget::scale() const
 
 void RdCenterWidget::setScale(double scale)
 {
-    if (m_docType == 1)
-        m_docView->setScale(scale);
-    else
+    if (m_docType != 1) {
         m_docView->setScaleValue(scale);
+        return;
+    }
+    // Scaling around the view's centre scrolls; the page shown stays current.
+    const int page = m_currentPage;
+    m_docView->setScale(scale);
+    selectPage(page);
 }
 
 void RdCenterWidget::selectPage(int page)

@@ -4,6 +4,7 @@
 #include "RdCenterWidget.h"
 #include "RdPageToolWidget.h"
 #include "RdProgressWidget.h"
+#include "RdScaleToolWidget.h"
 #include "RdSignTipsWidget.h"
 #include "ZipTool.h"
 
@@ -163,6 +164,39 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(overlay->value(), 100, 3000);
         QTRY_VERIFY_WITH_TIMEOUT(overlay->isHidden(), 3000);
         QCOMPARE(window.curCenterWidget()->pageCount(), 31);
+    }
+
+    void zoomKeepsCurrentPage_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("zoom in") << "in";
+        QTest::newRow("zoom out") << "out";
+        QTest::newRow("typed") << "typed";
+        QTest::newRow("Ctrl+wheel") << "wheel";
+    }
+    void zoomKeepsCurrentPage()
+    {
+        QFETCH(QString, how);
+        QTemporaryDir dir;
+        PassageMainWindow window;
+        window.resize(1200, 900);
+        window.openFile(writePages(dir, "pages.ofd", 12));
+        QVERIFY(waitShown(window));
+        RdCenterWidget* tab = window.curCenterWidget();
+        window.onPageTurn(3);
+        QCOMPARE(tab->currentPage(), 3);
+        auto* zoom = window.findChild<RdScaleToolWidget*>();
+        if (how == "in")
+            zoom->onZoomInClicked();
+        else if (how == "out")
+            zoom->onZoomOutClicked();
+        else if (how == "typed")
+            zoom->onSelectChanged("250%");
+        else
+            emit tab->sigZoomIn();
+        QTest::qWait(50);
+        QCOMPARE(tab->currentPage(), 3);
+        QCOMPARE(window.findChild<RdPageToolWidget*>()->currentPage(), 3);
     }
 
     void saveAs()
