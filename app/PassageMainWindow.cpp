@@ -369,6 +369,8 @@ RdCenterWidget* PassageMainWindow::createCenterWidget(const QString& filePath, i
     m_docType = docType;
 
     auto* tab = new RdCenterWidget;
+    connect(tab, &RdCenterWidget::sigGetCertDetail, this, &PassageMainWindow::slots_getCertificate);
+    connect(tab, &RdCenterWidget::sigSignaturDetail, this, &PassageMainWindow::slots_showCertificateDlg);
     connect(tab, &RdCenterWidget::sigPageChange, m_pageTool, &RdPageToolWidget::setCurrentPage);
     connect(tab, &RdCenterWidget::sigZoomIn, m_scaleTool, &RdScaleToolWidget::onZoomInClicked);
     connect(tab, &RdCenterWidget::sigZoomOut, m_scaleTool, &RdScaleToolWidget::onZoomOutClicked);
@@ -708,6 +710,20 @@ void PassageMainWindow::slots_sealSetting()
 void PassageMainWindow::slots_aboutDlgShow()
 {
     m_aboutDialog->show();
+}
+
+void PassageMainWindow::slots_getCertificate(const QByteArray qbCert, int nLenCert)
+{
+    if (!qbCert.isEmpty())
+        m_certificateDialog->setCertData(qbCert, nLenCert);
+}
+
+void PassageMainWindow::slots_showCertificateDlg(const CertDetailInfo& cerInfo, QList<CertDetailInfo> infoList,
+                                                 bool isValid)
+{
+    m_certificateDialog->setCertInfo(cerInfo, isValid);
+    m_certificateDialog->setCertChain(infoList);
+    m_certificateDialog->exec();
 }
 
 void PassageMainWindow::onToolBarHover(const QString& tips)

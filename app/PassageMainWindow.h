@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ActionType.h"
+#include "CertDetailInfo.h"
 #include "pdf-verify.h"
 
 #include <QList>
@@ -74,6 +75,8 @@ public slots:
     void onCerEmpty();
     void onPageFinish(PageInfo* page, QList<OfdDrawData*> dataList);
     void onLoadFileProgress(double value);
+    void slots_getCertificate(const QByteArray qbCert, int nLenCert);
+    void slots_showCertificateDlg(const CertDetailInfo& cerInfo, QList<CertDetailInfo> infoList, bool isValid);
 
 protected:
     void closeEvent(QCloseEvent* event) override;

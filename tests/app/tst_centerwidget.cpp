@@ -7,6 +7,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace {
@@ -54,11 +55,18 @@ bool timestampShown(RdCenterWidget& tab)
 } // namespace
 
 Q_DECLARE_METATYPE(QList<Seal>)
+Q_DECLARE_METATYPE(CertDetailInfo)
 
 class TestCenterWidget : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase()
+    {
+        qRegisterMetaType<CertDetailInfo>();
+        qRegisterMetaType<QList<CertDetailInfo>>();
+    }
+
     void summary_data()
     {
         QTest::addColumn<QList<Seal>>("seals");
@@ -93,6 +101,31 @@ private slots:
         QCOMPARE(tipsText(tab), text);
         QVERIFY2(stateIcon(tab).contains(icon), qPrintable(stateIcon(tab)));
         QCOMPARE(timestampShown(tab), timestamp);
+    }
+
+    void certificateRequestReachesTheWindow_data()
+    {
+        QTest::addColumn<int>("certResult");
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("trusted") << 0 << true;
+        QTest::newRow("untrusted") << 20 << false;
+    }
+    void certificateRequestReachesTheWindow()
+    {
+        QFETCH(int, certResult);
+        QFETCH(bool, valid);
+        RdCenterWidget tab;
+        QList<Seal> seals{{0, false, certResult, false, 0}};
+        tab.loadPageSignatures(pageOf(seals, 0));
+        QSignalSpy raw(&tab, &RdCenterWidget::sigGetCertDetail);
+        QSignalSpy details(&tab, &RdCenterWidget::sigSignaturDetail);
+        tab.onItemClicked(TriggerCertificate, 0, 0);
+        tab.onItemClicked(TriggerCertificate, 0, 1);
+        tab.onItemClicked(TriggerCertificate, 4, 0);
+        QCOMPARE(raw.count(), 1);
+        QCOMPARE(details.count(), 1);
+        QCOMPARE(details.first().at(1).value<QList<CertDetailInfo>>().size(), 1);
+        QCOMPARE(details.first().at(2).toBool(), valid);
     }
 
     void pageDelegates()
