@@ -253,10 +253,8 @@ void PassageMainWindow::createToolBarItems(const QStringList& texts, const QStri
             const int k = i - separators;
             auto* widgetAction = new QWidgetAction(this);
             auto* item = new RdToolBarItem(this);
-            const QString pressed = iconPath(":/icons/source/icons/menu/icon_%1_press.png", iconKeys.value(k));
-            item->setNormalPixmap(pressed);
-            item->setPressedPixmap(pressed);
-            item->setDisabledPixmap(iconPath(":/icons/source/icons/menu/icon_%1_disable.png", iconKeys.value(k)));
+            item->setPictures(iconPath(":/icons/source/icons/menu/icon_%1_press.png", iconKeys.value(k)),
+                              iconPath(":/icons/source/icons/menu/icon_%1_disable.png", iconKeys.value(k)));
             item->setFixedSize(30, 30);
             item->setToolTip(texts[i]);
             item->setTips(texts[i]);

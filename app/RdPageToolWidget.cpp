@@ -13,10 +13,8 @@ const char* const kBoxStyle = "border:1px solid rgb(170, 170, 170)";
 RdToolBarItem* pictureButton(QWidget* parent, const QString& name)
 {
     auto* button = new RdToolBarItem(parent);
-    const QString pressed = QString(":/icons/source/icons/menu/%1_press.png").arg(name);
-    button->setNormalPixmap(pressed);
-    button->setPressedPixmap(pressed);
-    button->setDisabledPixmap(QString(":/icons/source/icons/menu/%1_disable.png").arg(name));
+    button->setPictures(QString(":/icons/source/icons/menu/%1_press.png").arg(name),
+                        QString(":/icons/source/icons/menu/%1_disable.png").arg(name));
     return button;
 }
 

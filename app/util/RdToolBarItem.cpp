@@ -23,6 +23,13 @@ void RdToolBarItem::setDisabledPixmap(const QString& path)
     m_disabledPixmap.load(path);
 }
 
+void RdToolBarItem::setPictures(const QString& pressedPath, const QString& disabledPath)
+{
+    setNormalPixmap(pressedPath);
+    setPressedPixmap(pressedPath);
+    setDisabledPixmap(disabledPath);
+}
+
 void RdToolBarItem::setTips(const QString& tips)
 {
     m_tips = tips;

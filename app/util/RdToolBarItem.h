@@ -16,6 +16,8 @@ public:
     void setPressedPixmap(const QString& path);
     void setDisabledPixmap(const QString& path);
     void setTips(const QString& tips);
+    // The tool-bar scheme: one picture idle and active, another when disabled.
+    void setPictures(const QString& pressedPath, const QString& disabledPath);
 
 signals:
     void sigClicked();
