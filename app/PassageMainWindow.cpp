@@ -529,8 +529,10 @@ void PassageMainWindow::openPDFFile(QString filePath)
         }
     }
     pdf_info info;
-    if (rd_pdf_verify(ctx, copyPath.constData(), &info, message, sizeof message) != 0)
+    if (rd_pdf_verify(ctx, copyPath.constData(), &info, message, sizeof message) != 0) {
+        rd_pdf_clear_info(ctx, &info);
         return fail("cannot verify document:");
+    }
 
     RdCenterWidget* tab = createCenterWidget(filePath, 0);
     tab->setTempPath(copy);
