@@ -2,6 +2,10 @@
 
 #include <QWidget>
 
+class QRadioButton;
+class QStackedWidget;
+class RdSignatureWidget;
+
 // Seal side panel: chooses the signing certificate and the seal.
 class RdAddSignature : public QWidget
 {
@@ -13,10 +17,19 @@ public:
     void setCertPath(const QString& path);
 
 signals:
-    void signals_setCertPath_RdSW(QString path);
-    void signals_setStampPath_RdSW(QString path);
+    void signals_setCertPath_RdSW(QString qsCertPath);
+    void signals_setStampPath_RdSW(QString qsStampPath);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
-    QString m_stampPath;
-    QString m_certPath;
+    void initUi();
+
+    QWidget* m_topFrame = nullptr;
+    QStackedWidget* m_stack = nullptr;
+    QRadioButton* m_signatureRadio = nullptr;
+    QRadioButton* m_verifyRadio = nullptr;
+    RdSignatureWidget* m_signaturePage = nullptr;
 };
