@@ -1,0 +1,80 @@
+#include "HttpTestServer.h"
+
+#include <QTcpSocket>
+
+HttpTestServer::HttpTestServer()
+{
+    m_server.listen(QHostAddress::LocalHost);
+    connect(&m_server, &QTcpServer::newConnection, this, &HttpTestServer::onNewConnection);
+}
+
+QString HttpTestServer::base() const
+{
+    return QString("http://127.0.0.1:%1").arg(m_server.serverPort());
+}
+
+QString HttpTestServer::url(const QString& path) const
+{
+    return base() + path;
+}
+
+void HttpTestServer::setRoute(const QByteArray& path, const Route& route)
+{
+    m_routes.insert(path, route);
+}
+
+void HttpTestServer::onNewConnection()
+{
+    while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
+        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        connect(socket, &QObject::destroyed, this, [this, socket] { m_pending.remove(socket); });
+    }
+}
+
+void HttpTestServer::onReadyRead(QTcpSocket* socket)
+{
+    QByteArray& data = m_pending[socket];
+    data += socket->readAll();
+    const int headerEnd = data.indexOf("\r\n\r\n");
+    if (headerEnd < 0)
+        return;
+    Request request;
+    const QList<QByteArray> lines = data.left(headerEnd).split('\n');
+    const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
+    request.method = first.value(0);
+    request.path = first.value(1);
+    for (int i = 1; i < lines.size(); ++i) {
+        const int colon = lines[i].indexOf(':');
+        if (colon > 0)
+            request.headers.insert(lines[i].left(colon).trimmed().toLower(), lines[i].mid(colon + 1).trimmed());
+    }
+    const int length = request.headers.value("content-length").toInt();
+    if (data.size() < headerEnd + 4 + length)
+        return;
+    request.body = data.mid(headerEnd + 4, length);
+    data.remove(0, headerEnd + 4 + length);
+    m_requests << request;
+    answer(socket, request);
+}
+
+void HttpTestServer::answer(QTcpSocket* socket, const Request& request)
+{
+    const Route route = m_routes.value(request.path, Route{404, "missing"});
+    if (route.silent)
+        return;
+    int status = route.status;
+    QByteArray body = route.body;
+    const QByteArray range = request.headers.value("range");
+    if (route.honourRange && range.startsWith("bytes=")) {
+        const int from = range.mid(6, range.indexOf('-') - 6).toInt();
+        status = 206;
+        body = body.mid(from);
+    }
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(status) + " Status\r\nConnection: close\r\n";
+    if (route.sendLength)
+        head += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
+    socket->write(head + "\r\n");
+    socket->write(route.cutAfter >= 0 ? body.left(route.cutAfter) : body);
+    socket->disconnectFromHost();
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QByteArray>
+#include <QMap>
+#include <QObject>
+#include <QString>
+#include <QTcpServer>
+
+class QTcpSocket;
+
+// An HTTP/1.1 server on 127.0.0.1 served by the test's own event loop. Each
+// path answers with a fixed body; it can honour Range requests, leave out the
+// length, or close the connection after part of the body. Requests are
+// recorded with their headers and bodies.
+class HttpTestServer : public QObject
+{
+    Q_OBJECT
+public:
+    struct Route
+    {
+        int status = 200;
+        QByteArray body;
+        bool honourRange = false;
+        bool sendLength = true;
+        // When >= 0, only this many bytes of the body are sent before closing.
+        int cutAfter = -1;
+        // Never answers; the connection stays open until the client leaves.
+        bool silent = false;
+    };
+    struct Request
+    {
+        QByteArray method;
+        QByteArray path;
+        QMap<QByteArray, QByteArray> headers;
+        QByteArray body;
+    };
+
+    HttpTestServer();
+
+    QString url(const QString& path) const;
+    QString base() const;
+    void setRoute(const QByteArray& path, const Route& route);
+    QList<Request> requests() const { return m_requests; }
+
+private:
+    void onNewConnection();
+    void onReadyRead(QTcpSocket* socket);
+    void answer(QTcpSocket* socket, const Request& request);
+
+    QMap<QByteArray, Route> m_routes;
+    QMap<QTcpSocket*, QByteArray> m_pending;
+    QList<Request> m_requests;
+    // Last, so its sockets go before the tables they update.
+    QTcpServer m_server;
+};

@@ -1,0 +1,265 @@
+#include "HttpTestServer.h"
+#include "TLHttpDownLoad.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+QByteArray bodyOf(int size)
+{
+    QByteArray body;
+    for (int i = 0; i < size; ++i)
+        body += char('a' + i % 26);
+    return body;
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+void writeFile(const QString& path, const QByteArray& content)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(content);
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(HttpTestServer::Route)
+
+class TestDownloader : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        // The default folder lies in the home folder: keep it inside the test's own.
+        qputenv("HOME", qgetenv("NIMBRA_TEST_HOME"));
+    }
+
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+    }
+
+    void refusedRequests_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("dir");
+        QTest::addColumn<int>("want");
+        QTest::newRow("missing folder") << "http://127.0.0.1:1/a.bin" << "" << "/nonexistent/folder" << 1;
+        QTest::newRow("local file") << "file:///etc/passwd" << "" << "" << 3;
+        QTest::newRow("ftp") << "ftp://127.0.0.1/a.bin" << "" << "" << 3;
+        QTest::newRow("empty url") << "" << "a.bin" << "" << 3;
+        QTest::newRow("no host") << "http:///a.bin" << "" << "" << 3;
+        QTest::newRow("url ends in a folder") << "http://127.0.0.1:1/files/" << "" << "" << 3;
+        QTest::newRow("name climbs out") << "http://127.0.0.1:1/a.bin" << ".." << "" << 3;
+        QTest::newRow("name with a folder") << "http://127.0.0.1:1/a.bin" << "x/../../a" << "" << 3;
+    }
+    void refusedRequests()
+    {
+        QFETCH(QString, url);
+        QFETCH(QString, name);
+        QFETCH(QString, dir);
+        QFETCH(int, want);
+        TLHttpDownLoad loader;
+        QSignalSpy started(&loader, qOverload<QString, QString, QString>(&TLHttpDownLoad::sigToDownLoad));
+        QCOMPARE(loader.downLoad(url, name, dir.isEmpty() ? m_dir->path() : dir, false), want);
+        QCOMPARE(started.count(), 0);
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
+    }
+
+    // Every way a transfer ends: what lies on disk and what was reported.
+    void transferEndings_data()
+    {
+        QTest::addColumn<HttpTestServer::Route>("route");
+        QTest::addColumn<QByteArray>("onDisk");
+        QTest::addColumn<double>("percent");
+        QTest::addColumn<bool>("complete");
+        QTest::addColumn<QByteArray>("tempLeft");
+        QTest::addColumn<int>("error");
+        const QByteArray body = bodyOf(5000);
+        QTest::newRow("complete") << HttpTestServer::Route{200, body} << body << 1.0 << true << QByteArray() << 0;
+        QTest::newRow("no length") << HttpTestServer::Route{200, body, false, false} << body << 1.0 << true
+                                   << QByteArray() << 0;
+        QTest::newRow("cut off") << HttpTestServer::Route{200, body, false, true, 2000} << QByteArray() << 0.4
+                                 << false << body.left(2000) << 0;
+        QTest::newRow("not found") << HttpTestServer::Route{404, "gone"} << QByteArray() << -1.0 << false
+                                   << QByteArray() << 404;
+        QTest::newRow("redirect not followed") << HttpTestServer::Route{302, "moved"} << QByteArray() << -1.0
+                                               << false << QByteArray() << 302;
+    }
+    void transferEndings()
+    {
+        QFETCH(HttpTestServer::Route, route);
+        QFETCH(QByteArray, onDisk);
+        QFETCH(double, percent);
+        QFETCH(bool, complete);
+        QFETCH(QByteArray, tempLeft);
+        QFETCH(int, error);
+        HttpTestServer server;
+        server.setRoute("/files/setup.bin?v=2", route);
+        TLHttpDownLoad loader;
+        QSignalSpy finished(&loader, &TLHttpDownLoad::sigFinished);
+        QSignalSpy errors(&loader, &TLHttpDownLoad::sigError);
+        const QString url = server.url("/files/setup.bin?v=2");
+        const QString target = m_dir->path() + "/setup.bin";
+
+        QCOMPARE(loader.downLoad(url, QString(), m_dir->path(), false), int(TLHttpDownLoad::Started));
+        QVERIFY(finished.wait(10000));
+        QCOMPARE(finished[0][0].toString(), url);
+        QVERIFY(qAbs(finished[0][1].toDouble() - percent) < 1e-9);
+        const QString wantFile = complete ? target : tempLeft.isEmpty() ? QString() : target + ".temp";
+        QCOMPARE(finished[0][2].toString(), wantFile);
+        QCOMPARE(QFile::exists(target), complete);
+        if (complete)
+            QCOMPARE(readAll(target), onDisk);
+        QCOMPARE(QFile::exists(target + ".temp"), !tempLeft.isEmpty());
+        if (!tempLeft.isEmpty())
+            QCOMPARE(readAll(target + ".temp"), tempLeft);
+        QCOMPARE(errors.count(), error ? 1 : 0);
+        if (error)
+            QCOMPARE(errors[0][1].toInt(), error);
+    }
+
+    void resume_data()
+    {
+        QTest::addColumn<bool>("honourRange");
+        QTest::newRow("server sends the rest") << true;
+        QTest::newRow("server ignores the range") << false;
+    }
+    void resume()
+    {
+        QFETCH(bool, honourRange);
+        const QByteArray body = bodyOf(4000);
+        HttpTestServer server;
+        server.setRoute("/a.bin", HttpTestServer::Route{200, body, honourRange});
+        const QString target = m_dir->path() + "/a.bin";
+        writeFile(target + ".temp", body.left(1000));
+
+        TLHttpDownLoad loader;
+        QSignalSpy finished(&loader, &TLHttpDownLoad::sigFinished);
+        QSignalSpy percents(&loader, &TLHttpDownLoad::sigDownLoadPercent);
+        QCOMPARE(loader.downLoad(server.url("/a.bin"), QString(), m_dir->path(), true), int(TLHttpDownLoad::Started));
+        QVERIFY(finished.wait(10000));
+        QCOMPARE(server.requests().value(0).headers.value("range"), QByteArray("bytes=1000-"));
+        QCOMPARE(finished[0][1].toDouble(), 1.0);
+        QCOMPARE(readAll(target), body);
+        QVERIFY(!QFile::exists(target + ".temp"));
+        QVERIFY(!percents.isEmpty());
+        QCOMPARE(percents.last()[1].toDouble(), 1.0);
+    }
+
+    void cutTransferResumesNextTime()
+    {
+        const QByteArray body = bodyOf(3000);
+        HttpTestServer server;
+        server.setRoute("/a.bin", HttpTestServer::Route{200, body, true, true, 1200});
+        TLHttpDownLoad loader;
+        QSignalSpy finished(&loader, &TLHttpDownLoad::sigFinished);
+        loader.downLoad(server.url("/a.bin"), QString(), m_dir->path(), true);
+        QVERIFY(finished.wait(10000));
+        QVERIFY(finished[0][1].toDouble() < 1.0);
+
+        server.setRoute("/a.bin", HttpTestServer::Route{200, body, true});
+        QCOMPARE(loader.downLoad(server.url("/a.bin"), QString(), m_dir->path(), true), int(TLHttpDownLoad::Started));
+        QVERIFY(finished.wait(10000));
+        QCOMPARE(server.requests().value(1).headers.value("range"), QByteArray("bytes=1200-"));
+        QCOMPARE(readAll(m_dir->path() + "/a.bin"), body);
+    }
+
+    void refusedConnectionKeepsPartialData()
+    {
+        quint16 port = 0;
+        {
+            QTcpServer closed;
+            closed.listen(QHostAddress::LocalHost);
+            port = closed.serverPort();
+        }
+        const QString url = QString("http://127.0.0.1:%1/a.bin").arg(port);
+        writeFile(m_dir->path() + "/a.bin.temp", "partial");
+        TLHttpDownLoad loader;
+        QSignalSpy finished(&loader, &TLHttpDownLoad::sigFinished);
+        QSignalSpy errors(&loader, &TLHttpDownLoad::sigError);
+        loader.downLoad(url, QString(), m_dir->path(), true);
+        QVERIFY(finished.wait(10000));
+        QCOMPARE(finished[0][1].toDouble(), -1.0);
+        QCOMPARE(finished[0][2].toString(), QString());
+        QTRY_COMPARE(errors.count(), 1);
+        QCOMPARE(errors[0][1].toInt(), -1);
+        QCOMPARE(readAll(m_dir->path() + "/a.bin.temp"), QByteArray("partial"));
+    }
+
+    void existingFiles()
+    {
+        HttpTestServer server;
+        server.setRoute("/setup.exe", HttpTestServer::Route{200, "new"});
+        const QString target = m_dir->path() + "/setup.exe";
+        writeFile(target, "old");
+        TLHttpDownLoad loader;
+        QSignalSpy finished(&loader, &TLHttpDownLoad::sigFinished);
+
+        // Kept: reported complete at once, before downLoad returns, nothing sent.
+        QCOMPARE(loader.downLoad(server.url("/setup.exe"), QString(), m_dir->path(), true),
+                 int(TLHttpDownLoad::AlreadyFinished));
+        QCOMPARE(finished.count(), 1);
+        QCOMPARE(finished[0][1].toDouble(), 1.0);
+        QCOMPARE(finished[0][2].toString(), target);
+
+        // Not kept: the new download goes under a free name beside the old file.
+        QCOMPARE(loader.downLoad(server.url("/setup.exe"), QString(), m_dir->path(), false),
+                 int(TLHttpDownLoad::Started));
+        QVERIFY(finished.wait(10000));
+        const QString other = finished[1][2].toString();
+        QVERIFY2(QRegularExpression(".*/setup[0-9]\\.exe$").match(other).hasMatch(), qPrintable(other));
+        QCOMPARE(readAll(other), QByteArray("new"));
+        QCOMPARE(readAll(target), QByteArray("old"));
+        QCOMPARE(server.requests().size(), 1);
+    }
+
+    void runningUrlIsRefusedAndStoppedOnDestruction()
+    {
+        HttpTestServer server;
+        server.setRoute("/slow.bin", HttpTestServer::Route{200, "", false, true, -1, true});
+        const QString url = server.url("/slow.bin");
+        auto loader = std::make_unique<TLHttpDownLoad>();
+        QCOMPARE(loader->downLoad(url, QString(), m_dir->path(), false), int(TLHttpDownLoad::Started));
+        QTRY_COMPARE(server.requests().size(), 1);
+        QCOMPARE(loader->downLoad(url, QString(), m_dir->path(), false), int(TLHttpDownLoad::UrlDownloading));
+        QCOMPARE(loader->downLoad(url, QString(), m_dir->path(), true), int(TLHttpDownLoad::UrlDownloading));
+        QVERIFY(QFile::exists(m_dir->path() + "/slow.bin.temp"));
+        loader.reset();
+        QVERIFY(!QFile::exists(m_dir->path() + "/slow.bin"));
+    }
+
+    void defaultFolderIsInHome()
+    {
+        HttpTestServer server;
+        server.setRoute("/d.txt", HttpTestServer::Route{200, "data"});
+        TLHttpDownLoad loader;
+        QSignalSpy finished(&loader, &TLHttpDownLoad::sigFinished);
+        const QString folder = QDir::homePath() + "/downloadtemp";
+        QVERIFY(QFileInfo(folder).isDir());
+        QFile::remove(folder + "/d.txt");
+        QCOMPARE(loader.downLoad(server.url("/d.txt"), QString(), QString(), false), int(TLHttpDownLoad::Started));
+        QVERIFY(finished.wait(10000));
+        QCOMPARE(finished[0][2].toString(), folder + "/d.txt");
+        QFile::remove(folder + "/d.txt");
+    }
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+QTEST_GUILESS_MAIN(TestDownloader)
+#include "tst_downloader.moc"

@@ -1,0 +1,135 @@
+#include "RdVersionUpdate.h"
+
+#include "RdAppPaths.h"
+#include "RdAppSettings.h"
+#include "RdAppVersion.h"
+#include "TLHttpDownLoad.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QDomDocument>
+#include <QFile>
+
+namespace {
+
+const int kUpdateFolderKey = 3;
+const qint64 kMaxInfoFileBytes = 64 * 1024;
+const QString kSetupName = QStringLiteral("NimbraSetup.exe");
+
+// The first child node of parent as an element with the given tag; null
+// when that node is something else (a comment, another element).
+QDomElement firstChildNamed(const QDomNode& parent, const QString& tag)
+{
+    const QDomElement element = parent.firstChild().toElement();
+    return element.tagName() == tag ? element : QDomElement();
+}
+
+} // namespace
+
+RdVersionUpdate::RdVersionUpdate(QObject* parent)
+    : QObject(parent)
+    , m_loader(new TLHttpDownLoad)
+    , m_curVersion(RdAppVersion::instance()->version())
+{
+    connect(m_loader, &TLHttpDownLoad::sigFinished, this, &RdVersionUpdate::onDownloadFinish);
+    m_xmlUrl = RdAppSettings::serverUrl("Server/download", "/kelvor/NimbraTool.update.xml").toString();
+    m_setupUrl = RdAppSettings::serverUrl("Server/download", "/kelvor/" + kSetupName).toString();
+}
+
+RdVersionUpdate::~RdVersionUpdate()
+{
+    delete m_loader;
+}
+
+QString RdVersionUpdate::updateFolder()
+{
+    const QString base = RdAppPaths::instance()->path(kUpdateFolderKey);
+    if (base.isEmpty())
+        return QString();
+    const QString folder = base + "/app";
+    QDir().mkdir(folder);
+    return folder;
+}
+
+bool RdVersionUpdate::isNewer(const QString& announced, const QString& current)
+{
+    return QString(announced).remove('.').toInt() > QString(current).remove('.').toInt();
+}
+
+void RdVersionUpdate::checkVersion()
+{
+    m_phase = 0;
+    if (m_xmlUrl.isEmpty()) {
+        qDebug() << "RdVersionUpdate::checkVersion" << "no download server set";
+        return;
+    }
+    const QString folder = updateFolder();
+    if (folder.isEmpty())
+        return;
+    const QString infoFile = folder + "/" + m_xmlUrl.section('/', -1);
+    if (QFile::exists(infoFile)) {
+        qDebug() << "RdVersionUpdate::checkVersion" << "file exist";
+        qDebug() << "remove" << QFile::remove(infoFile);
+    }
+    m_loader->downLoad(m_xmlUrl, QString(), folder, true);
+}
+
+void RdVersionUpdate::onDownloadFinish(QString url, double percent, QString file)
+{
+    qDebug() << "RdVersionUpdate::onDownloadFinish" << "download finish" << "url:" << url << "file path:" << file;
+    if (m_phase == 0) {
+        parseInfoFile(file);
+        return;
+    }
+    // Only a complete installer is reported; a failed or cut transfer is
+    // resumed at the next start.
+    if (percent >= 1.0 && !file.isEmpty() && !file.endsWith(".temp"))
+        emit sigCheckedFinish(m_newVersion, m_description, file);
+}
+
+void RdVersionUpdate::parseInfoFile(const QString& filePath)
+{
+    QFile file(filePath);
+    if (filePath.isEmpty() || !file.open(QIODevice::ReadOnly)) {
+        qDebug() << "RdVersionUpdate::parseInfoFile" << "open faile";
+        return;
+    }
+    const QByteArray content = file.read(kMaxInfoFileBytes + 1);
+    if (content.size() > kMaxInfoFileBytes || content.contains("<!DOCTYPE")) {
+        qDebug() << "RdVersionUpdate::parseInfoFile" << "refused: too large or with a document type";
+        return;
+    }
+    QDomDocument document;
+    QString message;
+    int line = 0;
+    int column = 0;
+    if (!document.setContent(content, &message, &line, &column)) {
+        qDebug() << "RdVersionUpdate::parseInfoFile"
+                 << QString("Parse error at line %1, column %2: %3").arg(line).arg(column).arg(message);
+        return;
+    }
+    const QDomElement root = document.documentElement();
+    if (root.tagName() != "config")
+        return;
+    const QDomElement fileElement = firstChildNamed(root, "file");
+    if (fileElement.isNull())
+        return;
+    qDebug() << "RdVersionUpdate::parseInfoFile" << "name" << fileElement.attribute("name");
+    const QDomElement version = firstChildNamed(fileElement, "version");
+    if (version.isNull())
+        return;
+    m_newVersion = version.attribute("num");
+    qDebug() << "RdVersionUpdate::parseInfoFile" << "version" << m_newVersion;
+    if (!isNewer(m_newVersion, m_curVersion))
+        return;
+    const QDomElement notes = firstChildNamed(version, "desp-cn");
+    if (notes.isNull())
+        return;
+    m_description = notes.text();
+    qDebug() << "RdVersionUpdate::parseInfoFile" << "log" << m_description;
+
+    m_phase = 1;
+    const QString folder = updateFolder();
+    QFile::remove(folder + "/" + kSetupName);
+    m_loader->downLoad(m_setupUrl, QString(), folder, true);
+}

@@ -1,0 +1,394 @@
+#include "TLHttpDownLoad.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMetaEnum>
+#include <QMutexLocker>
+#include <QNetworkAccessManager>
+#include <QNetworkRequest>
+#include <QRandomGenerator>
+#include <QThread>
+#include <QTimer>
+
+namespace {
+
+const QString kTempSuffix = QStringLiteral(".temp");
+
+// A plain file name inside the folder: no separators, not "." or "..".
+bool isPlainFileName(const QString& name)
+{
+    return !name.isEmpty() && name != "." && name != ".." && !name.contains('/');
+}
+
+QNetworkRequest makeRequest(const QUrl& url)
+{
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    request.setMaximumRedirectsAllowed(5);
+    request.setTransferTimeout(TLHttpDownLoad::kStallTimeoutMs);
+    return request;
+}
+
+} // namespace
+
+TLHttpDownLoad::TLHttpDownLoad(QThread* thread, QObject* parent)
+    : QObject(parent)
+{
+    if (!thread) {
+        m_ownThread = new QThread;
+        m_ownThread->start(QThread::InheritPriority);
+        thread = m_ownThread;
+    }
+    moveToThread(thread);
+    m_manager = new QNetworkAccessManager;
+    m_manager->moveToThread(thread);
+    m_defaultDir = QDir::homePath() + "/downloadtemp";
+    QDir::home().mkpath(m_defaultDir);
+
+    connect(this, qOverload<QString, QString, QString>(&TLHttpDownLoad::sigToDownLoad), this,
+            qOverload<QString, QString, QString>(&TLHttpDownLoad::onDownLoad));
+    connect(this, &TLHttpDownLoad::sigToStopDownLoad, this, &TLHttpDownLoad::onStopDownLoad);
+    connect(this, &TLHttpDownLoad::sigToStopAllDownLoad, this, &TLHttpDownLoad::onStopAllDownLoad);
+    connect(this, &TLHttpDownLoad::sigToGetUrlSize, this, &TLHttpDownLoad::onGetUrlSize);
+    connect(this, qOverload<QNetworkReply*, QString>(&TLHttpDownLoad::sigToDownLoad), this,
+            qOverload<QNetworkReply*, QString>(&TLHttpDownLoad::onDownLoad));
+}
+
+TLHttpDownLoad::~TLHttpDownLoad()
+{
+    // Replies and the manager belong to the worker thread: they are stopped
+    // and released there before the thread ends.
+    if (thread()->isRunning() && QThread::currentThread() != thread())
+        QMetaObject::invokeMethod(this, &TLHttpDownLoad::shutDown, Qt::BlockingQueuedConnection);
+    else
+        shutDown();
+    if (m_ownThread) {
+        m_ownThread->quit();
+        m_ownThread->wait();
+        delete m_ownThread;
+        m_ownThread = nullptr;
+    }
+}
+
+void TLHttpDownLoad::shutDown()
+{
+    stopAllReplies();
+    delete m_manager;
+    m_manager = nullptr;
+}
+
+bool TLHttpDownLoad::isWebUrl(const QUrl& url)
+{
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && !url.host().isEmpty() && (scheme == "http" || scheme == "https");
+}
+
+int TLHttpDownLoad::downLoad(const QString& url, QString name, QString dir, bool keepExisting)
+{
+    if (dir.isEmpty())
+        dir = m_defaultDir;
+    if (!QDir(dir).exists()) {
+        qWarning() << "false: TLHttpDownLoad :downLoad (), dir is empty!" << dir;
+        return DirNotFound;
+    }
+    if (name.isEmpty())
+        name = fileNameFromUrl(url);
+    if (!isPlainFileName(name)) {
+        qWarning() << "TLHttpDownLoad: Invalid url." << url;
+        return InvalidUrl;
+    }
+    if (!keepExisting && !isDownLoading(url))
+        QFile::remove(dir + "/" + name + kTempSuffix);
+    if (!isWebUrl(QUrl(url, QUrl::TolerantMode))) {
+        qWarning() << "TLHttpDownLoad: Invalid url." << url;
+        return InvalidUrl;
+    }
+    if (isDownLoading(url)) {
+        qWarning() << "TLHttpDownLoad: Url is downloading." << url;
+        return UrlDownloading;
+    }
+    if (QFile::exists(dir + "/" + name)) {
+        if (keepExisting) {
+            qWarning() << "TLHttpDownLoad: File is download finished already." << url;
+            emit sigFinished(url, 1.0, dir + "/" + name);
+            return AlreadyFinished;
+        }
+        name = freeFileName(dir, name);
+        qWarning() << "TLHttpDownLoad: File is download exist already." << url << "Turn to" << name;
+    }
+    QFile temp(dir + "/" + name + kTempSuffix);
+    if (!temp.open(QIODevice::Append))
+        return TempFileError;
+    temp.close();
+    emit sigToDownLoad(url, name, dir);
+    return Started;
+}
+
+QString TLHttpDownLoad::freeFileName(const QString& dir, const QString& name)
+{
+    QFileInfo info(dir + "/" + name);
+    QString candidate = name;
+    while (info.exists()) {
+        candidate = info.completeBaseName() + QString::number(QRandomGenerator::global()->bounded(10));
+        if (!info.suffix().isEmpty())
+            candidate += "." + info.suffix();
+        info.setFile(dir + "/" + candidate);
+    }
+    return candidate;
+}
+
+QString TLHttpDownLoad::fileNameFromUrl(const QString& url)
+{
+    QString name = url.mid(url.lastIndexOf('/') + 1);
+    const int query = name.indexOf('?');
+    return query < 0 ? name : name.left(query);
+}
+
+bool TLHttpDownLoad::isDownLoading(const QString& url)
+{
+    QMutexLocker lock(&m_mutex);
+    for (const DownLoadTask* task : qAsConst(m_tasks)) {
+        if (task->url == url)
+            return true;
+    }
+    return false;
+}
+
+void TLHttpDownLoad::onDownLoad(QString url, QString name, QString path)
+{
+    startRequest(url, name, path);
+}
+
+void TLHttpDownLoad::startRequest(const QString& url, const QString& name, const QString& path)
+{
+    auto* file = new QFile(path + "/" + name + kTempSuffix);
+    if (!file->open(QIODevice::Append)) {
+        delete file;
+        return;
+    }
+    const qint32 offset = static_cast<qint32>(file->size());
+    QNetworkRequest request = makeRequest(QUrl(url, QUrl::TolerantMode));
+    if (offset > 0)
+        request.setRawHeader("Range", QStringLiteral("bytes=%1-").arg(offset).toLatin1());
+    QNetworkReply* reply = m_manager->get(request);
+    addTask(reply, file, offset);
+}
+
+void TLHttpDownLoad::addTask(QNetworkReply* reply, QFile* file, qint32 resumeOffset)
+{
+    auto* task = new DownLoadTask;
+    task->file = file;
+    task->reply = reply;
+    task->resumeOffset = resumeOffset;
+    task->url = reply->request().url().toString();
+    {
+        QMutexLocker lock(&m_mutex);
+        m_tasks.insert(reply, task);
+    }
+    QTimer::singleShot(kTotalTimeoutMs, reply, &QNetworkReply::abort);
+    connect(reply, &QNetworkReply::downloadProgress, this, &TLHttpDownLoad::onDownloadProgress);
+    connect(reply, &QNetworkReply::finished, this, &TLHttpDownLoad::onFinished);
+    connect(reply, &QNetworkReply::readyRead, this, &TLHttpDownLoad::onReadyRead);
+}
+
+DownLoadTask* TLHttpDownLoad::taskOf(QNetworkReply* reply)
+{
+    QMutexLocker lock(&m_mutex);
+    return m_tasks.value(reply, nullptr);
+}
+
+// A server that ignores the Range header sends the whole file again: the
+// partial data is dropped rather than having the full body appended to it.
+void TLHttpDownLoad::restartIfRangeIgnored(DownLoadTask* task)
+{
+    if (task->resumeOffset == 0)
+        return;
+    if (task->reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200)
+        return;
+    qDebug() << "TLHttpDownLoad::restartIfRangeIgnored" << "range ignored, starting over" << task->url;
+    task->file->resize(0);
+    task->resumeOffset = 0;
+}
+
+void TLHttpDownLoad::onReadyRead()
+{
+    DownLoadTask* task = taskOf(qobject_cast<QNetworkReply*>(sender()));
+    if (!task)
+        return;
+    restartIfRangeIgnored(task);
+    task->file->write(task->reply->readAll());
+    if (task->file->size() > kMaxFileBytes) {
+        qWarning() << "TLHttpDownLoad::onReadyRead" << "file too large, aborted" << task->url;
+        task->reply->abort();
+    }
+}
+
+void TLHttpDownLoad::onError(QNetworkReply::NetworkError code)
+{
+    qDebug() << "TLHttpDownLoad::onError" << QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(code);
+}
+
+void TLHttpDownLoad::onDownloadProgress(qlonglong receive, qlonglong total)
+{
+    if (receive == 0)
+        return;
+    DownLoadTask* task = taskOf(qobject_cast<QNetworkReply*>(sender()));
+    if (!task)
+        return;
+    restartIfRangeIgnored(task);
+    emit sigDownloadProgress(task->url, receive, total, task->file->fileName());
+    // Without a length from the server the full size is unknown, resumed or not.
+    if (total <= 0)
+        return;
+    const qint64 sum = total + task->resumeOffset;
+    if (sum > kMaxFileBytes) {
+        qWarning() << "TLHttpDownLoad::onDownloadProgress" << "file too large, aborted" << task->url;
+        task->reply->abort();
+        return;
+    }
+    task->expectedSize = static_cast<qint32>(sum);
+    task->file->flush();
+    emit sigDownLoadPercent(task->url, double(task->file->size()) / double(sum), task->file->fileName());
+}
+
+void TLHttpDownLoad::onFinished()
+{
+    auto* reply = qobject_cast<QNetworkReply*>(sender());
+    DownLoadTask* task = taskOf(reply);
+    if (!task)
+        return;
+    const QString url = task->url;
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    task->file->flush();
+    const qint64 size = task->file->size();
+    QString file = task->file->fileName();
+    const bool transferred = reply->error() == QNetworkReply::NoError;
+    task->file->close();
+    const qint32 expectedSize = task->expectedSize;
+    releaseTask(reply);
+
+    if (!status.isValid()) {
+        emit sigFinished(url, -1.0, QString());
+        emit sigError(url, -1);
+        return;
+    }
+    const int code = status.toInt();
+    qDebug() << "TLHttpDownLoad::onFinished" << "code =" << code;
+    // Redirects are followed, so a 3xx left here is one that was refused.
+    if (code < 200 || code > 299) {
+        QFile::remove(file);
+        emit sigFinished(url, -1.0, QString());
+        emit sigError(url, code);
+        return;
+    }
+    const bool complete = transferred && (expectedSize <= 0 || size >= expectedSize);
+    const double ratio = expectedSize > 0 ? double(size) / double(expectedSize) : (complete ? 1.0 : 0.0);
+    const QString target = file.left(file.size() - kTempSuffix.size());
+    if (complete && QFile::rename(file, target))
+        file = target;
+    emit sigFinished(url, ratio, file);
+}
+
+void TLHttpDownLoad::releaseTask(QNetworkReply* reply)
+{
+    DownLoadTask* task = nullptr;
+    {
+        QMutexLocker lock(&m_mutex);
+        task = m_tasks.take(reply);
+    }
+    reply->disconnect(this);
+    reply->abort();
+    reply->close();
+    reply->deleteLater();
+    delete task->file;
+    delete task;
+}
+
+void TLHttpDownLoad::onDownLoad(QNetworkReply* reply, QString path)
+{
+    QString name;
+    for (const QNetworkReply::RawHeaderPair& header : reply->rawHeaderPairs()) {
+        if (header.first != "Content-disposition")
+            continue;
+        qDebug() << "TLHttpDownLoad::onDownLoad" << header.second;
+        name = QString::fromUtf8(header.second).remove("filename=").remove("attachment; ");
+    }
+    if (!isPlainFileName(name))
+        name = fileNameFromUrl(reply->url().toString());
+    if (!isPlainFileName(name)) {
+        qWarning() << "TLHttpDownLoad::onDownLoad" << "no usable file name" << reply->url().toString();
+        return;
+    }
+    const QString dir = path.isEmpty() ? m_defaultDir : path;
+    if (QFile::exists(dir + "/" + name)) {
+        const QString freeName = freeFileName(dir, name);
+        qWarning() << "TLHttpDownLoad: File is download exist already." << reply->url().toString() << "Turn to"
+                   << freeName;
+        name = freeName;
+    }
+    if (!isDownLoading(reply->url().toString()))
+        QFile::remove(dir + "/" + name + kTempSuffix);
+    auto* file = new QFile(dir + "/" + name + kTempSuffix);
+    if (!file->open(QIODevice::Append)) {
+        delete file;
+        return;
+    }
+    addTask(reply, file, 0);
+    connect(reply, &QNetworkReply::errorOccurred, this, &TLHttpDownLoad::onError);
+}
+
+void TLHttpDownLoad::onStopDownLoad(QString url)
+{
+    QNetworkReply* found = nullptr;
+    {
+        QMutexLocker lock(&m_mutex);
+        for (auto it = m_tasks.cbegin(); it != m_tasks.cend(); ++it) {
+            if (it.value()->url == url) {
+                found = it.key();
+                break;
+            }
+        }
+    }
+    if (found)
+        found->abort();
+}
+
+void TLHttpDownLoad::onStopAllDownLoad()
+{
+    stopAllReplies();
+}
+
+void TLHttpDownLoad::stopAllReplies()
+{
+    QList<QNetworkReply*> replies;
+    {
+        QMutexLocker lock(&m_mutex);
+        replies = m_tasks.keys();
+    }
+    for (QNetworkReply* reply : replies)
+        reply->abort();
+}
+
+void TLHttpDownLoad::onGetUrlSize(QString url)
+{
+    const QUrl parsed(url, QUrl::TolerantMode);
+    if (!isWebUrl(parsed)) {
+        qWarning() << "TLHttpDownLoad: Invalid url." << url;
+        return;
+    }
+    QNetworkReply* reply = m_manager->get(makeRequest(parsed));
+    QTimer::singleShot(kStallTimeoutMs, reply, &QNetworkReply::deleteLater);
+    connect(reply, &QNetworkReply::downloadProgress, this, &TLHttpDownLoad::onDownloadProgressGetSize);
+}
+
+void TLHttpDownLoad::onDownloadProgressGetSize(qlonglong receive, qlonglong total)
+{
+    auto* reply = qobject_cast<QNetworkReply*>(sender());
+    if (!reply || receive <= 0 || total <= 0)
+        return;
+    reply->disconnect(this);
+    emit sigUrlSize(reply->request().url().toString(), total);
+    reply->deleteLater();
+}
