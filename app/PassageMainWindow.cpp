@@ -12,6 +12,7 @@
 #include "RdParseOfd.h"
 #include "RdPkiDelegate.h"
 #include "RdPrompt.h"
+#include "RdSafeFile.h"
 #include "RdScaleToolWidget.h"
 #include "RdToolBarItem.h"
 #include "TempFolder.h"
@@ -27,7 +28,6 @@
 #include <QFile>
 #include <QDateTime>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -60,24 +60,6 @@ const char* const kMenuBarStyle =
 const QList<ActionType> kDocumentCommands = {
     ActionSave, ActionPrint, ActionSaveAs, ActionInsertSeal, ActionSealSetting,
 };
-
-// Copies through a temporary file beside the target, so a failure leaves an
-// existing target as it was.
-bool copyReplacing(const QString& source, const QString& target)
-{
-    QFile in(source);
-    QSaveFile out(target);
-    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly))
-        return false;
-    while (!in.atEnd()) {
-        const QByteArray chunk = in.read(1 << 20);
-        if (chunk.isEmpty() || out.write(chunk) != chunk.size()) {
-            out.cancelWriting();
-            return false;
-        }
-    }
-    return out.commit();
-}
 
 // Seconds since 1970 as local time text.
 QString timeText(qint64 seconds)
@@ -312,6 +294,9 @@ void PassageMainWindow::onActionType(ActionType type)
     case ActionSaveAs:
         saveFileAs();
         break;
+    case ActionPrint:
+        printPassage();
+        break;
     case ActionSealSetting:
         slots_sealSetting();
         break;
@@ -362,8 +347,8 @@ RdCenterWidget* PassageMainWindow::findOpenDocument(const QString& filePath) con
 RdCenterWidget* PassageMainWindow::createCenterWidget(const QString& filePath, int docType)
 {
     setActionsEnabled(true);
-    // Signing, saving and printing arrive with the signing workflow.
-    setActionTypesEnabled({ActionSave, ActionPrint, ActionInsertSeal}, false);
+    // Signing arrives with the signing workflow.
+    setActionTypesEnabled({ActionInsertSeal}, false);
     m_docType = docType;
 
     auto* tab = new RdCenterWidget;
@@ -632,6 +617,12 @@ void PassageMainWindow::saveFile()
         tab->saveDocument();
 }
 
+void PassageMainWindow::printPassage()
+{
+    if (RdCenterWidget* tab = curCenterWidget())
+        tab->printDocument();
+}
+
 void PassageMainWindow::saveFileAs()
 {
     RdCenterWidget* tab = curCenterWidget();
@@ -643,7 +634,7 @@ void PassageMainWindow::saveFileAs()
                                : RdPrompt::instance()->getSaveFileName(this, tr("Save as"), tr("PDF files(*.pdf)"), "pdf");
     if (target.isEmpty())
         return;
-    const bool written = ofd ? ZipTool::compressDir(target, tab->tempPath(), true) : copyReplacing(tab->tempPath(), target);
+    const bool written = ofd ? ZipTool::compressDir(target, tab->tempPath(), true) : RdSafeFile::copyReplacing(tab->tempPath(), target);
     if (!written) {
         qWarning() << "PassageMainWindow::saveFileAs" << "cannot write" << target;
         RdPrompt::instance()->warning(this, QStringLiteral("提示"), tr("The document could not be saved."));

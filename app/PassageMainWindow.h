@@ -55,6 +55,7 @@ public slots:
     QSharedPointer<OFD> unzipFile(QString filePath, QString& tempPath);
     void saveFile();
     void saveFileAs();
+    void printPassage();
     void changeCurrentPassage(int index);
     void closePassageRequest(int index);
     RdCenterWidget* curCenterWidget();

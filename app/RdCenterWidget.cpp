@@ -9,6 +9,8 @@
 #include "RdLeftToolWidget.h"
 #include "RdPkiDelegate.h"
 #include "RdProgressWidget.h"
+#include "RdPrompt.h"
+#include "RdSafeFile.h"
 #include "RdShowcertificationresults.h"
 #include "RdSignTipsWidget.h"
 #include "ZipTool.h"
@@ -19,6 +21,8 @@
 #include <cstdlib>
 #include <QFileInfo>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPrinter>
 #include <QTimer>
 
 namespace {
@@ -336,7 +340,48 @@ bool RdCenterWidget::isModified() const
 
 bool RdCenterWidget::saveDocument()
 {
-    return false;
+    if (m_docType == 1) {
+        if (!m_modified)
+            return false;
+        const bool saved = ZipTool::compressDir(m_documentPath, m_tempPath, true);
+        if (saved)
+            m_modified = false;
+        return saved;
+    }
+    const int slash = m_tempPath.lastIndexOf('/');
+    const QString signedCopy = m_tempPath.left(slash + 1) + "temp" + m_tempPath.mid(slash + 1);
+    if (!QFileInfo(signedCopy).isFile())
+        return false;
+    return RdSafeFile::copyReplacing(signedCopy, m_documentPath);
+}
+
+void RdCenterWidget::printDocument()
+{
+    QPrinter printer(QPrinter::HighResolution);
+    if (!RdPrompt::instance()->choosePrinter(this, printer))
+        return;
+    printPages(printer);
+}
+
+void RdCenterWidget::printPages(QPrinter& printer)
+{
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    QPainter painter;
+    if (!painter.begin(&printer)) {
+        qWarning() << "RdCenterWidget::printPages" << "cannot start the printer";
+        return;
+    }
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+    const QSize area = painter.viewport().size();
+    for (int i = 0; i < m_pageCount; ++i) {
+        const QImage page = m_docView->renderPage(i);
+        if (!page.isNull())
+            painter.drawImage(QPoint(0, 0), page.scaled(page.size().scaled(area, Qt::KeepAspectRatio),
+                                                        Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        if (i + 1 < m_pageCount)
+            printer.newPage();
+    }
+    painter.end();
 }
 
 void RdCenterWidget::removeTempFiles()

@@ -18,6 +18,7 @@ struct fz_document;
 class DocDataDelegate;
 class OFD;
 class OfdDrawData;
+class QPrinter;
 class QTimer;
 class RdAttributeDialog;
 class RdDocView;
@@ -83,6 +84,10 @@ public:
     virtual bool saveDocument();
     // Removes the temporary copy, or the unpacked folder once the model lets go of it.
     virtual void removeTempFiles();
+    // Prints every page on a printer the user chose.
+    void printDocument();
+    // Draws every page, one printer page each, fitted at the top left.
+    void printPages(QPrinter& printer);
 
     void updateSignTips();
 

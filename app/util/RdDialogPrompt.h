@@ -16,4 +16,5 @@ public:
     QString getOpenFileName(QWidget* parent, const QString& caption, const QString& filter) override;
     QString getSaveFileName(QWidget* parent, const QString& caption, const QString& filter,
                             const QString& defaultSuffix) override;
+    bool choosePrinter(QWidget* parent, QPrinter& printer) override;
 };

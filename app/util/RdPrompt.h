@@ -3,6 +3,7 @@
 #include <QMessageBox>
 #include <QString>
 
+class QPrinter;
 class QWidget;
 
 // Every message box, question, PIN prompt and file chooser of the program goes
@@ -28,4 +29,6 @@ public:
     virtual QString getOpenFileName(QWidget* parent, const QString& caption, const QString& filter) = 0;
     virtual QString getSaveFileName(QWidget* parent, const QString& caption, const QString& filter,
                                     const QString& defaultSuffix) = 0;
+    // Lets the user set up the printer; false when the user cancelled.
+    virtual bool choosePrinter(QWidget* parent, QPrinter& printer) = 0;
 };

@@ -2,6 +2,7 @@
 
 #include "RdPrompt.h"
 
+#include <QPrinter>
 #include <QStringList>
 
 // Records every prompt and answers from preset values, so no test blocks.
@@ -35,7 +36,17 @@ public:
         return saveAnswer;
     }
 
+    bool choosePrinter(QWidget*, QPrinter& printer) override
+    {
+        if (printFile.isEmpty())
+            return false;
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(printFile);
+        return true;
+    }
+
     QStringList shown;
+    QString printFile;
     QStringList questions;
     QStringList openCaptions;
     QStringList saveCaptions;

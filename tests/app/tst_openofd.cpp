@@ -8,6 +8,7 @@
 #include "RdSignTipsWidget.h"
 #include "ZipTool.h"
 
+#include <QDateTime>
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QLabel>
@@ -197,6 +198,36 @@ private slots:
         QTest::qWait(50);
         QCOMPARE(tab->currentPage(), 3);
         QCOMPARE(window.findChild<RdPageToolWidget*>()->currentPage(), 3);
+    }
+
+    void saveUnmodifiedWritesNothing()
+    {
+        QTemporaryDir dir;
+        const QString path = writePages(dir, "three.ofd", 3);
+        const QDateTime before = QFileInfo(path).lastModified();
+        PassageMainWindow window;
+        window.openFile(path);
+        QVERIFY(waitShown(window));
+        QVERIFY(!window.curCenterWidget()->saveDocument());
+        QCOMPARE(QFileInfo(path).lastModified(), before);
+    }
+
+    void printEveryPage()
+    {
+        FakePrompt prompt;
+        QTemporaryDir dir;
+        PassageMainWindow window;
+        window.openFile(writePages(dir, "three.ofd", 3));
+        QVERIFY(waitShown(window));
+        window.curCenterWidget()->printDocument();
+        QVERIFY(!QFileInfo::exists(dir.filePath("printed.pdf")));
+
+        prompt.printFile = dir.filePath("printed.pdf");
+        window.printPassage();
+        QFile printed(prompt.printFile);
+        QVERIFY(printed.open(QIODevice::ReadOnly));
+        const QByteArray pdf = printed.readAll();
+        QCOMPARE(pdf.count("/Type /Page\n"), 3);
     }
 
     void saveAs()

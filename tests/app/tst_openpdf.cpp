@@ -159,6 +159,29 @@ private slots:
         QCOMPARE(records[3]->pageIndex, 0);
     }
 
+    void saveReplacesWithTheSignedCopy()
+    {
+        QTemporaryDir dir;
+        const QString document = dir.filePath("doc.pdf");
+        QVERIFY(QFile::copy(kPdf + "sig-no-signed-attrs.pdf", document));
+        PassageMainWindow window;
+        window.openFile(document);
+        RdCenterWidget* tab = window.curCenterWidget();
+        QVERIFY(tab);
+        QVERIFY(!tab->saveDocument());
+
+        const QString copy = tab->tempPath();
+        const QString signedCopy = QFileInfo(copy).path() + "/temp" + QFileInfo(copy).fileName();
+        QFile out(signedCopy);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write("%PDF-1.7 signed");
+        out.close();
+        QVERIFY(tab->saveDocument());
+        QFile saved(document);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QCOMPARE(saved.readAll(), QByteArray("%PDF-1.7 signed"));
+    }
+
     void saveAsCopiesThePdf()
     {
         FakePrompt prompt;
