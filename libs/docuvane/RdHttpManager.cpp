@@ -58,10 +58,11 @@ void RdHttpManager::onReplyFinished(QNetworkReply* reply)
 {
     reply->deleteLater();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (reply->error() != QNetworkReply::NoError || status < 200 || status > 299) {
+    const QByteArray body = reply->read(kMaxReplyBytes + 1);
+    if (reply->error() != QNetworkReply::NoError || status < 200 || status > 299 || body.size() > kMaxReplyBytes) {
         qWarning() << "RdHttpManager::onReplyFinished" << "post failed:" << status << reply->errorString();
         emit sigPostFinish(QByteArray());
         return;
     }
-    emit sigPostFinish(reply->read(kMaxReplyBytes));
+    emit sigPostFinish(body);
 }

@@ -4,6 +4,7 @@
 #include <QMap>
 #include <QObject>
 #include <QString>
+#include <QMetaType>
 #include <QTcpServer>
 
 class QTcpSocket;
@@ -53,3 +54,5 @@ private:
     // Last, so its sockets go before the tables they update.
     QTcpServer m_server;
 };
+
+Q_DECLARE_METATYPE(HttpTestServer::Route)

@@ -33,8 +33,6 @@ void writeFile(const QString& path, const QByteArray& content)
 
 } // namespace
 
-Q_DECLARE_METATYPE(HttpTestServer::Route)
-
 class TestDownloader : public QObject
 {
     Q_OBJECT
