@@ -41,7 +41,7 @@ typedef enum
 {
 	PDF_SIG_OK = 0,
 	PDF_SIG_NOT_SIGNED = 1,
-	PDF_SIG_CHANGED = 3, /* digest or signature value mismatch */
+	PDF_SIG_CHANGED = 3, /* digest or signature value mismatch, or a forbidden change after signing */
 	PDF_SIG_SIGNER_NOT_IN_SEAL = 6,
 	PDF_SIG_SEAL_INVALID = 8,
 	PDF_SIG_TIMESTAMP_INVALID = 9,
@@ -131,7 +131,7 @@ struct pdf_signature_record
 	/* 1 when /ByteRange covers the file from its start to the end of the
 	 * signature's revision except exactly the /Contents string. */
 	int coverage_ok;
-	pdf_signature_change *changes;
+	pdf_signature_change *changes; /* annotations changed after the signed range */
 	pdf_signature_record *nested; /* kinds 5 and 6; owned by this record */
 	pdf_signature_record *next;
 };

@@ -1,6 +1,7 @@
 /* The pass over one signature field. */
 
 #include "pdf-verify-imp.h"
+#include "pdf-changes.h"
 
 #include "util-ossl.h"
 
@@ -329,6 +330,7 @@ verify_contents(fz_context *ctx, pdf_document *doc, const pdf_signature_widget *
 	if (rec->nested)
 		copy_into_nested(rec, rec->nested);
 	check_signatures(ctx, doc, w->field, rec);
+	pdf_signature_check_modifications(ctx, doc, w->field, rec);
 }
 
 void

@@ -1,7 +1,7 @@
 // pdf_verify_file over fixtures made by make-fixtures.sh (signatures that
 // pdfsig, the independent oracle, judges the same way) and over the corpus.
 
-#include "verify_call.h"
+#include "Verified.h"
 
 #include <gtest/gtest.h>
 
@@ -12,65 +12,13 @@
 
 namespace {
 
-const std::string kFixtures = PDF_FIXTURE_DIR;
-const std::string kCorpus = std::string(NIMBRA_CORPUS_DIR) + "/pdf/";
+using PdfTest::engine;
+using PdfTest::kCorpus;
+using PdfTest::kFixtures;
+using PdfTest::Verified;
+
 constexpr int64_t kGenTime = 1622548800; // 2021-06-01 12:00:00 UTC, the fixtures' time-stamp and seal signing time
 constexpr int64_t kClaimedTime = 1893553445; // /M of the fixtures: 2030-01-02 03:04:05 UTC
-
-void quiet(void*, const char*) {}
-
-class Engine {
-public:
-    Engine() : ctx(fz_new_context(nullptr, nullptr, FZ_STORE_UNLIMITED))
-    {
-        fz_set_warning_callback(ctx, quiet, nullptr);
-    }
-    ~Engine() { fz_drop_context(ctx); }
-    fz_context* const ctx;
-};
-
-Engine& engine()
-{
-    static Engine e;
-    return e;
-}
-
-// The outcome of one call; owns the records.
-struct Verified {
-    explicit Verified(const std::string& path, pdf_signature_record* reference = nullptr)
-    {
-        info.head = reference;
-        char message[512];
-        rc = verify_call(engine().ctx, path.c_str(), &info, message, sizeof message);
-        error = message;
-    }
-    ~Verified()
-    {
-        pdf_drop_signature_records(engine().ctx, info.head);
-        std::free(info.recipient_cert);
-    }
-    Verified(const Verified&) = delete;
-    Verified& operator=(const Verified&) = delete;
-
-    int count() const
-    {
-        int n = 0;
-        for (const pdf_signature_record* r = info.head; r; r = r->next)
-            n++;
-        return n;
-    }
-    const pdf_signature_record* field(const char* name) const
-    {
-        for (const pdf_signature_record* r = info.head; r; r = r->next)
-            if (!name || std::strcmp(r->field_name, name) == 0)
-                return r;
-        return nullptr;
-    }
-
-    pdf_info info {};
-    int rc = 0;
-    std::string error;
-};
 
 struct RecordCase {
     const char* name;

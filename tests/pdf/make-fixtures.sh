@@ -62,3 +62,14 @@ mutool sign -s "$pki/rsa-signer.p12" -P test -o mutool.pdf unsigned.pdf 4 >/dev/
 pdfsig -nssdir "sql:$pki/nss" -add-signature -nick signer -reason "pdfsig test" \
     -new-signature-field-name pdfsig unsigned.pdf pdfsig.pdf >pdfsig.log 2>&1
 "$fixture" tamper pdfsig.pdf pdfsig-tampered.pdf
+
+# Changes after signing: an approval signature, a locked field and
+# certifications with P 1, 2 and 3, each signed, then updated by a later writer.
+for mode in approval locked p1 p2 p3; do
+    "$fixture" skeleton "changes-$mode-skeleton.pdf" "changes-$mode"
+    "$fixture" pkcs7 "changes-$mode-skeleton.pdf" "changes-$mode.pdf" "$pki" rsa
+    for update in fill annot widget page packed-annot longname dss; do
+        "$fixture" update "changes-$mode.pdf" "changes-$mode-$update.pdf" "$update"
+    done
+done
+"$fixture" update changes-locked-dss.pdf changes-locked-dss-annot.pdf annot

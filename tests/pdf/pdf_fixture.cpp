@@ -4,6 +4,7 @@
 // values) or given GM seal signatures put into /Contents.
 //
 //   pdf_fixture skeleton OUT LAYOUT          layouts: pkcs7 seal gm0031 kids mixed unsigned large
+//                                            changes-approval changes-locked changes-p1 changes-p2 changes-p3
 //   pdf_fixture digest IN sha256|sm3 OUT     digest of the signed byte ranges
 //   pdf_fixture embed IN SIGNATURE OUT       DER signature into /Contents
 //   pdf_fixture pkcs7 IN OUT PKI VARIANT [EMBEDDED]   EMBEDDED: seal or PKCS#7 in embedgmsig
@@ -11,6 +12,8 @@
 //   pdf_fixture trailing IN OUT DER          DER into the last 20480 bytes of /Contents
 //   pdf_fixture tamper IN OUT                changes one signed byte
 //   pdf_fixture dss IN OUT                   appends DSS/VRI with a /TS stream
+//   pdf_fixture update IN OUT KIND           appends an update to a changes-* PDF: fill annot widget
+//                                            page packed-annot longname dss
 
 #include "OsslOwned.h"
 #include "gm_crypto.h"
@@ -130,8 +133,29 @@ std::string catalog(const std::string& fields)
 const char kPages[] = "<< /Type /Pages /Kids [3 0 R] /Count 1 >>";
 const char kWidget[] = "/Type /Annot /Subtype /Widget /FT /Sig /F 4 /Rect [10 10 110 60]";
 
+const char kTextWidget[] = "<< /Type /Annot /Subtype /Widget /FT /Tx /F 4 /T (name) /P 3 0 R /Rect [10 100 110 120] >>";
+
+// changes-MODE: a signature field and a text field; MODE approval, locked
+// (/Lock on the signature field) or pN (certification with DocMDP P N).
+std::vector<std::string> changesLayout(const std::string& mode)
+{
+    const bool certified = mode[0] == 'p';
+    std::string sig = placeholderSignature("Adobe.PPKLite", "adbe.pkcs7.detached");
+    if (certified)
+        sig.insert(2, " /Reference [<< /Type /SigRef /TransformMethod /DocMDP /TransformParams << /Type /TransformParams /P "
+                + mode.substr(1) + " /V /1.2 >> >>]");
+    return { std::string("<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R 6 0 R] /SigFlags 3 >>")
+                + (certified ? " /Perms << /DocMDP 5 0 R >>" : "") + " >>",
+        kPages, page("4 0 R 6 0 R"),
+        std::string("<< ") + kWidget + " /T (Signature1) /P 3 0 R /V 5 0 R"
+            + (mode == "locked" ? " /Lock << /Type /SigFieldLock /Action /All >>" : "") + " >>",
+        sig, kTextWidget };
+}
+
 std::vector<std::string> layout(const std::string& name)
 {
+    if (name.rfind("changes-", 0) == 0)
+        return changesLayout(name.substr(8));
     if (name == "large") // /Contents above 20480 bytes
         return { catalog("4 0 R"), kPages, page("4 0 R"),
             std::string("<< ") + kWidget + " /T (Signature1) /P 3 0 R /V 5 0 R >>",
@@ -416,7 +440,91 @@ Bytes detachedPkcs7(const std::string& data, const std::string& pki, const Varia
     return Bytes(out, out + outLen);
 }
 
-// ---- incremental update with DSS/VRI ----
+// ---- incremental updates ----
+
+struct NewObject {
+    int num;
+    std::string text;
+};
+
+size_t previousXref(const std::string& pdf)
+{
+    return std::stoul(pdf.substr(pdf.rfind("startxref") + 10));
+}
+
+// The newest text of object num.
+std::string newestObject(const std::string& pdf, int num)
+{
+    const std::string head = "\n" + std::to_string(num) + " 0 obj\n";
+    const size_t start = pdf.rfind(head);
+    check(start != std::string::npos, "no such object");
+    return pdf.substr(start + head.size(), pdf.find("\nendobj", start) - start - head.size());
+}
+
+std::string withText(std::string text, const std::string& from, const std::string& to)
+{
+    const size_t at = text.find(from);
+    check(at != std::string::npos, "text to replace");
+    return text.replace(at, from.size(), to);
+}
+
+std::string writeObject(std::string& out, const NewObject& o)
+{
+    char line[32];
+    std::snprintf(line, sizeof line, "%d 1\n%010zu 00000 n \n", o.num, out.size());
+    out += std::to_string(o.num) + " 0 obj\n" + o.text + "\nendobj\n";
+    return line;
+}
+
+// Appends the objects with a cross-reference table.
+std::string appendUpdate(const std::string& pdf, const std::vector<NewObject>& objects)
+{
+    std::string out = pdf;
+    std::string xref = "xref\n";
+    for (const NewObject& o : objects)
+        xref += writeObject(out, o);
+    const size_t at = out.size();
+    out += xref + "trailer\n<< /Size 40 /Root 1 0 R /Prev " + std::to_string(previousXref(pdf)) + " >>\nstartxref\n"
+        + std::to_string(at) + "\n%%EOF\n";
+    return out;
+}
+
+// Appends plain objects, the packed ones in object stream 30, and a
+// cross-reference stream (object 31).
+std::string appendPackedUpdate(const std::string& pdf, const std::vector<NewObject>& plain,
+    const std::vector<NewObject>& packed)
+{
+    std::string out = pdf;
+    std::vector<std::vector<long>> entries; // number, type, field 2, field 3
+    for (const NewObject& o : plain) {
+        entries.push_back({ o.num, 1, static_cast<long>(out.size()), 0 });
+        writeObject(out, o);
+    }
+    std::string header, body;
+    for (size_t i = 0; i < packed.size(); i++) {
+        header += std::to_string(packed[i].num) + " " + std::to_string(body.size()) + " ";
+        body += packed[i].text + "\n";
+        entries.push_back({ packed[i].num, 2, 30, static_cast<long>(i) });
+    }
+    entries.push_back({ 30, 1, static_cast<long>(out.size()), 0 });
+    out += "30 0 obj\n<< /Type /ObjStm /N " + std::to_string(packed.size()) + " /First " + std::to_string(header.size())
+        + " /Length " + std::to_string(header.size() + body.size()) + " >>\nstream\n" + header + body
+        + "\nendstream\nendobj\n";
+    const size_t at = out.size();
+    entries.push_back({ 31, 1, static_cast<long>(at), 0 });
+    std::string index, data;
+    for (const auto& e : entries) {
+        index += std::to_string(e[0]) + " 1 ";
+        const unsigned long f2 = static_cast<unsigned long>(e[2]);
+        const char row[] = { static_cast<char>(e[1]), static_cast<char>(f2 >> 24), static_cast<char>(f2 >> 16),
+            static_cast<char>(f2 >> 8), static_cast<char>(f2), 0, static_cast<char>(e[3]) };
+        data.append(row, sizeof row);
+    }
+    out += "31 0 obj\n<< /Type /XRef /Size 40 /Root 1 0 R /Prev " + std::to_string(previousXref(pdf))
+        + " /W [1 4 2] /Index [" + index + "] /Length " + std::to_string(data.size()) + " >>\nstream\n" + data
+        + "\nendstream\nendobj\nstartxref\n" + std::to_string(at) + "\n%%EOF\n";
+    return out;
+}
 
 std::string appendDss(const std::string& pdf)
 {
@@ -430,22 +538,34 @@ std::string appendDss(const std::string& pdf)
         derLen--;
     const Bytes sha1 = digest(std::string(contents.begin(), contents.begin() + static_cast<long>(derLen)), EVP_sha1());
     const std::string key = hex(sha1.data(), sha1.size());
+    const std::string root = newestObject(pdf, 1);
+    return appendUpdate(pdf, { { 1, root.substr(0, root.rfind(">>")) + "/DSS << /VRI << /" + key + " << /TS 20 0 R >> >> >> >>" },
+        { 20, "<< /Length 12 >>\nstream\nvri-ts-bytes\nendstream" } });
+}
 
-    const size_t prev = std::stoul(pdf.substr(pdf.rfind("startxref") + 10));
-    const std::string root = pdf.substr(pdf.find("1 0 obj\n") + 8, pdf.find("\nendobj", pdf.find("1 0 obj\n")) - pdf.find("1 0 obj\n") - 8);
-    const std::string newRoot = root.substr(0, root.rfind(">>")) + "/DSS << /VRI << /" + key + " << /TS 20 0 R >> >> >> >>";
-    std::string out = pdf;
-    const size_t rootOffset = out.size();
-    out += "1 0 obj\n" + newRoot + "\nendobj\n";
-    const size_t tsOffset = out.size();
-    out += "20 0 obj\n<< /Length 12 >>\nstream\nvri-ts-bytes\nendstream\nendobj\n";
-    const size_t xref = out.size();
-    char entries[128];
-    std::snprintf(entries, sizeof entries, "xref\n1 1\n%010zu 00000 n \n20 1\n%010zu 00000 n \n", rootOffset, tsOffset);
-    out += entries;
-    out += "trailer\n<< /Size 21 /Root 1 0 R /Prev " + std::to_string(prev) + " >>\nstartxref\n"
-        + std::to_string(xref) + "\n%%EOF\n";
-    return out;
+// Updates of a changes-* PDF as other writers make them after signing.
+std::string appendChange(const std::string& pdf, const std::string& kind)
+{
+    const std::string annots = page("4 0 R 6 0 R 7 0 R");
+    const char text[] = "<< /Type /Annot /Subtype /Text /P 3 0 R /Rect [20 140 40 160] /Contents (note) >>";
+    if (kind == "fill") // a value for the text field, whose widget existed when signed
+        return appendUpdate(pdf, { { 6, withText(kTextWidget, "/T (name)", "/T (name) /V (Alice)") } });
+    if (kind == "annot") // a note with its popup
+        return appendUpdate(pdf, { { 3, page("4 0 R 6 0 R 7 0 R 8 0 R") }, { 7, text },
+            { 8, "<< /Type /Annot /Subtype /Popup /Parent 7 0 R /P 3 0 R /Rect [40 140 140 200] >>" } });
+    if (kind == "widget") // a new text field
+        return appendUpdate(pdf, { { 1, withText(newestObject(pdf, 1), "6 0 R]", "6 0 R 7 0 R]") }, { 3, annots },
+            { 7, withText(kTextWidget, "/T (name)", "/T (late)") } });
+    if (kind == "page")
+        return appendUpdate(pdf, { { 2, "<< /Type /Pages /Kids [3 0 R 7 0 R] /Count 2 >>" },
+            { 7, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>" } });
+    if (kind == "packed-annot") // the note inside an object stream
+        return appendPackedUpdate(pdf, { { 3, annots } }, { { 7, text } });
+    if (kind == "longname") // a /Subtype of 20 characters
+        return appendUpdate(pdf, { { 3, annots }, { 7, withText(text, "/Text", "/ABCDEFGHIJKLMNOPQRST") } });
+    if (kind == "dss")
+        return appendDss(pdf);
+    throw std::runtime_error("unknown update " + kind);
 }
 
 Bytes toBytes(const std::string& s)
@@ -491,6 +611,10 @@ int run(int argc, char** argv)
         std::string pdf = readFile(argv[2]);
         pdf[pdf.find("%tamper-me 0") + 11] = '1';
         writeFile(argv[3], pdf);
+        return 0;
+    }
+    if (command == "update" && argc == 5) {
+        writeFile(argv[3], appendChange(readFile(argv[2]), argv[4]));
         return 0;
     }
     if (command == "dss" && argc == 4) {

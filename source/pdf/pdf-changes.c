@@ -1,0 +1,291 @@
+/* Changes after signing: incremental updates written after the signed
+ * range, judged against the signature's permissions (certification with
+ * DocMDP P, or a field /Lock). */
+
+#include "pdf-changes.h"
+
+#include <string.h>
+
+/* End of the signed data: offset + length of the last /ByteRange pair; 0
+ * when there is no usable pair. */
+static int64_t
+signed_end(fz_context *ctx, pdf_obj *field)
+{
+	pdf_obj *br = pdf_dict_getp(ctx, field, "V/ByteRange");
+	int n = pdf_array_len(ctx, br);
+	int64_t offset, length;
+
+	if (n < 2)
+		return 0;
+	offset = pdf_to_int64(ctx, pdf_array_get(ctx, br, (n & ~1) - 2));
+	length = pdf_to_int64(ctx, pdf_array_get(ctx, br, (n & ~1) - 1));
+	if (offset < 0 || length < 0 || offset > INT64_MAX - length)
+		return 0;
+	return offset + length;
+}
+
+static int
+pdf_signature_changed_since_signing(fz_context *ctx, pdf_document *doc, pdf_obj *field)
+{
+	int64_t end = signed_end(ctx, field);
+	if (end == 0)
+		return 0;
+	return doc->file_size > end || doc->num_incremental_sections > 0;
+}
+
+/* The entry of object num in section i, or NULL. */
+static pdf_xref_entry *
+section_entry(pdf_document *doc, int i, int num)
+{
+	pdf_xref_subsec *sub;
+	for (sub = doc->xref_sections[i].subsec; sub; sub = sub->next)
+		if (num >= sub->start && num < sub->start + sub->len)
+			return &sub->table[num - sub->start];
+	return NULL;
+}
+
+/* The newest set entry of object num in section from or older; *section
+ * receives its section. */
+static pdf_xref_entry *
+find_entry(pdf_document *doc, int from, int num, int *section)
+{
+	int i;
+	for (i = from; i < doc->num_xref_sections; i++)
+	{
+		pdf_xref_entry *e = section_entry(doc, i, num);
+		if (e && e->type)
+		{
+			*section = i;
+			return e;
+		}
+	}
+	return NULL;
+}
+
+/* Where the entry's object lies in the file: its own offset, or that of its
+ * object stream; -1 for entries without a place (free, unset, broken). */
+static int64_t
+entry_position(pdf_document *doc, int section, const pdf_xref_entry *e)
+{
+	const pdf_xref_entry *stm;
+	int stm_section;
+
+	if (e->type == 'n')
+		return e->ofs;
+	if (e->type != 'o' || e->ofs <= 0 || e->ofs > INT32_MAX)
+		return -1;
+	stm = find_entry(doc, section, (int)e->ofs, &stm_section);
+	return stm && stm->type == 'n' ? stm->ofs : -1;
+}
+
+static void
+copy_name(fz_context *ctx, char dst[16], pdf_obj *name)
+{
+	fz_strlcpy(dst, pdf_to_name(ctx, name), 16);
+}
+
+/* Allow-list: objects that are listed as changes. */
+static int
+filter_listed_annotation(fz_context *ctx, pdf_obj *obj)
+{
+	if (!pdf_name_eq(ctx, pdf_dict_get(ctx, obj, PDF_NAME(Type)), PDF_NAME(Annot)))
+		return 0;
+	if (pdf_name_eq(ctx, pdf_dict_get(ctx, obj, PDF_NAME(Subtype)), PDF_NAME(Popup)))
+		return 0;
+	return !pdf_name_eq(ctx, pdf_dict_get_inheritable(ctx, obj, PDF_NAME(FT)), PDF_NAME(Sig));
+}
+
+/* Allow-list: a widget may change when it existed in the signed revisions. */
+static int
+filter_widget_change(const pdf_xref_entry *old)
+{
+	return old && (old->type == 'n' || old->type == 'o');
+}
+
+/* Allow-list: other annotations may change under DocMDP P 3, and on an
+ * approval signature of an unlocked field. */
+static int
+filter_annotation_change(const pdf_signature_record *rec)
+{
+	if (rec->certified)
+		return rec->docmdp_p == 3;
+	return !rec->locked;
+}
+
+/* Allow-list: an update after a locked field's signature is accepted when
+ * the document carries validation data (DSS/VRI); certification with P 1
+ * allows none. */
+static int
+filter_strict_update(fz_context *ctx, pdf_document *doc, const pdf_signature_record *rec)
+{
+	if (rec->certified)
+		return 0;
+	return pdf_dict_getp(ctx, pdf_trailer(ctx, doc), "Root/DSS/VRI") != NULL;
+}
+
+static int
+page_of_annotation(fz_context *ctx, pdf_document *doc, pdf_obj *annot)
+{
+	pdf_obj *p = pdf_dict_get(ctx, annot, PDF_NAME(P));
+	int page;
+
+	if (!pdf_is_indirect(ctx, p) || !pdf_name_eq(ctx, pdf_dict_get(ctx, p, PDF_NAME(Type)), PDF_NAME(Page)))
+		return 0;
+	page = pdf_lookup_page_number(ctx, doc, p);
+	return page < 0 ? 0 : page;
+}
+
+static pdf_signature_change *
+append_change(fz_context *ctx, pdf_document *doc, pdf_signature_record *rec, pdf_obj *annot)
+{
+	pdf_signature_change *change = fz_malloc_struct(ctx, pdf_signature_change);
+	pdf_signature_change **tail = &rec->changes;
+	fz_rect r = pdf_dict_get_rect(ctx, annot, PDF_NAME(Rect));
+
+	while (*tail)
+		tail = &(*tail)->next;
+	*tail = change;
+	copy_name(ctx, change->type, pdf_dict_get(ctx, annot, PDF_NAME(Type)));
+	copy_name(ctx, change->subtype, pdf_dict_get(ctx, annot, PDF_NAME(Subtype)));
+	copy_name(ctx, change->ft, pdf_dict_get_inheritable(ctx, annot, PDF_NAME(FT)));
+	change->rect[0] = r.x0;
+	change->rect[1] = r.y0;
+	change->rect[2] = r.x1;
+	change->rect[3] = r.y1;
+	change->page = page_of_annotation(ctx, doc, annot);
+	return change;
+}
+
+/* Lists the annotation held by an entry written after signing and judges it.
+ * old_from: the newest section that may hold its signed version. */
+static void
+examine_entry(fz_context *ctx, pdf_document *doc, pdf_signature_record *rec,
+	int num, const pdf_xref_entry *e, int old_from)
+{
+	pdf_obj *obj = NULL;
+	pdf_signature_change *change;
+	const pdf_xref_entry *old;
+	int old_section, allowed;
+
+	fz_var(obj);
+	fz_try(ctx)
+	{
+		obj = e->obj ? pdf_keep_obj(ctx, e->obj) : pdf_load_object(ctx, doc, num);
+		if (pdf_is_dict(ctx, obj) && filter_listed_annotation(ctx, obj))
+		{
+			change = append_change(ctx, doc, rec, obj);
+			old = old_from < doc->num_xref_sections ? find_entry(doc, old_from, num, &old_section) : NULL;
+			if (e->type == 'n')
+				change->change_kind = filter_widget_change(old) ? 2 : 1;
+			if (pdf_name_eq(ctx, pdf_dict_get(ctx, obj, PDF_NAME(Subtype)), PDF_NAME(Widget)))
+				allowed = filter_widget_change(old);
+			else
+				allowed = filter_annotation_change(rec);
+			if (!allowed)
+			{
+				change->violation = 1;
+				rec->status = PDF_SIG_CHANGED;
+			}
+		}
+	}
+	fz_always(ctx)
+		pdf_drop_obj(ctx, obj);
+	fz_catch(ctx)
+		fz_rethrow(ctx);
+}
+
+static void
+pdf_signature_list_changes(fz_context *ctx, pdf_document *doc, pdf_signature_record *rec, int64_t end)
+{
+	int limit = doc->num_xref_sections;
+	int i, k;
+
+	for (i = doc->num_xref_sections - 1; i >= 0; i--)
+	{
+		pdf_xref_subsec *sub;
+		for (sub = doc->xref_sections[i].subsec; sub; sub = sub->next)
+		{
+			for (k = 0; k < sub->len; k++)
+			{
+				const pdf_xref_entry *e = &sub->table[k];
+				int64_t pos = entry_position(doc, i, e);
+				if (sub->start + k == 0 || pos < 0)
+					continue;
+				if (pos < end)
+					limit = i;
+				else
+					examine_entry(ctx, doc, rec, sub->start + k, e, fz_maxi(limit, i + 1));
+			}
+		}
+	}
+}
+
+/* Newest section holding an object written before end, or -1. */
+static int
+newest_signed_section(pdf_document *doc, int64_t end)
+{
+	int i, k;
+	for (i = 0; i < doc->num_xref_sections; i++)
+	{
+		pdf_xref_subsec *sub;
+		for (sub = doc->xref_sections[i].subsec; sub; sub = sub->next)
+			for (k = 0; k < sub->len; k++)
+			{
+				int64_t pos = entry_position(doc, i, &sub->table[k]);
+				if (sub->start + k > 0 && pos >= 0 && pos < end)
+					return i;
+			}
+	}
+	return -1;
+}
+
+static int
+page_count_of(fz_context *ctx, pdf_obj *trailer)
+{
+	return pdf_to_int(ctx, pdf_dict_getp(ctx, trailer, "Root/Pages/Count"));
+}
+
+/* Page count of the document as it was signed: the objects are read as the
+ * newest signed section saw them. */
+static int
+signed_page_count(fz_context *ctx, pdf_document *doc, int section)
+{
+	int base = doc->xref_base;
+	int count = 0;
+
+	fz_var(count);
+	fz_try(ctx)
+	{
+		doc->xref_base = section;
+		count = page_count_of(ctx, doc->xref_sections[section].trailer);
+	}
+	fz_always(ctx)
+		doc->xref_base = base;
+	fz_catch(ctx)
+		fz_rethrow(ctx);
+	return count;
+}
+
+static void
+pdf_signature_check_page_changes(fz_context *ctx, pdf_document *doc, pdf_signature_record *rec, int64_t end)
+{
+	int section = newest_signed_section(doc, end);
+	if (section <= 0)
+		return;
+	if (signed_page_count(ctx, doc, section) != page_count_of(ctx, pdf_trailer(ctx, doc)))
+		rec->status = PDF_SIG_CHANGED;
+}
+
+void
+pdf_signature_check_modifications(fz_context *ctx, pdf_document *doc, pdf_obj *field, pdf_signature_record *rec)
+{
+	int strict = rec->certified ? rec->docmdp_p == 1 : rec->locked;
+	int64_t end = signed_end(ctx, field);
+
+	if (end == 0)
+		return;
+	pdf_signature_list_changes(ctx, doc, rec, end);
+	pdf_signature_check_page_changes(ctx, doc, rec, end);
+	if (strict && pdf_signature_changed_since_signing(ctx, doc, field) && !filter_strict_update(ctx, doc, rec))
+		rec->status = PDF_SIG_CHANGED;
+}
