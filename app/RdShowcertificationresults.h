@@ -1,18 +1,37 @@
 #pragma once
 
 #include <QDialog>
+#include <QFont>
 
 class CT_SealData;
+class QLabel;
+class QPushButton;
+class RdAttributeDialog;
 
-// Verification result of one seal record.
+// The short verification result of one seal: an icon and three lines, with a
+// button that opens the full properties of the same record.
 class RdShowcertificationresults : public QDialog
 {
     Q_OBJECT
 public:
     explicit RdShowcertificationresults(QWidget* parent = nullptr);
+    ~RdShowcertificationresults() override;
 
+    // Shows the record's result and remembers the record (not owned).
     void setSealData(CT_SealData* sealData);
 
+public slots:
+    void onShowSignData();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    QLabel* m_iconLabel = nullptr;
+    QLabel* m_textLabel = nullptr;
+    QPushButton* m_showButton = nullptr;
+    QPushButton* m_cancelButton = nullptr;
+    QFont m_font;
     CT_SealData* m_sealData = nullptr;
+    RdAttributeDialog* m_attributeDialog = nullptr;
 };

@@ -312,6 +312,10 @@
         <source>cer files(*.cer)</source>
         <translation>cer files(*.cer)</translation>
     </message>
+    <message>
+        <source>The certificate could not be saved.</source>
+        <translation>证书保存失败。</translation>
+    </message>
 </context>
 <context>
     <name>RdFeedBackDialog</name>

@@ -1,0 +1,333 @@
+// The signature properties dialog and the verification result dialog.
+
+#include "CT_SealData.h"
+#include "DialogTesting.h"
+#include "RdAttributeDialog.h"
+#include "RdCertificateDialog.h"
+#include "RdParseOfd.h"
+#include "RdShowcertificationresults.h"
+#include "pdf-verify.h"
+
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTabWidget>
+#include <QTest>
+#include <QTextEdit>
+#include <QTreeWidget>
+
+namespace {
+
+QString text(QWidget& dialog, const char* name)
+{
+    return dialog.findChild<QTextEdit*>(name)->toPlainText();
+}
+
+QStringList tabTexts(QWidget& dialog)
+{
+    auto* tabs = dialog.findChild<QTabWidget*>("tabWidget");
+    QStringList texts;
+    for (int i = 0; i < tabs->count(); ++i)
+        texts << tabs->tabText(i);
+    return texts;
+}
+
+// A PDF signature record with the fixture chain as signer certificate.
+void makePdfRecord(CT_SealData& record)
+{
+    record.docFormat = 1;
+    record.setSignTime("2024-05-06 07:08:09");
+    record.setSignAlgorithm("SM2");
+    record.setSignCert(DialogTesting::fixture("chain.pem"));
+}
+
+// The status line of the certificate dialog that the action opens.
+QString certificateStatus(const std::function<void()>& action)
+{
+    QString status;
+    const bool ran = DialogTesting::whileModal(action, [&](QWidget* dialog) {
+        if (qobject_cast<RdCertificateDialog*>(dialog))
+            status = dialog->findChild<QLabel*>("statusLabel")->text();
+    });
+    return ran ? status : QString("no dialog");
+}
+
+} // namespace
+
+class TestSeal : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        DialogTesting::installTranslation();
+    }
+
+    void certLevel_data()
+    {
+        QTest::addColumn<QByteArray>("policies");
+        QTest::addColumn<int>("level");
+        QTest::newRow("level 2 before level 3") << QByteArray("1.2.156.163852.12\n2.23.140.1.2.2") << 2;
+        QTest::newRow("extended validation alone") << QByteArray("2.16.840.1.114412.2.1") << 4;
+        QTest::newRow("extended validation with more") << QByteArray("2.16.840.1.114412.2.1\n1.2.3.4") << 0;
+        QTest::newRow("substring") << QByteArray("1.2.156.163852.110") << 1;
+        QTest::newRow("level 3") << QByteArray("2.23.140.1.2.2") << 3;
+        QTest::newRow("level 4") << QByteArray("Policy: 1.3.6.1.4.1.58361.14\n") << 4;
+        QTest::newRow("last table entry") << QByteArray("2.23.140.1.1\n") << 4;
+        QTest::newRow("empty") << QByteArray("") << 0;
+        QTest::newRow("unknown") << QByteArray("1.2.3.4") << 0;
+    }
+    void certLevel()
+    {
+        QFETCH(QByteArray, policies);
+        QFETCH(int, level);
+        QCOMPARE(RdAttributeDialog::certLevel(policies.constData()), level);
+    }
+
+    void levelIcons()
+    {
+        RdAttributeDialog dialog;
+        auto* icon = dialog.findChild<QLabel*>("levelIcon");
+        const char* const names[] = {"lv_Question_1.png", "lv1_1.png", "lv2_1.png", "lv3_1.png", "lv4_1.png",
+                                     "lv_Question_1.png"};
+        for (int level = 0; level <= 5; ++level) {
+            dialog.setLevelIcon(level);
+            QVERIFY2(DialogTesting::showsIcon(icon, names[level]), names[level]);
+        }
+    }
+
+    // Records the verifier did not check (OFD bare signatures, PDF chains
+    // not checked yet) are never shown as valid.
+    void verdicts_data()
+    {
+        QTest::addColumn<int>("certResult");
+        QTest::addColumn<bool>("modified");
+        QTest::addColumn<int>("certify");
+        QTest::addColumn<QString>("icon");
+        QTest::addColumn<QString>("summary");
+        QTest::addColumn<QString>("signer");
+        QTest::addColumn<QString>("result");
+        QTest::addColumn<QString>("certificateStatus");
+        const QString untrusted = "签名者的身份尚未被验证";
+        const QString trusted = "签名者的身份已验证";
+        QTest::newRow("valid") << 0 << false << 0 << "signature_1.png" << "签名有效" << trusted
+                               << "签章验证成功\n-文档自验证后未被修改\n-签名者的身份真实可信"
+                               << "签名者的身份有效";
+        QTest::newRow("valid certification") << 0 << false << 1 << "certify_22.png" << "签名有效" << trusted
+                                             << "签章验证成功\n-文档自验证后未被修改\n-签名者的身份真实可信"
+                                             << "签名者的身份有效";
+        QTest::newRow("modified") << 0 << true << 1 << "signerror_1.png" << "签名无效" << trusted
+                                  << "签章验证失败\n-文档自签名后已被更改或损坏\n-签名者的身份真实可信"
+                                  << "签名者的身份有效";
+        QTest::newRow("untrusted") << 5 << false << 0 << "signerror_1.png" << "签名无效" << untrusted
+                                   << "签章验证失败\n-文档自验证后未被修改\n-签名者的身份不信任\n"
+                                   << "签名者的身份未知";
+        QTest::newRow("OFD signature not verified")
+            << RdParseOfd::kNotVerified << false << 0 << "signerror_1.png" << "签名无效" << untrusted
+            << "签章验证失败\n-文档自验证后未被修改\n-签名者的身份不信任\n" << "签名者的身份未知";
+        QTest::newRow("PDF chain not checked")
+            << PDF_CHAIN_NOT_CHECKED << false << 0 << "signerror_1.png" << "签名无效" << untrusted
+            << "签章验证失败\n-文档自验证后未被修改\n-签名者的身份不信任\n" << "签名者的身份未知";
+    }
+    void verdicts()
+    {
+        QFETCH(int, certResult);
+        QFETCH(bool, modified);
+        QFETCH(int, certify);
+        QFETCH(QString, icon);
+        QFETCH(QString, summary);
+        QFETCH(QString, signer);
+        QFETCH(QString, result);
+        QFETCH(QString, certificateStatus);
+        CT_SealData record;
+        makePdfRecord(record);
+        record.certVerifyResult = certResult;
+        record.docModified = modified;
+        record.certifyFlag = certify;
+
+        RdAttributeDialog dialog;
+        dialog.onShowSealInfo(&record);
+        QCOMPARE(text(dialog, "summaryEdit"), summary + "\n签名时间：2024-05-06 07:08:09\n签名算法：SM2");
+        QVERIFY(DialogTesting::showsIcon(dialog.findChild<QLabel*>("statusIcon"), icon));
+        QCOMPARE(text(dialog, "signerEdit"), signer);
+        QCOMPARE(text(dialog, "validityEdit").endsWith("印章验证错误"), certResult != 0);
+        QCOMPARE(::certificateStatus([&] { dialog.onShowSignCert(); }), certificateStatus);
+
+        RdShowcertificationresults results;
+        results.setSealData(&record);
+        QCOMPARE(results.findChild<QLabel*>("textLabel")->text(), result);
+        QVERIFY(DialogTesting::showsIcon(results.findChild<QLabel*>("iconLabel"), icon));
+    }
+
+    void validityText()
+    {
+        CT_SealData record;
+        makePdfRecord(record);
+        record.hasTsa = false;
+        record.ltvEnabled = 1;
+        RdAttributeDialog dialog;
+        dialog.onShowSealInfo(&record);
+        QCOMPARE(text(dialog, "validityEdit"), QString("文档自验证后未被更改\n\n\n签名者的身份已验证\n\n\n"
+                                                       "签名时间来着签名者本地计算机上的时钟\n"
+                                                       "签名时间: 2024-05-06 07:08:09\n\n\n签名已启用LTV"));
+        QCOMPARE(text(dialog, "timestampEdit"),
+                 QString("签名时间: 2024-05-06 07:08:09,签名时间来着签名者本地计算机上的时钟"));
+    }
+
+    void pdfRecordTabs()
+    {
+        RdAttributeDialog dialog;
+        QCOMPARE(tabTexts(dialog), QStringList({"签名属性", "时间戳", "印章", "证书级别"}));
+        CT_SealData first;
+        makePdfRecord(first);
+        dialog.onShowSealInfo(&first);
+        QCOMPARE(tabTexts(dialog), QStringList({"签名属性", "时间戳", "证书级别"}));
+        CT_SealData second;
+        makePdfRecord(second);
+        dialog.onShowSealInfo(&second);
+        QCOMPARE(tabTexts(dialog), QStringList({"签名属性", "时间戳", "证书级别"}));
+    }
+
+    // The signer certificate's policies give level 2; its names are shown as text.
+    void levelFromCertificate()
+    {
+        CT_SealData record;
+        makePdfRecord(record);
+        RdAttributeDialog dialog;
+        dialog.onShowSealInfo(&record);
+        QVERIFY(DialogTesting::showsIcon(dialog.findChild<QLabel*>("levelIcon"), "lv2_1.png"));
+        QCOMPARE(text(dialog, "levelEdit"), QString("签名者：<b>Signer & Co<br>, 单位：Nimbra Seals, 身份真实可信"));
+    }
+
+    // An OFD seal with a vendor: the seal page, the vendor sentence, and no
+    // level left over from the record shown before.
+    void vendorRecord()
+    {
+        RdAttributeDialog dialog;
+        CT_SealData pdf;
+        makePdfRecord(pdf);
+        dialog.onShowSealInfo(&pdf);
+
+        RdAttributeDialog ofdDialog;
+        ofdDialog.onShowSealInfo(&pdf);
+        CT_SealData record;
+        record.setSealName("<i>Finance</i>");
+        record.setVidOfCompany("Vendor & Co");
+        record.setSealCreateTime("2021-01-02 03:04:05");
+        record.setSealvaildStart("2021-01-01 00:00:00");
+        record.setSealvaildEnd("2031-01-01 00:00:00");
+        record.setSignTime("2024-05-06 07:08:09");
+        record.setSignCert(DialogTesting::fixture("signer.b64"));
+        ofdDialog.onShowSealInfo(&record);
+        QVERIFY(text(ofdDialog, "summaryEdit").startsWith("文档验证有效，由 Vendor & Co 验证\n"));
+        QCOMPARE(text(ofdDialog, "levelEdit"), QString("签名者：<i>Finance</i>, 单位：Vendor & Co"));
+        QVERIFY(DialogTesting::showsIcon(ofdDialog.findChild<QLabel*>("levelIcon"), "lv_Question_1.png"));
+        QCOMPARE(text(ofdDialog, "sealEdit"), QString("印章有效，由 Vendor & Co 制作\n印章名称：<i>Finance</i>\n"
+                                                      "印章制作日期：2021-01-02 03:04:05\n"
+                                                      "印章有效日期：2021-01-01 00:00:00至2031-01-01 00:00:00\n\n"
+                                                      "签章日期：2024-05-06 07:08:09"));
+        // The OFD signer certificate is one certificate in Base64.
+        QString subject;
+        DialogTesting::whileModal([&] { ofdDialog.onShowSignCert(); }, [&](QWidget* certificate) {
+            subject = certificate->findChild<QTreeWidget*>("chainTree")->currentItem()->text(0);
+        });
+        QCOMPARE(subject, QString("<b>Signer & Co<br>"));
+    }
+
+    void timestamp()
+    {
+        CT_SealData record;
+        makePdfRecord(record);
+        record.hasTsa = true;
+        record.setTsaCert(DialogTesting::fixture("tsa.pem"));
+        RdAttributeDialog dialog;
+        dialog.onShowSealInfo(&record);
+        auto* button = dialog.findChild<QPushButton*>("tsaCertButton");
+        QVERIFY(!button->isHidden());
+        QVERIFY(text(dialog, "timestampEdit").startsWith("时间戳有效，由 Dialog Test TSA\n签名时间戳时间：2024-05-06 07:08:09，"));
+        QCOMPARE(::certificateStatus([&] { dialog.onShowTsaCert(); }), QString("签名者的身份有效"));
+
+        CT_SealData plain;
+        makePdfRecord(plain);
+        dialog.onShowSealInfo(&plain);
+        QVERIFY(button->isHidden());
+    }
+
+    void oddRecords()
+    {
+        RdAttributeDialog dialog;
+        CT_SealData record;
+        makePdfRecord(record);
+        dialog.onShowSealInfo(&record);
+        const QString summary = text(dialog, "summaryEdit");
+        dialog.onShowSealInfo(nullptr);
+        QCOMPARE(text(dialog, "summaryEdit"), summary);
+
+        // An OFD record without its signed-info object and with unreadable certificates.
+        CT_SealData bare;
+        bare.setSignTime("2024-01-01 00:00:00");
+        bare.setSignCert("not a certificate");
+        bare.hasTsa = true;
+        bare.setTsaCert(QByteArray("\0\1junk", 6));
+        dialog.onShowSealInfo(&bare);
+        QVERIFY(text(dialog, "summaryEdit").contains("签名时间：2024-01-01 00:00:00"));
+        QVERIFY(DialogTesting::showsIcon(dialog.findChild<QLabel*>("levelIcon"), "lv_Question_1.png"));
+        QCOMPARE(::certificateStatus([&] { dialog.onShowSignCert(); }), QString("签名者的身份有效"));
+        QCOMPARE(::certificateStatus([&] { dialog.onShowTsaCert(); }), QString("签名者的身份有效"));
+    }
+
+    void rememberedTab()
+    {
+        RdAttributeDialog dialog;
+        auto* tabs = dialog.findChild<QTabWidget*>("tabWidget");
+        dialog.setCurrentTab(1);
+        tabs->setCurrentIndex(0);
+        dialog.show();
+        QCOMPARE(tabs->currentIndex(), 1);
+        dialog.hide();
+        tabs->setCurrentIndex(2);
+        dialog.show();
+        QCOMPARE(tabs->currentIndex(), 1);
+    }
+
+    void resultDialogFrame()
+    {
+        RdShowcertificationresults results;
+        results.resize(530, 550);
+        results.show();
+        QCOMPARE(results.size(), QSize(380, 140));
+        QCOMPARE(results.windowTitle(), QString("签名验证状态"));
+        QVERIFY(DialogTesting::showsIcon(results.findChild<QLabel*>("iconLabel"), "icon_no_sign.png"));
+        QCOMPARE(results.findChild<QPushButton*>("showButton")->geometry(), QRect(190, 103, 80, 23));
+        QCOMPARE(results.findChild<QLabel*>("textLabel")->textFormat(), Qt::PlainText);
+    }
+
+    void resultOpensProperties()
+    {
+        CT_SealData record;
+        makePdfRecord(record);
+        record.certVerifyResult = 5;
+        RdShowcertificationresults results;
+        results.setSealData(&record);
+        results.show();
+        QString summary;
+        bool resultsHidden = false;
+        const bool ran = DialogTesting::whileModal([&] { results.findChild<QPushButton*>("showButton")->click(); },
+                                                   [&](QWidget* dialog) {
+                                                       resultsHidden = !results.isVisible();
+                                                       summary = text(*dialog, "summaryEdit");
+                                                   });
+        QVERIFY(ran);
+        QVERIFY(resultsHidden);
+        QVERIFY(summary.startsWith("签名无效\n"));
+
+        RdShowcertificationresults empty;
+        empty.setSealData(nullptr);
+        QVERIFY(DialogTesting::whileModal([&] { empty.onShowSignData(); },
+                                          [&](QWidget* dialog) { summary = text(*dialog, "summaryEdit"); }));
+        QCOMPARE(summary, QString());
+    }
+};
+
+QTEST_MAIN(TestSeal)
+#include "tst_seal.moc"
