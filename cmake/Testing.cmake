@@ -31,6 +31,7 @@ function(nimbra_add_test)
     XDG_DATA_HOME=${home}/data
     TMPDIR=${home}/tmp
     NIMBRA_TEST_HOME=${home}
+    NIMBRA_NETWORK=loopback
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
     LSAN_OPTIONS=suppressions=${NIMBRA_LSAN_SUPPRESSIONS}:print_suppressions=0
     UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1)

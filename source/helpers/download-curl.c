@@ -6,7 +6,10 @@
 #include <curl/curl.h>
 #include <openssl/evp.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <pthread.h>
+#include <sys/socket.h>
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
@@ -103,7 +106,8 @@ string_ring_add(string_ring *ring, const char *text)
 
 typedef struct
 {
-	FILE *file;
+	FILE *file; /* NULL: into bytes */
+	unsigned char *bytes;
 	long long written;
 	long long max_bytes;
 } download_sink;
@@ -113,11 +117,22 @@ temp_file_write_cb(char *data, size_t size, size_t count, void *opaque)
 {
 	download_sink *sink = opaque;
 	size_t bytes = size * count;
+	unsigned char *grown;
 
 	if (sink->written + (long long)bytes > sink->max_bytes)
 		return 0;
+	if (sink->file)
+	{
+		sink->written += (long long)bytes;
+		return fwrite(data, 1, bytes, sink->file) == bytes ? count : 0;
+	}
+	grown = realloc(sink->bytes, (size_t)sink->written + bytes + 1);
+	if (!grown)
+		return 0;
+	memcpy(grown + sink->written, data, bytes);
+	sink->bytes = grown;
 	sink->written += (long long)bytes;
-	return fwrite(data, 1, bytes, sink->file) == bytes ? count : 0;
+	return count;
 }
 
 static void
@@ -127,18 +142,62 @@ init_curl_once(void)
 }
 
 static int
-transfer(const char *url, FILE *file, const download_limits *limits)
+is_loopback_host(const char *host)
 {
-	static pthread_once_t once = PTHREAD_ONCE_INIT;
-	download_sink sink = { file, 0, limits->max_bytes };
-	CURLcode code = CURLE_FAILED_INIT;
-	CURL *curl;
+	return !strcmp(host, "127.0.0.1") || !strcmp(host, "[::1]") || !strcmp(host, "::1") || !strcmp(host, "localhost");
+}
 
-	pthread_once(&once, init_curl_once);
-	curl = curl_easy_init();
-	if (!curl)
-		return 0;
-	if (curl_easy_setopt(curl, CURLOPT_URL, url) == CURLE_OK
+static download_network
+network_setting(void)
+{
+	const char *value = getenv("NIMBRA_NETWORK");
+
+	if (value && !strcmp(value, "off"))
+		return DOWNLOAD_NETWORK_OFF;
+	if (value && !strcmp(value, "loopback"))
+		return DOWNLOAD_NETWORK_LOOPBACK;
+	return DOWNLOAD_NETWORK_ON;
+}
+
+int
+download_network_allows(const char *url)
+{
+	download_network network = network_setting();
+	CURLU *parsed;
+	char *host = NULL;
+	int allowed;
+
+	if (network != DOWNLOAD_NETWORK_LOOPBACK)
+		return network == DOWNLOAD_NETWORK_ON;
+	parsed = curl_url();
+	allowed = parsed && curl_url_set(parsed, CURLUPART_URL, url, 0) == CURLUE_OK
+		&& curl_url_get(parsed, CURLUPART_HOST, &host, 0) == CURLUE_OK && is_loopback_host(host);
+	curl_free(host);
+	curl_url_cleanup(parsed);
+	return allowed;
+}
+
+/* Refuses sockets to other hosts than this one when only loopback is
+ * allowed, so a redirect cannot leave the machine either. */
+static curl_socket_t
+open_socket_cb(void *opaque, curlsocktype purpose, struct curl_sockaddr *address)
+{
+	const struct sockaddr_in *v4 = (const struct sockaddr_in *)&address->addr;
+	const struct sockaddr_in6 *v6 = (const struct sockaddr_in6 *)&address->addr;
+	int loopback = (address->family == AF_INET && (ntohl(v4->sin_addr.s_addr) >> 24) == 127)
+		|| (address->family == AF_INET6 && IN6_IS_ADDR_LOOPBACK(&v6->sin6_addr));
+
+	(void)opaque;
+	(void)purpose;
+	if (network_setting() == DOWNLOAD_NETWORK_LOOPBACK && !loopback)
+		return CURL_SOCKET_BAD;
+	return socket(address->family, address->socktype, address->protocol);
+}
+
+static int
+set_common_options(CURL *curl, const char *url, const download_limits *limits, download_sink *sink)
+{
+	return curl_easy_setopt(curl, CURLOPT_URL, url) == CURLE_OK
 		&& curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK
 		&& curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https") == CURLE_OK
 		&& curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK
@@ -148,16 +207,68 @@ transfer(const char *url, FILE *file, const download_limits *limits)
 		&& curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, (curl_off_t)limits->max_bytes) == CURLE_OK
 		&& curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L) == CURLE_OK
 		&& curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L) == CURLE_OK
+		&& curl_easy_setopt(curl, CURLOPT_OPENSOCKETFUNCTION, open_socket_cb) == CURLE_OK
 		&& curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, temp_file_write_cb) == CURLE_OK
-		&& curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink) == CURLE_OK)
+		&& curl_easy_setopt(curl, CURLOPT_WRITEDATA, sink) == CURLE_OK;
+}
+
+/* One transfer into the sink; a body makes it a POST of that content type. */
+static int
+transfer(const char *url, download_sink *sink, const download_limits *limits, const download_body *body)
+{
+	static pthread_once_t once = PTHREAD_ONCE_INIT;
+	struct curl_slist *headers = NULL;
+	CURLcode code = CURLE_FAILED_INIT;
+	char content_type[128];
+	CURL *curl;
+	int ok;
+
+	if (!download_network_allows(url))
+		return 0;
+	pthread_once(&once, init_curl_once);
+	curl = curl_easy_init();
+	if (!curl)
+		return 0;
+	ok = set_common_options(curl, url, limits, sink);
+	if (ok && body)
+	{
+		snprintf(content_type, sizeof content_type, "Content-Type: %s", body->content_type);
+		headers = curl_slist_append(NULL, content_type);
+		ok = headers && curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers) == CURLE_OK
+			&& curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body->data) == CURLE_OK
+			&& curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, (curl_off_t)body->len) == CURLE_OK;
+	}
+	if (ok)
 		code = curl_easy_perform(curl);
 	curl_easy_cleanup(curl);
+	curl_slist_free_all(headers);
 	return code == CURLE_OK;
+}
+
+int
+download_post_to_memory(const char *url, const download_body *body, const download_limits *limits,
+	unsigned char **out, size_t *out_len)
+{
+	download_sink sink = { NULL, NULL, 0, 0 };
+
+	if (!url || !body || !out || !out_len)
+		return 0;
+	limits = limits ? limits : &download_default_limits;
+	sink.max_bytes = limits->max_bytes;
+	if (!transfer(url, &sink, limits, body) || sink.written == 0)
+	{
+		free(sink.bytes);
+		return 0;
+	}
+	*out = sink.bytes;
+	*out_len = (size_t)sink.written;
+	return 1;
 }
 
 char *
 download_to_temp_file(const char *url, const char *folder, const download_limits *limits)
 {
+	download_sink sink = { NULL, NULL, 0, 0 };
 	char *path;
 	FILE *file;
 	int fd, ok;
@@ -179,7 +290,10 @@ download_to_temp_file(const char *url, const char *folder, const download_limits
 		free(path);
 		return NULL;
 	}
-	ok = transfer(url, file, limits ? limits : &download_default_limits);
+	limits = limits ? limits : &download_default_limits;
+	sink.file = file;
+	sink.max_bytes = limits->max_bytes;
+	ok = transfer(url, &sink, limits, NULL);
 	ok = fclose(file) == 0 && ok;
 	if (ok)
 		return path;

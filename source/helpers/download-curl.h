@@ -52,7 +52,33 @@ extern const download_limits download_default_limits;
  * URL is remembered and not fetched again in this run. limits may be NULL. */
 char *download_to_temp_file(const char *url, const char *folder, const download_limits *limits);
 
-/* libcurl write callback into an open file, stopping past the size cap. */
+/* Network use, from the environment variable NIMBRA_NETWORK: "off" fetches
+ * nothing, "loopback" only from 127.0.0.1, ::1 or localhost (what the tests
+ * set), anything else allows every http or https host. */
+typedef enum
+{
+	DOWNLOAD_NETWORK_ON,
+	DOWNLOAD_NETWORK_LOOPBACK,
+	DOWNLOAD_NETWORK_OFF
+} download_network;
+
+/* 1 when the setting allows fetching the URL; no name is resolved. */
+int download_network_allows(const char *url);
+
+typedef struct
+{
+	const void *data;
+	size_t len;
+	const char *content_type;
+} download_body;
+
+/* POSTs the body to an http or https URL with the same rules as
+ * download_to_temp_file (failures are not remembered) and returns the
+ * answer's bytes in *out (free()). 1 when a non-empty answer came. */
+int download_post_to_memory(const char *url, const download_body *body, const download_limits *limits,
+	unsigned char **out, size_t *out_len);
+
+/* libcurl write callback into an open file or memory, stopping past the size cap. */
 size_t temp_file_write_cb(char *data, size_t size, size_t count, void *sink);
 
 #ifdef __cplusplus

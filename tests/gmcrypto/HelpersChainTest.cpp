@@ -33,15 +33,6 @@ const time64 kIn2030 = PkiFiles::utc("20300101000000");
 struct FreeC { void operator()(void* p) const { std::free(p); } };
 using CString = std::unique_ptr<char, FreeC>;
 
-void trustRoots(std::initializer_list<const char*> names)
-{
-    const std::filesystem::path folder = std::filesystem::path(std::getenv("XDG_CONFIG_HOME")) / "Lumvard" / "TrustedRoots";
-    std::filesystem::create_directories(folder);
-    for (const char* name : names)
-        std::filesystem::copy_file(PkiFiles::path(std::string(name) + ".pem"), folder / (std::string(name) + ".pem"),
-            std::filesystem::copy_options::overwrite_existing);
-}
-
 std::vector<std::string> names(STACK_OF(X509)* list)
 {
     std::vector<std::string> out;
@@ -56,28 +47,7 @@ std::vector<std::string> names(STACK_OF(X509)* list)
 // A leaf of rsa-inter whose AIA caIssuers points at url.
 Owned<X509> leafWithAia(const std::string& url)
 {
-    Owned<X509> inter = PkiFiles::cert("rsa-inter");
-    Owned<EVP_PKEY> interKey = PkiFiles::key("rsa-inter");
-    Owned<X509> leaf = PkiFiles::cert("rsa-leaf");
-    Owned<X509> cert(X509_new());
-    X509_set_version(cert.get(), 2);
-    ASN1_INTEGER_set(X509_get_serialNumber(cert.get()), 7001);
-    X509_set_issuer_name(cert.get(), X509_get_subject_name(inter.get()));
-    X509_NAME* subject = X509_NAME_new();
-    X509_NAME_add_entry_by_txt(subject, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("aia-leaf"), -1, -1, 0);
-    X509_set_subject_name(cert.get(), subject);
-    X509_NAME_free(subject);
-    ASN1_TIME_set_string(X509_getm_notBefore(cert.get()), "20200101000000Z");
-    ASN1_TIME_set_string(X509_getm_notAfter(cert.get()), "20450101000000Z");
-    X509_set_pubkey(cert.get(), X509_get0_pubkey(leaf.get()));
-    X509V3_CTX ctx;
-    X509V3_set_ctx(&ctx, inter.get(), cert.get(), nullptr, nullptr, 0);
-    const std::string aia = "caIssuers;URI:" + url;
-    X509_EXTENSION* ext = X509V3_EXT_conf_nid(nullptr, &ctx, NID_info_access, aia.c_str());
-    X509_add_ext(cert.get(), ext, -1);
-    X509_EXTENSION_free(ext);
-    X509_sign(cert.get(), interKey.get(), EVP_sha256());
-    return cert;
+    return PkiFiles::issueLeaf("rsa-inter", "aia-leaf", 7001, {{NID_info_access, "caIssuers;URI:" + url}});
 }
 
 std::string fileText(const std::string& name)
@@ -89,7 +59,7 @@ std::string fileText(const std::string& name)
 class Chains : public ::testing::Test
 {
 protected:
-    void SetUp() override { trustRoots({"rsa-root", "sm2-root"}); }
+    void SetUp() override { PkiFiles::trustRoots({"rsa-root", "sm2-root"}); }
 };
 
 TEST_F(Chains, LoadOne)

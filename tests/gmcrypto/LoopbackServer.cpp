@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -103,10 +104,30 @@ std::string LoopbackServer::readRequestPath(int client) const
             return std::string();
         request.append(buffer, static_cast<size_t>(n));
     }
+    drainBody(client, request);
     // "GET /path HTTP/1.1"
     const size_t start = request.find(' ');
     const size_t end = start == std::string::npos ? start : request.find(' ', start + 1);
     return end == std::string::npos ? std::string() : request.substr(start + 1, end - start - 1);
+}
+
+// Reads a POST body to its Content-Length, so closing never resets the
+// connection before the client has read the answer.
+void LoopbackServer::drainBody(int client, const std::string& request) const
+{
+    const size_t headerEnd = request.find("\r\n\r\n");
+    const size_t field = request.find("Content-Length:");
+    if (headerEnd == std::string::npos || field == std::string::npos || field > headerEnd)
+        return;
+    const size_t length = std::strtoul(request.c_str() + field + 15, nullptr, 10);
+    size_t received = request.size() - headerEnd - 4;
+    char buffer[1024];
+    while (received < length && length < 65536 && readable(client, kRequestWaitMs)) {
+        const ssize_t n = recv(client, buffer, sizeof buffer, 0);
+        if (n <= 0)
+            return;
+        received += static_cast<size_t>(n);
+    }
 }
 
 void LoopbackServer::waitForClose(int client) const

@@ -1,6 +1,6 @@
 #pragma once
 
-// A small HTTP/1.1 server on 127.0.0.1 for download tests. Each route
+// A small HTTP/1.1 server on 127.0.0.1 for download and OCSP tests. Each route
 // answers with a status, a body and an optional Location, or stays silent
 // until the client gives up. Connections are served one at a time.
 
@@ -35,6 +35,7 @@ private:
     void run();
     void serve(int client);
     std::string readRequestPath(int client) const;
+    void drainBody(int client, const std::string& request) const;
     void waitForClose(int client) const;
 
     int m_listener = -1;

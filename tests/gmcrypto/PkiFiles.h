@@ -6,6 +6,7 @@
 
 #include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace PkiFiles {
@@ -30,6 +31,12 @@ GmCrypto::Owned<T> decode(const std::string& name, T* (*d2i)(T**, const unsigned
     const unsigned char* p = der.data();
     return GmCrypto::Owned<T>(d2i(nullptr, &p, static_cast<long>(der.size())));
 }
+// Copies the named roots into the program's per-user trusted roots.
+void trustRoots(std::initializer_list<const char*> names);
+// A leaf (2020..2045, the key of rsa-leaf) issued by the named CA with the
+// serial and the extensions given as (NID, openssl config value).
+GmCrypto::Owned<X509> issueLeaf(const std::string& issuer, const char* commonName, long serial,
+    std::initializer_list<std::pair<int, std::string>> extensions);
 // Seconds since 1970 of a UTC "YYYYMMDDHHMMSS" text.
 time_t utc(const char* text);
 

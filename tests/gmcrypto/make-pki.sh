@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the test PKI with the openssl CLI: an RSA and an SM2 hierarchy
-# (root -> intermediate -> leaf), an expired leaf, CRLs, an OCSP responder and
+# (root -> intermediate -> leaf), an expired and revoked leaf, CRLs, OCSP
+# responders with their good and revoked answers, and
 # a time-stamp signer. Validity dates are fixed so the tests never age.
 #
 #   rsa-root ─ rsa-inter ─┬ rsa-leaf            2020..2045
@@ -122,6 +123,7 @@ cert other-leaf rsa other-root v3_leaf 20200101000000Z 20450101000000Z
 CA=rsa-inter openssl ca -batch -config ca.cnf -cert rsa-inter.pem -keyfile rsa-inter.key -revoke rsa-expired.pem 2>/dev/null
 crl rsa-inter rsa
 crl sm2-inter sm2
+crl rsa-root rsa
 
 # OCSP responses about the leaves, signed by the delegated responders.
 for alg in rsa sm2; do
@@ -131,6 +133,11 @@ for alg in rsa sm2; do
   openssl ocsp -index db/$alg-inter/index.txt -rsigner $alg-ocsp.pem -rkey $alg-ocsp.key -CA $alg-inter.pem \
     -reqin $alg-ocsp-req.der -respout $alg-ocsp-resp.der -ndays 7300 "${ropt[@]}" >/dev/null 2>&1
 done
+
+# A response saying the revoked leaf is revoked.
+openssl ocsp -issuer rsa-inter.pem -cert rsa-expired.pem -no_nonce -reqout rsa-ocsp-revoked-req.der 2>/dev/null
+openssl ocsp -index db/rsa-inter/index.txt -rsigner rsa-ocsp.pem -rkey rsa-ocsp.key -CA rsa-inter.pem \
+  -reqin rsa-ocsp-revoked-req.der -respout rsa-ocsp-revoked.der -ndays 7300 >/dev/null 2>&1
 
 # Chains as one PEM file (leaf first) and as concatenated DER.
 cat rsa-leaf.pem rsa-inter.pem rsa-root.pem > rsa-chain.pem
