@@ -7,7 +7,10 @@
 #include "RdAboutDialog.h"
 #include "RdAddSignature.h"
 #include "RdCenterWidget.h"
+#include "RdAppSettings.h"
 #include "RdCertificateDialog.h"
+#include "RdFeedBackDialog.h"
+#include "RdHttpManager.h"
 #include "RdPageToolWidget.h"
 #include "RdParseOfd.h"
 #include "RdPkiDelegate.h"
@@ -15,6 +18,8 @@
 #include "RdSafeFile.h"
 #include "RdScaleToolWidget.h"
 #include "RdToolBarItem.h"
+#include "RdVersionUpdate.h"
+#include "RdVersionUpdateDialog.h"
 #include "TempFolder.h"
 #include "rd-pdf-document.h"
 #include "ZipTool.h"
@@ -29,12 +34,19 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QHostInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QNetworkInterface>
+#include <QSettings>
 #include <QStatusBar>
+#include <QSysInfo>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolBar>
 #include <QUrl>
 #include <QWidgetAction>
@@ -121,6 +133,22 @@ PassageMainWindow::PassageMainWindow(QWidget* parent)
     m_aboutDialog->hide();
     m_aboutDialog->resize(460, 200);
 
+    m_updateDialog = new RdVersionUpdateDialog(this);
+    m_updateDialog->resize(456, 478);
+    m_updateDialog->hide();
+
+    m_feedbackDialog = new RdFeedBackDialog(this);
+    m_feedbackDialog->resize(550, 420);
+    m_feedbackDialog->hide();
+    connect(m_feedbackDialog, &RdFeedBackDialog::sigCommitInfo, this, &PassageMainWindow::onFeedback);
+
+    qRegisterMetaType<QList<OfdDrawData*>>("QList<OfdDrawData *>");
+
+    m_httpManager = new RdHttpManager(this);
+    connect(m_httpManager, &RdHttpManager::sigPostFinish, this, &PassageMainWindow::onPostFinish);
+
+    postUsageRecord();
+
     m_sealPanel = new RdAddSignature(m_centralWidget);
     m_sealPanel->setFixedWidth(260);
     m_sealPanel->hide();
@@ -193,11 +221,6 @@ void PassageMainWindow::initMenuAndToolBar()
     connect(m_scaleTool, &RdScaleToolWidget::sigScaleChanged, this, &PassageMainWindow::onZoomChanged);
 
     setActionsEnabled(false);
-    // The update check and the feedback form are not part of this build yet.
-    for (auto it = m_actionMap.begin(); it != m_actionMap.end(); ++it) {
-        if (it.value() == ActionSoftwareUpdate || it.value() == ActionFeedback)
-            it.key()->setEnabled(false);
-    }
 }
 
 void PassageMainWindow::createMenuActions(const QStringList& texts, const QStringList& iconKeys,
@@ -302,6 +325,13 @@ void PassageMainWindow::onActionType(ActionType type)
         break;
     case ActionAbout:
         slots_aboutDlgShow();
+        break;
+    case ActionSoftwareUpdate:
+        showUpdateDialog();
+        break;
+    case ActionFeedback:
+        m_feedbackDialog->reset();
+        m_feedbackDialog->exec();
         break;
     default:
         break;
@@ -812,4 +842,150 @@ void PassageMainWindow::dropEvent(QDropEvent* event)
         return;
     openFile(urls.first().toLocalFile());
     event->ignore();
+}
+
+void PassageMainWindow::checkUpdate()
+{
+    m_updateDialog->versionUpdate()->checkVersion();
+}
+
+void PassageMainWindow::showUpdateDialog()
+{
+    if (m_updateDialog->hasNewVersion()) {
+        m_updateDialog->show();
+        return;
+    }
+    RdPrompt::instance()->information(this, tr("Version update"), tr("No new version detected"));
+}
+
+// The usage record goes out only while the settings ask for it ("0") and name
+// the monitoring server.
+void PassageMainWindow::postUsageRecord()
+{
+    m_settings = std::make_unique<QSettings>(RdAppSettings::filePath(), QSettings::IniFormat);
+    if (m_settings->value("Info/buserStat").toString() != "0")
+        return;
+    const QUrl url = RdAppSettings::serverUrl("Server/monitor", "/receiveLog");
+    if (url.isEmpty()) {
+        qDebug() << "PassageMainWindow::postUsageRecord" << "no monitoring server set";
+        return;
+    }
+    m_httpManager->setUrl(url.toString());
+    m_postKind = 1;
+    m_httpManager->doPost(buildUsageLogJson(QDateTime::currentDateTime()));
+}
+
+QString PassageMainWindow::platformName(const QString& productVersion)
+{
+    static const QList<QPair<QString, QString>> kNames = {
+        {"10", "Windows 10"}, {"8.1", "Windows 8"}, {"7 SP 1", "Windows 7"}};
+    for (const auto& name : kNames) {
+        if (productVersion.compare(name.first, Qt::CaseInsensitive) == 0)
+            return name.second;
+    }
+    return productVersion;
+}
+
+QString PassageMainWindow::getMacAddress()
+{
+    QString mac;
+    for (const QNetworkInterface& device : QNetworkInterface::allInterfaces()) {
+        const QNetworkInterface::InterfaceFlags flags = device.flags();
+        if (flags.testFlag(QNetworkInterface::IsUp) && flags.testFlag(QNetworkInterface::IsRunning)
+            && !flags.testFlag(QNetworkInterface::IsLoopBack)) {
+            mac = device.hardwareAddress();
+            break;
+        }
+    }
+    qDebug() << "Mac:" << mac;
+    return mac;
+}
+
+namespace {
+
+QJsonObject userInfo(const QString& contact)
+{
+    return QJsonObject{{"contact", contact},
+                       {"country", "CN"},
+                       {"deviceId", PassageMainWindow::getMacAddress()},
+                       {"deviceName", QHostInfo::localHostName()},
+                       {"platform", PassageMainWindow::platformName(QSysInfo::productVersion())}};
+}
+
+QJsonObject productInfo()
+{
+    return QJsonObject{{"product", QStringLiteral("岚签助手")}, {"version", "1.0.1.5"}};
+}
+
+} // namespace
+
+QByteArray PassageMainWindow::buildUsageLogJson(const QDateTime& now)
+{
+    const QJsonObject body{{"bizType", "userStat"},
+                           {"desc", ""},
+                           {"level", "info"},
+                           {"productInfo", productInfo()},
+                           {"time", now.toString("yyyy-MM-dd hh:mm::ss")},
+                           {"type", "logReq"},
+                           {"userInfo", userInfo(QString())}};
+    const QByteArray json = QJsonDocument(body).toJson(QJsonDocument::Compact);
+    qDebug() << "PassageMainWindow::buildUsageLogJson" << json;
+    return json;
+}
+
+// The body holds what the user typed, contact details included: only its size is logged.
+QByteArray PassageMainWindow::buildFeedbackJson(const QString& contact, const QString& description,
+                                                const QString& msgType)
+{
+    const QJsonObject body{{"desc", description},
+                           {"msgType", msgType},
+                           {"productInfo", productInfo()},
+                           {"type", "feedbackReq"},
+                           {"userInfo", userInfo(contact)}};
+    const QByteArray json = QJsonDocument(body).toJson(QJsonDocument::Compact);
+    qDebug() << "PassageMainWindow::buildFeedbackJson" << json.size() << "bytes";
+    return json;
+}
+
+void PassageMainWindow::onFeedback()
+{
+    const QByteArray body = buildFeedbackJson(m_feedbackDialog->contact(), m_feedbackDialog->description(),
+                                              m_feedbackDialog->feedbackType());
+    // With no monitoring server set the poster sends nothing and answers with
+    // an empty reply, which the dialog shows as a failure.
+    m_httpManager->setUrl(RdAppSettings::serverUrl("Server/monitor", "/receiveFeedback").toString());
+    m_postKind = 0;
+    m_httpManager->doPost(body);
+}
+
+// An empty reply means no answer arrived: a failure. Any other reply that is
+// not a JSON object counts as accepted.
+void PassageMainWindow::onPostFinish(QByteArray reply)
+{
+    int code = reply.isEmpty() ? -1 : 0;
+    const QJsonDocument document = QJsonDocument::fromJson(reply);
+    if (document.isObject()) {
+        const QJsonObject object = document.object();
+        code = object.value("code").toInt();
+        qDebug() << "PassageMainWindow::onPostFinish" << "post mesg:" << object.value("msg").toString();
+    }
+    if (code != 0) {
+        if (m_postKind == 0) {
+            m_feedbackDialog->setStatus(tr("Network error, sending failed"), false);
+            m_feedbackDialog->enableCommit();
+        }
+        return;
+    }
+    if (m_postKind == 1) {
+        if (m_settings) {
+            m_settings->setValue("Info/buserStat", "1");
+            m_settings.reset();
+        }
+        return;
+    }
+    m_feedbackDialog->setStatus(tr("Sent successfully"), true);
+    QTimer::singleShot(800, this, [this] {
+        m_feedbackDialog->close();
+        m_feedbackDialog->reset();
+    });
 }

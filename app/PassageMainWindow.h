@@ -4,27 +4,34 @@
 #include "CertDetailInfo.h"
 #include "pdf-verify.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QMainWindow>
 #include <QMap>
 #include <QSharedPointer>
+
+#include <memory>
 
 class CT_SealData;
 class OFD;
 class OfdDrawData;
 class QAction;
 class QMenu;
+class QSettings;
 class QTabWidget;
 class QToolBar;
 class RdAboutDialog;
 class RdAddSignature;
 class RdCenterWidget;
 class RdCertificateDialog;
+class RdFeedBackDialog;
+class RdHttpManager;
 class RdPageToolWidget;
 class RdParseOfd;
 class RdPkiDelegate;
 class RdScaleToolWidget;
 class RdToolBarItem;
+class RdVersionUpdateDialog;
 class Signatures;
 struct PageInfo;
 
@@ -43,6 +50,14 @@ public:
 
     void setActionsEnabled(bool enabled);
     void setActionTypesEnabled(const QList<ActionType>& types, bool enabled);
+
+    // Starts the background update check; main calls it once after showing the window.
+    void checkUpdate();
+    // The JSON bodies posted to the monitoring server, compact, keys sorted.
+    static QByteArray buildUsageLogJson(const QDateTime& now);
+    static QByteArray buildFeedbackJson(const QString& contact, const QString& description, const QString& msgType);
+    static QString getMacAddress();
+    static QString platformName(const QString& productVersion);
 
 signals:
     void signals_changezoom();
@@ -78,6 +93,8 @@ public slots:
     void onLoadFileProgress(double value);
     void slots_getCertificate(const QByteArray qbCert, int nLenCert);
     void slots_showCertificateDlg(const CertDetailInfo& cerInfo, QList<CertDetailInfo> infoList, bool isValid);
+    void onFeedback();
+    void onPostFinish(QByteArray reply);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -91,6 +108,8 @@ private:
     void createToolBarItems(const QStringList& texts, const QStringList& iconKeys,
                             const QList<ActionType>& types, QToolBar* toolBar);
     void initStyle();
+    void postUsageRecord();
+    void showUpdateDialog();
     void openOfdFile(const QString& filePath);
     RdCenterWidget* createCenterWidget(const QString& filePath, int docType);
     RdCenterWidget* findOpenDocument(const QString& filePath) const;
@@ -119,4 +138,11 @@ private:
     QMap<RdToolBarItem*, ActionType> m_toolItemMap;
     int m_docType = 1;
     QMap<RdParseOfd*, RdCenterWidget*> m_loaders;
+    RdVersionUpdateDialog* m_updateDialog = nullptr;
+    RdFeedBackDialog* m_feedbackDialog = nullptr;
+    RdHttpManager* m_httpManager = nullptr;
+    // 1 while the last post was the usage record, 0 while it was feedback.
+    int m_postKind = 0;
+    // Open until the usage record was accepted.
+    std::unique_ptr<QSettings> m_settings;
 };

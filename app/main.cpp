@@ -19,5 +19,6 @@ int main(int argc, char* argv[])
     if (!document.isEmpty())
         window.openFile(document);
     window.show();
+    window.checkUpdate();
     return app.exec();
 }

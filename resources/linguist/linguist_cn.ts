@@ -489,5 +489,9 @@
         <source>Update</source>
         <translation>更新</translation>
     </message>
+    <message>
+        <source>The installer was downloaded to: %1</source>
+        <translation>安装程序已下载到：%1</translation>
+    </message>
 </context>
 </TS>
