@@ -24,12 +24,11 @@ signed_end(fz_context *ctx, pdf_obj *field)
 	return offset + length;
 }
 
+/* 1 when anything was written after the signed end: an update in the file,
+ * or one made in memory. */
 static int
-pdf_signature_changed_since_signing(fz_context *ctx, pdf_document *doc, pdf_obj *field)
+pdf_signature_changed_since_signing(pdf_document *doc, int64_t end)
 {
-	int64_t end = signed_end(ctx, field);
-	if (end == 0)
-		return 0;
 	return doc->file_size > end || doc->num_incremental_sections > 0;
 }
 
@@ -76,6 +75,45 @@ entry_position(pdf_document *doc, int section, const pdf_xref_entry *e)
 		return -1;
 	stm = find_entry(doc, section, (int)e->ofs, &stm_section);
 	return stm && stm->type == 'n' ? stm->ofs : -1;
+}
+
+/* File offset of section i: the newest lies at startxref, each older one at
+ * its newer neighbour's /Prev. */
+static int64_t
+section_position(fz_context *ctx, pdf_document *doc, int i)
+{
+	if (i == 0)
+		return doc->startxref;
+	return pdf_to_int64(ctx, pdf_dict_get(ctx, doc->xref_sections[i - 1].trailer, PDF_NAME(Prev)));
+}
+
+/* The newest section written before end; it and the older ones are the
+ * signed revisions. num_xref_sections when there is none. */
+static int
+first_signed_section(fz_context *ctx, pdf_document *doc, int64_t end)
+{
+	int i;
+	for (i = 0; i < doc->num_xref_sections; i++)
+		if (section_position(ctx, doc, i) < end)
+			return i;
+	return doc->num_xref_sections;
+}
+
+/* 1 when the signature covers the object of entry e (number num, in section
+ * i, at pos): it lies in the signed data, and when a later section lists it,
+ * the signed revisions hold the same entry. */
+static int
+entry_signed(pdf_document *doc, int i, int num, const pdf_xref_entry *e, int64_t pos, int64_t end, int signed_from)
+{
+	const pdf_xref_entry *old;
+	int old_section;
+
+	if (pos >= end)
+		return 0;
+	if (i >= signed_from)
+		return 1;
+	old = find_entry(doc, signed_from, num, &old_section);
+	return old && old->type == e->type && old->ofs == e->ofs && old->gen == e->gen;
 }
 
 static void
@@ -156,11 +194,12 @@ append_change(fz_context *ctx, pdf_document *doc, pdf_signature_record *rec, pdf
 	return change;
 }
 
-/* Lists the annotation held by an entry written after signing and judges it.
- * old_from: the newest section that may hold its signed version. */
+/* Lists the annotation of an entry (type, cached object) written after
+ * signing and judges it. old_from: the newest section that may hold its
+ * signed version. */
 static void
 examine_entry(fz_context *ctx, pdf_document *doc, pdf_signature_record *rec,
-	int num, const pdf_xref_entry *e, int old_from)
+	int num, char type, pdf_obj *cached, int old_from)
 {
 	pdf_obj *obj = NULL;
 	pdf_signature_change *change;
@@ -170,12 +209,12 @@ examine_entry(fz_context *ctx, pdf_document *doc, pdf_signature_record *rec,
 	fz_var(obj);
 	fz_try(ctx)
 	{
-		obj = e->obj ? pdf_keep_obj(ctx, e->obj) : pdf_load_object(ctx, doc, num);
+		obj = cached ? pdf_keep_obj(ctx, cached) : pdf_load_object(ctx, doc, num);
 		if (pdf_is_dict(ctx, obj) && filter_listed_annotation(ctx, obj))
 		{
 			change = append_change(ctx, doc, rec, obj);
-			old = old_from < doc->num_xref_sections ? find_entry(doc, old_from, num, &old_section) : NULL;
-			if (e->type == 'n')
+			old = find_entry(doc, old_from, num, &old_section);
+			if (type == 'n')
 				change->change_kind = filter_widget_change(old) ? 2 : 1;
 			if (pdf_name_eq(ctx, pdf_dict_get(ctx, obj, PDF_NAME(Subtype)), PDF_NAME(Widget)))
 				allowed = filter_widget_change(old);
@@ -194,10 +233,20 @@ examine_entry(fz_context *ctx, pdf_document *doc, pdf_signature_record *rec,
 		fz_rethrow(ctx);
 }
 
+/* Loading a broken object makes the engine repair the file, which replaces
+ * the cross-reference sections being walked. */
+static void
+check_not_repaired(fz_context *ctx, pdf_document *doc, int repaired)
+{
+	if (doc->repair_attempted != repaired)
+		fz_throw(ctx, FZ_ERROR_GENERIC, "cross-reference repaired while examining changes");
+}
+
 static void
 pdf_signature_list_changes(fz_context *ctx, pdf_document *doc, pdf_signature_record *rec, int64_t end)
 {
-	int limit = doc->num_xref_sections;
+	int repaired = doc->repair_attempted;
+	int signed_from = first_signed_section(ctx, doc, end);
 	int i, k;
 
 	for (i = doc->num_xref_sections - 1; i >= 0; i--)
@@ -208,35 +257,15 @@ pdf_signature_list_changes(fz_context *ctx, pdf_document *doc, pdf_signature_rec
 			for (k = 0; k < sub->len; k++)
 			{
 				const pdf_xref_entry *e = &sub->table[k];
+				int num = sub->start + k;
 				int64_t pos = entry_position(doc, i, e);
-				if (sub->start + k == 0 || pos < 0)
+				if (num == 0 || pos < 0 || entry_signed(doc, i, num, e, pos, end, signed_from))
 					continue;
-				if (pos < end)
-					limit = i;
-				else
-					examine_entry(ctx, doc, rec, sub->start + k, e, fz_maxi(limit, i + 1));
+				examine_entry(ctx, doc, rec, num, e->type, e->obj, fz_maxi(signed_from, i + 1));
+				check_not_repaired(ctx, doc, repaired);
 			}
 		}
 	}
-}
-
-/* Newest section holding an object written before end, or -1. */
-static int
-newest_signed_section(pdf_document *doc, int64_t end)
-{
-	int i, k;
-	for (i = 0; i < doc->num_xref_sections; i++)
-	{
-		pdf_xref_subsec *sub;
-		for (sub = doc->xref_sections[i].subsec; sub; sub = sub->next)
-			for (k = 0; k < sub->len; k++)
-			{
-				int64_t pos = entry_position(doc, i, &sub->table[k]);
-				if (sub->start + k > 0 && pos >= 0 && pos < end)
-					return i;
-			}
-	}
-	return -1;
 }
 
 static int
@@ -250,6 +279,7 @@ page_count_of(fz_context *ctx, pdf_obj *trailer)
 static int
 signed_page_count(fz_context *ctx, pdf_document *doc, int section)
 {
+	int repaired = doc->repair_attempted;
 	int base = doc->xref_base;
 	int count = 0;
 
@@ -263,14 +293,15 @@ signed_page_count(fz_context *ctx, pdf_document *doc, int section)
 		doc->xref_base = base;
 	fz_catch(ctx)
 		fz_rethrow(ctx);
+	check_not_repaired(ctx, doc, repaired);
 	return count;
 }
 
 static void
 pdf_signature_check_page_changes(fz_context *ctx, pdf_document *doc, pdf_signature_record *rec, int64_t end)
 {
-	int section = newest_signed_section(doc, end);
-	if (section <= 0)
+	int section = first_signed_section(ctx, doc, end);
+	if (section == 0 || section == doc->num_xref_sections)
 		return;
 	if (signed_page_count(ctx, doc, section) != page_count_of(ctx, pdf_trailer(ctx, doc)))
 		rec->status = PDF_SIG_CHANGED;
@@ -286,6 +317,6 @@ pdf_signature_check_modifications(fz_context *ctx, pdf_document *doc, pdf_obj *f
 		return;
 	pdf_signature_list_changes(ctx, doc, rec, end);
 	pdf_signature_check_page_changes(ctx, doc, rec, end);
-	if (strict && pdf_signature_changed_since_signing(ctx, doc, field) && !filter_strict_update(ctx, doc, rec))
+	if (strict && pdf_signature_changed_since_signing(doc, end) && !filter_strict_update(ctx, doc, rec))
 		rec->status = PDF_SIG_CHANGED;
 }

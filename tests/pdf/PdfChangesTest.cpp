@@ -3,7 +3,7 @@
 // an update appended later, as make-fixtures.sh draws it:
 //
 //   signed revision: catalog, page, signature widget, text field widget
-//   update:          fill | annot (+popup) | widget | page | packed-annot | longname | dss
+//   update:          fill | annot (+popup) | widget | page | packed-annot | longname | broken | dss
 //
 // Annotations written after the signed range are listed; the status says
 // whether the signature's permissions allow them.
@@ -47,6 +47,7 @@ TEST(PdfChanges, VerdictsByPermission)
         { "approval, new field", "changes-approval-widget.pdf", PDF_SIG_CHANGED, "Widget:1:1" },
         { "approval, page added", "changes-approval-page.pdf", PDF_SIG_CHANGED, "" },
         { "approval, validation data", "changes-approval-dss.pdf", PDF_SIG_OK, "" },
+        { "approval, the note's entry points into the signed revision", "changes-approval-broken.pdf", PDF_SIG_UNKNOWN, "Text:1:0" },
         { "locked, no update", "changes-locked.pdf", PDF_SIG_OK, "" },
         { "locked, form filled", "changes-locked-fill.pdf", PDF_SIG_CHANGED, "Widget:2:0" },
         { "locked, note added", "changes-locked-annot.pdf", PDF_SIG_CHANGED, "Text:1:1" },

@@ -73,3 +73,4 @@ for mode in approval locked p1 p2 p3; do
     done
 done
 "$fixture" update changes-locked-dss.pdf changes-locked-dss-annot.pdf annot
+"$fixture" update changes-approval.pdf changes-approval-broken.pdf broken

@@ -13,7 +13,7 @@
 //   pdf_fixture tamper IN OUT                changes one signed byte
 //   pdf_fixture dss IN OUT                   appends DSS/VRI with a /TS stream
 //   pdf_fixture update IN OUT KIND           appends an update to a changes-* PDF: fill annot widget
-//                                            page packed-annot longname dss
+//                                            page packed-annot longname broken dss
 
 #include "OsslOwned.h"
 #include "gm_crypto.h"
@@ -563,6 +563,11 @@ std::string appendChange(const std::string& pdf, const std::string& kind)
         return appendPackedUpdate(pdf, { { 3, annots } }, { { 7, text } });
     if (kind == "longname") // a /Subtype of 20 characters
         return appendUpdate(pdf, { { 3, annots }, { 7, withText(text, "/Text", "/ABCDEFGHIJKLMNOPQRST") } });
+    if (kind == "broken") { // the note's cross-reference entry points into the first revision
+        std::string out = appendChange(pdf, "annot");
+        out.replace(out.find("\n", out.rfind("\n7 1\n") + 1) + 1, 10, "0000000050");
+        return out;
+    }
     if (kind == "dss")
         return appendDss(pdf);
     throw std::runtime_error("unknown update " + kind);
