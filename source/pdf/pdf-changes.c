@@ -4,8 +4,6 @@
 
 #include "pdf-changes.h"
 
-#include <string.h>
-
 /* End of the signed data: offset + length of the last /ByteRange pair; 0
  * when there is no usable pair. */
 static int64_t
@@ -43,20 +41,16 @@ section_entry(pdf_document *doc, int i, int num)
 	return NULL;
 }
 
-/* The newest set entry of object num in section from or older; *section
- * receives its section. */
+/* The newest set entry of object num in section from or older. */
 static pdf_xref_entry *
-find_entry(pdf_document *doc, int from, int num, int *section)
+find_entry(pdf_document *doc, int from, int num)
 {
 	int i;
 	for (i = from; i < doc->num_xref_sections; i++)
 	{
 		pdf_xref_entry *e = section_entry(doc, i, num);
 		if (e && e->type)
-		{
-			*section = i;
 			return e;
-		}
 	}
 	return NULL;
 }
@@ -67,13 +61,12 @@ static int64_t
 entry_position(pdf_document *doc, int section, const pdf_xref_entry *e)
 {
 	const pdf_xref_entry *stm;
-	int stm_section;
 
 	if (e->type == 'n')
 		return e->ofs;
 	if (e->type != 'o' || e->ofs <= 0 || e->ofs > INT32_MAX)
 		return -1;
-	stm = find_entry(doc, section, (int)e->ofs, &stm_section);
+	stm = find_entry(doc, section, (int)e->ofs);
 	return stm && stm->type == 'n' ? stm->ofs : -1;
 }
 
@@ -106,13 +99,12 @@ static int
 entry_signed(pdf_document *doc, int i, int num, const pdf_xref_entry *e, int64_t pos, int64_t end, int signed_from)
 {
 	const pdf_xref_entry *old;
-	int old_section;
 
 	if (pos >= end)
 		return 0;
 	if (i >= signed_from)
 		return 1;
-	old = find_entry(doc, signed_from, num, &old_section);
+	old = find_entry(doc, signed_from, num);
 	return old && old->type == e->type && old->ofs == e->ofs && old->gen == e->gen;
 }
 
@@ -204,7 +196,7 @@ examine_entry(fz_context *ctx, pdf_document *doc, pdf_signature_record *rec,
 	pdf_obj *obj = NULL;
 	pdf_signature_change *change;
 	const pdf_xref_entry *old;
-	int old_section, allowed;
+	int allowed;
 
 	fz_var(obj);
 	fz_try(ctx)
@@ -213,7 +205,7 @@ examine_entry(fz_context *ctx, pdf_document *doc, pdf_signature_record *rec,
 		if (pdf_is_dict(ctx, obj) && filter_listed_annotation(ctx, obj))
 		{
 			change = append_change(ctx, doc, rec, obj);
-			old = find_entry(doc, old_from, num, &old_section);
+			old = find_entry(doc, old_from, num);
 			if (type == 'n')
 				change->change_kind = filter_widget_change(old) ? 2 : 1;
 			if (pdf_name_eq(ctx, pdf_dict_get(ctx, obj, PDF_NAME(Subtype)), PDF_NAME(Widget)))
