@@ -114,11 +114,37 @@ copy_name(fz_context *ctx, char dst[16], pdf_obj *name)
 	fz_strlcpy(dst, pdf_to_name(ctx, name), 16);
 }
 
+/* 1 when a page's /Annots names object num. */
+static int
+on_a_page(fz_context *ctx, pdf_document *doc, int num)
+{
+	int i, k, n = pdf_count_pages(ctx, doc);
+	for (i = 0; i < n; i++)
+	{
+		pdf_obj *annots = pdf_dict_get(ctx, pdf_lookup_page_obj(ctx, doc, i), PDF_NAME(Annots));
+		for (k = 0; k < pdf_array_len(ctx, annots); k++)
+			if (pdf_to_num(ctx, pdf_array_get(ctx, annots, k)) == num)
+				return 1;
+	}
+	return 0;
+}
+
+/* An annotation: /Type /Annot, or (the type being optional) no /Type, a
+ * /Subtype and a place in a page's /Annots. */
+static int
+is_annotation(fz_context *ctx, pdf_document *doc, pdf_obj *obj, int num)
+{
+	pdf_obj *type = pdf_dict_get(ctx, obj, PDF_NAME(Type));
+	if (type)
+		return pdf_name_eq(ctx, type, PDF_NAME(Annot));
+	return pdf_dict_get(ctx, obj, PDF_NAME(Subtype)) && on_a_page(ctx, doc, num);
+}
+
 /* Allow-list: objects that are listed as changes. */
 static int
-filter_listed_annotation(fz_context *ctx, pdf_obj *obj)
+filter_listed_annotation(fz_context *ctx, pdf_document *doc, pdf_obj *obj, int num)
 {
-	if (!pdf_name_eq(ctx, pdf_dict_get(ctx, obj, PDF_NAME(Type)), PDF_NAME(Annot)))
+	if (!is_annotation(ctx, doc, obj, num))
 		return 0;
 	if (pdf_name_eq(ctx, pdf_dict_get(ctx, obj, PDF_NAME(Subtype)), PDF_NAME(Popup)))
 		return 0;
@@ -202,7 +228,7 @@ examine_entry(fz_context *ctx, pdf_document *doc, pdf_signature_record *rec,
 	fz_try(ctx)
 	{
 		obj = cached ? pdf_keep_obj(ctx, cached) : pdf_load_object(ctx, doc, num);
-		if (pdf_is_dict(ctx, obj) && filter_listed_annotation(ctx, obj))
+		if (pdf_is_dict(ctx, obj) && filter_listed_annotation(ctx, doc, obj, num))
 		{
 			change = append_change(ctx, doc, rec, obj);
 			old = find_entry(doc, old_from, num);

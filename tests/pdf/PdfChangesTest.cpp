@@ -3,7 +3,7 @@
 // an update appended later, as make-fixtures.sh draws it:
 //
 //   signed revision: catalog, page, signature widget, text field widget
-//   update:          fill | annot (+popup) | widget | page | packed-annot | longname | broken | dss
+//   update:          fill | annot (+popup, square) | widget | page | packed-annot | longname | broken | dss
 //
 // Annotations written after the signed range are listed; the status says
 // whether the signature's permissions allow them.
@@ -42,7 +42,7 @@ TEST(PdfChanges, VerdictsByPermission)
     const ChangeCase kTests[] = {
         { "approval, no update", "changes-approval.pdf", PDF_SIG_OK, "" },
         { "approval, form filled", "changes-approval-fill.pdf", PDF_SIG_OK, "Widget:2:0" },
-        { "approval, note and popup added", "changes-approval-annot.pdf", PDF_SIG_OK, "Text:1:0" },
+        { "approval, note with popup and untyped square added", "changes-approval-annot.pdf", PDF_SIG_OK, "Text:1:0 Square:1:0" },
         { "approval, note in an object stream", "changes-approval-packed-annot.pdf", PDF_SIG_OK, "Text:0:0" },
         { "approval, new field", "changes-approval-widget.pdf", PDF_SIG_CHANGED, "Widget:1:1" },
         { "approval, page added", "changes-approval-page.pdf", PDF_SIG_CHANGED, "" },
@@ -50,20 +50,20 @@ TEST(PdfChanges, VerdictsByPermission)
         { "approval, the note's entry points into the signed revision", "changes-approval-broken.pdf", PDF_SIG_UNKNOWN, "Text:1:0" },
         { "locked, no update", "changes-locked.pdf", PDF_SIG_OK, "" },
         { "locked, form filled", "changes-locked-fill.pdf", PDF_SIG_CHANGED, "Widget:2:0" },
-        { "locked, note added", "changes-locked-annot.pdf", PDF_SIG_CHANGED, "Text:1:1" },
+        { "locked, note added", "changes-locked-annot.pdf", PDF_SIG_CHANGED, "Text:1:1 Square:1:1" },
         { "locked, validation data", "changes-locked-dss.pdf", PDF_SIG_OK, "" },
-        { "locked, validation data, then a note", "changes-locked-dss-annot.pdf", PDF_SIG_CHANGED, "Text:1:1" },
+        { "locked, validation data, then a note", "changes-locked-dss-annot.pdf", PDF_SIG_CHANGED, "Text:1:1 Square:1:1" },
         { "P 1, no update", "changes-p1.pdf", PDF_SIG_OK, "" },
         { "P 1, form filled", "changes-p1-fill.pdf", PDF_SIG_CHANGED, "Widget:2:0" },
         { "P 1, validation data", "changes-p1-dss.pdf", PDF_SIG_CHANGED, "" },
         { "P 2, no update", "changes-p2.pdf", PDF_SIG_OK, "" },
         { "P 2, form filled", "changes-p2-fill.pdf", PDF_SIG_OK, "Widget:2:0" },
-        { "P 2, note added", "changes-p2-annot.pdf", PDF_SIG_CHANGED, "Text:1:1" },
+        { "P 2, note added", "changes-p2-annot.pdf", PDF_SIG_CHANGED, "Text:1:1 Square:1:1" },
         { "P 2, note in an object stream", "changes-p2-packed-annot.pdf", PDF_SIG_CHANGED, "Text:0:1" },
         { "P 2, new field", "changes-p2-widget.pdf", PDF_SIG_CHANGED, "Widget:1:1" },
         { "P 2, page added", "changes-p2-page.pdf", PDF_SIG_CHANGED, "" },
         { "P 2, validation data", "changes-p2-dss.pdf", PDF_SIG_OK, "" },
-        { "P 3, note added", "changes-p3-annot.pdf", PDF_SIG_OK, "Text:1:0" },
+        { "P 3, note added", "changes-p3-annot.pdf", PDF_SIG_OK, "Text:1:0 Square:1:0" },
         { "P 3, new field", "changes-p3-widget.pdf", PDF_SIG_CHANGED, "Widget:1:1" },
         { "P 3, subtype of 20 characters", "changes-p3-longname.pdf", PDF_SIG_OK, "ABCDEFGHIJKLMNO:1:0" },
     };

@@ -550,9 +550,10 @@ std::string appendChange(const std::string& pdf, const std::string& kind)
     const char text[] = "<< /Type /Annot /Subtype /Text /P 3 0 R /Rect [20 140 40 160] /Contents (note) >>";
     if (kind == "fill") // a value for the text field, whose widget existed when signed
         return appendUpdate(pdf, { { 6, withText(kTextWidget, "/T (name)", "/T (name) /V (Alice)") } });
-    if (kind == "annot") // a note with its popup
-        return appendUpdate(pdf, { { 3, page("4 0 R 6 0 R 7 0 R 8 0 R") }, { 7, text },
-            { 8, "<< /Type /Annot /Subtype /Popup /Parent 7 0 R /P 3 0 R /Rect [40 140 140 200] >>" } });
+    if (kind == "annot") // a note with its popup, and a square without the optional /Type
+        return appendUpdate(pdf, { { 3, page("4 0 R 6 0 R 7 0 R 8 0 R 9 0 R") }, { 7, text },
+            { 8, "<< /Type /Annot /Subtype /Popup /Parent 7 0 R /P 3 0 R /Rect [40 140 140 200] >>" },
+            { 9, "<< /Subtype /Square /Rect [150 150 190 190] >>" } });
     if (kind == "widget") // a new text field
         return appendUpdate(pdf, { { 1, withText(newestObject(pdf, 1), "6 0 R]", "6 0 R 7 0 R]") }, { 3, annots },
             { 7, withText(kTextWidget, "/T (name)", "/T (late)") } });
