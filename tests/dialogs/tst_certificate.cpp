@@ -160,6 +160,11 @@ private slots:
         QCOMPARE(chainTree(dialog)->topLevelItemCount(), 1);
         QCOMPARE(chainTree(dialog)->topLevelItem(0)->childCount(), 0);
         QCOMPARE(fieldValue(dialog), QString("V1"));
+
+        dialog.setCertChain({});
+        QCOMPARE(chainTree(dialog)->topLevelItemCount(), 0);
+        QCOMPARE(fieldValue(dialog), QString());
+        QCOMPARE(fieldTree(dialog)->topLevelItem(0)->text(0), QString("Root"));
     }
 
     void fieldFollowsChainClicks()
