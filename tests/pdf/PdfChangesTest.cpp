@@ -3,7 +3,7 @@
 // an update appended later, as make-fixtures.sh draws it:
 //
 //   signed revision: catalog, page, signature widget, text field widget
-//   update:          fill | annot (+popup, square) | widget | page | packed-annot | longname | broken | dss
+//   update:          fill | annot (+popup, square) | widget | sig-kid | page | packed-annot | longname | broken | dss
 //
 // Annotations written after the signed range are listed; the status says
 // whether the signature's permissions allow them.
@@ -45,6 +45,7 @@ TEST(PdfChanges, VerdictsByPermission)
         { "approval, note with popup and untyped square added", "changes-approval-annot.pdf", PDF_SIG_OK, "Text:1:0 Square:1:0" },
         { "approval, note in an object stream", "changes-approval-packed-annot.pdf", PDF_SIG_OK, "Text:0:0" },
         { "approval, new field", "changes-approval-widget.pdf", PDF_SIG_CHANGED, "Widget:1:1" },
+        { "approval, second signature field below a parent", "changes-approval-sig-kid.pdf", PDF_SIG_OK, "" },
         { "approval, page added", "changes-approval-page.pdf", PDF_SIG_CHANGED, "" },
         { "approval, validation data", "changes-approval-dss.pdf", PDF_SIG_OK, "" },
         { "approval, the note's entry points into the signed revision", "changes-approval-broken.pdf", PDF_SIG_UNKNOWN, "Text:1:0" },
@@ -61,6 +62,7 @@ TEST(PdfChanges, VerdictsByPermission)
         { "P 2, note added", "changes-p2-annot.pdf", PDF_SIG_CHANGED, "Text:1:1 Square:1:1" },
         { "P 2, note in an object stream", "changes-p2-packed-annot.pdf", PDF_SIG_CHANGED, "Text:0:1" },
         { "P 2, new field", "changes-p2-widget.pdf", PDF_SIG_CHANGED, "Widget:1:1" },
+        { "P 2, second signature field below a parent", "changes-p2-sig-kid.pdf", PDF_SIG_OK, "" },
         { "P 2, page added", "changes-p2-page.pdf", PDF_SIG_CHANGED, "" },
         { "P 2, validation data", "changes-p2-dss.pdf", PDF_SIG_OK, "" },
         { "P 3, note added", "changes-p3-annot.pdf", PDF_SIG_OK, "Text:1:0 Square:1:0" },
@@ -71,9 +73,10 @@ TEST(PdfChanges, VerdictsByPermission)
         SCOPED_TRACE(t.name);
         Verified v(kFixtures + "/" + t.file);
         ASSERT_EQ(v.rc, 0) << v.error;
-        ASSERT_EQ(v.count(), 1);
-        EXPECT_EQ(v.info.head->status, t.status);
-        EXPECT_EQ(describe(v.info.head->changes), t.changes);
+        const pdf_signature_record* r = v.field("Signature1");
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(r->status, t.status);
+        EXPECT_EQ(describe(r->changes), t.changes);
     }
 }
 

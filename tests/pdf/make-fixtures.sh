@@ -68,7 +68,7 @@ pdfsig -nssdir "sql:$pki/nss" -add-signature -nick signer -reason "pdfsig test" 
 for mode in approval locked p1 p2 p3; do
     "$fixture" skeleton "changes-$mode-skeleton.pdf" "changes-$mode"
     "$fixture" pkcs7 "changes-$mode-skeleton.pdf" "changes-$mode.pdf" "$pki" rsa
-    for update in fill annot widget page packed-annot longname dss; do
+    for update in fill annot widget sig-kid page packed-annot longname dss; do
         "$fixture" update "changes-$mode.pdf" "changes-$mode-$update.pdf" "$update"
     done
 done

@@ -13,7 +13,7 @@
 //   pdf_fixture tamper IN OUT                changes one signed byte
 //   pdf_fixture dss IN OUT                   appends DSS/VRI with a /TS stream
 //   pdf_fixture update IN OUT KIND           appends an update to a changes-* PDF: fill annot widget
-//                                            page packed-annot longname broken dss
+//                                            sig-kid page packed-annot longname broken dss
 
 #include "OsslOwned.h"
 #include "gm_crypto.h"
@@ -557,6 +557,10 @@ std::string appendChange(const std::string& pdf, const std::string& kind)
     if (kind == "widget") // a new text field
         return appendUpdate(pdf, { { 1, withText(newestObject(pdf, 1), "6 0 R]", "6 0 R 7 0 R]") }, { 3, annots },
             { 7, withText(kTextWidget, "/T (name)", "/T (late)") } });
+    if (kind == "sig-kid") // a second signature field whose widget inherits /FT from its parent
+        return appendUpdate(pdf, { { 1, withText(newestObject(pdf, 1), "6 0 R]", "6 0 R 7 0 R]") },
+            { 3, page("4 0 R 6 0 R 8 0 R") }, { 7, "<< /FT /Sig /T (second) /Kids [8 0 R] >>" },
+            { 8, "<< /Type /Annot /Subtype /Widget /Parent 7 0 R /P 3 0 R /F 4 /Rect [10 130 110 180] >>" } });
     if (kind == "page")
         return appendUpdate(pdf, { { 2, "<< /Type /Pages /Kids [3 0 R 7 0 R] /Count 2 >>" },
             { 7, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>" } });
