@@ -16,6 +16,29 @@ pdf_copy_bytes(const void *data, size_t len, unsigned char **out, int *out_len)
 	return 1;
 }
 
+int
+pdf_load_stream_bytes(fz_context *ctx, pdf_obj *stream, unsigned char **out, int *out_len)
+{
+	fz_buffer *buf = NULL;
+	unsigned char *data;
+	size_t len;
+	int copied = 0;
+
+	fz_var(buf);
+	fz_var(copied);
+	fz_try(ctx)
+	{
+		buf = pdf_load_stream(ctx, stream);
+		len = fz_buffer_storage(ctx, buf, &data);
+		copied = pdf_copy_bytes(data, len, out, out_len);
+	}
+	fz_always(ctx)
+		fz_drop_buffer(ctx, buf);
+	fz_catch(ctx)
+		fz_rethrow(ctx);
+	return copied;
+}
+
 pdf_signature_record *
 pdf_create_signature_record(void)
 {

@@ -162,8 +162,7 @@ seal_reader_for(int kind)
 	return kind == PDF_SIG_KIND_GM_SEAL ? GetGMSealDataWithType : GetGM31SealDataWithType;
 }
 
-/* One seal item in a new zero-terminated buffer (two-call protocol). */
-static int
+int
 gm_seal_data_item(const unsigned char *data, int len, unsigned int item, int kind, unsigned char **out, int *out_len)
 {
 	seal_reader reader = seal_reader_for(kind);

@@ -4,6 +4,7 @@
 /* Internal routines of the PDF signature verifier. */
 
 #include "pdf-verify.h"
+#include "util-ossl.h"
 
 #include <mupdf/pdf.h>
 #include <openssl/evp.h>
@@ -21,6 +22,10 @@ pdf_signature_record *pdf_new_signature_record(fz_context *ctx);
 
 /* A malloc'd copy of len bytes (0 < len < 2^31) into *out and *out_len; 1 on success. */
 int pdf_copy_bytes(const void *data, size_t len, unsigned char **out, int *out_len);
+
+/* A malloc'd copy of a stream's decoded bytes, as pdf_copy_bytes; raises
+ * when the stream cannot be read. */
+int pdf_load_stream_bytes(fz_context *ctx, pdf_obj *stream, unsigned char **out, int *out_len);
 
 /* Length of the DER element at the start of data (tag, length and value);
  * 0 when no definite-length element fits in len bytes. */
@@ -53,6 +58,27 @@ int pkcs7_verify_detached(fz_context *ctx, pdf_document *doc, pdf_obj *field, pd
 
 /* Status of a GM seal signature (kinds 4, 7) over the signed ranges. */
 int gm_seal_check_signature(fz_context *ctx, pdf_document *doc, pdf_obj *field, const pdf_signature_record *rec);
+
+/* The DSS/VRI entry of the signature, keyed over /Contents with its padding
+ * or over the DER signature alone; NULL when there is none. */
+pdf_obj *lookup_vri_entry(fz_context *ctx, pdf_document *doc, const pdf_signature_record *rec);
+
+/* One seal item of a kind 4 or 7 signature in a new zero-terminated buffer
+ * (free()); 1 when it has a positive length. */
+int gm_seal_data_item(const unsigned char *data, int len, unsigned int item, int kind, unsigned char **out, int *out_len);
+
+/* Verifies the first certificate of a PEM chain with the chain at the time
+ * (now when 0) into *result: 0, an X509_V_ERR_* number, 2 without a
+ * certificate, 39 when the key-usage test applies and fails. */
+void cert_pem_verify_at_time(int skip_key_usage, const char *pem, int len, time64 at, int *result);
+
+/* Certificate pass: each chain of the record verified at the time of its
+ * verified time stamp, else now. */
+void pdf_signature_check_certs(pdf_signature_record *rec);
+
+/* Revocation pass of a record whose status is 0 and of its nested record:
+ * the document's own data first, then online; never raises. */
+void pdf_signature_revocation_check(fz_context *ctx, pdf_document *doc, pdf_signature_record *rec);
 
 /* Status of VerifyGMSignature's result. */
 int gm_seal_status(int result);

@@ -122,6 +122,7 @@ pdf_verify_signatures(fz_context *ctx, pdf_document *doc, pdf_info *info)
 				pdf_drop_signature_record(ctx, rec);
 				continue;
 			}
+			pdf_signature_revocation_check(ctx, doc, rec);
 			*tail = rec;
 			tail = &rec->next;
 			if (ref)

@@ -133,9 +133,7 @@ vri_key(const unsigned char *data, size_t len, char key[41])
 	key[40] = 0;
 }
 
-/* The DSS/VRI entry of the signature, keyed over /Contents with its padding
- * or over the DER signature alone. */
-static pdf_obj *
+pdf_obj *
 lookup_vri_entry(fz_context *ctx, pdf_document *doc, const pdf_signature_record *rec)
 {
 	pdf_obj *vri = pdf_dict_getp(ctx, pdf_trailer(ctx, doc), "Root/DSS/VRI");
@@ -158,23 +156,9 @@ static void
 copy_vri_timestamp(fz_context *ctx, pdf_document *doc, pdf_signature_record *rec)
 {
 	pdf_obj *ts = pdf_dict_gets(ctx, lookup_vri_entry(ctx, doc, rec), "TS");
-	fz_buffer *buf = NULL;
-	unsigned char *data;
-	size_t len;
 
-	if (!pdf_is_stream(ctx, ts))
-		return;
-	fz_var(buf);
-	fz_try(ctx)
-	{
-		buf = pdf_load_stream(ctx, ts);
-		len = fz_buffer_storage(ctx, buf, &data);
-		pdf_copy_bytes(data, len, &rec->vri_ts, &rec->vri_ts_len);
-	}
-	fz_always(ctx)
-		fz_drop_buffer(ctx, buf);
-	fz_catch(ctx)
-		fz_rethrow(ctx);
+	if (pdf_is_stream(ctx, ts))
+		pdf_load_stream_bytes(ctx, ts, &rec->vri_ts, &rec->vri_ts_len);
 }
 
 static void
@@ -330,6 +314,9 @@ verify_contents(fz_context *ctx, pdf_document *doc, const pdf_signature_widget *
 	if (rec->nested)
 		copy_into_nested(rec, rec->nested);
 	check_signatures(ctx, doc, w->field, rec);
+	pdf_signature_check_certs(rec);
+	if (rec->nested)
+		pdf_signature_check_certs(rec->nested);
 	pdf_signature_check_modifications(ctx, doc, w->field, rec);
 }
 

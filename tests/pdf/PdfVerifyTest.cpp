@@ -67,12 +67,13 @@ const RecordCase kRecords[] = {
     { "forged trailing PKCS#7", "large-forged.pdf", nullptr, PDF_SIG_CHANGED, PDF_SIG_KIND_PKCS7_WITH_PKCS7, PDF_SIG_KIND_TRAILING_PKCS7, 1 },
 };
 
-void expectChainsNotChecked(const pdf_signature_record* r)
+// No root of the fixtures or the corpus is a trust anchor of the tests.
+void expectNoChainValid(const pdf_signature_record* r)
 {
-    EXPECT_EQ(r->signer_chain_result, PDF_CHAIN_NOT_CHECKED);
-    EXPECT_EQ(r->tsa_chain_result, PDF_CHAIN_NOT_CHECKED);
-    EXPECT_EQ(r->gm_signer_chain_result, PDF_CHAIN_NOT_CHECKED);
-    EXPECT_EQ(r->gm_maker_chain_result, PDF_CHAIN_NOT_CHECKED);
+    EXPECT_NE(r->signer_chain_result, 0);
+    EXPECT_NE(r->tsa_chain_result, 0);
+    EXPECT_NE(r->gm_signer_chain_result, 0);
+    EXPECT_NE(r->gm_maker_chain_result, 0);
 }
 
 TEST(PdfVerify, RecordsOfFixtures)
@@ -87,9 +88,9 @@ TEST(PdfVerify, RecordsOfFixtures)
         EXPECT_EQ(r->kind, t.kind);
         EXPECT_EQ(r->coverage_ok, t.coverage);
         EXPECT_EQ(r->nested ? r->nested->kind : -1, t.nestedKind);
-        expectChainsNotChecked(r);
+        expectNoChainValid(r);
         if (r->nested)
-            expectChainsNotChecked(r->nested);
+            expectNoChainValid(r->nested);
     }
 }
 
@@ -230,7 +231,7 @@ TEST(PdfVerify, CorpusCoverage)
         ASSERT_EQ(v.count(), t.records);
         EXPECT_EQ(v.info.head->status, t.status);
         EXPECT_EQ(v.info.head->coverage_ok, t.coverage);
-        expectChainsNotChecked(v.info.head);
+        expectNoChainValid(v.info.head);
     }
 }
 
