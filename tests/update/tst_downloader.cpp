@@ -125,7 +125,7 @@ private slots:
         QCOMPARE(QFile::exists(target + ".temp"), !tempLeft.isEmpty());
         if (!tempLeft.isEmpty())
             QCOMPARE(readAll(target + ".temp"), tempLeft);
-        QCOMPARE(errors.count(), error ? 1 : 0);
+        QTRY_COMPARE(errors.count(), error ? 1 : 0);
         if (error)
             QCOMPARE(errors[0][1].toInt(), error);
     }
