@@ -17,7 +17,7 @@ extern "C" {
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -31,8 +31,6 @@ namespace fs = std::filesystem;
 
 const std::string kPki = kFixtures + "/pki/";
 constexpr int64_t kGenTime = 1622548800; // 2021-06-01 12:00:00 UTC, the fixtures' time-stamp time
-constexpr int kUntrusted = X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY;
-constexpr int kSelfSignedUntrusted = X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT;
 
 template<class T, void (*F)(T*)>
 struct Free { void operator()(T* p) const { F(p); } };
@@ -113,37 +111,39 @@ protected:
     void TearDown() override { trustNothing(); }
 };
 
-TEST_F(Chains, TrustedRootsMakeChainsValid)
+// Runs check on the first record of each case's document.
+void forEachChainCase(const std::function<void(const ChainCase&, const pdf_signature_record*)>& check)
 {
-    trustTestRoots();
     for (const ChainCase& t : kChains) {
         SCOPED_TRACE(t.name);
         Verified v(kFixtures + "/" + t.file);
         ASSERT_EQ(v.rc, 0) << v.error;
-        const pdf_signature_record* r = v.field(nullptr);
-        ASSERT_NE(r, nullptr);
+        ASSERT_NE(v.info.head, nullptr);
+        check(t, v.info.head);
+    }
+}
+
+TEST_F(Chains, TrustedRootsMakeChainsValid)
+{
+    trustTestRoots();
+    forEachChainCase([](const ChainCase& t, const pdf_signature_record* r) {
         EXPECT_EQ(r->status, PDF_SIG_OK);
         EXPECT_EQ(r->signer_chain_result, t.signer);
         EXPECT_EQ(r->tsa_chain_result, t.tsa);
         EXPECT_EQ(r->gm_signer_chain_result, t.gmSigner);
         EXPECT_EQ(r->gm_maker_chain_result, t.gmMaker);
         EXPECT_EQ(r->nested ? r->nested->signer_chain_result : -1, t.nestedSigner);
-    }
+    });
 }
 
 // The same documents carry their own roots; those never make a chain valid.
 TEST_F(Chains, DocumentRootsAreNotTrusted)
 {
     trustNothing();
-    for (const ChainCase& t : kChains) {
-        SCOPED_TRACE(t.name);
-        Verified v(kFixtures + "/" + t.file);
-        ASSERT_EQ(v.rc, 0) << v.error;
-        const pdf_signature_record* r = v.field(nullptr);
-        ASSERT_NE(r, nullptr);
+    forEachChainCase([](const ChainCase&, const pdf_signature_record* r) {
         for (int result : {r->signer_chain_result, r->tsa_chain_result, r->gm_signer_chain_result, r->gm_maker_chain_result})
             EXPECT_NE(result, 0);
-    }
+    });
 }
 
 TEST_F(Chains, UnsignedFieldIsNotChecked)
