@@ -1,5 +1,6 @@
 #include "RdAppSettings.h"
 
+#include "TLHttpDownLoad.h"
 #include "UserFolders.h"
 
 #include <QCoreApplication>
@@ -29,8 +30,5 @@ QUrl RdAppSettings::serverUrl(const QString& key, const QString& path)
     while (base.endsWith('/'))
         base.chop(1);
     const QUrl url(base + path, QUrl::StrictMode);
-    const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || url.host().isEmpty() || (scheme != "http" && scheme != "https"))
-        return QUrl();
-    return url;
+    return TLHttpDownLoad::isWebUrl(url) ? url : QUrl();
 }

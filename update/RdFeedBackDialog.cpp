@@ -75,6 +75,7 @@ void RdFeedBackDialog::initUi()
     connect(m_forum, &QToolButton::clicked, this, [forum] { QDesktopServices::openUrl(forum); });
 
     m_status = new QLabel(this);
+    m_status->setObjectName("status");
     m_status->setAlignment(Qt::AlignCenter);
     m_status->setTextFormat(Qt::PlainText);
 }

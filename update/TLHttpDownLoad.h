@@ -46,6 +46,8 @@ public:
     ~TLHttpDownLoad() override;
 
     int downLoad(const QString& url, QString name, QString dir, bool keepExisting);
+    // An http or https address with a host: the only kind fetched.
+    static bool isWebUrl(const QUrl& url);
 
 signals:
     void sigFinished(QString url, double percent, QString file);
@@ -74,7 +76,6 @@ public slots:
 private:
     bool isDownLoading(const QString& url);
     static QString fileNameFromUrl(const QString& url);
-    static bool isWebUrl(const QUrl& url);
     static QString freeFileName(const QString& dir, const QString& name);
     void startRequest(const QString& url, const QString& name, const QString& path);
     void addTask(QNetworkReply* reply, QFile* file, qint32 resumeOffset);

@@ -1,26 +1,16 @@
 #include "RdFeedBackDialog.h"
 
+#include <QCoreApplication>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextEdit>
 #include <QToolButton>
-
-namespace {
-
-QLabel* statusLabel(RdFeedBackDialog& dialog)
-{
-    for (QLabel* label : dialog.findChildren<QLabel*>()) {
-        if (label->alignment() == Qt::AlignCenter)
-            return label;
-    }
-    return nullptr;
-}
-
-} // namespace
 
 class TestFeedback : public QObject
 {
@@ -65,7 +55,7 @@ private slots:
         QTest::mouseClick(commit, Qt::LeftButton);
         QCOMPARE(committed.count(), 1);
         QVERIFY(!commit->isEnabled());
-        QCOMPARE(statusLabel(dialog)->text(), QString());
+        QCOMPARE(dialog.findChild<QLabel*>("status")->text(), QString());
         QCOMPARE(dialog.description(), QString("<b>crash</b> on open"));
         QCOMPARE(dialog.contact(), QString());
 
@@ -86,17 +76,32 @@ private slots:
         QFETCH(QString, style);
         RdFeedBackDialog dialog;
         dialog.setStatus("text", success);
-        QCOMPARE(statusLabel(dialog)->text(), QString("text"));
-        QCOMPARE(statusLabel(dialog)->styleSheet(), style);
+        QCOMPARE(dialog.findChild<QLabel*>("status")->text(), QString("text"));
+        QCOMPARE(dialog.findChild<QLabel*>("status")->styleSheet(), style);
         dialog.reset();
-        QCOMPARE(statusLabel(dialog)->text(), QString());
+        QCOMPARE(dialog.findChild<QLabel*>("status")->text(), QString());
     }
 
+    void forumNeedsAnAddress_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("wantShown");
+        QTest::newRow("none") << QString() << false;
+        QTest::newRow("not http") << "file:///etc" << false;
+        QTest::newRow("https") << "https://forum.example.org" << true;
+    }
     void forumNeedsAnAddress()
     {
+        QFETCH(QString, address);
+        QFETCH(bool, wantShown);
+        const QString file = QCoreApplication::applicationDirPath() + "/setting.ini";
+        QFile::remove(file);
+        if (!address.isEmpty())
+            QSettings(file, QSettings::IniFormat).setValue("Server/forum", address);
         RdFeedBackDialog dialog;
         dialog.show();
-        QVERIFY(!dialog.findChild<QToolButton*>()->isVisible());
+        QCOMPARE(dialog.findChild<QToolButton*>()->isVisible(), wantShown);
+        QFile::remove(file);
     }
 };
 

@@ -45,14 +45,6 @@ QString userBlock(const QString& contact)
 
 const QString kProductBlock = QStringLiteral("\"productInfo\":{\"product\":\"岚签助手\",\"version\":\"1.0.1.5\"}");
 
-QLabel* statusLabel(RdFeedBackDialog* dialog)
-{
-    for (QLabel* label : dialog->findChildren<QLabel*>()) {
-        if (label->alignment() == Qt::AlignCenter)
-            return label;
-    }
-    return nullptr;
-}
 
 } // namespace
 
@@ -161,7 +153,7 @@ private slots:
 
         const QString want = wantSuccess ? PassageMainWindow::tr("Sent successfully")
                                          : PassageMainWindow::tr("Network error, sending failed");
-        QTRY_COMPARE(statusLabel(dialog)->text(), want);
+        QTRY_COMPARE(dialog->findChild<QLabel*>("status")->text(), want);
         QCOMPARE(server.requests().size(), withServer ? 1 : 0);
         if (withServer)
             QVERIFY(server.requests()[0].body.contains("\"desc\":\"the seal is missing\""));
@@ -169,7 +161,7 @@ private slots:
             QVERIFY(dialog->isVisible());
             QTRY_VERIFY(!dialog->isVisible());
             QCOMPARE(dialog->description(), QString());
-            QCOMPARE(statusLabel(dialog)->text(), QString());
+            QCOMPARE(dialog->findChild<QLabel*>("status")->text(), QString());
         } else {
             QVERIFY(commit->isEnabled());
             QCOMPARE(dialog->description(), QString("the seal is missing"));
