@@ -64,12 +64,16 @@ TLHttpDownLoad::~TLHttpDownLoad()
         QMetaObject::invokeMethod(this, &TLHttpDownLoad::shutDown, Qt::BlockingQueuedConnection);
     else
         shutDown();
-    if (m_ownThread) {
-        m_ownThread->quit();
-        m_ownThread->wait();
-        delete m_ownThread;
-        m_ownThread = nullptr;
+    if (!m_ownThread)
+        return;
+    m_ownThread->quit();
+    // Deleted from its own worker thread: the thread goes once it has ended.
+    if (QThread::currentThread() == m_ownThread) {
+        connect(m_ownThread, &QThread::finished, m_ownThread, &QObject::deleteLater);
+        return;
     }
+    m_ownThread->wait();
+    delete m_ownThread;
 }
 
 void TLHttpDownLoad::shutDown()
@@ -219,10 +223,17 @@ void TLHttpDownLoad::onReadyRead()
         return;
     restartIfRangeIgnored(task);
     task->file->write(task->reply->readAll());
-    if (task->file->size() > kMaxFileBytes) {
-        qWarning() << "TLHttpDownLoad::onReadyRead" << "file too large, aborted" << task->url;
-        task->reply->abort();
-    }
+    if (task->file->size() > kMaxFileBytes)
+        dropOversized(task);
+}
+
+// A file over the size cap is not kept for resuming: the next try starts empty.
+void TLHttpDownLoad::dropOversized(DownLoadTask* task)
+{
+    qWarning() << "TLHttpDownLoad::dropOversized" << "file too large, aborted" << task->url;
+    task->file->resize(0);
+    task->resumeOffset = 0;
+    task->reply->abort();
 }
 
 void TLHttpDownLoad::onError(QNetworkReply::NetworkError code)
@@ -244,8 +255,7 @@ void TLHttpDownLoad::onDownloadProgress(qlonglong receive, qlonglong total)
         return;
     const qint64 sum = total + task->resumeOffset;
     if (sum > kMaxFileBytes) {
-        qWarning() << "TLHttpDownLoad::onDownloadProgress" << "file too large, aborted" << task->url;
-        task->reply->abort();
+        dropOversized(task);
         return;
     }
     task->expectedSize = static_cast<qint32>(sum);

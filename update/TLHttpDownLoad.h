@@ -80,6 +80,7 @@ private:
     void startRequest(const QString& url, const QString& name, const QString& path);
     void addTask(QNetworkReply* reply, QFile* file, qint32 resumeOffset);
     void restartIfRangeIgnored(DownLoadTask* task);
+    void dropOversized(DownLoadTask* task);
     DownLoadTask* taskOf(QNetworkReply* reply);
     void releaseTask(QNetworkReply* reply);
     void stopAllReplies();
