@@ -81,7 +81,7 @@ der_content(const unsigned char *p, size_t len, long *content_len, int *tag, int
 	return cursor;
 }
 
-static int
+int
 pkcs7_check_revocation_attribute(X509 *signer, STACK_OF(X509) *chain, const unsigned char *der, int len,
 	const time64 *at)
 {

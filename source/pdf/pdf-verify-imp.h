@@ -76,6 +76,12 @@ void cert_pem_verify_at_time(int skip_key_usage, const char *pem, int len, time6
  * verified time stamp, else now. */
 void pdf_signature_check_certs(pdf_signature_record *rec);
 
+/* Checks signer and chain against the DER of a signed revocation-information
+ * attribute (SEQUENCE of [0] CRLs, [1] OCSP responses, [2] other) at *at:
+ * 0 confirmed, 23 revoked, 1 undetermined or malformed. */
+int pkcs7_check_revocation_attribute(X509 *signer, STACK_OF(X509) *chain, const unsigned char *der, int len,
+	const time64 *at);
+
 /* Revocation pass of a record whose status is 0 and of its nested record:
  * the document's own data first, then online; never raises. */
 void pdf_signature_revocation_check(fz_context *ctx, pdf_document *doc, pdf_signature_record *rec);

@@ -37,6 +37,8 @@ struct Free { void operator()(T* p) const { F(p); } };
 using Cert = std::unique_ptr<X509, Free<X509, X509_free>>;
 using Key = std::unique_ptr<EVP_PKEY, Free<EVP_PKEY, EVP_PKEY_free>>;
 using Crl = std::unique_ptr<X509_CRL, Free<X509_CRL, X509_CRL_free>>;
+// A list that borrows its certificates.
+struct BorrowingList { void operator()(STACK_OF(X509)* list) const { sk_X509_free(list); } };
 
 Cert readCert(const std::string& path)
 {
@@ -292,6 +294,54 @@ TEST_F(VriRevocation, DocumentDataDecidesBeforeAnyQuery)
         EXPECT_EQ(r->signer_online_result, t.wantOnline);
         EXPECT_EQ(r->signer_chain_result, 0);
     }
+}
+
+// DER of one element: tag, definite length, content.
+std::string der(unsigned char tag, const std::string& content)
+{
+    std::string out(1, static_cast<char>(tag));
+    const size_t n = content.size();
+    if (n >= 256)
+        out += {'\x82', static_cast<char>(n >> 8), static_cast<char>(n & 0xff)};
+    else if (n >= 128)
+        out += {'\x81', static_cast<char>(n)};
+    else
+        out += static_cast<char>(n);
+    return out + content;
+}
+
+TEST_F(VriRevocation, SignedRevocationAttribute)
+{
+    const std::string good = crl(nullptr, "quiltar-root.key");
+    const std::string revoked = crl("rsa-signer.pem", "quiltar-root.key");
+    const std::string revokedArchival = der(0x30, der(0xA0, der(0x30, revoked)));
+    struct {
+        const char* name;
+        std::string attribute;
+        int want;
+    } const kTests[] = {
+        {"CRL confirms", der(0x30, der(0xA0, der(0x30, good))), 0},
+        {"CRL revokes", revokedArchival, 23},
+        {"two CRLs, the second revokes", der(0x30, der(0xA0, der(0x30, good + revoked))), 23},
+        {"only other data", der(0x30, der(0xA2, der(0x30, good))), 1},
+        {"a CRL where OCSP responses belong", der(0x30, der(0xA1, der(0x30, good))), 1},
+        {"not a SEQUENCE", der(0x31, der(0xA0, der(0x30, good))), 1},
+        {"empty", std::string(), 1},
+    };
+    Cert signer = readCert(kPki + "rsa-signer.pem");
+    std::unique_ptr<STACK_OF(X509), BorrowingList> chain(sk_X509_new_null());
+    Cert root = readCert(kPki + "quiltar-root.pem");
+    sk_X509_push(chain.get(), signer.get());
+    sk_X509_push(chain.get(), root.get());
+    const time64 now = 0;
+    for (const auto& t : kTests) {
+        SCOPED_TRACE(t.name);
+        EXPECT_EQ(pkcs7_check_revocation_attribute(signer.get(), chain.get(),
+            reinterpret_cast<const unsigned char*>(t.attribute.data()), static_cast<int>(t.attribute.size()), &now), t.want);
+    }
+    for (size_t n = 0; n < revokedArchival.size(); ++n)
+        ASSERT_EQ(pkcs7_check_revocation_attribute(signer.get(), chain.get(),
+            reinterpret_cast<const unsigned char*>(revokedArchival.data()), static_cast<int>(n), &now), 1) << n << " bytes";
 }
 
 } // namespace
