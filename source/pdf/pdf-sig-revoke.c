@@ -213,11 +213,13 @@ gm_seal_check_revocation(pdf_signature_record *rec)
 	revocation_data_free(&data);
 }
 
-/* Online verdict of the first certificate of a PEM chain; untouched without one. */
+/* Online verdict of the first certificate of a PEM chain that verified
+ * against the trust anchors; untouched otherwise, so a document's untrusted
+ * certificates never direct requests. */
 static void
 cert_pem_online_revocation(const char *pem, int len, int *verdict, int *chain_result)
 {
-	STACK_OF(X509) *chain = pem && len > 0 ? cert_load_stack(pem, (size_t)len) : NULL;
+	STACK_OF(X509) *chain = pem && len > 0 && *chain_result == X509_V_OK ? cert_load_stack(pem, (size_t)len) : NULL;
 	X509 *cert = sk_X509_value(chain, 0);
 	pdf_revocation_data data = { 0 };
 

@@ -135,16 +135,21 @@ TEST_F(Chains, TrustedRootsMakeChainsValid)
         EXPECT_EQ(r->gm_signer_chain_result, t.gmSigner);
         EXPECT_EQ(r->gm_maker_chain_result, t.gmMaker);
         EXPECT_EQ(r->nested ? r->nested->signer_chain_result : -1, t.nestedSigner);
+        // A valid chain is asked about online; the test certificates name no responder.
+        EXPECT_EQ(r->signer_online_result, t.signer == 0 ? 1 : 0);
     });
 }
 
-// The same documents carry their own roots; those never make a chain valid.
+// The same documents carry their own roots; those never make a chain valid,
+// and an invalid chain directs no online query.
 TEST_F(Chains, DocumentRootsAreNotTrusted)
 {
     trustNothing();
     forEachChainCase([](const ChainCase&, const pdf_signature_record* r) {
         for (int result : {r->signer_chain_result, r->tsa_chain_result, r->gm_signer_chain_result, r->gm_maker_chain_result})
             EXPECT_NE(result, 0);
+        for (int online : {r->signer_online_result, r->tsa_online_result, r->gm_signer_online_result, r->gm_maker_online_result})
+            EXPECT_EQ(online, 0);
     });
 }
 
