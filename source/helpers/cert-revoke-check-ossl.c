@@ -87,6 +87,20 @@ self_issued(X509 *cert)
 	return X509_NAME_cmp(X509_get_subject_name(cert), X509_get_issuer_name(cert)) == 0;
 }
 
+/* 1 when issuer's name and key issued subject (its signature verifies). */
+static int
+issued_by(X509 *subject, X509 *issuer)
+{
+	int ok;
+
+	if (X509_check_issued(issuer, subject) != X509_V_OK)
+		return 0;
+	gm_x509_set_sm2_id(subject);
+	ok = X509_verify(subject, X509_get0_pubkey(issuer)) == 1;
+	ERR_clear_error();
+	return ok;
+}
+
 static X509 *
 keep_cert(X509 *cert)
 {
@@ -193,7 +207,8 @@ read_crl(const unsigned char *data, int len)
 	return crl;
 }
 
-/* The first member of chain whose issuer, also in chain, issued the CRL. */
+/* The first member of chain whose issuer, also in chain and verified as
+ * its signer, issued the CRL. */
 static X509 *
 crl_subject(STACK_OF(X509) *chain, X509_CRL *crl, X509 **issuer)
 {
@@ -207,7 +222,7 @@ crl_subject(STACK_OF(X509) *chain, X509_CRL *crl, X509 **issuer)
 		for (j = 0; j < sk_X509_num(chain); j++)
 		{
 			*issuer = sk_X509_value(chain, j);
-			if (j != i && X509_check_issued(*issuer, subject) == X509_V_OK)
+			if (j != i && issued_by(subject, *issuer))
 				return subject;
 		}
 	}
@@ -680,7 +695,7 @@ pair_verdict(STACK_OF(X509) *chain, int k, pdf_revocation_data *data, int ocsp_o
 	char *cache_path = NULL;
 	int len = 0, verdict = REVOCATION_UNDETERMINED;
 
-	if (X509_check_issued(issuer, subject) != X509_V_OK)
+	if (!issued_by(subject, issuer))
 		return REVOCATION_UNDETERMINED;
 	if (ocsp_fetch_response(subject, issuer, &der, &len, &cache_path) == 0)
 	{

@@ -89,6 +89,34 @@ TEST_F(Revocation, CrlVerdicts)
     }
 }
 
+// A certificate named like rsa-inter but with another key, and a CRL it signed.
+TEST_F(Revocation, CrlOfAnIssuerImpostorDecidesNothing)
+{
+    Owned<X509> inter = PkiFiles::cert("rsa-inter");
+    Owned<EVP_PKEY> key = PkiFiles::key("rsa-leaf");
+    Owned<X509> impostor(X509_new());
+    X509_set_version(impostor.get(), 2);
+    X509_set_subject_name(impostor.get(), X509_get_subject_name(inter.get()));
+    X509_set_issuer_name(impostor.get(), X509_get_issuer_name(inter.get()));
+    X509_set1_notBefore(impostor.get(), X509_get0_notBefore(inter.get()));
+    X509_set1_notAfter(impostor.get(), X509_get0_notAfter(inter.get()));
+    X509_set_pubkey(impostor.get(), key.get());
+    X509_sign(impostor.get(), key.get(), EVP_sha256());
+    Owned<X509_CRL> crl(X509_CRL_new());
+    X509_CRL_set_version(crl.get(), 1);
+    X509_CRL_set_issuer_name(crl.get(), X509_get_subject_name(inter.get()));
+    X509_CRL_set1_lastUpdate(crl.get(), X509_get0_notBefore(inter.get()));
+    X509_CRL_set1_nextUpdate(crl.get(), X509_get0_notAfter(inter.get()));
+    X509_CRL_sign(crl.get(), key.get(), EVP_sha256());
+    unsigned char* der = nullptr;
+    const int len = i2d_X509_CRL(crl.get(), &der);
+    GmCrypto::OwnedBytes owner(der);
+    Owned<STACK_OF(X509)> chain = PkiFiles::certs({"rsa-expired"});
+    X509_up_ref(impostor.get());
+    sk_X509_push(chain.get(), impostor.get());
+    EXPECT_EQ(crl_check(chain.get(), der, len, &kNow, nullptr), 1);
+}
+
 TEST_F(Revocation, OcspVerdicts)
 {
     struct {
