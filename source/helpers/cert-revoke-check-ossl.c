@@ -529,10 +529,11 @@ ocsp_request_der(X509 *cert, X509 *issuer, int *len)
 	OCSP_REQUEST *request = OCSP_REQUEST_new();
 	OCSP_CERTID *id = OCSP_cert_to_id(EVP_sha1(), cert, issuer);
 	unsigned char *der = NULL;
+	int added = request && id && OCSP_request_add0_id(request, id) != NULL;
 
-	if (request && id && OCSP_request_add0_id(request, id))
+	if (added)
 		id = NULL;
-	*len = id || !request ? 0 : i2d_OCSP_REQUEST(request, &der);
+	*len = added ? i2d_OCSP_REQUEST(request, &der) : 0;
 	OCSP_CERTID_free(id);
 	OCSP_REQUEST_free(request);
 	return der;
