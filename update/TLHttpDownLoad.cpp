@@ -31,6 +31,13 @@ QNetworkRequest makeRequest(const QUrl& url)
     return request;
 }
 
+// At the end of a body without a length the reported total is what arrived:
+// only a length the server announced counts.
+qint64 announcedTotal(const QNetworkReply* reply, qint64 total)
+{
+    return reply->header(QNetworkRequest::ContentLengthHeader).isValid() ? total : -1;
+}
+
 } // namespace
 
 TLHttpDownLoad::TLHttpDownLoad(QThread* thread, QObject* parent)
@@ -251,7 +258,7 @@ void TLHttpDownLoad::onDownloadProgress(qlonglong receive, qlonglong total)
     restartIfRangeIgnored(task);
     emit sigDownloadProgress(task->url, receive, total, task->file->fileName());
     // Without a length from the server the full size is unknown, resumed or not.
-    if (total <= 0)
+    if (announcedTotal(task->reply, total) <= 0)
         return;
     const qint64 sum = total + task->resumeOffset;
     if (sum > kMaxFileBytes) {
@@ -396,7 +403,7 @@ void TLHttpDownLoad::onGetUrlSize(QString url)
 void TLHttpDownLoad::onDownloadProgressGetSize(qlonglong receive, qlonglong total)
 {
     auto* reply = qobject_cast<QNetworkReply*>(sender());
-    if (!reply || receive <= 0 || total <= 0)
+    if (!reply || receive <= 0 || announcedTotal(reply, total) <= 0)
         return;
     reply->disconnect(this);
     emit sigUrlSize(reply->request().url().toString(), total);

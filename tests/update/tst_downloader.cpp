@@ -33,6 +33,27 @@ void writeFile(const QString& path, const QByteArray& content)
 
 } // namespace
 
+// The downloader reports from its worker thread; the relay lives on the
+// test's thread, so the spies fill there (queued), as a receiver would see it.
+class Relay : public QObject
+{
+    Q_OBJECT
+public:
+    explicit Relay(TLHttpDownLoad& loader)
+    {
+        connect(&loader, &TLHttpDownLoad::sigFinished, this, &Relay::finished);
+        connect(&loader, &TLHttpDownLoad::sigError, this, &Relay::error);
+        connect(&loader, &TLHttpDownLoad::sigDownLoadPercent, this, &Relay::percent);
+        connect(&loader, &TLHttpDownLoad::sigUrlSize, this, &Relay::urlSize);
+    }
+
+signals:
+    void finished(QString url, double percent, QString file);
+    void error(QString url, int type);
+    void percent(QString url, double percent, QString file);
+    void urlSize(QString url, qlonglong size);
+};
+
 class TestDownloader : public QObject
 {
     Q_OBJECT
@@ -94,7 +115,7 @@ private slots:
                                  << false << body.left(2000) << 0;
         QTest::newRow("not found") << HttpTestServer::Route{404, "gone"} << QByteArray() << -1.0 << false
                                    << QByteArray() << 404;
-        QTest::newRow("redirect not followed") << HttpTestServer::Route{302, "moved"} << QByteArray() << -1.0
+        QTest::newRow("redirect without a target") << HttpTestServer::Route{302, "moved"} << QByteArray() << -1.0
                                                << false << QByteArray() << 302;
     }
     void transferEndings()
@@ -108,13 +129,15 @@ private slots:
         HttpTestServer server;
         server.setRoute("/files/setup.bin?v=2", route);
         TLHttpDownLoad loader;
-        QSignalSpy finished(&loader, &TLHttpDownLoad::sigFinished);
-        QSignalSpy errors(&loader, &TLHttpDownLoad::sigError);
+        Relay relay(loader);
+        QSignalSpy finished(&relay, &Relay::finished);
+        QSignalSpy errors(&relay, &Relay::error);
+        QSignalSpy percents(&relay, &Relay::percent);
         const QString url = server.url("/files/setup.bin?v=2");
         const QString target = m_dir->path() + "/setup.bin";
 
         QCOMPARE(loader.downLoad(url, QString(), m_dir->path(), false), int(TLHttpDownLoad::Started));
-        QVERIFY(finished.wait(10000));
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 10000);
         QCOMPARE(finished[0][0].toString(), url);
         QVERIFY(qAbs(finished[0][1].toDouble() - percent) < 1e-9);
         const QString wantFile = complete ? target : tempLeft.isEmpty() ? QString() : target + ".temp";
@@ -126,6 +149,10 @@ private slots:
         if (!tempLeft.isEmpty())
             QCOMPARE(readAll(target + ".temp"), tempLeft);
         QTRY_COMPARE(errors.count(), error ? 1 : 0);
+        if (!route.sendLength)
+            QVERIFY(percents.isEmpty());
+        if (complete && route.sendLength)
+            QVERIFY(!percents.isEmpty());
         if (error)
             QCOMPARE(errors[0][1].toInt(), error);
     }
@@ -146,10 +173,11 @@ private slots:
         writeFile(target + ".temp", body.left(1000));
 
         TLHttpDownLoad loader;
-        QSignalSpy finished(&loader, &TLHttpDownLoad::sigFinished);
-        QSignalSpy percents(&loader, &TLHttpDownLoad::sigDownLoadPercent);
+        Relay relay(loader);
+        QSignalSpy finished(&relay, &Relay::finished);
+        QSignalSpy percents(&relay, &Relay::percent);
         QCOMPARE(loader.downLoad(server.url("/a.bin"), QString(), m_dir->path(), true), int(TLHttpDownLoad::Started));
-        QVERIFY(finished.wait(10000));
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 10000);
         QCOMPARE(server.requests().value(0).headers.value("range"), QByteArray("bytes=1000-"));
         QCOMPARE(finished[0][1].toDouble(), 1.0);
         QCOMPARE(readAll(target), body);
@@ -164,14 +192,15 @@ private slots:
         HttpTestServer server;
         server.setRoute("/a.bin", HttpTestServer::Route{200, body, true, true, 1200});
         TLHttpDownLoad loader;
-        QSignalSpy finished(&loader, &TLHttpDownLoad::sigFinished);
+        Relay relay(loader);
+        QSignalSpy finished(&relay, &Relay::finished);
         loader.downLoad(server.url("/a.bin"), QString(), m_dir->path(), true);
-        QVERIFY(finished.wait(10000));
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 10000);
         QVERIFY(finished[0][1].toDouble() < 1.0);
 
         server.setRoute("/a.bin", HttpTestServer::Route{200, body, true});
         QCOMPARE(loader.downLoad(server.url("/a.bin"), QString(), m_dir->path(), true), int(TLHttpDownLoad::Started));
-        QVERIFY(finished.wait(10000));
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 2, 10000);
         QCOMPARE(server.requests().value(1).headers.value("range"), QByteArray("bytes=1200-"));
         QCOMPARE(readAll(m_dir->path() + "/a.bin"), body);
     }
@@ -187,10 +216,11 @@ private slots:
         const QString url = QString("http://127.0.0.1:%1/a.bin").arg(port);
         writeFile(m_dir->path() + "/a.bin.temp", "partial");
         TLHttpDownLoad loader;
-        QSignalSpy finished(&loader, &TLHttpDownLoad::sigFinished);
-        QSignalSpy errors(&loader, &TLHttpDownLoad::sigError);
+        Relay relay(loader);
+        QSignalSpy finished(&relay, &Relay::finished);
+        QSignalSpy errors(&relay, &Relay::error);
         loader.downLoad(url, QString(), m_dir->path(), true);
-        QVERIFY(finished.wait(10000));
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 10000);
         QCOMPARE(finished[0][1].toDouble(), -1.0);
         QCOMPARE(finished[0][2].toString(), QString());
         QTRY_COMPARE(errors.count(), 1);
@@ -205,7 +235,8 @@ private slots:
         const QString target = m_dir->path() + "/setup.exe";
         writeFile(target, "old");
         TLHttpDownLoad loader;
-        QSignalSpy finished(&loader, &TLHttpDownLoad::sigFinished);
+        Relay relay(loader);
+        QSignalSpy finished(&relay, &Relay::finished);
 
         // Kept: reported complete at once, before downLoad returns, nothing sent.
         QCOMPARE(loader.downLoad(server.url("/setup.exe"), QString(), m_dir->path(), true),
@@ -217,7 +248,7 @@ private slots:
         // Not kept: the new download goes under a free name beside the old file.
         QCOMPARE(loader.downLoad(server.url("/setup.exe"), QString(), m_dir->path(), false),
                  int(TLHttpDownLoad::Started));
-        QVERIFY(finished.wait(10000));
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 2, 10000);
         const QString other = finished[1][2].toString();
         QVERIFY2(QRegularExpression(".*/setup[0-9]\\.exe$").match(other).hasMatch(), qPrintable(other));
         QCOMPARE(readAll(other), QByteArray("new"));
@@ -240,17 +271,62 @@ private slots:
         QVERIFY(!QFile::exists(m_dir->path() + "/slow.bin"));
     }
 
+    void stopRunningTransfer()
+    {
+        HttpTestServer server;
+        server.setRoute("/slow.bin", HttpTestServer::Route{200, "", false, true, -1, true});
+        const QString url = server.url("/slow.bin");
+        TLHttpDownLoad loader;
+        Relay relay(loader);
+        QSignalSpy finished(&relay, &Relay::finished);
+        QSignalSpy errors(&relay, &Relay::error);
+        writeFile(m_dir->path() + "/slow.bin.temp", "kept");
+        loader.downLoad(url, QString(), m_dir->path(), true);
+        QTRY_COMPARE(server.requests().size(), 1);
+        emit loader.sigToStopDownLoad(url);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 10000);
+        QCOMPARE(finished[0][1].toDouble(), -1.0);
+        QTRY_COMPARE(errors.count(), 1);
+        QCOMPARE(errors[0][1].toInt(), -1);
+        QCOMPARE(readAll(m_dir->path() + "/slow.bin.temp"), QByteArray("kept"));
+    }
+
+    void urlSize_data()
+    {
+        QTest::addColumn<bool>("sendLength");
+        QTest::addColumn<int>("wantSignals");
+        QTest::newRow("with length") << true << 1;
+        QTest::newRow("without length") << false << 0;
+    }
+    void urlSize()
+    {
+        QFETCH(bool, sendLength);
+        QFETCH(int, wantSignals);
+        HttpTestServer server;
+        server.setRoute("/big.bin", HttpTestServer::Route{200, bodyOf(3000), false, sendLength});
+        TLHttpDownLoad loader;
+        Relay relay(loader);
+        QSignalSpy sizes(&relay, &Relay::urlSize);
+        emit loader.sigToGetUrlSize(server.url("/big.bin"));
+        QTRY_COMPARE(server.requests().size(), 1);
+        QTest::qWait(300);
+        QCOMPARE(sizes.count(), wantSignals);
+        if (wantSignals)
+            QCOMPARE(sizes[0][1].toLongLong(), 3000LL);
+    }
+
     void defaultFolderIsInHome()
     {
         HttpTestServer server;
         server.setRoute("/d.txt", HttpTestServer::Route{200, "data"});
         TLHttpDownLoad loader;
-        QSignalSpy finished(&loader, &TLHttpDownLoad::sigFinished);
+        Relay relay(loader);
+        QSignalSpy finished(&relay, &Relay::finished);
         const QString folder = QDir::homePath() + "/downloadtemp";
         QVERIFY(QFileInfo(folder).isDir());
         QFile::remove(folder + "/d.txt");
         QCOMPARE(loader.downLoad(server.url("/d.txt"), QString(), QString(), false), int(TLHttpDownLoad::Started));
-        QVERIFY(finished.wait(10000));
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 10000);
         QCOMPARE(finished[0][2].toString(), folder + "/d.txt");
         QFile::remove(folder + "/d.txt");
     }
