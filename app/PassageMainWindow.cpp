@@ -735,8 +735,9 @@ void PassageMainWindow::slots_aboutDlgShow()
 
 void PassageMainWindow::slots_getCertificate(const QByteArray qbCert, int nLenCert)
 {
-    if (!qbCert.isEmpty())
-        m_certificateDialog->setCertData(qbCert, nLenCert);
+    // An empty certificate clears the previous one, so it is never saved for
+    // another record.
+    m_certificateDialog->setCertData(qbCert, nLenCert);
 }
 
 void PassageMainWindow::slots_showCertificateDlg(const CertDetailInfo& cerInfo, QList<CertDetailInfo> infoList,

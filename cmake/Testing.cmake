@@ -23,9 +23,10 @@ function(nimbra_add_test)
     NIMBRA_BINARY_DIR="${CMAKE_BINARY_DIR}")
   add_test(NAME ${T_NAME} COMMAND ${T_NAME})
   set(home ${CMAKE_BINARY_DIR}/testenv/${T_NAME})
-  file(MAKE_DIRECTORY ${home}/config ${home}/cache ${home}/tmp ${home}/data)
+  file(MAKE_DIRECTORY ${home}/config ${home}/cache ${home}/tmp ${home}/data ${home}/home)
   set(env
     QT_QPA_PLATFORM=offscreen
+    HOME=${home}/home
     XDG_CONFIG_HOME=${home}/config
     XDG_CACHE_HOME=${home}/cache
     XDG_DATA_HOME=${home}/data

@@ -27,8 +27,8 @@ void RdAppPaths::init()
     m_paths[0] = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + "/";
     m_paths[1] = m_paths[0] + "profiles";
     m_paths[2] = m_paths[0] + "cache";
-    // Downloaded installers are kept and started from here: a per-user folder
-    // only the user can write, never a fixed name in the shared temporary folder.
+    // Downloaded installers are kept here: a per-user folder only the user
+    // can write, never a fixed name in the shared temporary folder.
     m_paths[kPrivateCacheKey] = TCommon::UserFolders::cacheHome() + "/" + appName;
     m_paths[4] = QDir::homePath() + "/" + appName;
     m_paths[5] = QCoreApplication::applicationDirPath();
