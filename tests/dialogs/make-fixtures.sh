@@ -13,6 +13,7 @@
 #
 # Usage: make-fixtures.sh OUTPUT_FOLDER
 set -euo pipefail
+. "$(dirname "$0")/../fixture-ca.sh"
 
 out=$1
 work=$(mktemp -d "${TMPDIR:-/tmp}/dialog-fixtures.XXXXXX")
@@ -20,20 +21,9 @@ trap 'rm -rf "$work"' EXIT
 mkdir -p "$out"
 cd "$work"
 
-cat > ca.cnf <<'CNF'
-[ca]
-default_ca = dialogs
-[dialogs]
-database = ./index.txt
-new_certs_dir = .
-serial = ./serial
-policy = anything
-unique_subject = no
-copy_extensions = none
-[anything]
-commonName = supplied
-organizationName = optional
-organizationalUnitName = optional
+{
+  ca_config
+  cat <<'CNF'
 [ca_ext]
 basicConstraints = critical,CA:true
 keyUsage = critical,keyCertSign,cRLSign
@@ -50,6 +40,7 @@ basicConstraints = CA:false
 keyUsage = critical,digitalSignature
 extendedKeyUsage = critical,timeStamping
 CNF
+} > ca.cnf
 touch index.txt
 echo 1001 > serial
 

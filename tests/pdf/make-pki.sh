@@ -11,22 +11,15 @@
 #
 # Usage: make-pki.sh OUTDIR
 set -euo pipefail
+. "$(dirname "$0")/../fixture-ca.sh"
 out=$1
 mkdir -p "$out"
 cd "$out"
 gmid=distid:1234567812345678
 
-cat > ca.cnf <<'CNF'
-[ca]
-default_ca = test
-[test]
-database = ./index.txt
-new_certs_dir = .
-serial = ./serial
-policy = anything
-unique_subject = no
-[anything]
-commonName = supplied
+{
+  ca_config
+  cat <<'CNF'
 [v3_ca]
 basicConstraints = critical,CA:true
 keyUsage = critical,keyCertSign,cRLSign
@@ -38,6 +31,7 @@ basicConstraints = CA:false
 keyUsage = critical,digitalSignature,nonRepudiation
 extendedKeyUsage = critical,timeStamping
 CNF
+} > ca.cnf
 : > index.txt
 echo 01 > serial
 

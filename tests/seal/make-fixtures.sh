@@ -6,6 +6,7 @@
 #
 # Usage: make-fixtures.sh OUTPUT_FOLDER
 set -euo pipefail
+. "$(dirname "$0")/../fixture-ca.sh"
 
 out=$1
 work=$(mktemp -d "${TMPDIR:-/tmp}/seal-fixtures.XXXXXX")
@@ -21,18 +22,7 @@ hexof() { tohex < "$1"; }
 # hexbytes COUNT SEED: COUNT deterministic bytes as hex
 hexbytes() { openssl enc -aes-128-ctr -nosalt -pass "pass:$2" -pbkdf2 -in /dev/zero 2>/dev/null | head -c "$1" | tohex; }
 
-cat > ca.cnf <<'CNF'
-[ca]
-default_ca = seal
-[seal]
-database = ./index.txt
-new_certs_dir = .
-serial = ./serial
-policy = anything
-unique_subject = no
-[anything]
-commonName = supplied
-CNF
+ca_config > ca.cnf
 touch index.txt
 echo 01 > serial
 

@@ -13,6 +13,7 @@
 #
 # Usage: make-fixtures.sh OUTPUT_FOLDER
 set -euo pipefail
+. "$(dirname "$0")/../fixture-ca.sh"
 
 here=$(cd "$(dirname "$0")" && pwd)
 out=$1
@@ -24,20 +25,9 @@ cd "$work"
 distid=distid:1234567812345678
 pin=pass:123456
 
-cat > ca.cnf <<'CNF'
-[ca]
-default_ca = stampel
-[stampel]
-database = ./index.txt
-new_certs_dir = .
-serial = ./serial
-policy = anything
-unique_subject = no
-copy_extensions = none
-[anything]
-commonName = supplied
-organizationName = optional
-organizationalUnitName = optional
+{
+  ca_config
+  cat <<'CNF'
 [root_ext]
 basicConstraints = critical,CA:true
 keyUsage = critical,keyCertSign,cRLSign
@@ -49,6 +39,7 @@ extendedKeyUsage = emailProtection,codeSigning
 subjectKeyIdentifier = hash
 authorityKeyIdentifier = keyid
 CNF
+} > ca.cnf
 touch index.txt
 echo 1001 > serial
 
