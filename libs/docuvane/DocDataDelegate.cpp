@@ -1,8 +1,49 @@
 #include "DocDataDelegate.h"
 
+#include "OfdSigner.h"
+
+#include "CT_SealData.h"
+#include "Lexifold.h"
+#include "Stampel.h"
+#include "UnitTool.h"
+
+#include <QDebug>
+#include <QFileInfo>
+
+namespace {
+
+// Results of Stampel::VerifySignData that concern the certificate, not the document.
+const long kSealMakerSignatureWrong = -8;
+const long kCertificateNotValidAtSigning = -9;
+
+void wipe(QString& text)
+{
+    text.fill(QChar(0));
+    text.clear();
+}
+
+// The verification members of a record just signed, as the loader sets them.
+void verifyRecord(CT_SealData* record, const Signatures::Entry& entry)
+{
+    Stampel stampel;
+    record->certVerifyResult = stampel.VerifyCertsValidity(QString::fromLatin1(record->signCert.constData()));
+    const long result = stampel.VerifySignData(entry.signatures.value(0)->getSignedValue().getPath(),
+                                               entry.baseLoc.getPath());
+    if (result == kSealMakerSignatureWrong || result == kCertificateNotValidAtSigning)
+        record->certVerifyResult = int(result);
+    record->docModified = result != 0 && record->certVerifyResult != int(result);
+}
+
+} // namespace
+
 DocDataDelegate::DocDataDelegate(QObject* parent)
     : QObject(parent)
 {
+}
+
+DocDataDelegate::~DocDataDelegate()
+{
+    wipe(m_pin);
 }
 
 void DocDataDelegate::addSignatures(Signatures* signatures)
@@ -33,4 +74,66 @@ void DocDataDelegate::setPageHeight(int height)
 int DocDataDelegate::pageHeight() const
 {
     return m_pageHeight;
+}
+
+void DocDataDelegate::setCerDataPath(const QString& path)
+{
+    m_certPath = path;
+}
+
+void DocDataDelegate::setSealDataPath(const QString& path)
+{
+    m_sealPath = path;
+}
+
+void DocDataDelegate::setStampPin(const QString& pin)
+{
+    wipe(m_pin);
+    m_pin = pin;
+}
+
+long DocDataDelegate::stampFile(int pageIndex, QPointF& point)
+{
+    if (QFileInfo(m_tempPath).isDir())
+        return stampOfd(pageIndex, point);
+    qWarning() << "DocDataDelegate::stampFile" << "PDF signing is not available";
+    return kNoPdfSigner;
+}
+
+long DocDataDelegate::stampOfd(int pageIndex, const QPointF& point)
+{
+    OfdSigner::Material material{m_certPath, m_sealPath, m_pin};
+    auto record = std::make_unique<CT_SealData>();
+    OfdSigner::Signed signed_;
+    const long result = OfdSigner(m_tempPath).sign(material, pageIndex, point, record.get(), signed_);
+    wipe(material.pin);
+    if (result != 0) {
+        qWarning() << "DocDataDelegate::stampFile" << "signing failed" << result;
+        return result;
+    }
+    if (!m_signatures) {
+        m_ownSignatures = std::make_unique<Signatures>();
+        m_signatures = m_ownSignatures.get();
+    }
+    const QString ofdXml = m_tempPath + QStringLiteral("/OFD.xml");
+    if (m_signatures->location.isNull())
+        m_signatures->location = ST_Loc::resolve(m_tempPath, ofdXml, signed_.signaturesLoc);
+    m_signatures->maxSignId = signed_.id;
+    Signatures::Entry entry;
+    entry.id = signed_.id;
+    entry.baseLoc = ST_Loc::resolve(m_tempPath, ofdXml, signed_.baseLoc);
+    CT_SignedInfo* info = signed_.signature->getSignedInfo();
+    m_signatures->add(entry, std::move(signed_.signature));
+
+    const CT_SignedInfo::StampAnnot* annot = info->getStampAnnot();
+    record->setSignedInfo(info);
+    record->docFormat = 2;
+    record->pageIndex = pageIndex;
+    record->sealX = UnitTool::mmToPixelF(annot->boundary.x());
+    record->sealY = UnitTool::mmToPixelF(annot->boundary.y());
+    record->sealPicWidth = UnitTool::mmToPixel(annot->boundary.width());
+    record->sealPicHeigth = UnitTool::mmToPixel(annot->boundary.height());
+    verifyRecord(record.get(), m_signatures->entries.last());
+    emit signals_SignOFDFinsh(record.release(), pageIndex);
+    return 0;
 }

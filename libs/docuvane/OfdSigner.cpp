@@ -1,0 +1,318 @@
+#include "OfdSigner.h"
+
+#include "CT_SealData.h"
+#include "Lexifold.h"
+#include "Stampel.h"
+#include "UnitTool.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QXmlStreamWriter>
+
+#include <openssl/evp.h>
+
+#include <map>
+
+namespace {
+
+const char kNamespace[] = "http://www.ofdspec.org/2016";
+const char kSm2WithSm3[] = "1.2.156.10197.1.501";
+const char kCheckMethod[] = "SM3";
+const char kSealFile[] = "Seal.esl";
+const char kSignedValueFile[] = "SignedValue.dat";
+
+QString folderOf(const QString& path)
+{
+    return QFileInfo(path).absolutePath();
+}
+
+QByteArray sm3Base64(const QByteArray& bytes)
+{
+    unsigned char digest[EVP_MAX_MD_SIZE] = {};
+    size_t length = 0;
+    if (!EVP_Q_digest(nullptr, "SM3", nullptr, bytes.constData(), static_cast<size_t>(bytes.size()), digest, &length))
+        return QByteArray();
+    return QByteArray(reinterpret_cast<const char*>(digest), static_cast<int>(length)).toBase64();
+}
+
+// The location of a file of the package as written from the root ("/Doc_0/...").
+QString rootLoc(const QString& root, const QString& path)
+{
+    return QLatin1Char('/') + QDir(root).relativeFilePath(path);
+}
+
+bool inside(const QString& folder, const QString& path)
+{
+    return path.startsWith(folder + QLatin1Char('/'));
+}
+
+// Every regular file of the package with the bytes it will hold once signed:
+// the signature list and the new signature folder are left out.
+using Contents = std::map<QString, QByteArray>;
+
+bool readPackage(const QString& root, const QString& signaturesPath, const QString& signFolder, Contents& files)
+{
+    QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (path == signaturesPath || inside(signFolder, path) || files.count(path))
+            continue;
+        QFile file(path);
+        if (it.fileInfo().isSymLink() || !file.open(QIODevice::ReadOnly)) {
+            qWarning() << "OfdSigner::sign" << "cannot digest" << path;
+            return false;
+        }
+        files[path] = file.readAll();
+    }
+    return true;
+}
+
+bool commit(QSaveFile& file, const QByteArray& bytes)
+{
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+QByteArray signatureXml(const CT_SignedInfo& info)
+{
+    QByteArray out;
+    QXmlStreamWriter xml(&out);
+    xml.setAutoFormatting(true);
+    xml.writeStartDocument();
+    xml.writeNamespace(kNamespace, QStringLiteral("ofd"));
+    xml.writeStartElement(kNamespace, QStringLiteral("Signature"));
+    xml.writeStartElement(kNamespace, QStringLiteral("SignedInfo"));
+    xml.writeEmptyElement(kNamespace, QStringLiteral("Provider"));
+    xml.writeAttribute(QStringLiteral("ProviderName"), info.provider.providerName);
+    xml.writeAttribute(QStringLiteral("Version"), info.provider.version);
+    xml.writeAttribute(QStringLiteral("Company"), info.provider.company);
+    xml.writeTextElement(kNamespace, QStringLiteral("SignatureMethod"), info.signatureMethod);
+    xml.writeTextElement(kNamespace, QStringLiteral("SignatureDateTime"), info.signatureDateTime);
+    xml.writeStartElement(kNamespace, QStringLiteral("References"));
+    xml.writeAttribute(QStringLiteral("CheckMethod"), info.references.checkMethod);
+    for (const CT_Reference& reference : info.references.references) {
+        xml.writeStartElement(kNamespace, QStringLiteral("Reference"));
+        xml.writeAttribute(QStringLiteral("FileRef"), reference.fileRef.getLoc());
+        xml.writeTextElement(kNamespace, QStringLiteral("CheckValue"), reference.checkValue);
+        xml.writeEndElement();
+    }
+    xml.writeEndElement();
+    for (const CT_SignedInfo::StampAnnot& annot : info.stampAnnots) {
+        const QRectF& box = annot.boundary;
+        xml.writeEmptyElement(kNamespace, QStringLiteral("StampAnnot"));
+        xml.writeAttribute(QStringLiteral("ID"), annot.id);
+        xml.writeAttribute(QStringLiteral("PageRef"), QString::number(annot.pageRef));
+        xml.writeAttribute(QStringLiteral("Boundary"), QStringLiteral("%1 %2 %3 %4")
+                                                           .arg(box.x(), 0, 'f', 3)
+                                                           .arg(box.y(), 0, 'f', 3)
+                                                           .arg(box.width(), 0, 'f', 3)
+                                                           .arg(box.height(), 0, 'f', 3));
+    }
+    xml.writeStartElement(kNamespace, QStringLiteral("Seal"));
+    xml.writeTextElement(kNamespace, QStringLiteral("BaseLoc"), info.seal.getLoc());
+    xml.writeEndElement();
+    xml.writeEndElement();
+    xml.writeTextElement(kNamespace, QStringLiteral("SignedValue"), QString::fromLatin1(kSignedValueFile));
+    xml.writeEndElement();
+    xml.writeEndDocument();
+    return out;
+}
+
+struct ListEntry
+{
+    QString id;
+    QString type;
+    QString baseLoc;
+};
+
+QByteArray signaturesXml(const QString& maxSignId, const QList<ListEntry>& entries)
+{
+    QByteArray out;
+    QXmlStreamWriter xml(&out);
+    xml.setAutoFormatting(true);
+    xml.writeStartDocument();
+    xml.writeNamespace(kNamespace, QStringLiteral("ofd"));
+    xml.writeStartElement(kNamespace, QStringLiteral("Signatures"));
+    xml.writeTextElement(kNamespace, QStringLiteral("MaxSignId"), maxSignId);
+    for (const ListEntry& entry : entries) {
+        xml.writeEmptyElement(kNamespace, QStringLiteral("Signature"));
+        xml.writeAttribute(QStringLiteral("ID"), entry.id);
+        xml.writeAttribute(QStringLiteral("Type"), entry.type);
+        xml.writeAttribute(QStringLiteral("BaseLoc"), entry.baseLoc);
+    }
+    xml.writeEndElement();
+    xml.writeEndDocument();
+    return out;
+}
+
+// OFD.xml with the signature list named in its first DocBody; empty when it has none.
+QByteArray withSignaturesLoc(const QByteArray& ofdXml, const QString& loc)
+{
+    QString text = QString::fromUtf8(ofdXml);
+    const QRegularExpressionMatch end = QRegularExpression(QStringLiteral("</(\\w+:)?DocBody>")).match(text);
+    if (!end.hasMatch())
+        return QByteArray();
+    const QString prefix = end.captured(1);
+    text.insert(end.capturedStart(),
+                QStringLiteral("<%1Signatures>%2</%1Signatures>").arg(prefix, loc.toHtmlEscaped()));
+    return text.toUtf8();
+}
+
+int nextSignId(const Signatures* signatures)
+{
+    if (!signatures)
+        return 1;
+    int highest = signatures->maxSignId.toInt();
+    for (const Signatures::Entry& entry : signatures->entries)
+        highest = std::max(highest, entry.id.toInt());
+    return highest + 1;
+}
+
+// The outermost folder of the path that does not exist yet.
+QString firstMissing(const QString& folder)
+{
+    QString missing = folder;
+    for (QFileInfo parent(folderOf(missing)); !parent.exists(); parent.setFile(folderOf(missing)))
+        missing = parent.absoluteFilePath();
+    return missing;
+}
+
+// Removes the folder made for a signing that failed.
+class Undo
+{
+public:
+    explicit Undo(const QString& folder)
+        : m_folder(folder)
+    {
+    }
+    ~Undo()
+    {
+        if (!m_done)
+            QDir(m_folder).removeRecursively();
+    }
+    void done() { m_done = true; }
+
+private:
+    QString m_folder;
+    bool m_done = false;
+};
+
+} // namespace
+
+OfdSigner::OfdSigner(const QString& root)
+    : m_root(QFileInfo(root).absoluteFilePath())
+{
+}
+
+long OfdSigner::sign(const Material& material, int pageIndex, const QPointF& centre, CT_SealData* record,
+                     Signed& signed_)
+{
+    const QString ofdXmlPath = m_root + QStringLiteral("/OFD.xml");
+    OFDParser parser(ofdXmlPath);
+    const std::unique_ptr<OFD> ofd = parser.takeData();
+    const Document* document = ofd && !ofd->documents.empty() ? ofd->documents.front().get() : nullptr;
+    if (!record || !document || pageIndex < 0 || pageIndex >= document->getPages().size()) {
+        qWarning() << "OfdSigner::sign" << "no page" << pageIndex << parser.getError();
+        return kBadDocument;
+    }
+    const Signatures* existing = document->getSignatures();
+    const bool newList = !existing || existing->location.getPath().isEmpty();
+    const QString signaturesPath = newList
+        ? folderOf(document->location.getPath()) + QStringLiteral("/Signs/Signatures.xml")
+        : existing->location.getPath();
+    int id = nextSignId(existing);
+    while (QFileInfo::exists(folderOf(signaturesPath) + QStringLiteral("/Sign_%1").arg(id)))
+        ++id;
+    const QString signFolder = folderOf(signaturesPath) + QStringLiteral("/Sign_%1").arg(id);
+    Undo undo(firstMissing(signFolder));
+    if (!QDir().mkpath(signFolder))
+        return kWriteFailed;
+
+    Contents files;
+    QByteArray newOfdXml;
+    if (newList) {
+        QFile ofdXml(ofdXmlPath);
+        newOfdXml = ofdXml.open(QIODevice::ReadOnly) ? withSignaturesLoc(ofdXml.readAll(), rootLoc(m_root, signaturesPath))
+                                                      : QByteArray();
+        if (newOfdXml.isEmpty())
+            return kBadDocument;
+        files[ofdXmlPath] = newOfdXml;
+    }
+    if (!readPackage(m_root, signaturesPath, signFolder, files))
+        return kBadDocument;
+
+    auto signature = std::make_unique<Signature>();
+    CT_SignedInfo& info = *signature->signedInfo;
+    const QString signatureXmlPath = signFolder + QStringLiteral("/Signature.xml");
+    info.provider = {QStringLiteral("NimbraTool"), QStringLiteral("1.0"), QStringLiteral("Lumvard")};
+    info.signatureMethod = QString::fromLatin1(kSm2WithSm3);
+    info.signatureDateTime = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddHHmmss'Z'"));
+    info.references.checkMethod = QString::fromLatin1(kCheckMethod);
+    for (const auto& file : files) {
+        CT_Reference reference;
+        reference.fileRef = ST_Loc::resolve(m_root, signatureXmlPath, rootLoc(m_root, file.first));
+        reference.checkValue = QString::fromLatin1(sm3Base64(file.second));
+        info.references.references.append(reference);
+    }
+    info.seal = ST_Loc::resolve(m_root, signatureXmlPath, QString::fromLatin1(kSealFile));
+    signature->signedValue = ST_Loc::resolve(m_root, signatureXmlPath, QString::fromLatin1(kSignedValueFile));
+
+    Stampel stampel;
+    stampel.setSealPathFile(material.sealPath);
+    stampel.setSignCertPathFile(material.certPath);
+    stampel.setPin(material.pin);
+    CT_SealData sealFields;
+    const long read = stampel.GetSealFilePath(material.sealPath, &sealFields);
+    if (!sealFields.picPath.isEmpty())
+        QFile::remove(sealFields.picPath);
+    if (read != 0 || sealFields.sealPicWidth <= 0 || sealFields.sealPicHeigth <= 0)
+        return -1;
+    const double pixelsPerMm = UnitTool::mmToPixelF(1.0);
+    const QSizeF size(sealFields.sealPicWidth, sealFields.sealPicHeigth);
+    CT_SignedInfo::StampAnnot annot;
+    annot.id = QStringLiteral("1");
+    annot.pageRef = document->getPages().at(pageIndex)->getID();
+    annot.boundary = QRectF(centre / pixelsPerMm - QPointF(size.width() / 2, size.height() / 2), size);
+    info.stampAnnots.append(annot);
+
+    QSaveFile signatureFile(signatureXmlPath);
+    if (!signatureFile.open(QIODevice::WriteOnly) || !commit(signatureFile, signatureXml(info)))
+        return kWriteFailed;
+    const long result = stampel.SignDatas(signature->signedValue.getPath(), record);
+    if (result != 0) {
+        qWarning() << "OfdSigner::sign" << "SignDatas" << result;
+        return result;
+    }
+
+    QList<ListEntry> entries;
+    if (existing) {
+        for (const Signatures::Entry& entry : existing->entries)
+            entries.append({entry.id, entry.type, entry.baseLoc.getLoc()});
+    }
+    signed_.id = QString::number(id);
+    signed_.baseLoc = rootLoc(m_root, signatureXmlPath);
+    signed_.signaturesLoc = rootLoc(m_root, signaturesPath);
+    entries.append({signed_.id, QStringLiteral("Seal"), signed_.baseLoc});
+    QSaveFile list(signaturesPath);
+    if (!list.open(QIODevice::WriteOnly) || !commit(list, signaturesXml(signed_.id, entries)))
+        return kWriteFailed;
+    if (newList) {
+        QSaveFile ofdXml(ofdXmlPath);
+        if (!ofdXml.open(QIODevice::WriteOnly) || !commit(ofdXml, newOfdXml)) {
+            QFile::remove(signaturesPath);
+            return kWriteFailed;
+        }
+    }
+    undo.done();
+    signed_.signature = std::move(signature);
+    return 0;
+}
