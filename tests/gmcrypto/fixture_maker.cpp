@@ -3,6 +3,7 @@
 //
 //   fixture_maker PKIDIR   (reads the keys and certificates of make-pki.sh)
 
+#include "GmSignedData.h"
 #include "OsslOwned.h"
 #include "gm_crypto.h"
 
@@ -17,7 +18,7 @@
 
 using GmCrypto::Owned;
 using GmCrypto::OwnedBytes;
-using Bytes = std::vector<unsigned char>;
+using GmCrypto::Bytes;
 
 namespace {
 
@@ -129,32 +130,21 @@ void addSigner(PKCS7* p7, const Signer& signer, const Bytes& content, int conten
 {
     Owned<X509> cert = loadCert(signer.name);
     Owned<EVP_PKEY> key = loadKey(signer.name);
-    PKCS7_SIGNER_INFO* si = PKCS7_SIGNER_INFO_new();
-    check(si && ASN1_INTEGER_set(si->version, 1) == 1, "signer info");
-    check(X509_NAME_set(&si->issuer_and_serial->issuer, X509_get_issuer_name(cert.get())) == 1, "issuer");
-    ASN1_INTEGER_free(si->issuer_and_serial->serial);
-    si->issuer_and_serial->serial = ASN1_INTEGER_dup(X509_get0_serialNumber(cert.get()));
-    X509_ALGOR_set0(si->digest_alg, OBJ_nid2obj(EVP_MD_get_type(signer.md)), V_ASN1_NULL, nullptr);
-    const int signatureNid = EVP_PKEY_is_a(key.get(), "SM2") ? NID_SM2_with_SM3 : NID_rsaEncryption;
-    X509_ALGOR_set0(si->digest_enc_alg, OBJ_nid2obj(signatureNid), V_ASN1_NULL, nullptr);
-
     const Bytes digest = digestOf(signer.md, content);
-    Bytes signature;
     if (signer.withAttributes) {
-        check(PKCS7_add_signed_attribute(si, NID_pkcs9_contentType, V_ASN1_OBJECT, OBJ_nid2obj(contentType)) == 1, "attr");
-        check(PKCS7_add1_attrib_digest(si, digest.data(), static_cast<int>(digest.size())) == 1, "attr");
-        unsigned char* der = nullptr;
-        const int n = ASN1_item_i2d(reinterpret_cast<ASN1_VALUE*>(si->auth_attr), &der, ASN1_ITEM_rptr(PKCS7_ATTR_SIGN));
-        OwnedBytes owner(der);
-        check(n > 0, "attributes");
         // OpenSSL refuses RSA with SM3; such a signer info is refused before its signature is read.
         const bool rsaNamingSm3 = EVP_MD_is_a(signer.md, "SM3") && !EVP_PKEY_is_a(key.get(), "SM2");
-        signature = signData(key.get(), rsaNamingSm3 ? EVP_sha256() : signer.md, Bytes(der, der + n));
-    } else {
-        signature = signDigest(key.get(), signer.md, digest);
+        const EVP_MD* md = rsaNamingSm3 ? EVP_sha256() : signer.md;
+        const auto sign = [&key, md](const Bytes& attributes) { return signData(key.get(), md, attributes); };
+        check(GmCrypto::addAttributeSigner(p7, cert.get(), signer.md, contentType, digest, sign) != nullptr, "add signer");
+        return;
     }
+    Owned<PKCS7_SIGNER_INFO> si = GmCrypto::newSignerInfo(cert.get(), signer.md);
+    check(si != nullptr, "signer info");
+    const Bytes signature = signDigest(key.get(), signer.md, digest);
     check(ASN1_OCTET_STRING_set(si->enc_digest, signature.data(), static_cast<int>(signature.size())) == 1, "signature");
-    check(PKCS7_add_signer(p7, si) == 1, "add signer");
+    check(PKCS7_add_signer(p7, si.get()) == 1, "add signer");
+    si.release();
     check(PKCS7_add_certificate(p7, cert.get()) == 1, "add certificate");
 }
 

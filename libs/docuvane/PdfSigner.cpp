@@ -1,0 +1,189 @@
+#include "PdfSigner.h"
+
+#include "GmSignedData.h"
+#include "Pkcs12Key.h"
+#include "pdf-signer.h"
+
+#include <openssl/crypto.h>
+#include <openssl/err.h>
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+
+#include <cstring>
+
+using GmCrypto::Bytes;
+using GmCrypto::Owned;
+
+namespace {
+
+// Room in the signature for what is not the certificate or the signature value.
+constexpr size_t kSignedDataOverhead = 1024;
+
+// A UTF-8 copy of a secret, wiped when it goes.
+struct WipedUtf8
+{
+    explicit WipedUtf8(const QString& text) : bytes(text.toUtf8()) {}
+    ~WipedUtf8() { OPENSSL_cleanse(bytes.data(), static_cast<size_t>(bytes.size())); }
+    WipedUtf8(const WipedUtf8&) = delete;
+    WipedUtf8& operator=(const WipedUtf8&) = delete;
+    QByteArray bytes;
+};
+
+// The signing material while MuPDF writes the document.
+struct Signing
+{
+    const Pkcs12Key& key;
+    Owned<X509> cert;
+    QByteArray name;
+};
+
+QByteArray commonName(X509* cert)
+{
+    X509_NAME* subject = X509_get_subject_name(cert);
+    const int index = X509_NAME_get_index_by_NID(subject, NID_commonName, -1);
+    unsigned char* utf8 = nullptr;
+    const int len = index < 0 ? -1 : ASN1_STRING_to_UTF8(&utf8, X509_NAME_ENTRY_get_data(X509_NAME_get_entry(subject, index)));
+    const QByteArray name = len > 0 ? QByteArray(reinterpret_cast<const char*>(utf8), len) : QByteArray("Signer");
+    OPENSSL_free(utf8);
+    return name;
+}
+
+Bytes signedData(const Signing& signing, const Bytes& content)
+{
+    const GmCrypto::AttributeSigner signAttributes = [&signing](const Bytes& attributes) {
+        Bytes signature;
+        const CertoriaResult rc = signing.key.sign(attributes.data(), static_cast<long>(attributes.size()), signature);
+        return rc == CERTORIA_OK ? signature : Bytes();
+    };
+    return GmCrypto::detachedSignedData(signing.cert.get(), nullptr, content, signAttributes);
+}
+
+// Called from the engine's C code: no exception may leave it.
+size_t signWithKey(void* opaque, const unsigned char* data, size_t len, unsigned char* out, size_t outSize)
+{
+    try {
+        const Bytes der = signedData(*static_cast<const Signing*>(opaque), Bytes(data, data + len));
+        if (der.empty() || der.size() > outSize)
+            return 0;
+        std::memcpy(out, der.data(), der.size());
+        return der.size();
+    } catch (const std::exception& e) {
+        qWarning() << "PdfSigner::sign:" << e.what();
+        return 0;
+    }
+}
+
+PdfSigner::Result fail(PdfSigner::Result result, const QString& message, QString* error)
+{
+    qWarning() << "PdfSigner::sign:" << message;
+    if (error)
+        *error = message;
+    return result;
+}
+
+PdfSigner::Result openKey(Pkcs12Key& key, const QString& pfxPath, const QString& pin)
+{
+    const WipedUtf8 secret(pin);
+    switch (key.openFile(QFile::encodeName(pfxPath).constData(), secret.bytes.constData())) {
+    case CERTORIA_OK:
+        return PdfSigner::Ok;
+    case CERTORIA_ERR_PIN:
+        return PdfSigner::ErrorPin;
+    case CERTORIA_ERR_FILE:
+        return PdfSigner::ErrorFile;
+    default:
+        return PdfSigner::ErrorPfx;
+    }
+}
+
+QString keyMessage(PdfSigner::Result result, const QString& pfxPath)
+{
+    switch (result) {
+    case PdfSigner::ErrorPin:
+        return QStringLiteral("the PIN does not open %1").arg(pfxPath);
+    case PdfSigner::ErrorFile:
+        return QStringLiteral("cannot read %1").arg(pfxPath);
+    default:
+        return QStringLiteral("%1 is not a PKCS#12 file with a key and its certificate").arg(pfxPath);
+    }
+}
+
+Owned<X509> certificateOf(const Pkcs12Key& key)
+{
+    const std::vector<unsigned char> der = key.certificateDer();
+    const unsigned char* p = der.data();
+    return Owned<X509>(d2i_X509(nullptr, &p, static_cast<long>(der.size())));
+}
+
+bool signableKey(X509* cert)
+{
+    EVP_PKEY* key = X509_get0_pubkey(cert);
+    const bool ok = key && (EVP_PKEY_is_a(key, "RSA") || GmCrypto::hasSm2Key(cert));
+    ERR_clear_error();
+    return ok;
+}
+
+// A copy of the document in the same folder, signed there and renamed when done.
+bool stage(const QString& copyPath, QTemporaryFile& staged)
+{
+    QFile source(copyPath);
+    if (!source.open(QIODevice::ReadOnly) || !staged.open())
+        return false;
+    const QByteArray content = source.readAll();
+    const bool written = staged.write(content) == content.size() && staged.flush();
+    staged.close();
+    return written;
+}
+
+bool publish(QTemporaryFile& staged, const QString& target)
+{
+    if (QFile::exists(target) && !QFile::remove(target))
+        return false;
+    if (!staged.rename(target))
+        return false;
+    staged.setAutoRemove(false);
+    return true;
+}
+
+} // namespace
+
+QString PdfSigner::signedPath(const QString& copyPath)
+{
+    const QFileInfo info(copyPath);
+    return info.dir().filePath(QStringLiteral("temp") + info.fileName());
+}
+
+long PdfSigner::sign(const QString& copyPath, int page, QPointF point, const QString& pfxPath, const QString& pin,
+    const QString& picturePath, QString* error)
+{
+    if (copyPath.isEmpty() || pfxPath.isEmpty() || picturePath.isEmpty() || page < 0)
+        return fail(ErrorArgument, QStringLiteral("a document, a page, a PKCS#12 file and a picture are needed"), error);
+    Pkcs12Key key;
+    const Result opened = openKey(key, pfxPath, pin);
+    if (opened != Ok)
+        return fail(opened, keyMessage(opened, pfxPath), error);
+    Signing signing{key, certificateOf(key), {}};
+    if (!signing.cert || !signableKey(signing.cert.get()))
+        return fail(ErrorKey, QStringLiteral("only RSA and SM2 keys can sign"), error);
+    signing.name = commonName(signing.cert.get());
+
+    QTemporaryFile staged(QFileInfo(copyPath).dir().filePath(QStringLiteral("signing-XXXXXX.pdf")));
+    if (!stage(copyPath, staged))
+        return fail(ErrorFile, QStringLiteral("cannot copy %1 for signing").arg(copyPath), error);
+    const int certSize = i2d_X509(signing.cert.get(), nullptr);
+    const docuvane_pdf_signing callbacks{&signing, signing.name.constData(),
+        static_cast<size_t>(certSize + EVP_PKEY_get_size(X509_get0_pubkey(signing.cert.get()))) + kSignedDataOverhead,
+        signWithKey};
+    char message[512];
+    if (docuvane_pdf_sign(QFile::encodeName(staged.fileName()).constData(), page, static_cast<float>(point.x()),
+            static_cast<float>(point.y()), QFile::encodeName(picturePath).constData(), &callbacks, message,
+            sizeof message) != 0)
+        return fail(ErrorDocument, QString::fromUtf8(message), error);
+    if (!publish(staged, signedPath(copyPath)))
+        return fail(ErrorFile, QStringLiteral("cannot write %1").arg(signedPath(copyPath)), error);
+    return Ok;
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QPointF>
+#include <QString>
+
+// Signs a PDF with a seal picture and the key of a PKCS#12 file. The signed
+// document is the copy with an incremental update, written beside it under
+// the copy's file name with "temp" in front.
+class PdfSigner
+{
+public:
+    enum Result : long {
+        Ok = 0,
+        ErrorArgument = 1, // empty path, negative page
+        ErrorPin = 2, // the PIN does not open the PKCS#12 file
+        ErrorPfx = 3, // not a readable PKCS#12 file with a key and its certificate
+        ErrorKey = 4, // neither an RSA nor an SM2 key
+        ErrorFile = 5, // the copy cannot be read or the signed file cannot be written
+        ErrorDocument = 6 // the PDF cannot be signed: unreadable, page out of range, picture unreadable
+    };
+
+    // page is zero-based; point is the picture's centre in the page's image
+    // coordinates at scale 1 (points, y downwards). RSA keys sign with
+    // SHA-256, SM2 keys with SM3 and the GM identifier. Returns 0 on success;
+    // otherwise a non-zero code and a message in error (optional), and no
+    // signed file is written. The PIN is never logged.
+    static long sign(const QString& copyPath, int page, QPointF point, const QString& pfxPath, const QString& pin,
+        const QString& picturePath, QString* error);
+
+    // Where sign writes the signed document for copyPath.
+    static QString signedPath(const QString& copyPath);
+};
