@@ -320,6 +320,10 @@ void PassageMainWindow::onActionType(ActionType type)
     case ActionPrint:
         printPassage();
         break;
+    case ActionInsertSeal:
+        if (RdCenterWidget* tab = curCenterWidget())
+            tab->insertSeal();
+        break;
     case ActionSealSetting:
         slots_sealSetting();
         break;
@@ -377,8 +381,6 @@ RdCenterWidget* PassageMainWindow::findOpenDocument(const QString& filePath) con
 RdCenterWidget* PassageMainWindow::createCenterWidget(const QString& filePath, int docType)
 {
     setActionsEnabled(true);
-    // Signing arrives with the signing workflow.
-    setActionTypesEnabled({ActionInsertSeal}, false);
     m_docType = docType;
 
     auto* tab = new RdCenterWidget;

@@ -3,8 +3,11 @@
 #include "CT_SealData.h"
 #include "CertDetailInfo.h"
 #include "DocDataDelegate.h"
+#include "DocPageDelegate.h"
 #include "OFD.h"
+#include "RdAppSettings.h"
 #include "RdAttributeDialog.h"
+#include "RdDocScene.h"
 #include "RdDocView.h"
 #include "RdLeftToolWidget.h"
 #include "RdPkiDelegate.h"
@@ -13,6 +16,7 @@
 #include "RdSafeFile.h"
 #include "RdShowcertificationresults.h"
 #include "RdSignTipsWidget.h"
+#include "TempFolder.h"
 #include "ZipTool.h"
 #include "rd-pdf-document.h"
 
@@ -23,6 +27,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPrinter>
+#include <QSettings>
 #include <QTimer>
 
 namespace {
@@ -50,6 +55,7 @@ RdCenterWidget::RdCenterWidget(QWidget* parent)
     connect(m_docView, &RdDocView::sigZoomIn, this, &RdCenterWidget::sigZoomIn);
     connect(m_docView, &RdDocView::sigZoomOut, this, &RdCenterWidget::sigZoomOut);
     connect(m_docView, &RdDocView::sigSealDataWithNoRect, this, &RdCenterWidget::getSealDataWithNoRect);
+    connect(m_docView, &RdDocView::sigStampFinish, this, &RdCenterWidget::onStampFinish);
     m_docView->hide();
 
     m_tipsBar = new RdSignTipsWidget(this);
@@ -80,6 +86,8 @@ RdCenterWidget::RdCenterWidget(QWidget* parent)
 RdCenterWidget::~RdCenterWidget()
 {
     qDebug() << "RdCenterWidget::~RdCenterWidget";
+    m_pin.fill(QChar());
+    removeSealPicture();
     delete m_attributeDialog;
     delete m_resultDialog;
     delete m_docDelegate;
@@ -117,6 +125,8 @@ void RdCenterWidget::connectDelegate(DocDataDelegate* delegate)
 {
     delete m_docDelegate;
     m_docDelegate = delegate;
+    if (m_docDelegate)
+        connect(m_docDelegate, &DocDataDelegate::signals_SignOFDFinsh, this, &RdCenterWidget::onFinshSignOFD);
 }
 
 void RdCenterWidget::setDocument(const QSharedPointer<OFD>& document)
@@ -331,6 +341,108 @@ void RdCenterWidget::setCertPath(const QString& path)
 void RdCenterWidget::setSealPath(const QString& path)
 {
     m_sealPath = path;
+}
+
+void RdCenterWidget::insertSeal()
+{
+    if (m_certPath.isEmpty() || m_sealPath.isEmpty()) {
+        RdPrompt::instance()->warning(this, QStringLiteral("提示"), QStringLiteral("签名证书或印章数据不能为空！"));
+        emit sigCerEmpty();
+        return;
+    }
+    if (m_pin.isEmpty() && !askPin())
+        return;
+    if (DocPageDelegate::sealLogin(m_pin, m_sealPath, m_certPath)) {
+        m_pin.fill(QChar());
+        m_pin.clear();
+        return;
+    }
+    if (m_docDelegate) {
+        m_docDelegate->setCerDataPath(m_certPath);
+        m_docDelegate->setSealDataPath(m_sealPath);
+        m_docDelegate->setStampPin(m_pin);
+    }
+    const QString picture = sealPicture();
+    if (picture.isEmpty()) {
+        RdPrompt::instance()->warning(this, QStringLiteral("提示"), tr("The seal has no picture."));
+        return;
+    }
+    m_docView->startStamp(picture, currentPageSealCount());
+}
+
+// Asks for the PIN, pre-filled with the "Sign/defaultPin" setting; false
+// when the user cancelled or left it empty.
+bool RdCenterWidget::askPin()
+{
+    QString pin = QSettings(RdAppSettings::filePath(), QSettings::IniFormat).value("Sign/defaultPin").toString();
+    if (!RdPrompt::instance()->getPin(this, QStringLiteral("PIN码输入"), QStringLiteral("请输入证书PIN码"), pin))
+        return false;
+    if (pin.isEmpty()) {
+        RdPrompt::instance()->information(this, QStringLiteral("错误提示"), QStringLiteral("证书PIN码为空！"));
+        return false;
+    }
+    m_pin = pin;
+    pin.fill(QChar());
+    return true;
+}
+
+// The picture to place: a new PNG in the private temporary folder for an
+// ".esl" seal, the seal path itself for a picture file.
+QString RdCenterWidget::sealPicture()
+{
+    if (m_sealPath.lastIndexOf(QLatin1String(".esl")) < 0)
+        return m_sealPath;
+    removeSealPicture();
+    m_sealPicture = TCommon::TempFolder::createFile(QStringLiteral("seal-XXXXXX.png"));
+    if (m_sealPicture.isEmpty())
+        return QString();
+    return DocPageDelegate::getSealImagePath(m_sealPicture, m_sealPath);
+}
+
+void RdCenterWidget::removeSealPicture()
+{
+    if (!m_sealPicture.isEmpty())
+        QFile::remove(m_sealPicture);
+    m_sealPicture.clear();
+}
+
+void RdCenterWidget::onStampFinish(int index, QPointF pos)
+{
+    removeSealPicture();
+    if (!m_docDelegate) {
+        m_docView->docScene()->removePlacedSeal(index);
+        return;
+    }
+    const long result = m_docDelegate->stampFile(index, pos);
+    if (result == 0) {
+        m_modified = true;
+    } else {
+        qWarning() << "RdCenterWidget::onStampFinish" << "signing failed" << result;
+        m_docView->docScene()->removePlacedSeal(index);
+        RdPrompt::instance()->warning(this, QStringLiteral("提示"), tr("The seal could not be signed into the document."));
+    }
+    if (m_docType == 0)
+        emit signals_SignFinsh(m_docDelegate->getTempPath());
+}
+
+void RdCenterWidget::onFinshSignOFD(CT_SealData* sealData, int npageno)
+{
+    if (m_pageDelegates.isEmpty())
+        m_pageDelegates.append(new RdPkiDelegate);
+    RdPkiDelegate* delegate = getPageDelegate(npageno);
+    if (!delegate) {
+        qWarning() << "RdCenterWidget::onFinshSignOFD" << "no page" << npageno;
+        delete sealData;
+        return;
+    }
+    delegate->addSealData(sealData);
+    listRecord(delegate, sealData, npageno, delegate->getSealDataList().size() - 1, false);
+    if (m_allValid && sealData->certVerifyResult != 0)
+        m_allValid = false;
+    if (!m_anyModified)
+        m_anyModified = sealData->docModified;
+    m_hasSignatures = true;
+    updateSignTips();
 }
 
 bool RdCenterWidget::isModified() const

@@ -70,6 +70,9 @@ public:
     void selectPage(int page);
     void setCertPath(const QString& path);
     void setSealPath(const QString& path);
+    // "Insert seal": checks the signing material, asks for the PIN once per
+    // tab, logs in to the seal and starts placing the seal's picture.
+    void insertSeal();
 
     int pageCount() const { return m_pageCount; }
     int currentPage() const { return m_currentPage; }
@@ -97,6 +100,8 @@ signals:
     void sigZoomIn();
     void sigZoomOut();
     void sigCerEmpty();
+    // A placement on a PDF ended; the argument is the delegate's temporary path.
+    void signals_SignFinsh(QString qsFilePath);
     void sigGetCertDetail(QByteArray qbCert, int nLenCert);
 
 public slots:
@@ -109,6 +114,10 @@ public slots:
     void onSealClicked(int pageIndex, int sealIndex);
     void onItemClicked(SignaTriggerType type, int page, int index);
     void getSealDataWithNoRect(int pageIndex, QPointF qpoint);
+    // A seal was placed on page index at pos (page pixels): sign there.
+    void onStampFinish(int index, QPointF pos);
+    // An OFD signing ended with a new record; the tab takes it over.
+    void onFinshSignOFD(CT_SealData* sealData, int npageno);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -122,6 +131,9 @@ private:
     CT_SealData* findRecord(int page, int index, RdPkiDelegate** delegate = nullptr) const;
     void showProperties(CT_SealData* record, int tab);
     void showResult(CT_SealData* record);
+    bool askPin();
+    QString sealPicture();
+    void removeSealPicture();
 
     RdLeftToolWidget* m_leftPanel = nullptr;
     RdSignTipsWidget* m_tipsBar = nullptr;
@@ -141,6 +153,10 @@ private:
     DocDataDelegate* m_docDelegate = nullptr;
     QString m_sealPath;
     QString m_certPath;
+    // The PIN typed in this tab; forgotten when the seal login fails.
+    QString m_pin;
+    // The picture made from an ".esl" seal for the running placement.
+    QString m_sealPicture;
     QString m_documentPath;
     QString m_tempPath;
     QList<RdPkiDelegate*> m_pageDelegates;

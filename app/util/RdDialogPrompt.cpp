@@ -39,7 +39,7 @@ QMessageBox::StandardButton RdDialogPrompt::question(QWidget* parent, const QStr
 bool RdDialogPrompt::getPin(QWidget* parent, const QString& title, const QString& label, QString& pin)
 {
     bool accepted = false;
-    pin = QInputDialog::getText(parent, title, label, QLineEdit::Password, QString(), &accepted);
+    pin = QInputDialog::getText(parent, title, label, QLineEdit::Password, pin, &accepted);
     return accepted;
 }
 

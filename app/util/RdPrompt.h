@@ -23,7 +23,7 @@ public:
     virtual QMessageBox::StandardButton question(QWidget* parent, const QString& title, const QString& text,
                                                  QMessageBox::StandardButtons buttons,
                                                  QMessageBox::StandardButton defaultButton) = 0;
-    // Asks for a secret; returns false when the user cancelled.
+    // Asks for a secret, showing pin at first; returns false when the user cancelled.
     virtual bool getPin(QWidget* parent, const QString& title, const QString& label, QString& pin) = 0;
     // Empty when the user cancelled.
     virtual QString getOpenFileName(QWidget* parent, const QString& caption, const QString& filter) = 0;

@@ -1,18 +1,16 @@
 #include "DocDataDelegate.h"
 #include "DocPageDelegate.h"
-#include "OfdBuilder.h"
 #include "RdParseOfd.h"
 #include "RdPkiDelegate.h"
 #include "RdSealCollector.h"
+#include "SigningFixtures.h"
 #include "StampelFixtures.h"
 #include "UnitTool.h"
 
 #include "CT_SealData.h"
 #include "Lexifold.h"
 #include "Stampel.h"
-#include "StpSealAsn1.h"
 
-#include <QBuffer>
 #include <QCryptographicHash>
 #include <QDirIterator>
 #include <QImage>
@@ -23,66 +21,11 @@
 #include <memory>
 
 using namespace StampelFixtures;
-namespace Stp = StpSealAsn1;
+using namespace SigningFixtures;
 
 namespace {
 
-const QString kPin = QStringLiteral("123456");
 const QPointF kCentre(200.0, 300.0);
-
-QString pictureBase64()
-{
-    QImage image(80, 60, QImage::Format_ARGB32);
-    image.fill(qRgba(200, 0, 0, 255));
-    QBuffer png;
-    png.open(QIODevice::WriteOnly);
-    image.save(&png, "PNG");
-    return QString::fromLatin1(png.data().toBase64());
-}
-
-QByteArray sealInfoDer(const QString& sealPath)
-{
-    const QByteArray bytes = read(sealPath);
-    Stampel::SESeal* seal = nullptr;
-    EXPECT_TRUE(Stampel::DecodeSealData(reinterpret_cast<const unsigned char*>(bytes.constData()), bytes.size(), &seal));
-    QByteArray out;
-    const auto append = [](const void* chunk, size_t size, void* key) {
-        static_cast<QByteArray*>(key)->append(static_cast<const char*>(chunk), static_cast<int>(size));
-        return 0;
-    };
-    if (seal)
-        der_encode(&Stp::asn_DEF_StpSESSealInfo, &seal->esealInfo, append, &out);
-    Stampel::FreeSealData(seal);
-    return out;
-}
-
-// A 40 x 30 mm seal made and signed by the test signer, valid 2020 to 2044.
-QString writeSeal(const QString& folder)
-{
-    const QString cert = QString::fromLatin1(read(path("signer.der")).toBase64());
-    Stampel maker;
-    maker.InitSealParams();
-    maker.setSignInfo(cert, QStringLiteral("AAAA"));
-    EXPECT_EQ(maker.setHeaderParam("ES", 1, "NimbraTest"), 0);
-    EXPECT_EQ(maker.setSealInfo("ES-0001"), 0);
-    EXPECT_EQ(maker.setPropertyParam(1, QStringLiteral("测试印章"), "2020-09-03 07:03:20", "2020-09-03 07:03:20",
-                                     "2044-12-31 00:00:00"),
-              0);
-    EXPECT_EQ(maker.setPicParam("PNG", 30, 40, pictureBase64()), 0);
-    const QString unsignedSeal = folder + "/unsigned.esl";
-    EXPECT_EQ(maker.EncodederSESeal(unsignedSeal), 0);
-    write(folder + "/sealinfo.der", sealInfoDer(unsignedSeal));
-    EXPECT_EQ(run("openssl", {"pkcs12", "-in", path("signer-default.pfx"), "-nocerts", "-nodes", "-passin",
-                              "pass:" + kPin, "-out", folder + "/maker.key"}),
-              0);
-    EXPECT_EQ(run("openssl", {"dgst", "-sm3", "-sign", folder + "/maker.key", "-sigopt", "distid:1234567812345678",
-                              "-out", folder + "/maker.sig", folder + "/sealinfo.der"}),
-              0);
-    maker.setSignInfo(cert, QString::fromLatin1(read(folder + "/maker.sig").toBase64()));
-    const QString seal = folder + "/seal.esl";
-    EXPECT_EQ(maker.EncodederSESeal(seal), 0);
-    return seal;
-}
 
 // Every file below the folder with a digest of its bytes.
 QMap<QString, QString> snapshot(const QString& folder)
@@ -109,12 +52,7 @@ protected:
     {
         work = newFolder();
         seal = writeSeal(work);
-        OfdBuilder builder;
-        builder.addDocument({"<ofd:Layer ID=\"1\"/>", "<ofd:Layer ID=\"2\"/>"});
-        const QString package = work + "/unsigned.ofd";
-        ASSERT_TRUE(builder.write(package));
-        folder = work + "/unpacked";
-        ASSERT_TRUE(ZipTool::extractDir(package, folder).ok());
+        folder = writeUnpackedOfd(work);
         delegate.setTempPath(folder);
         useMaterial(path("signer-default.pfx"), seal, kPin);
         QObject::connect(&delegate, &DocDataDelegate::signals_SignOFDFinsh,

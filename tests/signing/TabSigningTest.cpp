@@ -1,0 +1,208 @@
+#include "DocDataDelegate.h"
+#include "RdAppSettings.h"
+#include "RdCenterWidget.h"
+#include "RdPkiDelegate.h"
+#include "RdPrompt.h"
+#include "SigningFixtures.h"
+#include "StampelFixtures.h"
+
+#include "CT_SealData.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QSettings>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+using namespace StampelFixtures;
+using namespace SigningFixtures;
+
+namespace {
+
+// Answers the PIN prompt with a fixed text and records what was shown.
+class ScriptedPrompt : public RdPrompt
+{
+public:
+    void information(QWidget*, const QString& title, const QString& text) override { shown << title + ": " + text; }
+    void warning(QWidget*, const QString& title, const QString& text) override { shown << title + ": " + text; }
+    QMessageBox::StandardButton question(QWidget*, const QString&, const QString&, QMessageBox::StandardButtons,
+                                         QMessageBox::StandardButton) override
+    {
+        return QMessageBox::Cancel;
+    }
+    bool getPin(QWidget*, const QString&, const QString&, QString& pin) override
+    {
+        offered << pin;
+        if (!accept)
+            return false;
+        if (!typed.isNull())
+            pin = typed;
+        return true;
+    }
+    QString getOpenFileName(QWidget*, const QString&, const QString&) override { return QString(); }
+    QString getSaveFileName(QWidget*, const QString&, const QString&, const QString&) override { return QString(); }
+    bool choosePrinter(QWidget*, QPrinter&) override { return false; }
+
+    bool accept = true;
+    // Null: accept the pre-filled text.
+    QString typed;
+    QStringList offered;
+    QStringList shown;
+};
+
+class TabSigning : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        static int argc = 1;
+        static char name[] = "signing_tab";
+        static char* argv[] = {name, nullptr};
+        if (!qApp)
+            new QApplication(argc, argv);
+    }
+
+    void SetUp() override
+    {
+        RdPrompt::setInstance(&prompt);
+        work = newFolder();
+        seal = writeSeal(work);
+        setDefaultPin(kPin);
+    }
+
+    void TearDown() override
+    {
+        RdPrompt::setInstance(nullptr);
+        QFile::remove(RdAppSettings::filePath());
+    }
+
+    static void setDefaultPin(const QString& pin)
+    {
+        QSettings settings(RdAppSettings::filePath(), QSettings::IniFormat);
+        if (pin.isNull())
+            settings.remove("Sign/defaultPin");
+        else
+            settings.setValue("Sign/defaultPin", pin);
+    }
+
+    // A tab on an unpacked two-page OFD with its delegate and the signing material.
+    void openOfd(RdCenterWidget& tab)
+    {
+        auto* delegate = new DocDataDelegate;
+        delegate->setTempPath(writeUnpackedOfd(work));
+        tab.connectDelegate(delegate);
+        tab.setDocType(1);
+        tab.loadPageSignatures(new RdPkiDelegate);
+        tab.loadPageSignatures(new RdPkiDelegate);
+        tab.setCertPath(path("signer-default.pfx"));
+        tab.setSealPath(seal);
+    }
+
+    ScriptedPrompt prompt;
+    TrustedTestRoot root;
+    QString work;
+    QString seal;
+};
+
+} // namespace
+
+TEST_F(TabSigning, MissingSigningMaterialAsksForIt)
+{
+    const struct
+    {
+        const char* name;
+        QString cert;
+        QString seal;
+    } kTests[] = {
+        {"no seal", path("signer-default.pfx"), QString()},
+        {"no certificate", QString(), "seal.esl"},
+    };
+    for (const auto& t : kTests) {
+        SCOPED_TRACE(t.name);
+        prompt.shown.clear();
+        RdCenterWidget tab;
+        tab.setCertPath(t.cert);
+        tab.setSealPath(t.seal);
+        QSignalSpy empty(&tab, &RdCenterWidget::sigCerEmpty);
+        tab.insertSeal();
+        EXPECT_EQ(empty.count(), 1);
+        EXPECT_EQ(prompt.shown, QStringList{QStringLiteral("提示: 签名证书或印章数据不能为空！")});
+        EXPECT_TRUE(prompt.offered.isEmpty());
+    }
+}
+
+TEST_F(TabSigning, PinIsAskedOncePerTabAndAgainAfterAFailedLogin)
+{
+    const QString kEmptyPin = QStringLiteral("错误提示: 证书PIN码为空！");
+    const struct
+    {
+        const char* name;
+        QString setting;
+        QString typed;
+        bool accept;
+        QStringList wantOffered;
+        QStringList wantShown;
+    } kTests[] = {
+        {"pre-filled from the setting, cached", kPin, QString(), true, {kPin}, {}},
+        {"no setting: empty field", QString(), kPin, true, {QString()}, {}},
+        {"wrong PIN: asked again", kPin, "000000", true, {kPin, kPin}, {}},
+        {"empty PIN", kPin, "", true, {kPin, kPin}, {kEmptyPin, kEmptyPin}},
+        {"cancelled", kPin, QString(), false, {kPin, kPin}, {}},
+    };
+    for (const auto& t : kTests) {
+        SCOPED_TRACE(t.name);
+        setDefaultPin(t.setting);
+        prompt.offered.clear();
+        prompt.shown.clear();
+        prompt.typed = t.typed;
+        prompt.accept = t.accept;
+        RdCenterWidget tab;
+        tab.setCertPath(path("signer-default.pfx"));
+        tab.setSealPath(seal);
+        tab.insertSeal();
+        tab.insertSeal();
+        EXPECT_EQ(prompt.offered, t.wantOffered);
+        EXPECT_EQ(prompt.shown, t.wantShown);
+    }
+    RdCenterWidget other;
+    other.setCertPath(path("signer-default.pfx"));
+    other.setSealPath(seal);
+    prompt.offered.clear();
+    prompt.typed = QString();
+    prompt.accept = true;
+    other.insertSeal();
+    EXPECT_EQ(prompt.offered.size(), 1);
+}
+
+TEST_F(TabSigning, PlacedSealIsSignedAndListed)
+{
+    RdCenterWidget tab;
+    openOfd(tab);
+    tab.insertSeal();
+    tab.onStampFinish(1, QPointF(200, 300));
+    EXPECT_TRUE(tab.isModified());
+    EXPECT_TRUE(prompt.shown.isEmpty());
+    ASSERT_EQ(tab.getPageDelegate(1)->getSealDataList().size(), 1);
+    EXPECT_TRUE(tab.getPageDelegate(0)->getSealDataList().isEmpty());
+    const CT_SealData* record = tab.getPageDelegate(1)->getSealDataList().first();
+    EXPECT_EQ(record->certVerifyResult, 0);
+    EXPECT_FALSE(record->docModified);
+    EXPECT_EQ(record->pageIndex, 1);
+}
+
+TEST_F(TabSigning, FailedSigningChangesNothing)
+{
+    RdCenterWidget tab;
+    openOfd(tab);
+    tab.insertSeal();
+    tab.docDelegate()->setStampPin("000000");
+    tab.onStampFinish(0, QPointF(200, 300));
+    EXPECT_FALSE(tab.isModified());
+    EXPECT_TRUE(tab.getPageDelegate(0)->getSealDataList().isEmpty());
+    EXPECT_EQ(prompt.shown.size(), 1);
+
+    RdCenterWidget noDelegate;
+    noDelegate.onStampFinish(0, QPointF(200, 300));
+    EXPECT_FALSE(noDelegate.isModified());
+}
