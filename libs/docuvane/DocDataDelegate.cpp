@@ -1,6 +1,8 @@
 #include "DocDataDelegate.h"
 
+#include "DocPageDelegate.h"
 #include "OfdSigner.h"
+#include "PdfSigner.h"
 
 #include "CT_SealData.h"
 #include "Lexifold.h"
@@ -8,6 +10,7 @@
 #include "UnitTool.h"
 
 #include <QDebug>
+#include <QFile>
 #include <QFileInfo>
 
 namespace {
@@ -94,10 +97,22 @@ void DocDataDelegate::setStampPin(const QString& pin)
 
 long DocDataDelegate::stampFile(int pageIndex, QPointF& point)
 {
-    if (QFileInfo(m_tempPath).isDir())
-        return stampOfd(pageIndex, point);
-    qWarning() << "DocDataDelegate::stampFile" << "PDF signing is not available";
-    return kNoPdfSigner;
+    return QFileInfo(m_tempPath).isDir() ? stampOfd(pageIndex, point) : stampPdf(pageIndex, point);
+}
+
+long DocDataDelegate::stampPdf(int pageIndex, const QPointF& point)
+{
+    const bool sealFile = m_sealPath.lastIndexOf(QLatin1String(".esl")) >= 0;
+    const QString picturePath = sealFile ? Stampel::CreateTempPath() : m_sealPath;
+    if (sealFile)
+        DocPageDelegate::getSealImagePath(picturePath, m_sealPath);
+    QString error;
+    const long result = PdfSigner::sign(m_tempPath, pageIndex, point, m_certPath, m_pin, picturePath, &error);
+    if (sealFile && !picturePath.isEmpty())
+        QFile::remove(picturePath);
+    if (result != 0)
+        qWarning() << "DocDataDelegate::stampFile" << "signing failed:" << error;
+    return result;
 }
 
 long DocDataDelegate::stampOfd(int pageIndex, const QPointF& point)

@@ -33,13 +33,11 @@ public:
     void setCerDataPath(const QString& path);
     void setSealDataPath(const QString& path);
     void setStampPin(const QString& pin);
-    // Seals page pageIndex (zero-based) at the point, in pixels of the page.
-    // 0 when the seal was written; an OFD then reports the new record with
-    // signals_SignOFDFinsh.
+    // Seals page pageIndex (zero-based) with its centre at the point, in
+    // pixels of the page. 0 when the seal was written; an OFD then reports
+    // the new record with signals_SignOFDFinsh, a PDF is written beside its
+    // copy (PdfSigner::signedPath).
     long stampFile(int pageIndex, QPointF& point);
-
-    // stampFile on a PDF: no signer is available.
-    static constexpr long kNoPdfSigner = -20;
 
 signals:
     // The receiver takes the record over.
@@ -47,6 +45,7 @@ signals:
 
 private:
     long stampOfd(int pageIndex, const QPointF& point);
+    long stampPdf(int pageIndex, const QPointF& point);
 
     Signatures* m_signatures = nullptr;
     // The list made by the first signing of a package that had none.

@@ -1,5 +1,6 @@
 #include "DocDataDelegate.h"
 #include "DocPageDelegate.h"
+#include "PdfSigner.h"
 #include "RdParseOfd.h"
 #include "RdPkiDelegate.h"
 #include "RdSealCollector.h"
@@ -201,13 +202,28 @@ TEST_F(OfdSigning, FailedSigningLeavesThePackageAsItWas)
     EXPECT_EQ(delegate.getSignatures(), nullptr);
 }
 
-TEST_F(OfdSigning, PdfSigningIsAClearFailure)
+TEST_F(OfdSigning, PdfCopyIsSignedBesideItWithTheSealPicture)
 {
+    write(work + "/page.txt", "%%MediaBox 0 0 595 842\n");
     const QString pdf = work + "/copy.pdf";
-    write(pdf, "%PDF-1.4\n");
+    ASSERT_EQ(run("mutool", {"create", "-o", pdf, work + "/page.txt"}), 0);
     delegate.setTempPath(pdf);
-    EXPECT_EQ(stamp(0), DocDataDelegate::kNoPdfSigner);
-    EXPECT_EQ(read(pdf), QByteArray("%PDF-1.4\n"));
+    const struct
+    {
+        const char* name;
+        QString pin;
+        long want;
+    } kTests[] = {
+        {"wrong PIN", "000000", PdfSigner::ErrorPin},
+        {"right PIN", kPin, PdfSigner::Ok},
+    };
+    for (const auto& t : kTests) {
+        SCOPED_TRACE(t.name);
+        delegate.setStampPin(t.pin);
+        EXPECT_EQ(stamp(0), t.want);
+        EXPECT_EQ(QFile::exists(PdfSigner::signedPath(pdf)), t.want == PdfSigner::Ok);
+    }
+    EXPECT_TRUE(records.empty());
 }
 
 TEST_F(OfdSigning, SealLoginAndPicture)
