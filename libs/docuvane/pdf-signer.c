@@ -18,16 +18,18 @@ typedef struct
 	const docuvane_pdf_signing *signing;
 } docuvane_signer;
 
+/* The signer lives within one call on one context: no lock guards its count. */
 static pdf_pkcs7_signer *
-keep_signer(fz_context *ctx, pdf_pkcs7_signer *signer)
+keep_signer(fz_context *ctx FZ_UNUSED, pdf_pkcs7_signer *signer)
 {
-	return fz_keep_imp(ctx, signer, &((docuvane_signer *)signer)->refs);
+	((docuvane_signer *)signer)->refs++;
+	return signer;
 }
 
 static void
 drop_signer(fz_context *ctx, pdf_pkcs7_signer *signer)
 {
-	if (fz_drop_imp(ctx, signer, &((docuvane_signer *)signer)->refs))
+	if (--((docuvane_signer *)signer)->refs == 0)
 		fz_free(ctx, signer);
 }
 
@@ -102,17 +104,34 @@ picture_rect(fz_image *image, float x, float y)
 	return fz_make_rect(x - w / 2, y - h / 2, x + w / 2, y + h / 2);
 }
 
-static fz_display_list *
-new_picture_list(fz_context *ctx, fz_image *image, fz_rect rect)
+/* The page's /Rotate: 0, 90, 180 or 270. */
+static int
+page_rotation(fz_context *ctx, pdf_page *page)
 {
-	fz_display_list *list = fz_new_display_list(ctx, rect);
+	int rotate = pdf_to_int(ctx, pdf_dict_get_inheritable(ctx, page->obj, PDF_NAME(Rotate))) % 360;
+	if (rotate < 0)
+		rotate += 360;
+	return rotate / 90 * 90;
+}
+
+/* The appearance turns with the page: the picture is drawn turned back by
+ * the page's rotation, in bounds of its turned size, so that it stands
+ * upright, filling rect, as the page is shown. */
+static fz_display_list *
+new_picture_list(fz_context *ctx, fz_image *image, fz_rect rect, int rotate)
+{
+	fz_matrix ctm = fz_scale(rect.x1 - rect.x0, rect.y1 - rect.y0);
+	fz_display_list *list;
 	fz_device *dev = NULL;
+	ctm = fz_concat(ctm, fz_translate(-(rect.x1 - rect.x0) / 2, -(rect.y1 - rect.y0) / 2));
+	ctm = fz_concat(ctm, fz_rotate(-rotate));
+	ctm = fz_concat(ctm, fz_translate((rect.x0 + rect.x1) / 2, (rect.y0 + rect.y1) / 2));
+	list = fz_new_display_list(ctx, fz_transform_rect(fz_unit_rect, ctm));
 	fz_var(dev);
 	fz_try(ctx)
 	{
 		dev = fz_new_list_device(ctx, list);
-		fz_fill_image(ctx, dev, image, fz_make_matrix(rect.x1 - rect.x0, 0, 0, rect.y1 - rect.y0, rect.x0, rect.y0),
-			1, fz_default_color_params);
+		fz_fill_image(ctx, dev, image, ctm, 1, fz_default_color_params);
 		fz_close_device(ctx, dev);
 	}
 	fz_always(ctx)
@@ -142,16 +161,17 @@ sign_page(fz_context *ctx, pdf_document *doc, pdf_page *page, float x, float y, 
 {
 	fz_image *image = NULL;
 	fz_display_list *list = NULL;
+	pdf_annot *widget = NULL;
 	char name[32];
 	fz_var(image);
 	fz_var(list);
+	fz_var(widget);
 	fz_try(ctx)
 	{
-		pdf_annot *widget;
 		fz_rect rect;
 		image = fz_new_image_from_file(ctx, picture_path);
 		rect = picture_rect(image, x, y);
-		list = new_picture_list(ctx, image, rect);
+		list = new_picture_list(ctx, image, rect, page_rotation(ctx, page));
 		unused_field_name(ctx, doc, name, sizeof name);
 		widget = pdf_create_signature_widget(ctx, page, name);
 		pdf_set_annot_rect(ctx, widget, rect);
@@ -159,6 +179,7 @@ sign_page(fz_context *ctx, pdf_document *doc, pdf_page *page, float x, float y, 
 	}
 	fz_always(ctx)
 	{
+		pdf_drop_annot(ctx, widget);
 		fz_drop_display_list(ctx, list);
 		fz_drop_image(ctx, image);
 	}

@@ -21,8 +21,12 @@ using PdfTest::Verified;
 
 const QString kPki = QString::fromStdString(kFixtures) + "/pki/";
 const QString kDocument = QString::fromStdString(kFixtures) + "/two-pages.pdf";
-constexpr double kPageHeight = 842;
-constexpr int kPictureSide = 120; // pixels at 96 dpi: 90 points
+const QString kRotated = QString::fromStdString(kFixtures) + "/rotated.pdf";
+// The seal picture: 160 x 120 pixels at 96 dpi, shown as 120 x 90 points.
+constexpr int kPictureWidth = 160;
+constexpr int kPictureHeight = 120;
+constexpr int kHalfWidth = 60; // points
+constexpr int kHalfHeight = 45;
 
 QByteArray readAll(const QString& path)
 {
@@ -30,16 +34,17 @@ QByteArray readAll(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// A red disc on a transparent square.
+// A red ellipse on a transparent rectangle, its top blue to show which way is up.
 QString writePicture(const QString& folder)
 {
-    QImage image(kPictureSide, kPictureSide, QImage::Format_ARGB32);
+    QImage image(kPictureWidth, kPictureHeight, QImage::Format_ARGB32);
     image.fill(Qt::transparent);
-    const int r = kPictureSide / 2;
-    for (int y = 0; y < kPictureSide; y++)
-        for (int x = 0; x < kPictureSide; x++)
-            if ((x - r) * (x - r) + (y - r) * (y - r) < r * r)
-                image.setPixel(x, y, qRgba(220, 0, 0, 255));
+    const double a = kPictureWidth / 2.0;
+    const double b = kPictureHeight / 2.0;
+    for (int y = 0; y < kPictureHeight; y++)
+        for (int x = 0; x < kPictureWidth; x++)
+            if ((x - a) * (x - a) / (a * a) + (y - b) * (y - b) / (b * b) < 1)
+                image.setPixel(x, y, y < kPictureHeight / 8 ? qRgba(0, 0, 220, 255) : qRgba(220, 0, 0, 255));
     image.setDotsPerMeterX(3780);
     image.setDotsPerMeterY(3780);
     const QString path = folder + "/seal.png";
@@ -69,19 +74,43 @@ protected:
     }
 
     // A fresh copy of the document, as a tab keeps one.
-    QString copyOf(const QString& name) const
+    QString copyOf(const QString& name, const QString& document = kDocument) const
     {
         const QString path = folder + "/" + name;
-        EXPECT_TRUE(QFile::copy(kDocument, path));
+        EXPECT_TRUE(QFile::copy(document, path));
         return path;
+    }
+
+    // The page as the viewer shows it at scale 1 (72 dpi), rendered by mutool.
+    QImage rendered(const QString& pdf, int page) const
+    {
+        const QString png = folder + "/page.png";
+        QProcess mutool;
+        mutool.start("mutool", { "draw", "-q", "-r", "72", "-o", png, pdf, QString::number(page + 1) });
+        EXPECT_TRUE(mutool.waitForFinished(60000));
+        QImage image(png);
+        QFile::remove(png);
+        return image;
     }
 
     QString folder;
     QString picture;
 };
 
+bool isSealRed(QRgb pixel)
+{
+    return qRed(pixel) > 200 && qGreen(pixel) < 60 && qBlue(pixel) < 60;
+}
+
+bool isSealBlue(QRgb pixel)
+{
+    return qBlue(pixel) > 200 && qRed(pixel) < 60 && qGreen(pixel) < 60;
+}
+
 struct SignCase {
     const char* name;
+    const char* copy; // the copy's file name
+    const QString& document;
     const char* pfx;
     int page;
     QPointF point;
@@ -89,21 +118,22 @@ struct SignCase {
 };
 
 const SignCase kSigned[] = {
-    { "RSA on the first page", "rsa-signer.p12", 0, { 200, 300 }, PDF_SIG_KIND_PKCS7 },
-    { "SM2 on the second page", "sm2-signer.p12", 1, { 400, 700 }, PDF_SIG_KIND_PKCS7_SM3 },
+    { "RSA on the first page", "first.pdf", kDocument, "rsa-signer.p12", 0, { 200, 300 }, PDF_SIG_KIND_PKCS7 },
+    { "SM2 on the second page", "second.pdf", kDocument, "sm2-signer.p12", 1, { 400, 700 }, PDF_SIG_KIND_PKCS7_SM3 },
+    { "RSA on a turned page", "turned.pdf", kRotated, "rsa-signer.p12", 0, { 600, 150 }, PDF_SIG_KIND_PKCS7 },
 };
 
 TEST_F(PdfSign, SignedCopyVerifies)
 {
     for (const SignCase& t : kSigned) {
         SCOPED_TRACE(t.name);
-        const QString copy = copyOf(QString(t.pfx) + ".pdf");
+        const QString copy = copyOf(t.copy, t.document);
         QString error;
         ASSERT_EQ(PdfSigner::sign(copy, t.page, t.point, kPki + t.pfx, "test", picture, &error), PdfSigner::Ok)
             << error.toStdString();
-        const QString signedCopy = folder + "/temp" + t.pfx + ".pdf";
+        const QString signedCopy = folder + "/temp" + t.copy;
         EXPECT_EQ(PdfSigner::signedPath(copy), signedCopy);
-        const QByteArray original = readAll(kDocument);
+        const QByteArray original = readAll(t.document);
         EXPECT_EQ(readAll(copy), original);
         EXPECT_TRUE(readAll(signedCopy).startsWith(original)) << "not an incremental update";
 
@@ -116,10 +146,18 @@ TEST_F(PdfSign, SignedCopyVerifies)
         EXPECT_EQ(r->signer_chain_result, 0);
         EXPECT_EQ(r->coverage_ok, 1);
         EXPECT_EQ(r->page, t.page);
-        EXPECT_NEAR(r->rect[2] - r->rect[0], 90, 0.01);
-        EXPECT_NEAR(r->rect[3] - r->rect[1], 90, 0.01);
-        EXPECT_NEAR((r->rect[0] + r->rect[2]) / 2, t.point.x(), 0.01);
-        EXPECT_NEAR((r->rect[1] + r->rect[3]) / 2, kPageHeight - t.point.y(), 0.01);
+
+        // The ellipse is centred on the click point of the page as shown, upright.
+        const QImage page = rendered(signedCopy, t.page);
+        const int x = static_cast<int>(t.point.x());
+        const int y = static_cast<int>(t.point.y());
+        for (const QPoint& inside : { QPoint(x, y), QPoint(x - kHalfWidth + 5, y), QPoint(x + kHalfWidth - 5, y),
+                 QPoint(x, y + kHalfHeight - 5) })
+            EXPECT_TRUE(isSealRed(page.pixel(inside))) << inside.x() << "," << inside.y();
+        EXPECT_TRUE(isSealBlue(page.pixel(x, y - kHalfHeight + 5)));
+        for (const QPoint& outside : { QPoint(x - kHalfWidth - 5, y), QPoint(x + kHalfWidth + 5, y),
+                 QPoint(x, y - kHalfHeight - 5), QPoint(x, y + kHalfHeight + 5) })
+            EXPECT_FALSE(isSealRed(page.pixel(outside))) << outside.x() << "," << outside.y();
     }
 }
 
