@@ -117,11 +117,10 @@ long DocDataDelegate::stampPdf(int pageIndex, const QPointF& point)
 
 long DocDataDelegate::stampOfd(int pageIndex, const QPointF& point)
 {
-    OfdSigner::Material material{m_certPath, m_sealPath, m_pin};
+    const OfdSigner::Material material{m_certPath, m_sealPath, m_pin};
     auto record = std::make_unique<CT_SealData>();
     OfdSigner::Signed signed_;
     const long result = OfdSigner(m_tempPath).sign(material, pageIndex, point, record.get(), signed_);
-    wipe(material.pin);
     if (result != 0) {
         qWarning() << "DocDataDelegate::stampFile" << "signing failed" << result;
         return result;

@@ -52,27 +52,6 @@ bool inside(const QString& folder, const QString& path)
     return path.startsWith(folder + QLatin1Char('/'));
 }
 
-// Every regular file of the package with the bytes it will hold once signed:
-// the signature list and the new signature folder are left out.
-using Contents = std::map<QString, QByteArray>;
-
-bool readPackage(const QString& root, const QString& signaturesPath, const QString& signFolder, Contents& files)
-{
-    QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        if (path == signaturesPath || inside(signFolder, path) || files.count(path))
-            continue;
-        QFile file(path);
-        if (it.fileInfo().isSymLink() || !file.open(QIODevice::ReadOnly)) {
-            qWarning() << "OfdSigner::sign" << "cannot digest" << path;
-            return false;
-        }
-        files[path] = file.readAll();
-    }
-    return true;
-}
-
 bool commit(QSaveFile& file, const QByteArray& bytes)
 {
     if (file.write(bytes) != bytes.size()) {
@@ -82,14 +61,20 @@ bool commit(QSaveFile& file, const QByteArray& bytes)
     return file.commit();
 }
 
+// Starts a file of the package: the declaration, the OFD namespace and the root element.
+void startFile(QXmlStreamWriter& xml, const QString& root)
+{
+    xml.setAutoFormatting(true);
+    xml.writeStartDocument();
+    xml.writeNamespace(kNamespace, QStringLiteral("ofd"));
+    xml.writeStartElement(kNamespace, root);
+}
+
 QByteArray signatureXml(const CT_SignedInfo& info)
 {
     QByteArray out;
     QXmlStreamWriter xml(&out);
-    xml.setAutoFormatting(true);
-    xml.writeStartDocument();
-    xml.writeNamespace(kNamespace, QStringLiteral("ofd"));
-    xml.writeStartElement(kNamespace, QStringLiteral("Signature"));
+    startFile(xml, QStringLiteral("Signature"));
     xml.writeStartElement(kNamespace, QStringLiteral("SignedInfo"));
     xml.writeEmptyElement(kNamespace, QStringLiteral("Provider"));
     xml.writeAttribute(QStringLiteral("ProviderName"), info.provider.providerName);
@@ -138,10 +123,7 @@ QByteArray signaturesXml(const QString& maxSignId, const QList<ListEntry>& entri
 {
     QByteArray out;
     QXmlStreamWriter xml(&out);
-    xml.setAutoFormatting(true);
-    xml.writeStartDocument();
-    xml.writeNamespace(kNamespace, QStringLiteral("ofd"));
-    xml.writeStartElement(kNamespace, QStringLiteral("Signatures"));
+    startFile(xml, QStringLiteral("Signatures"));
     xml.writeTextElement(kNamespace, QStringLiteral("MaxSignId"), maxSignId);
     for (const ListEntry& entry : entries) {
         xml.writeEmptyElement(kNamespace, QStringLiteral("Signature"));
@@ -206,6 +188,40 @@ private:
     bool m_done = false;
 };
 
+
+// The seal's size in millimetres; empty when the file is no seal.
+QSizeF sealSize(const QString& sealPath)
+{
+    CT_SealData fields;
+    const long read = Stampel().GetSealFilePath(sealPath, &fields);
+    if (!fields.picPath.isEmpty())
+        QFile::remove(fields.picPath);
+    return read == 0 ? QSizeF(fields.sealPicWidth, fields.sealPicHeigth) : QSizeF();
+}
+
+// What a signature describes before its value exists: provider, method,
+// time, a digest of every file and the seal's place on the page.
+void describe(CT_SignedInfo& info, const std::map<QString, QByteArray>& files, const QString& root, const QString& signatureXmlPath)
+{
+    info.provider = {QStringLiteral("NimbraTool"), QStringLiteral("1.0"), QStringLiteral("Lumvard")};
+    info.signatureMethod = QString::fromLatin1(kSm2WithSm3);
+    info.signatureDateTime = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddHHmmss'Z'"));
+    info.references.checkMethod = QString::fromLatin1(kCheckMethod);
+    for (const auto& file : files) {
+        CT_Reference reference;
+        reference.fileRef = ST_Loc::resolve(root, signatureXmlPath, rootLoc(root, file.first));
+        reference.checkValue = QString::fromLatin1(sm3Base64(file.second));
+        info.references.references.append(reference);
+    }
+    info.seal = ST_Loc::resolve(root, signatureXmlPath, QString::fromLatin1(kSealFile));
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QSaveFile file(path);
+    return file.open(QIODevice::WriteOnly) && commit(file, bytes);
+}
+
 } // namespace
 
 OfdSigner::OfdSigner(const QString& root)
@@ -216,103 +232,113 @@ OfdSigner::OfdSigner(const QString& root)
 long OfdSigner::sign(const Material& material, int pageIndex, const QPointF& centre, CT_SealData* record,
                      Signed& signed_)
 {
-    const QString ofdXmlPath = m_root + QStringLiteral("/OFD.xml");
-    OFDParser parser(ofdXmlPath);
+    OFDParser parser(m_root + QStringLiteral("/OFD.xml"));
     const std::unique_ptr<OFD> ofd = parser.takeData();
     const Document* document = ofd && !ofd->documents.empty() ? ofd->documents.front().get() : nullptr;
     if (!record || !document || pageIndex < 0 || pageIndex >= document->getPages().size()) {
         qWarning() << "OfdSigner::sign" << "no page" << pageIndex << parser.getError();
         return kBadDocument;
     }
-    const Signatures* existing = document->getSignatures();
-    const bool newList = !existing || existing->location.getPath().isEmpty();
-    const QString signaturesPath = newList
-        ? folderOf(document->location.getPath()) + QStringLiteral("/Signs/Signatures.xml")
-        : existing->location.getPath();
-    int id = nextSignId(existing);
-    while (QFileInfo::exists(folderOf(signaturesPath) + QStringLiteral("/Sign_%1").arg(id)))
-        ++id;
-    const QString signFolder = folderOf(signaturesPath) + QStringLiteral("/Sign_%1").arg(id);
-    Undo undo(firstMissing(signFolder));
-    if (!QDir().mkpath(signFolder))
+    const QSizeF size = sealSize(material.sealPath);
+    if (size.isEmpty()) {
+        qWarning() << "OfdSigner::sign" << "no seal in" << material.sealPath;
+        return -1;
+    }
+    Layout layout = layoutOf(*document);
+    Undo undo(firstMissing(layout.signFolder));
+    Contents files;
+    if (!QDir().mkpath(layout.signFolder) || !readPackage(layout, files))
         return kWriteFailed;
 
-    Contents files;
-    QByteArray newOfdXml;
-    if (newList) {
-        QFile ofdXml(ofdXmlPath);
-        newOfdXml = ofdXml.open(QIODevice::ReadOnly) ? withSignaturesLoc(ofdXml.readAll(), rootLoc(m_root, signaturesPath))
-                                                      : QByteArray();
-        if (newOfdXml.isEmpty())
-            return kBadDocument;
-        files[ofdXmlPath] = newOfdXml;
-    }
-    if (!readPackage(m_root, signaturesPath, signFolder, files))
-        return kBadDocument;
-
     auto signature = std::make_unique<Signature>();
+    const QString signatureXmlPath = layout.signFolder + QStringLiteral("/Signature.xml");
     CT_SignedInfo& info = *signature->signedInfo;
-    const QString signatureXmlPath = signFolder + QStringLiteral("/Signature.xml");
-    info.provider = {QStringLiteral("NimbraTool"), QStringLiteral("1.0"), QStringLiteral("Lumvard")};
-    info.signatureMethod = QString::fromLatin1(kSm2WithSm3);
-    info.signatureDateTime = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddHHmmss'Z'"));
-    info.references.checkMethod = QString::fromLatin1(kCheckMethod);
-    for (const auto& file : files) {
-        CT_Reference reference;
-        reference.fileRef = ST_Loc::resolve(m_root, signatureXmlPath, rootLoc(m_root, file.first));
-        reference.checkValue = QString::fromLatin1(sm3Base64(file.second));
-        info.references.references.append(reference);
-    }
-    info.seal = ST_Loc::resolve(m_root, signatureXmlPath, QString::fromLatin1(kSealFile));
+    describe(info, files, m_root, signatureXmlPath);
+    CT_SignedInfo::StampAnnot annot;
+    annot.id = QStringLiteral("1");
+    annot.pageRef = document->getPages().at(pageIndex)->getID();
+    annot.boundary = QRectF(centre / UnitTool::mmToPixelF(1.0) - QPointF(size.width() / 2, size.height() / 2), size);
+    info.stampAnnots.append(annot);
     signature->signedValue = ST_Loc::resolve(m_root, signatureXmlPath, QString::fromLatin1(kSignedValueFile));
+    if (!writeFile(signatureXmlPath, signatureXml(info)))
+        return kWriteFailed;
 
     Stampel stampel;
     stampel.setSealPathFile(material.sealPath);
     stampel.setSignCertPathFile(material.certPath);
     stampel.setPin(material.pin);
-    CT_SealData sealFields;
-    const long read = stampel.GetSealFilePath(material.sealPath, &sealFields);
-    if (!sealFields.picPath.isEmpty())
-        QFile::remove(sealFields.picPath);
-    if (read != 0 || sealFields.sealPicWidth <= 0 || sealFields.sealPicHeigth <= 0)
-        return -1;
-    const double pixelsPerMm = UnitTool::mmToPixelF(1.0);
-    const QSizeF size(sealFields.sealPicWidth, sealFields.sealPicHeigth);
-    CT_SignedInfo::StampAnnot annot;
-    annot.id = QStringLiteral("1");
-    annot.pageRef = document->getPages().at(pageIndex)->getID();
-    annot.boundary = QRectF(centre / pixelsPerMm - QPointF(size.width() / 2, size.height() / 2), size);
-    info.stampAnnots.append(annot);
-
-    QSaveFile signatureFile(signatureXmlPath);
-    if (!signatureFile.open(QIODevice::WriteOnly) || !commit(signatureFile, signatureXml(info)))
-        return kWriteFailed;
     const long result = stampel.SignDatas(signature->signedValue.getPath(), record);
     if (result != 0) {
         qWarning() << "OfdSigner::sign" << "SignDatas" << result;
         return result;
     }
+    signed_.id = QString::number(layout.id);
+    signed_.baseLoc = rootLoc(m_root, signatureXmlPath);
+    signed_.signaturesLoc = rootLoc(m_root, layout.signaturesPath);
+    if (!publish(layout, document->getSignatures(), signed_))
+        return kWriteFailed;
+    undo.done();
+    signed_.signature = std::move(signature);
+    return 0;
+}
 
+OfdSigner::Layout OfdSigner::layoutOf(const Document& document) const
+{
+    Layout layout;
+    const Signatures* existing = document.getSignatures();
+    layout.ofdXmlPath = m_root + QStringLiteral("/OFD.xml");
+    layout.newList = !existing || existing->location.getPath().isEmpty();
+    layout.signaturesPath = layout.newList
+        ? folderOf(document.location.getPath()) + QStringLiteral("/Signs/Signatures.xml")
+        : existing->location.getPath();
+    layout.id = nextSignId(existing);
+    while (QFileInfo::exists(folderOf(layout.signaturesPath) + QStringLiteral("/Sign_%1").arg(layout.id)))
+        ++layout.id;
+    layout.signFolder = folderOf(layout.signaturesPath) + QStringLiteral("/Sign_%1").arg(layout.id);
+    return layout;
+}
+
+// Every file of the package with the bytes it holds once signed (OFD.xml
+// naming a new signature list); the list and the new folder are left out.
+bool OfdSigner::readPackage(Layout& layout, Contents& files) const
+{
+    if (layout.newList) {
+        QFile ofdXml(layout.ofdXmlPath);
+        layout.newOfdXml = ofdXml.open(QIODevice::ReadOnly)
+            ? withSignaturesLoc(ofdXml.readAll(), rootLoc(m_root, layout.signaturesPath))
+            : QByteArray();
+        if (layout.newOfdXml.isEmpty())
+            return false;
+        files[layout.ofdXmlPath] = layout.newOfdXml;
+    }
+    QDirIterator it(m_root, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (path == layout.signaturesPath || inside(layout.signFolder, path) || files.count(path))
+            continue;
+        QFile file(path);
+        if (it.fileInfo().isSymLink() || !file.open(QIODevice::ReadOnly)) {
+            qWarning() << "OfdSigner::readPackage" << "cannot digest" << path;
+            return false;
+        }
+        files[path] = file.readAll();
+    }
+    return true;
+}
+
+// Puts the new signature list in place, then OFD.xml when it names a new list.
+bool OfdSigner::publish(const Layout& layout, const Signatures* existing, const Signed& signed_) const
+{
     QList<ListEntry> entries;
     if (existing) {
         for (const Signatures::Entry& entry : existing->entries)
             entries.append({entry.id, entry.type, entry.baseLoc.getLoc()});
     }
-    signed_.id = QString::number(id);
-    signed_.baseLoc = rootLoc(m_root, signatureXmlPath);
-    signed_.signaturesLoc = rootLoc(m_root, signaturesPath);
     entries.append({signed_.id, QStringLiteral("Seal"), signed_.baseLoc});
-    QSaveFile list(signaturesPath);
-    if (!list.open(QIODevice::WriteOnly) || !commit(list, signaturesXml(signed_.id, entries)))
-        return kWriteFailed;
-    if (newList) {
-        QSaveFile ofdXml(ofdXmlPath);
-        if (!ofdXml.open(QIODevice::WriteOnly) || !commit(ofdXml, newOfdXml)) {
-            QFile::remove(signaturesPath);
-            return kWriteFailed;
-        }
-    }
-    undo.done();
-    signed_.signature = std::move(signature);
-    return 0;
+    if (!writeFile(layout.signaturesPath, signaturesXml(signed_.id, entries)))
+        return false;
+    if (!layout.newList || writeFile(layout.ofdXmlPath, layout.newOfdXml))
+        return true;
+    QFile::remove(layout.signaturesPath);
+    return false;
 }

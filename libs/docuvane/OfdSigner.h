@@ -3,11 +3,16 @@
 #include <QPointF>
 #include <QString>
 
+#include <QByteArray>
+
+#include <map>
 #include <memory>
 
 class CT_SealData;
 class CT_SignedInfo;
+class Document;
 class Signature;
+class Signatures;
 
 // Writes one electronic seal into an unpacked OFD package: a new Sign_N
 // folder beside Signatures.xml with Signature.xml (SM3 digests of every file
@@ -46,5 +51,23 @@ public:
     long sign(const Material& material, int pageIndex, const QPointF& centre, CT_SealData* record, Signed& signed_);
 
 private:
+    using Contents = std::map<QString, QByteArray>;
+
+    // Where the new signature goes.
+    struct Layout
+    {
+        QString ofdXmlPath;
+        QString signaturesPath;
+        QString signFolder;
+        int id = 0;
+        // The package has no signature list yet: OFD.xml gets one.
+        bool newList = false;
+        QByteArray newOfdXml;
+    };
+
+    Layout layoutOf(const Document& document) const;
+    bool readPackage(Layout& layout, Contents& files) const;
+    bool publish(const Layout& layout, const Signatures* existing, const Signed& signed_) const;
+
     QString m_root;
 };
