@@ -144,6 +144,14 @@ new_picture_list(fz_context *ctx, fz_image *image, fz_rect rect, int rotate)
 	return list;
 }
 
+/* The engine gives a new signature field a /Lock of all fields; a seal is
+ * an approval signature and leaves room for the next seal. */
+static void
+unlock_fields(fz_context *ctx, pdf_annot *widget)
+{
+	pdf_dict_del(ctx, pdf_annot_obj(ctx, widget), PDF_NAME(Lock));
+}
+
 /* "Signature1", "Signature2", ...: the first name no field of the form has. */
 static void
 unused_field_name(fz_context *ctx, pdf_document *doc, char *name, size_t size)
@@ -174,6 +182,7 @@ sign_page(fz_context *ctx, pdf_document *doc, pdf_page *page, float x, float y, 
 		list = new_picture_list(ctx, image, rect, page_rotation(ctx, page));
 		unused_field_name(ctx, doc, name, sizeof name);
 		widget = pdf_create_signature_widget(ctx, page, name);
+		unlock_fields(ctx, widget);
 		pdf_set_annot_rect(ctx, widget, rect);
 		pdf_sign_signature_with_appearance(ctx, widget, signer, (int64_t)time(NULL), list);
 	}

@@ -161,6 +161,33 @@ TEST_F(PdfSign, SignedCopyVerifies)
     }
 }
 
+// The tab copies the signed file over its copy when saving; a second seal then
+// goes into a field of its own and leaves the first signature intact.
+TEST_F(PdfSign, SecondSignatureKeepsFirst)
+{
+    const QString copy = copyOf("twice.pdf");
+    QString error;
+    ASSERT_EQ(PdfSigner::sign(copy, 0, { 150, 200 }, kPki + "rsa-signer.p12", "test", picture, &error), PdfSigner::Ok)
+        << error.toStdString();
+    ASSERT_TRUE(QFile::remove(copy));
+    ASSERT_TRUE(QFile::rename(PdfSigner::signedPath(copy), copy));
+    ASSERT_EQ(PdfSigner::sign(copy, 1, { 300, 500 }, kPki + "sm2-signer.p12", "test", picture, &error), PdfSigner::Ok)
+        << error.toStdString();
+
+    Verified v(PdfSigner::signedPath(copy).toStdString());
+    ASSERT_EQ(v.rc, 0) << v.error;
+    ASSERT_EQ(v.count(), 2);
+    const pdf_signature_record* first = v.field("Signature1");
+    const pdf_signature_record* second = v.field("Signature2");
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->status, PDF_SIG_OK);
+    EXPECT_EQ(first->kind, PDF_SIG_KIND_PKCS7);
+    EXPECT_EQ(first->page, 0);
+    EXPECT_EQ(second->status, PDF_SIG_OK);
+    EXPECT_EQ(second->kind, PDF_SIG_KIND_PKCS7_SM3);
+    EXPECT_EQ(second->page, 1);
+}
+
 TEST_F(PdfSign, PdfsigTrustsRsaSignature)
 {
     const QString copy = copyOf("oracle.pdf");
