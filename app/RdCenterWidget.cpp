@@ -355,6 +355,8 @@ void RdCenterWidget::insertSeal()
     if (DocPageDelegate::sealLogin(m_pin, m_sealPath, m_certPath)) {
         m_pin.fill(QChar());
         m_pin.clear();
+        RdPrompt::instance()->warning(this, QStringLiteral("提示"),
+                                      tr("The PIN is wrong, or the certificate or the seal cannot be read."));
         return;
     }
     if (m_docDelegate) {

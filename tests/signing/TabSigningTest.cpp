@@ -135,6 +135,7 @@ TEST_F(TabSigning, MissingSigningMaterialAsksForIt)
 TEST_F(TabSigning, PinIsAskedOncePerTabAndAgainAfterAFailedLogin)
 {
     const QString kEmptyPin = QStringLiteral("错误提示: 证书PIN码为空！");
+    const QString kLoginFailed = QStringLiteral("提示: The PIN is wrong, or the certificate or the seal cannot be read.");
     const struct
     {
         const char* name;
@@ -146,7 +147,7 @@ TEST_F(TabSigning, PinIsAskedOncePerTabAndAgainAfterAFailedLogin)
     } kTests[] = {
         {"pre-filled from the setting, cached", kPin, QString(), true, {kPin}, {}},
         {"no setting: empty field", QString(), kPin, true, {QString()}, {}},
-        {"wrong PIN: asked again", kPin, "000000", true, {kPin, kPin}, {}},
+        {"wrong PIN: asked again", kPin, "000000", true, {kPin, kPin}, {kLoginFailed, kLoginFailed}},
         {"empty PIN", kPin, "", true, {kPin, kPin}, {kEmptyPin, kEmptyPin}},
         {"cancelled", kPin, QString(), false, {kPin, kPin}, {}},
     };
