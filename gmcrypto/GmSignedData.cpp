@@ -25,11 +25,11 @@ bool signAttributes(PKCS7_SIGNER_INFO* si, int contentType, const Bytes& digest,
         && ASN1_OCTET_STRING_set(si->enc_digest, signature.data(), static_cast<int>(signature.size())) == 1;
 }
 
-Bytes digestOf(const EVP_MD* md, const Bytes& data)
+Bytes digestOf(const EVP_MD* md, const unsigned char* data, size_t length)
 {
     Bytes digest(EVP_MAX_MD_SIZE);
     unsigned int len = 0;
-    if (EVP_Digest(data.data(), data.size(), digest.data(), &len, md, nullptr) != 1)
+    if (EVP_Digest(data, length, digest.data(), &len, md, nullptr) != 1)
         return {};
     digest.resize(len);
     return digest;
@@ -51,14 +51,6 @@ Bytes toGm(const Bytes& der)
         return {};
     OwnedBytes owner(out);
     return Bytes(out, out + outLen);
-}
-
-bool addChain(PKCS7* p7, STACK_OF(X509)* chain)
-{
-    for (int i = 0; i < sk_X509_num(chain); i++)
-        if (PKCS7_add_certificate(p7, sk_X509_value(chain, i)) != 1)
-            return false;
-    return true;
 }
 
 } // namespace
@@ -107,15 +99,15 @@ PKCS7_SIGNER_INFO* addAttributeSigner(PKCS7* p7, X509* cert, const EVP_MD* md, i
     return PKCS7_add_certificate(p7, cert) == 1 ? added : nullptr;
 }
 
-Bytes detachedSignedData(X509* cert, STACK_OF(X509)* chain, const Bytes& content, const AttributeSigner& sign)
+Bytes detachedSignedData(X509* cert, const unsigned char* content, size_t length, const AttributeSigner& sign)
 {
     const bool sm2 = hasSm2Key(cert);
     const EVP_MD* md = sm2 ? EVP_sm3() : EVP_sha256();
-    const Bytes digest = digestOf(md, content);
+    const Bytes digest = digestOf(md, content, length);
     Owned<PKCS7> p7(PKCS7_new());
     const bool built = p7 && !digest.empty() && PKCS7_set_type(p7.get(), NID_pkcs7_signed) == 1
         && PKCS7_content_new(p7.get(), NID_pkcs7_data) == 1 && PKCS7_set_detached(p7.get(), 1) == 1
-        && addAttributeSigner(p7.get(), cert, md, NID_pkcs7_data, digest, sign) && addChain(p7.get(), chain);
+        && addAttributeSigner(p7.get(), cert, md, NID_pkcs7_data, digest, sign);
     const Bytes der = built ? encode(p7.get()) : Bytes();
     ERR_clear_error();
     if (der.empty() || !sm2)

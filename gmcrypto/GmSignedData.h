@@ -31,9 +31,9 @@ PKCS7_SIGNER_INFO* addAttributeSigner(PKCS7* p7, X509* cert, const EVP_MD* md, i
 // True when the certificate's key is on the SM2 curve.
 bool hasSm2Key(X509* cert);
 
-// DER of a detached signed-data PKCS#7 over content with one signer: SM3
-// and GM content types for an SM2 certificate key, SHA-256 otherwise. The
-// chain certificates (optional) are carried too. Empty on failure.
-Bytes detachedSignedData(X509* cert, STACK_OF(X509)* chain, const Bytes& content, const AttributeSigner& sign);
+// DER of a detached signed-data PKCS#7 over the content bytes with one signer: SM3
+// and GM content types for an SM2 certificate key, SHA-256 otherwise.
+// Empty on failure.
+Bytes detachedSignedData(X509* cert, const unsigned char* content, size_t length, const AttributeSigner& sign);
 
 } // namespace GmCrypto

@@ -52,21 +52,21 @@ QByteArray commonName(X509* cert)
     return name;
 }
 
-Bytes signedData(const Signing& signing, const Bytes& content)
+Bytes signedData(const Signing& signing, const unsigned char* content, size_t length)
 {
     const GmCrypto::AttributeSigner signAttributes = [&signing](const Bytes& attributes) {
         Bytes signature;
         const CertoriaResult rc = signing.key.sign(attributes.data(), static_cast<long>(attributes.size()), signature);
         return rc == CERTORIA_OK ? signature : Bytes();
     };
-    return GmCrypto::detachedSignedData(signing.cert.get(), nullptr, content, signAttributes);
+    return GmCrypto::detachedSignedData(signing.cert.get(), content, length, signAttributes);
 }
 
 // Called from the engine's C code: no exception may leave it.
 size_t signWithKey(void* opaque, const unsigned char* data, size_t len, unsigned char* out, size_t outSize)
 {
     try {
-        const Bytes der = signedData(*static_cast<const Signing*>(opaque), Bytes(data, data + len));
+        const Bytes der = signedData(*static_cast<const Signing*>(opaque), data, len);
         if (der.empty() || der.size() > outSize)
             return 0;
         std::memcpy(out, der.data(), der.size());
