@@ -142,6 +142,38 @@ TEST_F(OfdSigning, SignedPackageReopensIntactAndTrusted)
     }
 }
 
+// Packages of other producers: existing seals keep their results and the new
+// one is listed after them on its page.
+TEST_F(OfdSigning, SignsPackagesOfOtherProducers)
+{
+    const struct
+    {
+        const char* name;
+        const char* file;
+    } kTests[] = {
+        {"one seal, PageRef by page ID", "ofd/999.ofd"},
+        {"Chinese folder names, no signatures", "ofd/chineseDir.ofd"},
+        {"two seals", "ofd/h.ofd"},
+    };
+    for (const auto& t : kTests) {
+        SCOPED_TRACE(t.name);
+        folder = newFolder();
+        ASSERT_TRUE(ZipTool::extractDir(corpusPath(t.file), folder).ok());
+        delegate.setTempPath(folder);
+        delegate.addSignatures(nullptr);
+        const QList<CT_SealData> before = reload().value(0);
+        ASSERT_EQ(stamp(0), 0);
+        const QList<CT_SealData> after = reload().value(0);
+        ASSERT_EQ(after.size(), before.size() + 1);
+        for (int k = 0; k < before.size(); ++k) {
+            EXPECT_EQ(after.at(k).docModified, before.at(k).docModified);
+            EXPECT_EQ(after.at(k).certVerifyResult, before.at(k).certVerifyResult);
+        }
+        EXPECT_EQ(after.last().certVerifyResult, 0);
+        EXPECT_FALSE(after.last().docModified);
+    }
+}
+
 TEST_F(OfdSigning, ChangesAfterSigningShowAsModified)
 {
     ASSERT_EQ(stamp(0), 0);
