@@ -82,7 +82,7 @@ QString writeUnpackedOfd(const QString& workFolder)
     builder.addDocument({"<ofd:Layer ID=\"1\"/>", "<ofd:Layer ID=\"2\"/>"});
     const QString package = workFolder + "/unsigned.ofd";
     EXPECT_TRUE(builder.write(package));
-    const QString folder = workFolder + "/unpacked";
+    const QString folder = newFolder();
     EXPECT_TRUE(ZipTool::extractDir(package, folder).ok());
     return folder;
 }

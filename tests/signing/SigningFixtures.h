@@ -12,7 +12,8 @@ extern const QString kPin;
 // written into the folder; its path.
 QString writeSeal(const QString& folder);
 
-// A new folder holding an unpacked two-page OFD package without signatures.
+// A new folder holding an unpacked two-page OFD package without signatures;
+// the package itself is written into workFolder.
 QString writeUnpackedOfd(const QString& workFolder);
 
 } // namespace SigningFixtures

@@ -1,6 +1,9 @@
 #include "DocDataDelegate.h"
 #include "RdAppSettings.h"
 #include "RdCenterWidget.h"
+#include "RdDocScene.h"
+#include "RdDocView.h"
+#include "RdPageItem.h"
 #include "RdPkiDelegate.h"
 #include "RdPrompt.h"
 #include "SigningFixtures.h"
@@ -12,6 +15,7 @@
 #include <QFile>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -176,33 +180,56 @@ TEST_F(TabSigning, PinIsAskedOncePerTabAndAgainAfterAFailedLogin)
     EXPECT_EQ(prompt.offered.size(), 1);
 }
 
-TEST_F(TabSigning, PlacedSealIsSignedAndListed)
+// A seal placed with a click on the page is signed into the package and
+// listed; a failed signing takes the placed seal away again.
+TEST_F(TabSigning, PlacedSealIsSignedOrTakenAway)
 {
-    RdCenterWidget tab;
-    openOfd(tab);
-    tab.insertSeal();
-    tab.onStampFinish(1, QPointF(200, 300));
-    EXPECT_TRUE(tab.isModified());
-    EXPECT_TRUE(prompt.shown.isEmpty());
-    ASSERT_EQ(tab.getPageDelegate(1)->getSealDataList().size(), 1);
-    EXPECT_TRUE(tab.getPageDelegate(0)->getSealDataList().isEmpty());
-    const CT_SealData* record = tab.getPageDelegate(1)->getSealDataList().first();
-    EXPECT_EQ(record->certVerifyResult, 0);
-    EXPECT_FALSE(record->docModified);
-    EXPECT_EQ(record->pageIndex, 1);
+    const struct
+    {
+        const char* name;
+        QString stampPin;
+        int wantSeals;
+    } kTests[] = {
+        {"signed", kPin, 1},
+        {"signing fails", "000000", 0},
+    };
+    for (const auto& t : kTests) {
+        SCOPED_TRACE(t.name);
+        prompt.shown.clear();
+        RdCenterWidget tab;
+        openOfd(tab);
+        const QSizeF pageSize(400, 600);
+        tab.addOfdPage(&pageSize, {});
+        tab.addOfdPage(&pageSize, {});
+        tab.resize(800, 600);
+        tab.show();
+        tab.showView();
+        QApplication::processEvents();
+        tab.insertSeal();
+        tab.docDelegate()->setStampPin(t.stampPin);
+        auto* view = tab.findChild<RdDocView*>();
+        ASSERT_NE(view, nullptr);
+        RdPageItem* page = view->docScene()->pageItem(0);
+        QSignalSpy finished(view, &RdDocView::sigStampFinish);
+        const QPoint at = view->mapFromScene(page->mapToScene(QPointF(200, 300)));
+        QTest::mousePress(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mouseRelease(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        ASSERT_TRUE(finished.wait(1000));
+        EXPECT_EQ(page->sealItems().size(), t.wantSeals);
+        EXPECT_EQ(tab.isModified(), t.wantSeals == 1);
+        EXPECT_EQ(tab.getPageDelegate(0)->getSealDataList().size(), t.wantSeals);
+        EXPECT_EQ(prompt.shown.size(), 1 - t.wantSeals);
+        if (t.wantSeals == 1) {
+            const CT_SealData* record = tab.getPageDelegate(0)->getSealDataList().first();
+            EXPECT_EQ(record->certVerifyResult, 0);
+            EXPECT_FALSE(record->docModified);
+            EXPECT_EQ(record->pageIndex, 0);
+        }
+    }
 }
 
-TEST_F(TabSigning, FailedSigningChangesNothing)
+TEST_F(TabSigning, PlacementWithoutDelegateWritesNothing)
 {
-    RdCenterWidget tab;
-    openOfd(tab);
-    tab.insertSeal();
-    tab.docDelegate()->setStampPin("000000");
-    tab.onStampFinish(0, QPointF(200, 300));
-    EXPECT_FALSE(tab.isModified());
-    EXPECT_TRUE(tab.getPageDelegate(0)->getSealDataList().isEmpty());
-    EXPECT_EQ(prompt.shown.size(), 1);
-
     RdCenterWidget noDelegate;
     noDelegate.onStampFinish(0, QPointF(200, 300));
     EXPECT_FALSE(noDelegate.isModified());
