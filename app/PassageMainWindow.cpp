@@ -559,6 +559,7 @@ void PassageMainWindow::openPDFFile(QString filePath)
     tab->setPdfDocument(ctx, doc);
     tab->setPageHeight(int(bounds.y1));
     connect(this, &PassageMainWindow::signals_changezoom, tab, &RdCenterWidget::pagechangezoom);
+    connect(tab, &RdCenterWidget::signals_SignFinsh, this, &PassageMainWindow::onReLoadDocSignInfo);
     tab->setPageCount(count);
     m_pageTool->setPageCount(count);
     m_pageTool->setCurrentPage(tab->currentPage());
@@ -572,6 +573,29 @@ void PassageMainWindow::openPDFFile(QString filePath)
     rd_pdf_clear_info(ctx, &info);
 }
 
+// The seal record of one verified signature on a page, without its time.
+CT_SealData* PassageMainWindow::newPdfSealRecord(const pdf_signature_record* record, int page)
+{
+    const bool gmSeal = isGmSealKind(record->kind);
+    auto* seal = new CT_SealData;
+    seal->sealX = record->rect[0];
+    seal->sealY = record->rect[1];
+    seal->sealPicWidth = int(record->rect[2]);
+    seal->sealPicHeigth = int(record->rect[3]);
+    seal->setSealName(QString::fromUtf8(record->field_name, qstrnlen(record->field_name, sizeof record->field_name)));
+    // A signature whose byte ranges leave part of its revision uncovered
+    // does not vouch for the document.
+    seal->docModified = record->status != 0 || !record->coverage_ok;
+    seal->certVerifyResult = gmSeal ? record->gm_signer_chain_result : record->signer_chain_result;
+    qDebug() << "PassageMainWindow::GetPDFSealsData" << "--------------sign_cert result:------------"
+             << seal->certVerifyResult;
+    seal->docFormat = 1;
+    seal->pageIndex = page;
+    seal->setSignAlgorithm(QString::fromLocal8Bit(record->algorithm, qstrnlen(record->algorithm, sizeof record->algorithm)).trimmed());
+    seal->setSignCert(textUpToNul(gmSeal ? record->gm_signer_chain_pem : record->signer_chain_pem));
+    return seal;
+}
+
 void PassageMainWindow::GetPDFSealsData(RdPkiDelegate* pkiDelegate, pdf_info info, int npageno)
 {
     for (const pdf_signature_record* record = info.head; record; record = record->next) {
@@ -580,25 +604,9 @@ void PassageMainWindow::GetPDFSealsData(RdPkiDelegate* pkiDelegate, pdf_info inf
         const int page = record->page < 0 ? 0 : record->page;
         if (page != npageno)
             continue;
-        const bool gmSeal = isGmSealKind(record->kind);
-        auto* seal = new CT_SealData;
-        seal->sealX = record->rect[0];
-        seal->sealY = record->rect[1];
-        seal->sealPicWidth = int(record->rect[2]);
-        seal->sealPicHeigth = int(record->rect[3]);
-        seal->setSealName(QString::fromUtf8(record->field_name, qstrnlen(record->field_name, sizeof record->field_name)));
+        CT_SealData* seal = newPdfSealRecord(record, page);
         seal->certifyFlag = record->certified;
-        // A signature whose byte ranges leave part of its revision uncovered
-        // does not vouch for the document.
-        seal->docModified = record->status != 0 || !record->coverage_ok;
-        seal->certVerifyResult = gmSeal ? record->gm_signer_chain_result : record->signer_chain_result;
-        qDebug() << "PassageMainWindow::GetPDFSealsData" << "--------------sign_cert result:------------"
-                 << seal->certVerifyResult;
         seal->ltvEnabled = record->ltv;
-        seal->docFormat = 1;
-        seal->pageIndex = page;
-        seal->setSignAlgorithm(QString::fromLocal8Bit(record->algorithm, qstrnlen(record->algorithm, sizeof record->algorithm)).trimmed());
-        seal->setSignCert(textUpToNul(gmSeal ? record->gm_signer_chain_pem : record->signer_chain_pem));
         if (record->ts_time > 0) {
             seal->setSignTime(timeText(record->ts_time));
             seal->hasTsa = true;
@@ -608,6 +616,39 @@ void PassageMainWindow::GetPDFSealsData(RdPkiDelegate* pkiDelegate, pdf_info inf
         }
         pkiDelegate->addSealData(seal);
     }
+}
+
+void PassageMainWindow::onReLoadDocSignInfo(QString)
+{
+    RdCenterWidget* tab = curCenterWidget();
+    if (!tab)
+        return;
+    const QString copy = tab->tempPath();
+    const int slash = copy.lastIndexOf('/');
+    const QByteArray signedPath = (copy.left(slash + 1) + "temp" + copy.mid(slash + 1)).toUtf8();
+    pdf_info info;
+    char message[256] = {};
+    if (rd_pdf_verify(tab->pdfContext(), signedPath.constData(), &info, message, sizeof message) != 0)
+        qWarning() << "PassageMainWindow::onReLoadDocSignInfo" << "cannot verify the signed copy:" << message;
+    else
+        updatePDFSignSealData(tab, info, tab->currentPage());
+    rd_pdf_clear_info(tab->pdfContext(), &info);
+}
+
+void PassageMainWindow::updatePDFSignSealData(RdCenterWidget* centerWidget, pdf_info info, int npageno)
+{
+    const pdf_signature_record* newest = info.head;
+    if (!newest)
+        return;
+    while (newest->next)
+        newest = newest->next;
+    RdPkiDelegate* delegate = centerWidget->getPageDelegate(npageno);
+    if (!delegate)
+        delegate = new RdPkiDelegate;
+    CT_SealData* seal = newPdfSealRecord(newest, npageno);
+    seal->setSignTime(timeText(newest->sign_time));
+    delegate->addSealData(seal);
+    centerWidget->addPdfSignature(delegate);
 }
 
 void PassageMainWindow::setDefaultSealPaths()

@@ -75,6 +75,8 @@ public slots:
     void closePassageRequest(int index);
     RdCenterWidget* curCenterWidget();
     void GetPDFSealsData(RdPkiDelegate* pkiDelegate, pdf_info info, int npageno);
+    void updatePDFSignSealData(RdCenterWidget* centerWidget, pdf_info info, int npageno);
+    void onReLoadDocSignInfo(QString qsFilePath);
     QString CreateTempFile(QString filePath);
     void openPDFFile(QString filePath);
     void slots_sealSetting();
@@ -108,6 +110,7 @@ private:
     void createToolBarItems(const QStringList& texts, const QStringList& iconKeys,
                             const QList<ActionType>& types, QToolBar* toolBar);
     void initStyle();
+    static CT_SealData* newPdfSealRecord(const pdf_signature_record* record, int page);
     void postUsageRecord();
     void showUpdateDialog();
     void openOfdFile(const QString& filePath);

@@ -224,6 +224,22 @@ void RdCenterWidget::loadPageSignatures(RdPkiDelegate* delegate)
         m_tipsSeal = records.first();
 }
 
+void RdCenterWidget::addPdfSignature(RdPkiDelegate* delegate)
+{
+    if (!m_pageDelegates.contains(delegate))
+        m_pageDelegates.append(delegate);
+    const QList<CT_SealData*> records = delegate->getSealDataList();
+    if (records.isEmpty())
+        return;
+    CT_SealData* record = records.last();
+    // The placement already drew the seal on the page.
+    listRecord(delegate, record, record->pageIndex, currentPageSealCount() - 1, false);
+    foldIntoSummary(record);
+    m_hasSignatures = true;
+    updateSignTips();
+    m_leftPanel->onThumbChecked(0);
+}
+
 void RdCenterWidget::listRecord(RdPkiDelegate* delegate, CT_SealData* record, int page, int index, bool draw)
 {
     CertDetailInfo details;

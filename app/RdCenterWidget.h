@@ -61,6 +61,9 @@ public:
     static QImage renderPdfPage(fz_context* context, fz_document* document, int page, double scale, QString* error);
     // Takes the page's seal list over.
     void loadPageSignatures(RdPkiDelegate* delegate);
+    // Lists the newest record of a page's seal list after a PDF was signed;
+    // a list the tab did not have is taken over.
+    void addPdfSignature(RdPkiDelegate* delegate);
     void setLoadProgress(double percent);
     void showView();
     RdPkiDelegate* getPageDelegate(int page) const;

@@ -182,6 +182,28 @@ private slots:
         QCOMPARE(saved.readAll(), QByteArray("%PDF-1.7 signed"));
     }
 
+    void newestSignatureListedAfterSigning()
+    {
+        QTemporaryDir dir;
+        const QString document = dir.filePath("doc.pdf");
+        QVERIFY(QFile::copy(kPdf + "sig-no-signed-attrs.pdf", document));
+        PassageMainWindow window;
+        window.openFile(document);
+        RdCenterWidget* tab = window.curCenterWidget();
+        QVERIFY(tab);
+        const int before = allRecords(tab).size();
+
+        // What signing writes beside the copy: here a document with two signatures.
+        const QString copy = tab->tempPath();
+        QVERIFY(QFile::copy(kPdf + "minimal-signed-twice-both-created.pdf",
+                            QFileInfo(copy).path() + "/temp" + QFileInfo(copy).fileName()));
+        window.onReLoadDocSignInfo(QString());
+        const QList<CT_SealData*> after = allRecords(tab);
+        QCOMPARE(after.size(), before + 1);
+        QCOMPARE(after.last()->pageIndex, tab->currentPage());
+        QCOMPARE(after.last()->docFormat, 1);
+    }
+
     void saveAsCopiesThePdf()
     {
         FakePrompt prompt;
