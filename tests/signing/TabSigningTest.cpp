@@ -1,4 +1,5 @@
 #include "DocDataDelegate.h"
+#include "PassageMainWindow.h"
 #include "RdAppSettings.h"
 #include "RdCenterWidget.h"
 #include "RdDocScene.h"
@@ -6,6 +7,7 @@
 #include "RdPageItem.h"
 #include "RdPkiDelegate.h"
 #include "RdPrompt.h"
+#include "RdSignTipsWidget.h"
 #include "SigningFixtures.h"
 #include "StampelFixtures.h"
 
@@ -13,6 +15,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QLabel>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
@@ -233,4 +236,44 @@ TEST_F(TabSigning, PlacementWithoutDelegateWritesNothing)
     RdCenterWidget noDelegate;
     noDelegate.onStampFinish(0, QPointF(200, 300));
     EXPECT_FALSE(noDelegate.isModified());
+}
+
+// A document signed in a tab, saved, and opened again in the window shows as
+// signed and valid while the test root is trusted.
+TEST_F(TabSigning, SignedDocumentOpensAsValid)
+{
+    const QString document = work + "/signed.ofd";
+    {
+        RdCenterWidget tab;
+        openOfd(tab);
+        tab.setDocumentPath(document);
+        tab.setTempPath(tab.docDelegate()->getTempPath());
+        const QSizeF pageSize(400, 600);
+        tab.addOfdPage(&pageSize, {});
+        tab.addOfdPage(&pageSize, {});
+        tab.resize(800, 600);
+        tab.show();
+        tab.showView();
+        QApplication::processEvents();
+        tab.insertSeal();
+        auto* view = tab.findChild<RdDocView*>();
+        QSignalSpy finished(view, &RdDocView::sigStampFinish);
+        const QPoint at = view->mapFromScene(view->docScene()->pageItem(1)->mapToScene(QPointF(200, 300)));
+        QTest::mousePress(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mouseRelease(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        ASSERT_TRUE(finished.wait(1000));
+        ASSERT_TRUE(tab.isModified());
+        ASSERT_TRUE(tab.saveDocument());
+    }
+    PassageMainWindow window;
+    window.openFile(document);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        RdCenterWidget* tab = window.curCenterWidget();
+        return tab && !tab->findChild<RdSignTipsWidget*>()->findChild<QLabel*>()->text().isEmpty();
+    }, 30000));
+    RdCenterWidget* tab = window.curCenterWidget();
+    EXPECT_EQ(tab->findChild<RdSignTipsWidget*>()->findChild<QLabel*>()->text(),
+              QString("Signed and all signatures are valid"));
+    ASSERT_EQ(tab->getPageDelegate(1)->getSealDataList().size(), 1);
+    EXPECT_EQ(tab->getPageDelegate(1)->getSealDataList().first()->certVerifyResult, 0);
 }
