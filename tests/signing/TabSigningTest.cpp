@@ -106,6 +106,30 @@ protected:
         tab.setSealPath(seal);
     }
 
+    // Two pages in the view, shown as the window shows a loaded document.
+    static void showPages(RdCenterWidget& tab)
+    {
+        const QSizeF pageSize(400, 600);
+        tab.addOfdPage(&pageSize, {});
+        tab.addOfdPage(&pageSize, {});
+        tab.resize(800, 600);
+        tab.show();
+        tab.showView();
+        QApplication::processEvents();
+    }
+
+    // A left click in the middle of a page in placing mode; true once the
+    // view reported the placement.
+    static bool clickOnPage(RdCenterWidget& tab, int page)
+    {
+        auto* view = tab.findChild<RdDocView*>();
+        QSignalSpy finished(view, &RdDocView::sigStampFinish);
+        const QPoint at = view->mapFromScene(view->docScene()->pageItem(page)->mapToScene(QPointF(200, 300)));
+        QTest::mousePress(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mouseRelease(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        return finished.wait(1000);
+    }
+
     ScriptedPrompt prompt;
     TrustedTestRoot root;
     QString work;
@@ -201,23 +225,11 @@ TEST_F(TabSigning, PlacedSealIsSignedOrTakenAway)
         prompt.shown.clear();
         RdCenterWidget tab;
         openOfd(tab);
-        const QSizeF pageSize(400, 600);
-        tab.addOfdPage(&pageSize, {});
-        tab.addOfdPage(&pageSize, {});
-        tab.resize(800, 600);
-        tab.show();
-        tab.showView();
-        QApplication::processEvents();
+        showPages(tab);
         tab.insertSeal();
         tab.docDelegate()->setStampPin(t.stampPin);
-        auto* view = tab.findChild<RdDocView*>();
-        ASSERT_NE(view, nullptr);
-        RdPageItem* page = view->docScene()->pageItem(0);
-        QSignalSpy finished(view, &RdDocView::sigStampFinish);
-        const QPoint at = view->mapFromScene(page->mapToScene(QPointF(200, 300)));
-        QTest::mousePress(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
-        QTest::mouseRelease(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
-        ASSERT_TRUE(finished.wait(1000));
+        ASSERT_TRUE(clickOnPage(tab, 0));
+        RdPageItem* page = tab.findChild<RdDocView*>()->docScene()->pageItem(0);
         EXPECT_EQ(page->sealItems().size(), t.wantSeals);
         EXPECT_EQ(tab.isModified(), t.wantSeals == 1);
         EXPECT_EQ(tab.getPageDelegate(0)->getSealDataList().size(), t.wantSeals);
@@ -248,20 +260,9 @@ TEST_F(TabSigning, SignedDocumentOpensAsValid)
         openOfd(tab);
         tab.setDocumentPath(document);
         tab.setTempPath(tab.docDelegate()->getTempPath());
-        const QSizeF pageSize(400, 600);
-        tab.addOfdPage(&pageSize, {});
-        tab.addOfdPage(&pageSize, {});
-        tab.resize(800, 600);
-        tab.show();
-        tab.showView();
-        QApplication::processEvents();
+        showPages(tab);
         tab.insertSeal();
-        auto* view = tab.findChild<RdDocView*>();
-        QSignalSpy finished(view, &RdDocView::sigStampFinish);
-        const QPoint at = view->mapFromScene(view->docScene()->pageItem(1)->mapToScene(QPointF(200, 300)));
-        QTest::mousePress(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
-        QTest::mouseRelease(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
-        ASSERT_TRUE(finished.wait(1000));
+        ASSERT_TRUE(clickOnPage(tab, 1));
         ASSERT_TRUE(tab.isModified());
         ASSERT_TRUE(tab.saveDocument());
     }
