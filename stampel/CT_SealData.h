@@ -72,6 +72,12 @@ public:
     CT_SignedInfo* signedInfo = nullptr;
     bool docModified = false;
     int certVerifyResult = 0;
+    // The signature could not be verified at all (contents not decodable,
+    // algorithm or digest method unsupported, no signer certificate, a file
+    // that cannot be judged): neither intact nor modified. The reason is a
+    // short English text for the log and the dialogs.
+    bool unverifiable = false;
+    QString unverifiedReason;
     double sealX = 0.0;
     double sealY = 0.0;
     QString signTime;
