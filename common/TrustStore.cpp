@@ -10,7 +10,11 @@
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 
+#include <sys/stat.h>
+
+#include <atomic>
 #include <memory>
+#include <mutex>
 
 namespace TCommon {
 
@@ -46,6 +50,29 @@ int addFile(X509_STORE* store, const QString& path)
     ERR_clear_error();
     return added;
 }
+
+QByteArray timeText(const timespec& time)
+{
+    return QByteArray::number(qlonglong(time.tv_sec)) + '.' + QByteArray::number(qlonglong(time.tv_nsec));
+}
+
+// What the roots folder holds: every file's name, inode, size and times, so
+// that a root replaced in place counts as a change too.
+QByteArray folderStamp(const QStringList& files)
+{
+    QByteArray stamp;
+    for (const QString& file : files) {
+        const QByteArray name = QFile::encodeName(file);
+        struct stat info = {};
+        if (::stat(name.constData(), &info) != 0)
+            continue;
+        stamp += name + ' ' + QByteArray::number(qulonglong(info.st_ino)) + ' ' + QByteArray::number(qlonglong(info.st_size))
+            + ' ' + timeText(info.st_mtim) + ' ' + timeText(info.st_ctim) + '\n';
+    }
+    return stamp;
+}
+
+std::atomic_int g_sharedBuilds{0};
 
 } // namespace
 
@@ -88,6 +115,31 @@ X509_STORE* TrustStore::newStore()
             qWarning() << "TrustStore::newStore" << "no certificate read from" << file;
     }
     return store;
+}
+
+X509_STORE* TrustStore::shared()
+{
+    static std::mutex mutex;
+    static X509_STORE* store = nullptr;
+    static QByteArray storeStamp;
+    const QStringList files = userRootFiles();
+    const QByteArray stamp = folderStamp(files);
+    const std::lock_guard<std::mutex> lock(mutex);
+    if (!store || stamp != storeStamp) {
+        X509_STORE_free(store);
+        store = newStore();
+        storeStamp = stamp;
+        ++g_sharedBuilds;
+        qDebug() << "TrustStore::shared" << "trust store built with" << files.size() << "trusted roots files";
+    }
+    if (!store || X509_STORE_up_ref(store) != 1)
+        return nullptr;
+    return store;
+}
+
+int TrustStore::sharedBuilds()
+{
+    return g_sharedBuilds;
 }
 
 } // namespace TCommon

@@ -24,6 +24,14 @@ public:
     // X509_STORE_free. Null only when OpenSSL cannot allocate one.
     static X509_STORE* newStore();
 
+    // A reference (X509_STORE_free) to the one store every verification of
+    // this module shares; built on first use and again only when the folder
+    // of trusted roots changes. Nobody changes it: time, purpose, CRLs and
+    // callbacks go on each X509_STORE_CTX. Null when it cannot be built.
+    static X509_STORE* shared();
+    // How many times shared() has built its store.
+    static int sharedBuilds();
+
     // The PEM or DER certificate files of the per-user folder.
     static QStringList userRootFiles();
 };

@@ -156,7 +156,7 @@ int VerifyCertValidity(const unsigned char* der, long length)
     Owned<X509> certificate = decodeCertificate(der, length);
     if (!certificate)
         return CERTORIA_ERR_CERTIFICATE;
-    Owned<X509_STORE> anchors(TCommon::TrustStore::newStore());
+    Owned<X509_STORE> anchors(TCommon::TrustStore::shared());
     if (!anchors)
         return CERTORIA_ERR_CRYPTO;
     const int result = gm_verify_chain(anchors.get(), certificate.get(), nullptr, std::time(nullptr));

@@ -6,6 +6,7 @@
 #include "RdSealCollector.h"
 #include "SigningFixtures.h"
 #include "StampelFixtures.h"
+#include "TrustStore.h"
 #include "UnitTool.h"
 
 #include "CT_SealData.h"
@@ -140,6 +141,40 @@ TEST_F(OfdSigning, SignedPackageReopensIntactAndTrusted)
         EXPECT_NEAR(record.sealX, kCentre.x() - UnitTool::mmToPixelF(20), 0.01);
         EXPECT_NEAR(record.sealY, kCentre.y() - UnitTool::mmToPixelF(15), 0.01);
     }
+}
+
+namespace {
+
+int g_storeBuilds = 0;
+
+void countStoreBuilds(QtMsgType, const QMessageLogContext&, const QString& message)
+{
+    g_storeBuilds += message.startsWith(QLatin1String("TrustStore::shared"));
+}
+
+} // namespace
+
+// The seal check of a document reads the trust anchors once, not per seal,
+// and again only after the folder of trusted roots changed.
+TEST_F(OfdSigning, FiveSealsAreCheckedWithOneTrustStore)
+{
+    for (int seal = 0; seal < 5; ++seal)
+        ASSERT_EQ(stamp(seal % 2), 0);
+    write(TCommon::TrustStore::userRootsFolder() + "/notes.pem", "not a certificate");
+    g_storeBuilds = 0;
+    const QtMessageHandler previous = qInstallMessageHandler(countStoreBuilds);
+    const QList<QList<CT_SealData>> loaded = reload();
+    const QList<QList<CT_SealData>> again = reload();
+    qInstallMessageHandler(previous);
+    QFile::remove(TCommon::TrustStore::userRootsFolder() + "/notes.pem");
+    EXPECT_EQ(g_storeBuilds, 1);
+    ASSERT_EQ(loaded.size(), 2);
+    ASSERT_EQ(loaded.at(0).size() + loaded.at(1).size(), 5);
+    for (const QList<CT_SealData>& page : loaded) {
+        for (const CT_SealData& record : page)
+            EXPECT_EQ(record.certVerifyResult, 0);
+    }
+    EXPECT_EQ(again.at(0).size() + again.at(1).size(), 5);
 }
 
 // Packages of other producers: existing seals keep their results and the new

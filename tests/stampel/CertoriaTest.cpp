@@ -1,5 +1,6 @@
 #include "Certoria.h"
 #include "StampelFixtures.h"
+#include "TrustStore.h"
 
 #include <QDir>
 #include <QFile>
@@ -147,6 +148,26 @@ TEST_F(CertoriaTest, CertificateValidityNeedsATrustedRoot)
     const QByteArray garbage("not a certificate");
     EXPECT_EQ(VerifyCertValidity(bytes(garbage), garbage.size()), CERTORIA_ERR_CERTIFICATE);
     EXPECT_EQ(VerifyCertValidity(nullptr, 0), CERTORIA_ERR_CERTIFICATE);
+}
+
+// Every verification shares one store; it is read again only when the
+// folder of trusted roots changes, also when a root is replaced in place.
+TEST_F(CertoriaTest, TrustStoreBuiltOncePerStateOfTheRootsFolder)
+{
+    const QByteArray signer = read(path("signer.der"));
+    TrustedTestRoot root;
+    const int before = TCommon::TrustStore::sharedBuilds();
+    for (int seal = 0; seal < 5; ++seal)
+        EXPECT_EQ(VerifyCertValidity(bytes(signer), signer.size()), X509_V_OK);
+    EXPECT_EQ(TCommon::TrustStore::sharedBuilds(), before + 1);
+
+    QFile rootFile(TCommon::TrustStore::userRootsFolder() + QStringLiteral("/stampel-test-root.der"));
+    ASSERT_TRUE(rootFile.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    rootFile.write(read(path("rsa.der")));
+    rootFile.close();
+    for (int seal = 0; seal < 5; ++seal)
+        EXPECT_EQ(VerifyCertValidity(bytes(signer), signer.size()), X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY);
+    EXPECT_EQ(TCommon::TrustStore::sharedBuilds(), before + 2);
 }
 
 TEST_F(CertoriaTest, CertificateTimes)
