@@ -45,7 +45,7 @@ void RdSignatureWidget::setStampPath(const QString& path)
 void RdSignatureWidget::SetCertPath()
 {
     setCertPath(RdPrompt::instance()->getOpenFileName(this, QStringLiteral("打开文件"),
-                                                      "Cert Files(*.cer *.pfx *.pem)"));
+                                                      "Cert Files(*.cer *.pfx *.p12 *.pem)"));
 }
 
 void RdSignatureWidget::SetStampPath()

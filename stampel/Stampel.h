@@ -113,7 +113,6 @@ public:
 private:
     long readSignature(const QString& signaturePath, CT_SealData* record);
     long signFolder(const QString& signaturePath, CT_SealData* record);
-    bool isPfxPath() const;
 
     SESeal* seal = nullptr;
     SESSignature* signature = nullptr;

@@ -1,6 +1,7 @@
 #include "Stampel.h"
 
 #include "Certoria.h"
+#include "Pkcs12File.h"
 #include "SealAsn.h"
 #include "SealPicture.h"
 #include "SealReader.h"
@@ -44,6 +45,41 @@ bool copySeal(const Stp::StpSESeal& from, Stp::StpSESeal& to)
     std::memcpy(&to, copy.get(), sizeof to);
     std::free(copy.release());
     return true;
+}
+
+// The DER of the signer certificate in the signing material: the PKCS#12's
+// certificate, opened with the PIN, or the first certificate of a certificate
+// file (DER or PEM). Nothing else of the material goes into a signature.
+long signerCertificate(const QByteArray& material, const QString& pin, QByteArray& der)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(material.constData());
+    if (TCommon::Pkcs12File::isPkcs12(material)) {
+        const StampelUtil::SecretUtf8 secret(pin);
+        long length = 0;
+        int result = GetCertsKeyFromPfx(bytes, material.size(), secret.data(), nullptr, &length);
+        if (result == CERTORIA_OK) {
+            der = QByteArray(static_cast<int>(length), '\0');
+            result = GetCertsKeyFromPfx(bytes, material.size(), secret.data(),
+                                        reinterpret_cast<unsigned char*>(der.data()), &length);
+        }
+        if (result == CERTORIA_ERR_PIN)
+            return -5;
+        return result;
+    }
+    long lengths[kCertoriaMaxChain] = {};
+    const int count = SplitSignCertChain(bytes, material.size(), 0, nullptr, lengths);
+    if (count < 1)
+        return -3;
+    QByteArray parts[kCertoriaMaxChain];
+    unsigned char* buffers[kCertoriaMaxChain] = {};
+    for (int i = 0; i < count; ++i) {
+        parts[i] = QByteArray(static_cast<int>(lengths[i]), '\0');
+        buffers[i] = reinterpret_cast<unsigned char*>(parts[i].data());
+    }
+    if (SplitSignCertChain(bytes, material.size(), 0, buffers, lengths) < 1)
+        return -3;
+    der = parts[0];
+    return 0;
 }
 
 QString folderOf(const QString& path)
@@ -185,11 +221,6 @@ long Stampel::EncodederSESeal(const QString& sealPath)
     return StampelUtil::writeFile(sealPath, der) ? 0 : -10;
 }
 
-bool Stampel::isPfxPath() const
-{
-    return signCertPathFile.lastIndexOf(QLatin1String(".pfx"), -1, Qt::CaseInsensitive) >= 1;
-}
-
 long Stampel::setTBSSign(int version, const QString&, const QString& documentPath, const QString& property,
                          const QString&)
 {
@@ -198,20 +229,10 @@ long Stampel::setTBSSign(int version, const QString&, const QString& documentPat
     const std::optional<QByteArray> material = StampelUtil::readFile(signCertPathFile);
     if (!material)
         return -3;
-    QByteArray cert = *material;
-    if (isPfxPath()) {
-        const StampelUtil::SecretUtf8 secret(pin);
-        const auto* bytes = reinterpret_cast<const unsigned char*>(material->constData());
-        long length = 0;
-        int result = GetCertsKeyFromPfx(bytes, material->size(), secret.data(), nullptr, &length);
-        if (result == CERTORIA_OK) {
-            cert = QByteArray(static_cast<int>(length), '\0');
-            result = GetCertsKeyFromPfx(bytes, material->size(), secret.data(),
-                                        reinterpret_cast<unsigned char*>(cert.data()), &length);
-        }
-        if (result != CERTORIA_OK)
-            return result == CERTORIA_ERR_PIN ? -5 : result;
-    }
+    QByteArray cert;
+    const long certResult = signerCertificate(*material, pin, cert);
+    if (certResult != 0)
+        return certResult;
     const QByteArray digest = QByteArray::fromBase64(DigestFile(folderOf(documentPath) + "/Signature.xml", CERTORIA_SM3),
                                                      QByteArray::AbortOnBase64DecodingErrors);
     if (digest.size() != 32)
@@ -317,11 +338,11 @@ long Stampel::signFolder(const QString& signaturePath, CT_SealData* record)
 
 long Stampel::Logon(const QString& logonPin)
 {
-    if (!isPfxPath())
-        return 0;
     const std::optional<QByteArray> material = StampelUtil::readFile(signCertPathFile);
     if (!material)
         return -3;
+    if (!TCommon::Pkcs12File::isPkcs12(*material))
+        return 0;
     const StampelUtil::SecretUtf8 secret(logonPin);
     long length = 0;
     const int result = GetCertsKeyFromPfx(reinterpret_cast<const unsigned char*>(material->constData()),

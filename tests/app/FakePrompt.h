@@ -25,9 +25,10 @@ public:
         pin = presetPin;
         return !pin.isEmpty();
     }
-    QString getOpenFileName(QWidget*, const QString& caption, const QString&) override
+    QString getOpenFileName(QWidget*, const QString& caption, const QString& filter) override
     {
         openCaptions << caption;
+        openFilters << filter;
         return openAnswer;
     }
     QString getSaveFileName(QWidget*, const QString& caption, const QString&, const QString&) override
@@ -49,6 +50,7 @@ public:
     QString printFile;
     QStringList questions;
     QStringList openCaptions;
+    QStringList openFilters;
     QStringList saveCaptions;
     QMessageBox::StandardButton answer = QMessageBox::Yes;
     QString presetPin;

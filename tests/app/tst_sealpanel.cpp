@@ -45,6 +45,8 @@ private slots:
         page.findChildren<RdSelectItem*>()[0]->findChild<QPushButton*>()->click();
         QCOMPARE(cert.count(), 1);
         QCOMPARE(prompt.openCaptions.last(), QStringLiteral("打开文件"));
+        for (const char* pattern : {"*.cer", "*.pfx", "*.p12", "*.pem"})
+            QVERIFY2(prompt.openFilters.last().contains(pattern), pattern);
 
         // Typing by hand sends nothing.
         QSignalSpy stamp(&page, &RdSignatureWidget::signals_setStampPath);

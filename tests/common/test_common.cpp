@@ -1,3 +1,4 @@
+#include "Pkcs12File.h"
 #include "TempFolder.h"
 #include "TrustStore.h"
 #include "UserFolders.h"
@@ -108,6 +109,61 @@ TEST(TrustStore, UserRootsFolderAndStore)
     EXPECT_GT(sk_X509_OBJECT_num(objects), 0) << "the system bundle is loaded";
     X509_STORE_free(store);
     QFile::remove(junk.fileName());
+}
+
+// PKCS#12 is told by content: the name of the file plays no part.
+TEST(Pkcs12File, ToldByContent)
+{
+    const QString folder = TCommon::TempFolder::createFolder("p12-");
+    ASSERT_FALSE(folder.isEmpty());
+    const auto openssl = [&](const QStringList& arguments) {
+        QProcess process;
+        process.setWorkingDirectory(folder);
+        process.start("openssl", arguments);
+        return process.waitForFinished(60000) && process.exitCode() == 0;
+    };
+    ASSERT_TRUE(openssl({"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "key.pem", "-subj", "/CN=P12 Test",
+                         "-days", "1", "-out", "cert.pem"}));
+    ASSERT_TRUE(openssl({"x509", "-in", "cert.pem", "-outform", "DER", "-out", "cert.der"}));
+    ASSERT_TRUE(openssl({"pkcs12", "-export", "-inkey", "key.pem", "-in", "cert.pem", "-passout", "pass:1234",
+                         "-out", "signer.p12"}));
+    ASSERT_TRUE(openssl({"pkcs12", "-export", "-legacy", "-inkey", "key.pem", "-in", "cert.pem", "-passout",
+                         "pass:1234", "-out", "legacy.pfx"}));
+    const auto bytesOf = [&](const QString& name) {
+        QFile file(folder + "/" + name);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray pfx = bytesOf("signer.p12");
+    const struct
+    {
+        const char* name;
+        QByteArray bytes;
+        bool want;
+    } kTests[] = {
+        {"PKCS#12", pfx, true},
+        {"legacy PKCS#12", bytesOf("legacy.pfx"), true},
+        {"DER certificate", bytesOf("cert.der"), false},
+        {"PEM certificate", bytesOf("cert.pem"), false},
+        {"PEM key", bytesOf("key.pem"), false},
+        {"empty", QByteArray(), false},
+        {"cut short", pfx.left(pfx.size() - 1), false},
+        {"bytes after it", pfx + "x", false},
+        {"another version", QByteArray(pfx).replace(pfx.indexOf(QByteArray("\x02\x01\x03", 3)) + 2, 1, "\x02"), false},
+    };
+    for (const auto& t : kTests) {
+        SCOPED_TRACE(t.name);
+        EXPECT_EQ(TCommon::Pkcs12File::isPkcs12(t.bytes), t.want);
+        for (const char* name : {"material.p12", "material.pfx", "material.cer", "material"}) {
+            SCOPED_TRACE(name);
+            QFile file(folder + "/" + name);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(t.bytes);
+            file.close();
+            EXPECT_EQ(TCommon::Pkcs12File::isPkcs12File(file.fileName()), t.want);
+        }
+    }
+    EXPECT_FALSE(TCommon::Pkcs12File::isPkcs12File(folder + "/absent.p12"));
+    QDir(folder).removeRecursively();
 }
 
 } // namespace

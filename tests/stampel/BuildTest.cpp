@@ -278,7 +278,11 @@ TEST_F(StampelBuild, LogonAndSigningResults)
 {
     const QString seal = writeSignedSeal();
     QFile::copy(path("signer-default.pfx"), folder + "/UPPER.PFX");
+    QFile::copy(path("signer-default.pfx"), folder + "/signer.p12");
+    QFile::copy(path("signer-default.pfx"), folder + "/pkcs12.cer");
     QFile::copy(path("signer.der"), folder + "/signer.cer");
+    QFile::copy(path("signer.der"), folder + "/certificate.pfx");
+    QFile::copy(path("chain.pem"), folder + "/chain.pem");
     const struct
     {
         const char* name;
@@ -290,7 +294,11 @@ TEST_F(StampelBuild, LogonAndSigningResults)
         {"right PIN", path("signer-default.pfx"), kPin, 0, 0},
         {"wrong PIN", path("signer-default.pfx"), "000000", -5, -5},
         {"upper-case .PFX is a PFX", folder + "/UPPER.PFX", "000000", -5, -5},
+        {"PKCS#12 named .p12", folder + "/signer.p12", kPin, 0, 0},
+        {"PKCS#12 named .cer, wrong PIN", folder + "/pkcs12.cer", "000000", -5, -5},
         {"certificate file", folder + "/signer.cer", kPin, 0, CERTORIA_ERR_PFX},
+        {"certificate named .pfx", folder + "/certificate.pfx", kPin, 0, CERTORIA_ERR_PFX},
+        {"PEM chain", folder + "/chain.pem", kPin, 0, CERTORIA_ERR_PFX},
         {"missing PFX", folder + "/missing.pfx", kPin, -3, -3},
     };
     for (const auto& t : kTests) {
@@ -302,6 +310,14 @@ TEST_F(StampelBuild, LogonAndSigningResults)
         EXPECT_EQ(signer.Logon(t.pin), t.wantLogon);
         CT_SealData record;
         EXPECT_EQ(signer.SignDatas(folder + "/SignedValue.dat", &record), t.wantSign);
+        if (t.wantSign != 0)
+            continue;
+        // Only the signer certificate goes into the signature, never the PKCS#12.
+        const auto signature = decodeSignature(folder + "/SignedValue.dat");
+        EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(signature->toSign.cert.buf), signature->toSign.cert.size),
+                  read(path("signer.der")));
+        EXPECT_FALSE(read(folder + "/SignedValue.dat").contains(read(t.material).mid(64, 64)));
+        EXPECT_EQ(signer.VerifySignData(folder + "/SignedValue.dat", folder + "/Signature.xml"), 0);
     }
     Stampel noSeal;
     noSeal.setSealPathFile(folder + "/missing.esl");
