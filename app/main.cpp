@@ -1,5 +1,7 @@
 #include "PassageMainWindow.h"
+#include "RdSignalQuit.h"
 #include "StartUp.h"
+#include "TempFolder.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -8,6 +10,9 @@
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
+    RdSignalQuit signalQuit;
+    // Made at start, which also clears what killed earlier runs left behind.
+    TCommon::TempFolder::path();
     QApplication::setWindowIcon(QIcon(":/icons/source/icons/dudOvuzid.png"));
     QApplication::setStyle("Fusion");
 
@@ -20,5 +25,6 @@ int main(int argc, char* argv[])
         window.openFile(document);
     window.show();
     window.checkUpdate();
-    return app.exec();
+    const int result = app.exec();
+    return signalQuit.caughtSignal() ? 128 + signalQuit.caughtSignal() : result;
 }

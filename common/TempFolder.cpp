@@ -4,11 +4,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 #include <QTemporaryFile>
 
-#include <memory>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -41,6 +44,44 @@ QString inheritedFolder()
     return isOwnPrivateFolder(path) ? path : QString();
 }
 
+// Folder names carry the owner's pid ("NimbraTool-<pid>-XXXXXX"), and the
+// owner holds a lock on the ".lock" file inside for its whole life, so a later
+// start can tell the folders of dead processes from those of live ones.
+const char* const kFolderPrefix = "NimbraTool-";
+const char* const kLockName = ".lock";
+
+// True when nobody holds the folder's lock: the owner has ended. A folder
+// whose lock file is not there yet belongs to its pid while that is alive.
+bool ownerEnded(const QString& folderPath, const QString& name)
+{
+    const QByteArray lockPath = QFile::encodeName(folderPath + '/' + kLockName);
+    const int fd = open(lockPath.constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0) {
+        const bool free = flock(fd, LOCK_EX | LOCK_NB) == 0;
+        close(fd);
+        return free;
+    }
+    bool isNumber = false;
+    const qint64 pid = name.mid(int(strlen(kFolderPrefix))).section('-', 0, 0).toLongLong(&isNumber);
+    return isNumber && pid > 0 && kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
+
+// Removes the private folders that processes of this user left behind when
+// they were killed or crashed.
+void removeLeftovers()
+{
+    const QDir tmp(QDir::tempPath());
+    const QStringList names =
+        tmp.entryList({QString(kFolderPrefix) + '*'}, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+    for (const QString& name : names) {
+        const QString path = tmp.filePath(name);
+        if (!isOwnPrivateFolder(path) || !ownerEnded(path, name))
+            continue;
+        qDebug() << "TempFolder::removeLeftovers" << path;
+        QDir(path).removeRecursively();
+    }
+}
+
 class Folder
 {
 public:
@@ -49,21 +90,53 @@ public:
         m_path = inheritedFolder();
         if (!m_path.isEmpty())
             return;
-        m_owned = std::make_unique<QTemporaryDir>(QDir::tempPath() + "/NimbraTool-XXXXXX");
-        if (!m_owned->isValid()) {
-            qWarning() << "TempFolder::path" << "cannot create the private temporary folder" << m_owned->errorString();
+        removeLeftovers();
+        // mkdtemp creates the folder with mode 0700 from the start.
+        QByteArray pattern = QFile::encodeName(QDir::tempPath() + '/' + kFolderPrefix
+                                               + QString::number(static_cast<qint64>(getpid())) + "-XXXXXX");
+        if (!mkdtemp(pattern.data())) {
+            qWarning() << "TempFolder::path" << "cannot create the private temporary folder" << strerror(errno);
             return;
         }
-        m_path = m_owned->path();
-        QFile::setPermissions(m_path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        qputenv(kEnvName, QByteArray::number(static_cast<qint64>(getpid())) + ':' + QFile::encodeName(m_path));
+        m_path = QFile::decodeName(pattern);
+        m_owned = true;
+        m_lock = takeLock(pattern);
+        qputenv(kEnvName, QByteArray::number(static_cast<qint64>(getpid())) + ':' + pattern);
     }
+
+    ~Folder()
+    {
+        if (m_owned)
+            QDir(m_path).removeRecursively();
+        if (m_lock >= 0)
+            close(m_lock);
+    }
+
+    Folder(const Folder&) = delete;
+    Folder& operator=(const Folder&) = delete;
 
     const QString& path() const { return m_path; }
 
 private:
-    std::unique_ptr<QTemporaryDir> m_owned;
+    // The lock is taken under a scratch name and then renamed, so the lock
+    // file is never seen unlocked while its owner lives.
+    static int takeLock(const QByteArray& folderPath)
+    {
+        const QByteArray scratch = folderPath + "/.lock-new";
+        const int fd = open(scratch.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0)
+            return -1;
+        if (flock(fd, LOCK_EX | LOCK_NB) != 0 || rename(scratch.constData(), (folderPath + '/' + kLockName).constData()) != 0) {
+            close(fd);
+            unlink(scratch.constData());
+            return -1;
+        }
+        return fd;
+    }
+
     QString m_path;
+    bool m_owned = false;
+    int m_lock = -1;
 };
 
 Folder& folder()

@@ -6,6 +6,7 @@ namespace TCommon {
 
 // The program's private temporary folder: one per process, mode 0700, below
 // the temporary location of the environment (TMPDIR), removed at exit.
+// Creating it first removes the folders that ended processes left behind.
 // Every temporary file of the program (PDF copies, unpacked packages, seal
 // pictures) lives here under a unique name.
 class TempFolder

@@ -87,6 +87,50 @@ TEST(TempFolder, RemovedAtExit)
     EXPECT_FALSE(QFileInfo::exists(printed));
 }
 
+// Folders of ended processes are removed when the next process makes its
+// own; those of live processes, other modes and other names stay.
+TEST(TempFolder, LeftoversOfEndedProcessesRemoved)
+{
+    QProcess ended;
+    ended.start("true", QStringList());
+    ASSERT_TRUE(ended.waitForStarted(10000));
+    const QString deadPid = QString::number(ended.processId());
+    ASSERT_TRUE(ended.waitForFinished(10000));
+    const QString live = QString::number(QCoreApplication::applicationPid());
+    const QString tmp = QDir::tempPath() + "/";
+
+    struct Row { const char* name; QString folder; bool withLock; mode_t mode; bool kept; };
+    const Row kTests[] = {
+        {"unlocked lock file", tmp + "NimbraTool-" + live + "-unlock", true, 0700, false},
+        {"no lock, ended pid", tmp + "NimbraTool-" + deadPid + "-nolock", false, 0700, false},
+        {"no lock, live pid", tmp + "NimbraTool-" + live + "-starting", false, 0700, true},
+        {"not private", tmp + "NimbraTool-" + deadPid + "-shared", false, 0755, true},
+        {"other name", tmp + "Other-" + deadPid + "-abcdef", false, 0700, true},
+        {"no pid in the name", tmp + "NimbraTool-abcdef", false, 0700, true},
+    };
+    for (const Row& t : kTests) {
+        ASSERT_TRUE(QDir().mkpath(t.folder + "/ofd-1"));
+        chmod(QFile::encodeName(t.folder).constData(), t.mode);
+        if (t.withLock) {
+            QFile lock(t.folder + "/.lock");
+            ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+        }
+    }
+    const QString own = TCommon::TempFolder::path();
+
+    QProcess child;
+    child.start(QString::fromLocal8Bit(g_self), {"--print-temp-folder"});
+    ASSERT_TRUE(child.waitForFinished(30000));
+    ASSERT_EQ(child.exitCode(), 0);
+    EXPECT_TRUE(QFileInfo(own).isDir()) << "the folder of this live process stays";
+    for (const Row& t : kTests) {
+        SCOPED_TRACE(t.name);
+        EXPECT_EQ(QFileInfo(t.folder).isDir(), t.kept);
+        chmod(QFile::encodeName(t.folder).constData(), 0700);
+        QDir(t.folder).removeRecursively();
+    }
+}
+
 TEST(UserFolders, FromEnvironment)
 {
     EXPECT_EQ(TCommon::UserFolders::configHome(), QString::fromLocal8Bit(qgetenv("XDG_CONFIG_HOME")));

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QObject>
+
+class QSocketNotifier;
+
+// Ends the event loop cleanly on SIGTERM, SIGINT and SIGHUP, so the window,
+// the documents' temporary files and the private temporary folder are
+// released as at a normal exit. The handler only writes the signal number
+// into a pipe; the GUI thread reads it and quits.
+class RdSignalQuit : public QObject
+{
+    Q_OBJECT
+public:
+    explicit RdSignalQuit(QObject* parent = nullptr);
+    ~RdSignalQuit() override;
+
+    // The signal that ended the loop, or 0.
+    int caughtSignal() const { return m_caught; }
+
+private:
+    void onSignal();
+
+    QSocketNotifier* m_notifier = nullptr;
+    int m_caught = 0;
+};

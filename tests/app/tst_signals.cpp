@@ -1,0 +1,49 @@
+// The program removes its private temporary folder when it is told to end by
+// a signal, as at a normal exit.
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+
+class TestSignals : public QObject
+{
+    Q_OBJECT
+private slots:
+    void folderRemovedOnSignal_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGINT") << int(SIGINT);
+        QTest::newRow("SIGHUP") << int(SIGHUP);
+    }
+    void folderRemovedOnSignal()
+    {
+        QFETCH(int, signal);
+        QTemporaryDir tmp;
+        QVERIFY(tmp.isValid());
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("TMPDIR", tmp.path());
+        env.remove("NIMBRA_PRIVATE_TMP");
+        QProcess program;
+        program.setProcessEnvironment(env);
+        program.start(NIMBRA_BINARY_DIR "/bin/NimbraTool", QStringList());
+        QVERIFY(program.waitForStarted());
+
+        const QString name = QString("NimbraTool-%1-*").arg(program.processId());
+        QStringList folders;
+        QTRY_VERIFY_WITH_TIMEOUT(!(folders = QDir(tmp.path()).entryList({name}, QDir::Dirs)).isEmpty(), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(tmp.filePath(folders.first() + "/.lock")), 10000);
+        // The window is up once the event loop runs; the signal may come at any time.
+        ::kill(static_cast<pid_t>(program.processId()), signal);
+        QVERIFY(program.waitForFinished(60000));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 128 + signal);
+        QVERIFY2(QDir(tmp.path()).entryList({"NimbraTool-*"}, QDir::Dirs).isEmpty(),
+                 qPrintable(QDir(tmp.path()).entryList().join(' ')));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSignals)
+#include "tst_signals.moc"
