@@ -12,7 +12,6 @@
 
 namespace {
 
-const int kUpdateFolderKey = 3;
 const qint64 kMaxInfoFileBytes = 64 * 1024;
 const QString kSetupName = QStringLiteral("NimbraSetup.exe");
 
@@ -41,16 +40,6 @@ RdVersionUpdate::~RdVersionUpdate()
     delete m_loader;
 }
 
-QString RdVersionUpdate::updateFolder()
-{
-    const QString base = RdAppPaths::instance()->path(kUpdateFolderKey);
-    if (base.isEmpty())
-        return QString();
-    const QString folder = base + "/app";
-    QDir().mkdir(folder);
-    return folder;
-}
-
 bool RdVersionUpdate::isNewer(const QString& announced, const QString& current)
 {
     return QString(announced).remove('.').toInt() > QString(current).remove('.').toInt();
@@ -63,7 +52,7 @@ void RdVersionUpdate::checkVersion()
         qDebug() << "RdVersionUpdate::checkVersion" << "no download server set";
         return;
     }
-    const QString folder = updateFolder();
+    const QString folder = RdAppPaths::instance()->updateFolder();
     if (folder.isEmpty())
         return;
     const QString infoFile = folder + "/" + m_xmlUrl.section('/', -1);
@@ -129,7 +118,7 @@ void RdVersionUpdate::parseInfoFile(const QString& filePath)
     qDebug() << "RdVersionUpdate::parseInfoFile" << "log" << m_description;
 
     m_phase = 1;
-    const QString folder = updateFolder();
+    const QString folder = RdAppPaths::instance()->updateFolder();
     QFile::remove(folder + "/" + kSetupName);
     m_loader->downLoad(m_setupUrl, QString(), folder, true);
 }

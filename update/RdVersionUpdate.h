@@ -28,7 +28,6 @@ public slots:
 
 private:
     void parseInfoFile(const QString& filePath);
-    static QString updateFolder();
 
     TLHttpDownLoad* m_loader = nullptr;
     QString m_xmlUrl;

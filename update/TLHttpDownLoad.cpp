@@ -1,5 +1,7 @@
 #include "TLHttpDownLoad.h"
 
+#include "RdAppPaths.h"
+
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -51,8 +53,6 @@ TLHttpDownLoad::TLHttpDownLoad(QThread* thread, QObject* parent)
     moveToThread(thread);
     m_manager = new QNetworkAccessManager;
     m_manager->moveToThread(thread);
-    m_defaultDir = QDir::homePath() + "/downloadtemp";
-    QDir::home().mkpath(m_defaultDir);
 
     connect(this, qOverload<QString, QString, QString>(&TLHttpDownLoad::sigToDownLoad), this,
             qOverload<QString, QString, QString>(&TLHttpDownLoad::onDownLoad));
@@ -99,7 +99,7 @@ bool TLHttpDownLoad::isWebUrl(const QUrl& url)
 int TLHttpDownLoad::downLoad(const QString& url, QString name, QString dir, bool keepExisting)
 {
     if (dir.isEmpty())
-        dir = m_defaultDir;
+        dir = defaultFolder();
     if (!QDir(dir).exists()) {
         qWarning() << "false: TLHttpDownLoad :downLoad (), dir is empty!" << dir;
         return DirNotFound;
@@ -135,6 +135,13 @@ int TLHttpDownLoad::downLoad(const QString& url, QString name, QString dir, bool
     temp.close();
     emit sigToDownLoad(url, name, dir);
     return Started;
+}
+
+// Nothing is put in the home folder: without a folder of its own a file goes
+// to the private update folder.
+QString TLHttpDownLoad::defaultFolder()
+{
+    return RdAppPaths::instance()->updateFolder();
 }
 
 QString TLHttpDownLoad::freeFileName(const QString& dir, const QString& name)
@@ -338,7 +345,7 @@ void TLHttpDownLoad::onDownLoad(QNetworkReply* reply, QString path)
         qWarning() << "TLHttpDownLoad::onDownLoad" << "no usable file name" << reply->url().toString();
         return;
     }
-    const QString dir = path.isEmpty() ? m_defaultDir : path;
+    const QString dir = path.isEmpty() ? defaultFolder() : path;
     if (QFile::exists(dir + "/" + name)) {
         const QString freeName = freeFileName(dir, name);
         qWarning() << "TLHttpDownLoad: File is download exist already." << reply->url().toString() << "Turn to"

@@ -76,6 +76,7 @@ public slots:
 private:
     bool isDownLoading(const QString& url);
     static QString fileNameFromUrl(const QString& url);
+    static QString defaultFolder();
     static QString freeFileName(const QString& dir, const QString& name);
     void startRequest(const QString& url, const QString& name, const QString& path);
     void addTask(QNetworkReply* reply, QFile* file, qint32 resumeOffset);
@@ -89,6 +90,5 @@ private:
     QThread* m_ownThread = nullptr;
     QMap<QNetworkReply*, DownLoadTask*> m_tasks;
     QNetworkAccessManager* m_manager = nullptr;
-    QString m_defaultDir;
     QMutex m_mutex;
 };

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 namespace {
@@ -50,4 +51,14 @@ QString RdAppPaths::path(int key) const
         return TCommon::UserFolders::ensurePrivate(folder);
     QDir().mkpath(folder);
     return folder;
+}
+
+QString RdAppPaths::updateFolder() const
+{
+    const QString base = path(kPrivateCacheKey);
+    if (base.isEmpty())
+        return QString();
+    const QString folder = base + "/app";
+    QDir().mkdir(folder);
+    return QFileInfo(folder).isDir() ? folder : QString();
 }

@@ -17,6 +17,9 @@ public:
     // The folder of the key, created with its parents when missing; "" for an
     // unknown key.
     QString path(int key) const;
+    // Downloads of the update check: key 3 + "/app", created when missing;
+    // "" when it cannot be made.
+    QString updateFolder() const;
 
 private:
     RdAppPaths();

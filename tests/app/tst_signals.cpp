@@ -1,5 +1,5 @@
 // The program removes its private temporary folder when it is told to end by
-// a signal, as at a normal exit.
+// a signal, as at a normal exit, and creates nothing in the home folder.
 #include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -25,6 +25,9 @@ private slots:
         QVERIFY(tmp.isValid());
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("TMPDIR", tmp.path());
+        const QString home = tmp.path() + "/home";
+        QVERIFY(QDir().mkpath(home));
+        env.insert("HOME", home);
         env.remove("NIMBRA_PRIVATE_TMP");
         QProcess program;
         program.setProcessEnvironment(env);
@@ -40,6 +43,7 @@ private slots:
         QVERIFY(program.waitForFinished(60000));
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.exitCode(), 128 + signal);
+        QCOMPARE(QDir(home).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
         QVERIFY2(QDir(tmp.path()).entryList({"NimbraTool-*"}, QDir::Dirs).isEmpty(),
                  qPrintable(QDir(tmp.path()).entryList().join(' ')));
     }

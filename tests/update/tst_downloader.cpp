@@ -1,4 +1,5 @@
 #include "HttpTestServer.h"
+#include "RdAppPaths.h"
 #include "TLHttpDownLoad.h"
 
 #include <QDir>
@@ -60,8 +61,7 @@ class TestDownloader : public QObject
 private slots:
     void initTestCase()
     {
-        // The default folder lies in the home folder: keep it inside the test's own.
-        qputenv("HOME", qgetenv("NIMBRA_TEST_HOME"));
+        QDir(QDir::homePath() + "/downloadtemp").removeRecursively();
     }
 
     void init()
@@ -315,20 +315,22 @@ private slots:
             QCOMPARE(sizes[0][1].toLongLong(), 3000LL);
     }
 
-    void defaultFolderIsInHome()
+    // Without a folder a file goes to the private update folder; nothing is
+    // created in the home folder.
+    void defaultFolderIsTheUpdateFolder()
     {
         HttpTestServer server;
         server.setRoute("/d.txt", HttpTestServer::Route{200, "data"});
         TLHttpDownLoad loader;
         Relay relay(loader);
         QSignalSpy finished(&relay, &Relay::finished);
-        const QString folder = QDir::homePath() + "/downloadtemp";
-        QVERIFY(QFileInfo(folder).isDir());
+        const QString folder = RdAppPaths::instance()->updateFolder();
         QFile::remove(folder + "/d.txt");
         QCOMPARE(loader.downLoad(server.url("/d.txt"), QString(), QString(), false), int(TLHttpDownLoad::Started));
         QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 10000);
         QCOMPARE(finished[0][2].toString(), folder + "/d.txt");
         QFile::remove(folder + "/d.txt");
+        QVERIFY(!QFileInfo::exists(QDir::homePath() + "/downloadtemp"));
     }
 
 private:
