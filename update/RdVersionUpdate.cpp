@@ -5,10 +5,14 @@
 #include "RdAppVersion.h"
 #include "TLHttpDownLoad.h"
 
+#include <QCryptographicHash>
 #include <QDebug>
 #include <QDir>
 #include <QDomDocument>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QUrl>
 
 namespace {
 
@@ -21,6 +25,21 @@ QDomElement firstChildNamed(const QDomNode& parent, const QString& tag)
 {
     const QDomElement element = parent.firstChild().toElement();
     return element.tagName() == tag ? element : QDomElement();
+}
+
+bool isHttps(const QString& url)
+{
+    return QUrl(url).scheme() == QLatin1String("https");
+}
+
+// The hex digest of the file; empty when it cannot be read.
+QByteArray sha256Of(const QString& path)
+{
+    QFile file(path);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
+        return QByteArray();
+    return hash.result().toHex();
 }
 
 } // namespace
@@ -48,6 +67,7 @@ bool RdVersionUpdate::isNewer(const QString& announced, const QString& current)
 void RdVersionUpdate::checkVersion()
 {
     m_phase = 0;
+    m_expectedSha256.clear();
     if (m_xmlUrl.isEmpty()) {
         qDebug() << "RdVersionUpdate::checkVersion" << "no download server set";
         return;
@@ -104,6 +124,7 @@ void RdVersionUpdate::parseInfoFile(const QString& filePath)
     if (fileElement.isNull())
         return;
     qDebug() << "RdVersionUpdate::parseInfoFile" << "name" << fileElement.attribute("name");
+    m_expectedSha256 = fileElement.firstChildElement("sha256").text().trimmed().toLower().toLatin1();
     const QDomElement version = firstChildNamed(fileElement, "version");
     if (version.isNull())
         return;
@@ -121,4 +142,25 @@ void RdVersionUpdate::parseInfoFile(const QString& filePath)
     const QString folder = RdAppPaths::instance()->updateFolder();
     QFile::remove(folder + "/" + kSetupName);
     m_loader->downLoad(m_setupUrl, QString(), folder, true);
+}
+
+RdVersionUpdate::InstallCheck RdVersionUpdate::checkInstaller(const QString& path) const
+{
+    if (!isHttps(m_xmlUrl) || !isHttps(m_setupUrl))
+        return InstallCheck::NotHttps;
+    if (!QFileInfo(path).isFile())
+        return InstallCheck::Missing;
+    if (!m_expectedSha256.isEmpty() && sha256Of(path) != m_expectedSha256)
+        return InstallCheck::ChecksumMismatch;
+    return InstallCheck::Ready;
+}
+
+bool RdVersionUpdate::startInstaller(const QString& path)
+{
+    if (!QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)) {
+        qWarning() << "RdVersionUpdate::startInstaller" << "cannot make it executable" << path;
+        return false;
+    }
+    qDebug() << "RdVersionUpdate::startInstaller" << path;
+    return QProcess::startDetached(path, QStringList(), QFileInfo(path).absolutePath());
 }

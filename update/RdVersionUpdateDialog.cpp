@@ -1,8 +1,8 @@
 #include "RdVersionUpdateDialog.h"
 
 #include "RdAppVersion.h"
-#include "RdVersionUpdate.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QLabel>
 #include <QPushButton>
@@ -45,21 +45,75 @@ void RdVersionUpdateDialog::initUi()
     m_notes->setFont(m_font);
 
     m_button = new QPushButton(tr("Close", "关闭"), this);
-    connect(m_button, &QPushButton::clicked, this, &QDialog::close);
+    connect(m_button, &QPushButton::clicked, this, &RdVersionUpdateDialog::onButtonClicked);
 }
 
-// The installer is only shown, never started: nothing verifies what the
-// server sent.
 void RdVersionUpdateDialog::onCheckFinish(QString verNum, QString log, QString appPath)
 {
     qDebug() << "RdVersionUpdateDialog::onCheckFinish" << "check finish";
     m_latestLabel->setText(tr("Latest version: %1").arg(verNum));
     m_latestLabel->show();
     m_titleLabel->setText(tr("New version", "有新版本了"));
-    m_notes->setPlainText(log + "\n\n" + tr("The installer was downloaded to: %1").arg(appPath));
+    m_log = log;
+    m_notes->setPlainText(log);
     m_appPath = appPath;
     m_hasUpdate = true;
+    const RdVersionUpdate::InstallCheck check = m_update->checkInstaller(appPath);
+    m_installable = check == RdVersionUpdate::InstallCheck::Ready;
+    if (m_installable)
+        m_button->setText(tr("Update"));
+    else
+        showNotInstallable(reasonText(check));
     emit sigCheckFinish();
+}
+
+QString RdVersionUpdateDialog::reasonText(RdVersionUpdate::InstallCheck check)
+{
+    switch (check) {
+    case RdVersionUpdate::InstallCheck::Ready:
+        return QString();
+    case RdVersionUpdate::InstallCheck::NotHttps:
+        return tr("The update was not downloaded over a verified HTTPS connection, so it cannot be installed.");
+    case RdVersionUpdate::InstallCheck::ChecksumMismatch:
+        return tr("The downloaded installer does not match the checksum in the update information, so it cannot "
+                  "be installed.");
+    case RdVersionUpdate::InstallCheck::Missing:
+        return tr("The downloaded installer is no longer there.");
+    }
+    return QString();
+}
+
+void RdVersionUpdateDialog::showNotInstallable(const QString& reason)
+{
+    m_installable = false;
+    m_button->setText(tr("Close", "关闭"));
+    m_notes->setPlainText(m_log + "\n\n" + reason + "\n" + tr("The installer was downloaded to: %1").arg(m_appPath));
+}
+
+// "Update": the installer is checked again, the window closes as usual (its
+// save questions may keep it open, which cancels the update), then the
+// installer starts on its own and the program ends.
+void RdVersionUpdateDialog::onButtonClicked()
+{
+    if (!m_hasUpdate || !m_installable) {
+        close();
+        return;
+    }
+    const RdVersionUpdate::InstallCheck check = m_update->checkInstaller(m_appPath);
+    if (check != RdVersionUpdate::InstallCheck::Ready) {
+        showNotInstallable(reasonText(check));
+        return;
+    }
+    QWidget* window = parentWidget();
+    if (window && !window->close())
+        return;
+    if (!RdVersionUpdate::startInstaller(m_appPath)) {
+        if (window)
+            window->show();
+        showNotInstallable(tr("The installer could not be started."));
+        return;
+    }
+    QCoreApplication::quit();
 }
 
 void RdVersionUpdateDialog::resizeEvent(QResizeEvent* event)

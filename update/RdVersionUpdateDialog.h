@@ -4,13 +4,16 @@
 #include <QFont>
 #include <QString>
 
+#include "RdVersionUpdate.h"
+
 class QLabel;
 class QPushButton;
 class QTextEdit;
-class RdVersionUpdate;
 
 // Shows the current version and, once the background check has downloaded a
-// newer installer, the new version, its notes and where the installer lies.
+// newer installer, the new version and its notes. "Update" runs the window's
+// closing steps, starts the installer and quits; when the installer may not be
+// started the dialog says why and where it lies.
 class RdVersionUpdateDialog : public QDialog
 {
     Q_OBJECT
@@ -31,6 +34,9 @@ protected:
 
 private:
     void initUi();
+    void onButtonClicked();
+    void showNotInstallable(const QString& reason);
+    static QString reasonText(RdVersionUpdate::InstallCheck check);
     void setLabelFont(QLabel* label, int pixelSize, int weight);
 
     QLabel* m_titleLabel = nullptr;
@@ -40,6 +46,8 @@ private:
     QPushButton* m_button = nullptr;
     RdVersionUpdate* m_update = nullptr;
     QString m_appPath;
+    QString m_log;
     bool m_hasUpdate = false;
+    bool m_installable = false;
     QFont m_font;
 };

@@ -493,5 +493,21 @@
         <source>The installer was downloaded to: %1</source>
         <translation>安装程序已下载到：%1</translation>
     </message>
+    <message>
+        <source>The update was not downloaded over a verified HTTPS connection, so it cannot be installed.</source>
+        <translation>更新未通过经过验证的 HTTPS 连接下载，无法安装。</translation>
+    </message>
+    <message>
+        <source>The downloaded installer does not match the checksum in the update information, so it cannot be installed.</source>
+        <translation>下载的安装程序与更新信息中的校验值不符，无法安装。</translation>
+    </message>
+    <message>
+        <source>The downloaded installer is no longer there.</source>
+        <translation>下载的安装程序已不存在。</translation>
+    </message>
+    <message>
+        <source>The installer could not be started.</source>
+        <translation>无法启动安装程序。</translation>
+    </message>
 </context>
 </TS>

@@ -1,16 +1,62 @@
 #include "HttpTestServer.h"
 
+#include <QSslSocket>
 #include <QTcpSocket>
 
-HttpTestServer::HttpTestServer()
+namespace {
+
+// Hands out connections only after the TLS handshake has started.
+class TlsServer : public QTcpServer
 {
-    m_server.listen(QHostAddress::LocalHost);
-    connect(&m_server, &QTcpServer::newConnection, this, &HttpTestServer::onNewConnection);
+public:
+    TlsServer(const QSslCertificate& certificate, const QSslKey& key)
+        : m_certificate(certificate)
+        , m_key(key)
+    {
+    }
+
+protected:
+    void incomingConnection(qintptr descriptor) override
+    {
+        auto* socket = new QSslSocket(this);
+        if (!socket->setSocketDescriptor(descriptor)) {
+            delete socket;
+            return;
+        }
+        socket->setLocalCertificate(m_certificate);
+        socket->setPrivateKey(m_key);
+        addPendingConnection(socket);
+        socket->startServerEncryption();
+    }
+
+private:
+    QSslCertificate m_certificate;
+    QSslKey m_key;
+};
+
+} // namespace
+
+HttpTestServer::HttpTestServer()
+    : HttpTestServer(std::make_unique<QTcpServer>(), "http")
+{
+}
+
+HttpTestServer::HttpTestServer(const QSslCertificate& certificate, const QSslKey& key)
+    : HttpTestServer(std::make_unique<TlsServer>(certificate, key), "https")
+{
+}
+
+HttpTestServer::HttpTestServer(std::unique_ptr<QTcpServer> server, const char* scheme)
+    : m_scheme(scheme)
+    , m_server(std::move(server))
+{
+    m_server->listen(QHostAddress::LocalHost);
+    connect(m_server.get(), &QTcpServer::newConnection, this, &HttpTestServer::onNewConnection);
 }
 
 QString HttpTestServer::base() const
 {
-    return QString("http://127.0.0.1:%1").arg(m_server.serverPort());
+    return QString("%1://127.0.0.1:%2").arg(QLatin1String(m_scheme)).arg(m_server->serverPort());
 }
 
 QString HttpTestServer::url(const QString& path) const
@@ -25,7 +71,7 @@ void HttpTestServer::setRoute(const QByteArray& path, const Route& route)
 
 void HttpTestServer::onNewConnection()
 {
-    while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+    while (QTcpSocket* socket = m_server->nextPendingConnection()) {
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
         connect(socket, &QObject::destroyed, this, [this, socket] { m_pending.remove(socket); });

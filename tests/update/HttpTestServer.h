@@ -5,11 +5,16 @@
 #include <QObject>
 #include <QString>
 #include <QMetaType>
+#include <QSslCertificate>
+#include <QSslKey>
 #include <QTcpServer>
+
+#include <memory>
 
 class QTcpSocket;
 
-// An HTTP/1.1 server on 127.0.0.1 served by the test's own event loop. Each
+// An HTTP/1.1 server on 127.0.0.1 served by the test's own event loop, over
+// TLS when it is given a certificate and key. Each
 // path answers with a fixed body; it can honour Range requests, leave out the
 // length, or close the connection after part of the body. Requests are
 // recorded with their headers and bodies.
@@ -37,6 +42,7 @@ public:
     };
 
     HttpTestServer();
+    HttpTestServer(const QSslCertificate& certificate, const QSslKey& key);
 
     QString url(const QString& path) const;
     QString base() const;
@@ -44,6 +50,7 @@ public:
     QList<Request> requests() const { return m_requests; }
 
 private:
+    HttpTestServer(std::unique_ptr<QTcpServer> server, const char* scheme);
     void onNewConnection();
     void onReadyRead(QTcpSocket* socket);
     void answer(QTcpSocket* socket, const Request& request);
@@ -51,8 +58,9 @@ private:
     QMap<QByteArray, Route> m_routes;
     QMap<QTcpSocket*, QByteArray> m_pending;
     QList<Request> m_requests;
+    const char* m_scheme = "http";
     // Last, so its sockets go before the tables they update.
-    QTcpServer m_server;
+    std::unique_ptr<QTcpServer> m_server;
 };
 
 Q_DECLARE_METATYPE(HttpTestServer::Route)

@@ -3,14 +3,21 @@
 #include "RdVersionUpdate.h"
 #include "RdVersionUpdateDialog.h"
 
+#include <QCloseEvent>
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QSslConfiguration>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
+
+#include <memory>
 
 namespace {
 
@@ -33,6 +40,30 @@ void setDownloadServer(const QString& base)
     settings.setValue("Server/download", base);
 }
 
+const QByteArray kInstaller = "#!/bin/sh\necho started > installer-ran\n";
+
+QByteArray sha256Hex(const QByteArray& data)
+{
+    return QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex();
+}
+
+// An announcement of 1.0.0.2 with an optional checksum element for the installer.
+QByteArray announcement(const QByteArray& checksum)
+{
+    const QByteArray sha = checksum.isNull() ? QByteArray() : "<sha256>" + checksum + "</sha256>";
+    return info("<config><file name=\"NimbraTool\"><version num=\"1.0.0.2\"><desp-cn>notes</desp-cn></version>"
+                + sha + "</file></config>");
+}
+
+class ClosingWindow : public QWidget
+{
+public:
+    bool allowClose = true;
+
+protected:
+    void closeEvent(QCloseEvent* event) override { event->setAccepted(allowClose); }
+};
+
 int hitsOf(const HttpTestServer& server, const QByteArray& path)
 {
     int hits = 0;
@@ -50,6 +81,24 @@ private slots:
     void initTestCase()
     {
         qputenv("HOME", qgetenv("NIMBRA_TEST_HOME"));
+        // A server certificate for 127.0.0.1 that only this process trusts.
+        QVERIFY(m_tlsDir.isValid());
+        const QString key = m_tlsDir.filePath("key.pem");
+        const QString cert = m_tlsDir.filePath("cert.pem");
+        QCOMPARE(QProcess::execute("openssl", {"req", "-x509", "-newkey", "ec", "-pkeyopt",
+                                               "ec_paramgen_curve:prime256v1", "-nodes", "-keyout", key, "-out",
+                                               cert, "-days", "3650", "-subj", "/CN=127.0.0.1", "-addext",
+                                               "subjectAltName=IP:127.0.0.1"}),
+                 0);
+        QFile certFile(cert);
+        QFile keyFile(key);
+        QVERIFY(certFile.open(QIODevice::ReadOnly) && keyFile.open(QIODevice::ReadOnly));
+        m_certificate = QSslCertificate(&certFile);
+        m_key = QSslKey(&keyFile, QSsl::Ec);
+        QVERIFY(!m_certificate.isNull() && !m_key.isNull());
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        tls.addCaCertificate(m_certificate);
+        QSslConfiguration::setDefaultConfiguration(tls);
     }
 
     void cleanup()
@@ -149,6 +198,72 @@ private slots:
         QVERIFY(!dialog.hasNewVersion());
     }
 
+    // The installer is offered only when both files came over verified https
+    // and, when the update information names a checksum, the file matches it.
+    void installOffered_data()
+    {
+        QTest::addColumn<bool>("tls");
+        QTest::addColumn<QByteArray>("checksum");
+        QTest::addColumn<QString>("wantReason");
+        QTest::newRow("https, no checksum") << true << QByteArray() << QString();
+        QTest::newRow("https, matching checksum") << true << sha256Hex(kInstaller) << QString();
+        QTest::newRow("https, checksum in capitals") << true << sha256Hex(kInstaller).toUpper() << QString();
+        QTest::newRow("https, wrong checksum") << true << sha256Hex("other") << QString("does not match the checksum");
+        QTest::newRow("https, malformed checksum") << true << QByteArray("xyz") << QString("does not match the checksum");
+        QTest::newRow("http, matching checksum") << false << sha256Hex(kInstaller) << QString("verified HTTPS");
+    }
+    void installOffered()
+    {
+        QFETCH(bool, tls);
+        QFETCH(QByteArray, checksum);
+        QFETCH(QString, wantReason);
+        std::unique_ptr<HttpTestServer> server = serveUpdate(tls, checksum);
+        RdVersionUpdateDialog dialog;
+        const QString installer = runCheck(dialog);
+        QVERIFY(!installer.isEmpty());
+        auto* button = dialog.findChild<QPushButton*>();
+        const QString notes = dialog.findChild<QTextEdit*>()->toPlainText();
+        if (wantReason.isEmpty()) {
+            QCOMPARE(button->text(), QString("Update"));
+            QCOMPARE(notes, QString("notes"));
+            return;
+        }
+        QCOMPARE(button->text(), QString("Close"));
+        QVERIFY2(notes.contains(wantReason) && notes.contains(installer), qPrintable(notes));
+        QTest::mouseClick(button, Qt::LeftButton);
+        QTest::qWait(200);
+        QVERIFY(!QFileInfo::exists(updateFolder() + "/installer-ran"));
+    }
+
+    // An installer changed after the check, or a window whose closing steps
+    // keep it open, starts nothing.
+    void updateRefused()
+    {
+        std::unique_ptr<HttpTestServer> server = serveUpdate(true, sha256Hex(kInstaller));
+        ClosingWindow window;
+        window.allowClose = false;
+        window.show();
+        RdVersionUpdateDialog dialog(&window);
+        const QString installer = runCheck(dialog);
+        QVERIFY(!installer.isEmpty());
+        auto* button = dialog.findChild<QPushButton*>();
+        QCOMPARE(button->text(), QString("Update"));
+        QTest::mouseClick(button, Qt::LeftButton);
+        QVERIFY(window.isVisible());
+
+        QFile file(installer);
+        QVERIFY(file.open(QIODevice::Append));
+        file.write("echo more\n");
+        file.close();
+        window.allowClose = true;
+        QTest::mouseClick(button, Qt::LeftButton);
+        QVERIFY(window.isVisible());
+        QCOMPARE(button->text(), QString("Close"));
+        QVERIFY(dialog.findChild<QTextEdit*>()->toPlainText().contains("does not match the checksum"));
+        QTest::qWait(200);
+        QVERIFY(!QFileInfo::exists(updateFolder() + "/installer-ran"));
+    }
+
     void closeButtonClosesWithoutUpdate()
     {
         RdVersionUpdateDialog dialog;
@@ -161,6 +276,47 @@ private slots:
         QTest::mouseClick(button, Qt::LeftButton);
         QVERIFY(!dialog.isVisible());
     }
+
+    // Last: quitting ends every event loop the later tests would need.
+    void updateClosesWindowStartsInstallerAndQuits()
+    {
+        std::unique_ptr<HttpTestServer> server = serveUpdate(true, sha256Hex(kInstaller));
+        ClosingWindow window;
+        window.show();
+        RdVersionUpdateDialog dialog(&window);
+        const QString installer = runCheck(dialog);
+        QVERIFY(!installer.isEmpty());
+        QTest::mouseClick(dialog.findChild<QPushButton*>(), Qt::LeftButton);
+        QVERIFY(!window.isVisible());
+        QCOMPARE(QFile::permissions(installer),
+                 QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadUser | QFile::WriteUser
+                     | QFile::ExeUser);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(updateFolder() + "/installer-ran"), 10000);
+    }
+
+private:
+    std::unique_ptr<HttpTestServer> serveUpdate(bool tls, const QByteArray& checksum)
+    {
+        auto server = tls ? std::make_unique<HttpTestServer>(m_certificate, m_key) : std::make_unique<HttpTestServer>();
+        server->setRoute(kInfoPath, HttpTestServer::Route{200, announcement(checksum)});
+        server->setRoute(kSetupPath, HttpTestServer::Route{200, kInstaller});
+        setDownloadServer(server->base());
+        return server;
+    }
+
+    // Runs the check to its report; the installer's path.
+    static QString runCheck(RdVersionUpdateDialog& dialog)
+    {
+        QSignalSpy checked(dialog.versionUpdate(), &RdVersionUpdate::sigCheckedFinish);
+        dialog.versionUpdate()->checkVersion();
+        if (!checked.wait(10000))
+            return QString();
+        return checked[0][2].toString();
+    }
+
+    QTemporaryDir m_tlsDir;
+    QSslCertificate m_certificate;
+    QSslKey m_key;
 };
 
 QTEST_MAIN(TestVersionUpdate)
