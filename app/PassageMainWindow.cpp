@@ -89,6 +89,45 @@ bool isGmSealKind(int kind)
     return kind == PDF_SIG_KIND_GM_SEAL || kind == PDF_SIG_KIND_GM_0031;
 }
 
+// Certificate-verification error numbers of the cryptographic library for a
+// signature whose chain passed but whose signer the verifier still rejects.
+constexpr int kCertRevoked = 23;
+constexpr int kCertRejected = 28;
+
+// The record's verdict flags from the verifier's status. Only a mismatch, a
+// coverage fault or a change after signing makes the document modified; a
+// status that rejects the signer or its seal is a certificate failure; a
+// signature that could not be checked is neither.
+void applyPdfStatus(CT_SealData* seal, const pdf_signature_record* record, int chainResult)
+{
+    seal->certVerifyResult = chainResult;
+    switch (record->status) {
+    case PDF_SIG_OK:
+        seal->docModified = !record->coverage_ok;
+        return;
+    case PDF_SIG_NOT_SIGNED:
+        seal->unsignedField = true;
+        return;
+    case PDF_SIG_UNKNOWN:
+        // Ranges that were read and found to leave bytes out are a fault of
+        // the signature, not a lack of means to check it.
+        seal->docModified = record->contents_len > 0 && !record->coverage_ok;
+        if (seal->docModified)
+            return;
+        seal->unverifiable = true;
+        seal->unverifiedReason = QStringLiteral("the signature data could not be checked");
+        return;
+    case PDF_SIG_CHANGED:
+        seal->docModified = true;
+        return;
+    default:
+        seal->docModified = !record->coverage_ok;
+        if (seal->certVerifyResult == 0)
+            seal->certVerifyResult = record->status == PDF_SIG_SIGNER_REVOKED ? kCertRevoked : kCertRejected;
+        return;
+    }
+}
+
 QString iconPath(const QString& pattern, const QString& key)
 {
     return QString(pattern).arg(key);
@@ -583,10 +622,7 @@ CT_SealData* PassageMainWindow::newPdfSealRecord(const pdf_signature_record* rec
     seal->sealPicWidth = int(record->rect[2]);
     seal->sealPicHeigth = int(record->rect[3]);
     seal->setSealName(QString::fromUtf8(record->field_name, qstrnlen(record->field_name, sizeof record->field_name)));
-    // A signature whose byte ranges leave part of its revision uncovered
-    // does not vouch for the document.
-    seal->docModified = record->status != 0 || !record->coverage_ok;
-    seal->certVerifyResult = gmSeal ? record->gm_signer_chain_result : record->signer_chain_result;
+    applyPdfStatus(seal, record, gmSeal ? record->gm_signer_chain_result : record->signer_chain_result);
     qDebug() << "PassageMainWindow::GetPDFSealsData" << "--------------sign_cert result:------------"
              << seal->certVerifyResult;
     seal->docFormat = 1;

@@ -3,6 +3,7 @@
 #include "CT_SealData.h"
 #include "CT_SignedInfo.h"
 #include "RdCertificateDialog.h"
+#include "RdSealVerdict.h"
 #include "Stampel.h"
 
 #include <QLabel>
@@ -186,12 +187,12 @@ void RdAttributeDialog::onShowSealInfo(CT_SealData* psealdata)
     showSeal(record, signTime);
     showSummary(record, signTime, algorithm);
     showValidity(record, signTime);
-    m_signerEdit->setPlainText(record.certVerifyResult ? "签名者的身份尚未被验证" : "签名者的身份已验证");
+    m_signerEdit->setPlainText(sealIdentityVerified(record) ? "签名者的身份已验证" : "签名者的身份尚未被验证");
     m_timestampIcon->setPixmap(QPixmap(iconPath("T_1.png")));
     showTimestamp(record, signTime);
     showLevel(record);
     m_recordFormat = record.docFormat;
-    m_signerTrusted = record.certVerifyResult == 0;
+    m_signerTrusted = sealIdentityVerified(record);
     m_signCertBytes = record.getSignCert();
 }
 
@@ -217,7 +218,14 @@ void RdAttributeDialog::showSummary(const CT_SealData& record, const QString& si
 {
     QString summary;
     const char* icon = "signature_1.png";
-    if (record.certVerifyResult != 0 || record.docModified) {
+    const RdSealVerdict verdict = sealVerdict(record);
+    if (verdict == RdSealVerdict::Unsigned) {
+        summary = "未签名的签名域\n";
+        icon = "unknown_1.png";
+    } else if (verdict == RdSealVerdict::Unverifiable) {
+        summary = sealUnverifiedText(record) + "\n";
+        icon = "unknown_1.png";
+    } else if (verdict != RdSealVerdict::Valid) {
         summary = "签名无效\n";
         icon = "signerror_1.png";
     } else {
@@ -232,9 +240,12 @@ void RdAttributeDialog::showSummary(const CT_SealData& record, const QString& si
 
 void RdAttributeDialog::showValidity(const CT_SealData& record, const QString& signTime)
 {
-    QString text = record.docModified ? "文档签名后已被更改" : "文档自验证后未被更改";
+    const RdSealVerdict verdict = sealVerdict(record);
+    QString text = verdict == RdSealVerdict::Modified       ? QString("文档签名后已被更改")
+                   : verdict == RdSealVerdict::Unverifiable ? sealUnverifiedText(record)
+                                                            : QString("文档自验证后未被更改");
     text += "\n\n\n";
-    text += record.certVerifyResult ? "签名者的身份尚未被验证" : "签名者的身份已验证";
+    text += sealIdentityVerified(record) ? "签名者的身份已验证" : "签名者的身份尚未被验证";
     text += "\n\n\n";
     text += record.hasTsa ? "签名包含受信任的时间戳\n" : "签名时间来着签名者本地计算机上的时钟\n";
     text += QString("签名时间: %1\n\n\n").arg(signTime);
@@ -271,8 +282,10 @@ void RdAttributeDialog::showLevel(const CT_SealData& record)
     }
     const CertDetailInfo info = firstCertificate(record.getSignCert());
     setLevelIcon(certLevel(info.certificatePolicies.c_str()));
-    m_levelEdit->setPlainText(QString("签名者：%1, 单位：%2, 身份真实可信")
-                                  .arg(textOf(info.subjectCommonName), textOf(info.subjectOrganization)));
+    QString text = QString("签名者：%1, 单位：%2").arg(textOf(info.subjectCommonName), textOf(info.subjectOrganization));
+    if (sealIdentityVerified(record))
+        text += ", 身份真实可信";
+    m_levelEdit->setPlainText(text);
 }
 
 int RdAttributeDialog::certLevel(const char* policies)

@@ -15,6 +15,7 @@
 #include "RdPrompt.h"
 #include "RdSafeFile.h"
 #include "RdShowcertificationresults.h"
+#include "RdSealVerdict.h"
 #include "RdSignTipsWidget.h"
 #include "TempFolder.h"
 #include "ZipTool.h"
@@ -213,15 +214,15 @@ void RdCenterWidget::loadPageSignatures(RdPkiDelegate* delegate)
 {
     m_pageDelegates.append(delegate);
     const QList<CT_SealData*> records = delegate->getSealDataList();
+    CT_SealData* firstSigned = nullptr;
     for (int k = 0; k < records.size(); ++k) {
         listRecord(delegate, records[k], records[k]->pageIndex, k, true);
         foldIntoSummary(records[k]);
+        if (!firstSigned && !records[k]->unsignedField)
+            firstSigned = records[k];
     }
-    if (records.isEmpty())
-        return;
-    m_hasSignatures = true;
-    if (m_allValid)
-        m_tipsSeal = records.first();
+    if (firstSigned && m_allValid)
+        m_tipsSeal = firstSigned;
 }
 
 void RdCenterWidget::addPdfSignature(RdPkiDelegate* delegate)
@@ -235,7 +236,6 @@ void RdCenterWidget::addPdfSignature(RdPkiDelegate* delegate)
     // The placement already drew the seal on the page.
     listRecord(delegate, record, record->pageIndex, currentPageSealCount() - 1, false);
     foldIntoSummary(record);
-    m_hasSignatures = true;
     updateSignTips();
     m_leftPanel->onThumbChecked(0);
 }
@@ -251,14 +251,15 @@ void RdCenterWidget::listRecord(RdPkiDelegate* delegate, CT_SealData* record, in
     m_docView->addSeal(record->picPath, place, record->pageIndex, index);
 }
 
+// An unsigned field is listed but neither signs the document nor fails it.
 void RdCenterWidget::foldIntoSummary(CT_SealData* record)
 {
-    if (m_allValid && record->certVerifyResult != 0) {
-        m_allValid = false;
+    if (record->unsignedField)
+        return;
+    m_hasSignatures = true;
+    if (m_allValid && !sealIdentityVerified(*record))
         m_tipsSeal = record;
-    }
-    if (!m_anyModified)
-        m_anyModified = record->docModified;
+    foldVerdict(record);
     if (!m_hasCertifying) {
         m_hasCertifying = record->certifyFlag != 0;
         if (m_hasCertifying)
@@ -268,6 +269,16 @@ void RdCenterWidget::foldIntoSummary(CT_SealData* record)
         m_hasTimestamp = true;
     if (m_hasCertifying)
         m_certifyLevel = record->ltvEnabled;
+}
+
+// A signature that could not be verified at all proves no identity, as one
+// whose chain failed; only a modified one makes the document changed.
+void RdCenterWidget::foldVerdict(const CT_SealData* record)
+{
+    if (!sealIdentityVerified(*record))
+        m_allValid = false;
+    if (sealVerdict(*record) == RdSealVerdict::Modified)
+        m_anyModified = true;
 }
 
 void RdCenterWidget::updateSignTips()
@@ -286,7 +297,9 @@ void RdCenterWidget::updateSignTips()
             state = valid ? RdSignTipsWidget::TipsCertifiedValid : RdSignTipsWidget::TipsCertifiedInvalid;
         else
             state = valid ? RdSignTipsWidget::TipsAllValid : RdSignTipsWidget::TipsInvalid;
-        text = valid ? tr("Signed and all signatures are valid") : tr("At least one signature is invalid");
+        text = valid            ? tr("Signed and all signatures are valid")
+               : m_anyModified ? tr("At least one signature is invalid")
+                               : tr("The signer's identity of at least one signature could not be verified");
     }
     m_tipsBar->setText(text);
     m_tipsBar->setStatus(state);
@@ -455,11 +468,10 @@ void RdCenterWidget::onFinshSignOFD(CT_SealData* sealData, int npageno)
     }
     delegate->addSealData(sealData);
     listRecord(delegate, sealData, npageno, delegate->getSealDataList().size() - 1, false);
-    if (m_allValid && sealData->certVerifyResult != 0)
-        m_allValid = false;
-    if (!m_anyModified)
-        m_anyModified = sealData->docModified;
-    m_hasSignatures = true;
+    if (!sealData->unsignedField) {
+        foldVerdict(sealData);
+        m_hasSignatures = true;
+    }
     updateSignTips();
 }
 
@@ -653,7 +665,7 @@ void RdCenterWidget::onItemClicked(SignaTriggerType type, int page, int index)
             qDebug() << "RdCenterWidget::onItemClicked" << "chain" << chain.size();
             if (chain.isEmpty())
                 chain.append(details);
-            emit sigSignaturDetail(details, chain, record->certVerifyResult == 0);
+            emit sigSignaturDetail(details, chain, sealIdentityVerified(*record));
         }
         break;
     case TriggerProperty:

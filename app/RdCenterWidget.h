@@ -131,6 +131,7 @@ protected:
 private:
     void listRecord(RdPkiDelegate* delegate, CT_SealData* record, int page, int index, bool draw);
     void foldIntoSummary(CT_SealData* record);
+    void foldVerdict(const CT_SealData* record);
     CT_SealData* findRecord(int page, int index, RdPkiDelegate** delegate = nullptr) const;
     void showProperties(CT_SealData* record, int tab);
     void showResult(CT_SealData* record);

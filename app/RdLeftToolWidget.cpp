@@ -5,6 +5,7 @@
 #include "RdDragWidget.h"
 #include "RdLeftTitleWidget.h"
 #include "RdLeftToolBar.h"
+#include "RdSealVerdict.h"
 #include "RdSignaturePage.h"
 #include "RdThumbnailItem.h"
 #include "RdThumbnailPage.h"
@@ -124,24 +125,41 @@ void RdLeftToolWidget::onEnterStatus(bool enter)
 void RdLeftToolWidget::addSignatureItem(CT_SealData* sealData, const CertDetailInfo_st& details, int page, int index)
 {
     qDebug() << "RdLeftToolWidget::addSignatureItem" << page << index;
-    const bool invalid = sealData->docModified || sealData->certVerifyResult != 0;
+    const RdSealVerdict verdict = sealVerdict(*sealData);
     const bool certifying = sealData->certifyFlag != 0;
-    const QString icon = invalid ? ":/icons/source/icons/signerror_16.png"
-                         : certifying ? ":/icons/source/icons/certify_16.png"
-                                      : ":/icons/source/icons/signature_16.png";
     ++m_signatureCount;
     const QString signer = QString::fromStdString(details.subjectCommonName);
+    const QString place = tr("Area:S%1 is on the %2 page").arg(m_signatureCount).arg(page + 1);
+    const QString checked =
+        tr("Last inspection time %1").arg(QDateTime::currentDateTime().toString("yyyy-MM-dd hh-mm-ss"));
 
     QStringList texts;
-    texts << (certifying ? QStringLiteral("由 %1 验证").arg(signer) : tr("Signed by %1").arg(signer))
-          << (invalid ? tr("Invalid signaturet") : tr("Valid verified document"))
-          << tr("Signature details")
-          << tr("Last inspection time %1").arg(QDateTime::currentDateTime().toString("yyyy-MM-dd hh-mm-ss"))
-          << tr("Area:S%1 is on the %2 page").arg(m_signatureCount).arg(page + 1)
-          << (sealData->docModified ? tr("The document has been changed since it was signed")
-                                    : tr("The document has not been modified since this signature was applied"))
-          << (sealData->certVerifyResult != 0 ? tr("Signer's identity has not been verified")
-                                              : tr("Signer's identity is valid"))
+    if (verdict == RdSealVerdict::Unsigned) {
+        // Only the rows that say something about an empty field.
+        texts << tr("Unsigned signature field %1").arg(sealData->getSealName()) << tr("Unsigned signature field")
+              << tr("Signature details") << checked << place << QString() << QString() << QString()
+              << tr("Certificate details");
+        m_signaturePage->addItem(texts, ":/icons/source/icons/unsigned_16.png", page, index);
+        return;
+    }
+    QString icon = ":/icons/source/icons/signerror_16.png";
+    QString validity = tr("Invalid signaturet");
+    if (verdict == RdSealVerdict::Valid) {
+        icon = certifying ? ":/icons/source/icons/certify_16.png" : ":/icons/source/icons/signature_16.png";
+        validity = tr("Valid verified document");
+    } else if (verdict == RdSealVerdict::Unverifiable) {
+        icon = ":/icons/source/icons/unknown_16.png";
+        validity = tr("The signature could not be verified");
+    }
+    QString change = tr("The document has not been modified since this signature was applied");
+    if (verdict == RdSealVerdict::Modified)
+        change = tr("The document has been changed since it was signed");
+    else if (verdict == RdSealVerdict::Unverifiable)
+        change = tr("Reason: %1").arg(sealData->unverifiedReason);
+    texts << (certifying ? QStringLiteral("由 %1 验证").arg(signer) : tr("Signed by %1").arg(signer)) << validity
+          << tr("Signature details") << checked << place << change
+          << (sealIdentityVerified(*sealData) ? tr("Signer's identity is valid")
+                                              : tr("Signer's identity has not been verified"))
           << (sealData->hasTsa ? QStringLiteral("签名包含受信任的时间戳")
                                : tr("Signer time comes from the clock on the signer's local computer"))
           << tr("Certificate details");

@@ -2,6 +2,7 @@
 
 #include "CT_SealData.h"
 #include "RdAttributeDialog.h"
+#include "RdSealVerdict.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -58,14 +59,25 @@ void RdShowcertificationresults::setSealData(CT_SealData* sealData)
     m_sealData = sealData;
     if (!sealData)
         return;
-    const bool failed = sealData->certVerifyResult != 0 || sealData->docModified;
-    const char* icon = failed ? "signerror_1.png" : sealData->certifyFlag == 1 ? "certify_22.png" : "signature_1.png";
+    const RdSealVerdict verdict = sealVerdict(*sealData);
+    const char* icon = verdict == RdSealVerdict::Valid
+                           ? (sealData->certifyFlag == 1 ? "certify_22.png" : "signature_1.png")
+                       : verdict == RdSealVerdict::Unverifiable || verdict == RdSealVerdict::Unsigned ? "unknown_1.png"
+                                                                                                       : "signerror_1.png";
     m_iconLabel->setPixmap(QPixmap(QString(":/icons/source/icons/") + icon));
-    QString text = failed ? "签章验证失败" : "签章验证成功";
-    text += "\n";
-    text += sealData->docModified ? "-文档自签名后已被更改或损坏" : "-文档自验证后未被修改";
-    text += "\n";
-    text += sealData->certVerifyResult ? "-签名者的身份不信任\n" : "-签名者的身份真实可信";
+    if (verdict == RdSealVerdict::Unsigned) {
+        m_textLabel->setText("未签名的签名域");
+        return;
+    }
+    // A signature that could not be checked says nothing about changes.
+    QString text;
+    if (verdict == RdSealVerdict::Unverifiable)
+        text = sealUnverifiedText(*sealData) + "\n";
+    else if (verdict == RdSealVerdict::Modified)
+        text = "签章验证失败\n-文档自签名后已被更改或损坏\n";
+    else
+        text = QString(verdict == RdSealVerdict::Valid ? "签章验证成功" : "签章验证失败") + "\n-文档自验证后未被修改\n";
+    text += sealIdentityVerified(*sealData) ? "-签名者的身份真实可信" : "-签名者的身份不信任\n";
     m_textLabel->setText(text);
 }
 

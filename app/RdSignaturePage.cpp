@@ -57,9 +57,10 @@ void RdSignaturePage::addItem(const QStringList& texts, const QString& icon, int
     top->setSeal(page, index);
 
     TreeItem* validity = addRow(top, texts[TextValidity]);
-    addRow(validity, texts[TextChange]);
-    addRow(validity, texts[TextIdentity]);
-    addRow(validity, texts[TextTimestamp]);
+    for (int text : {TextChange, TextIdentity, TextTimestamp}) {
+        if (!texts[text].isEmpty())
+            addRow(validity, texts[text]);
+    }
     TreeItem* details = addRow(top, texts[TextDetails]);
     TreeItem* certificate = addRow(details, texts[TextCertificate]);
     certificate->setSeal(page, index);

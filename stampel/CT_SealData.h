@@ -78,6 +78,9 @@ public:
     // short English text for the log and the dialogs.
     bool unverifiable = false;
     QString unverifiedReason;
+    // A signature field that holds no signature: listed as such, neither
+    // valid nor invalid.
+    bool unsignedField = false;
     double sealX = 0.0;
     double sealY = 0.0;
     QString signTime;

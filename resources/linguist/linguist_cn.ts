@@ -117,6 +117,10 @@
         <translation>至少一个签名是无效</translation>
     </message>
     <message>
+        <source>The signer's identity of at least one signature could not be verified</source>
+        <translation>至少一个签名的签名者身份无法验证</translation>
+    </message>
+    <message>
         <source>Show Signature</source>
         <comment>查看签名</comment>
         <translation>查看签名</translation>
@@ -374,6 +378,22 @@
     <message>
         <source>Invalid signaturet</source>
         <translation>签名无效</translation>
+    </message>
+    <message>
+        <source>The signature could not be verified</source>
+        <translation>无法验证此签名</translation>
+    </message>
+    <message>
+        <source>Reason: %1</source>
+        <translation>原因：%1</translation>
+    </message>
+    <message>
+        <source>Unsigned signature field %1</source>
+        <translation>未签名的签名域 %1</translation>
+    </message>
+    <message>
+        <source>Unsigned signature field</source>
+        <translation>未签名的签名域</translation>
     </message>
     <message>
         <source>Valid verified document</source>

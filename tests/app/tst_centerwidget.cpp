@@ -18,6 +18,8 @@ struct Seal {
     int certResult;
     bool tsa;
     int certify;
+    bool unverifiable = false;
+    bool unsignedField = false;
 };
 
 RdPkiDelegate* pageOf(const QList<Seal>& seals, int page)
@@ -32,6 +34,8 @@ RdPkiDelegate* pageOf(const QList<Seal>& seals, int page)
         record->certVerifyResult = seal.certResult;
         record->hasTsa = seal.tsa;
         record->certifyFlag = seal.certify;
+        record->unverifiable = seal.unverifiable;
+        record->unsignedField = seal.unsignedField;
         delegate->addSealData(record);
     }
     return delegate;
@@ -80,10 +84,25 @@ private slots:
             << "signature_1.png" << "Signed and all signatures are valid" << true;
         QTest::newRow("one modified") << QList<Seal>{{0, false, 0, false, 0}, {1, true, 0, false, 0}}
                                       << "signerror_1.png" << "At least one signature is invalid" << false;
-        QTest::newRow("certificate failed") << QList<Seal>{{0, false, 20, false, 0}} << "signerror_1.png"
-                                            << "At least one signature is invalid" << false;
+        const QString identity = "The signer's identity of at least one signature could not be verified";
+        QTest::newRow("certificate failed") << QList<Seal>{{0, false, 20, false, 0}} << "signerror_1.png" << identity
+                                            << false;
         QTest::newRow("certified, other invalid") << QList<Seal>{{0, false, 20, false, 0}, {1, false, 0, false, 1}}
-                                                  << "certify_err_22.png" << "At least one signature is invalid" << false;
+                                                  << "certify_err_22.png" << identity << false;
+        QTest::newRow("certified, other modified") << QList<Seal>{{0, true, 0, false, 0}, {1, false, 0, false, 1}}
+                                                   << "certify_err_22.png" << "At least one signature is invalid"
+                                                   << false;
+        QTest::newRow("modified and untrusted") << QList<Seal>{{0, false, 20, false, 0}, {1, true, 0, false, 0}}
+                                                << "signerror_1.png" << "At least one signature is invalid" << false;
+        QTest::newRow("could not be verified, not changed")
+            << QList<Seal>{{0, false, 0, false, 0}, {1, false, 0, false, 0, true}} << "signerror_1.png" << identity
+            << false;
+        QTest::newRow("only an unsigned field") << QList<Seal>{{0, false, -1000, false, 0, false, true}}
+                                                << "unknown_1.png"
+                                                << "This document is unsigned and the publisher is unknown" << false;
+        QTest::newRow("valid beside an unsigned field")
+            << QList<Seal>{{0, false, -1000, false, 0, false, true}, {1, false, 0, true, 0}} << "signature_1.png"
+            << "Signed and all signatures are valid" << true;
         QTest::newRow("certified valid") << QList<Seal>{{0, false, 0, false, 1}} << "certify_22.png"
                                          << "Signed and all signatures are valid" << false;
     }

@@ -7,6 +7,7 @@
 #include "RdSignaturePage.h"
 #include "RdThumbnailPage.h"
 #include "TreeItem.h"
+#include "pdf-verify.h"
 
 #include <QMenu>
 #include <QSignalSpy>
@@ -23,13 +24,21 @@ CertDetailInfo signer(const char* name)
     return details;
 }
 
+// A row's text, empty when the row is missing.
+QString rowText(QTreeWidgetItem* parent, int index)
+{
+    QTreeWidgetItem* row = parent->child(index);
+    return row ? row->text(0) : QString();
+}
+
 QStringList rowTexts(QTreeWidgetItem* top)
 {
     QTreeWidgetItem* validity = top->child(0);
     return {top->text(0), validity->text(0), top->child(1)->text(0), top->child(2)->text(0), top->child(3)->text(0),
-            validity->child(0)->text(0), validity->child(1)->text(0), validity->child(2)->text(0),
-            top->child(1)->child(0)->text(0)};
+            rowText(validity, 0), rowText(validity, 1), rowText(validity, 2), top->child(1)->child(0)->text(0)};
 }
+
+enum Verdict { Intact, Modified, Unverifiable, Unsigned };
 
 } // namespace
 
@@ -94,32 +103,39 @@ private slots:
 
     void entryTexts_data()
     {
-        QTest::addColumn<bool>("modified");
+        QTest::addColumn<int>("verdict");
         QTest::addColumn<int>("certResult");
         QTest::addColumn<int>("certify");
         QTest::addColumn<bool>("tsa");
         QTest::addColumn<QString>("icon");
         QTest::addColumn<QStringList>("want");
-        QTest::newRow("valid") << false << 0 << 0 << false << "signature_16"
+        QTest::newRow("valid") << int(Intact) << 0 << 0 << false << "signature_16"
             << QStringList{"Signed by Alice", "Valid verified document",
                            "The document has not been modified since this signature was applied",
                            "Signer's identity is valid", "Signer time comes from the clock on the signer's local computer"};
-        QTest::newRow("modified, identity fine") << true << 0 << 0 << true << "signerror_16"
+        QTest::newRow("modified, identity fine") << int(Modified) << 0 << 0 << true << "signerror_16"
             << QStringList{"Signed by Alice", "Invalid signaturet", "The document has been changed since it was signed",
                            "Signer's identity is valid", QStringLiteral("签名包含受信任的时间戳")};
-        QTest::newRow("certified") << false << 0 << 1 << false << "certify_16"
+        QTest::newRow("certified") << int(Intact) << 0 << 1 << false << "certify_16"
             << QStringList{QStringLiteral("由 Alice 验证"), "Valid verified document",
                            "The document has not been modified since this signature was applied",
                            "Signer's identity is valid", "Signer time comes from the clock on the signer's local computer"};
-        QTest::newRow("certified, bad certificate") << false << 20 << 1 << false << "signerror_16"
+        QTest::newRow("certified, bad certificate") << int(Intact) << 20 << 1 << false << "signerror_16"
             << QStringList{QStringLiteral("由 Alice 验证"), "Invalid signaturet",
                            "The document has not been modified since this signature was applied",
                            "Signer's identity has not been verified",
                            "Signer time comes from the clock on the signer's local computer"};
+        // Neither valid nor changed: the reason stands where the change would.
+        QTest::newRow("could not be verified") << int(Unverifiable) << 0 << 0 << false << "unknown_16"
+            << QStringList{"Signed by Alice", "The signature could not be verified",
+                           "Reason: unsupported signature algorithm", "Signer's identity has not been verified",
+                           "Signer time comes from the clock on the signer's local computer"};
+        QTest::newRow("unsigned field") << int(Unsigned) << PDF_CHAIN_NOT_CHECKED << 0 << false << "unsigned_16"
+            << QStringList{"Unsigned signature field Signature2", "Unsigned signature field", "", "", ""};
     }
     void entryTexts()
     {
-        QFETCH(bool, modified);
+        QFETCH(int, verdict);
         QFETCH(int, certResult);
         QFETCH(int, certify);
         QFETCH(bool, tsa);
@@ -127,7 +143,11 @@ private slots:
         QFETCH(QStringList, want);
         RdLeftToolWidget panel;
         CT_SealData record;
-        record.docModified = modified;
+        record.setSealName("Signature2");
+        record.docModified = verdict == Modified;
+        record.unverifiable = verdict == Unverifiable;
+        record.unverifiedReason = "unsupported signature algorithm";
+        record.unsignedField = verdict == Unsigned;
         record.certVerifyResult = certResult;
         record.certifyFlag = certify;
         record.hasTsa = tsa;

@@ -23,7 +23,8 @@ namespace {
 const QString kCorpus = QStringLiteral(NIMBRA_CORPUS_DIR "/ofd/");
 const QString kSample = QStringLiteral(NIMBRA_BINARY_DIR "/samples/sample.ofd");
 const QString kUnsigned = QStringLiteral("This document is unsigned and the publisher is unknown");
-const QString kInvalid = QStringLiteral("At least one signature is invalid");
+const QString kIdentityUnknown =
+    QStringLiteral("The signer's identity of at least one signature could not be verified");
 
 class DropWindow : public PassageMainWindow
 {
@@ -72,9 +73,9 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::newRow("sample, unsigned") << kSample << 2 << kUnsigned;
         // The corpus seals chain to no trusted root.
-        QTest::newRow("999") << kCorpus + "999.ofd" << 5 << kInvalid;
-        QTest::newRow("h") << kCorpus + "h.ofd" << 5 << kInvalid;
-        QTest::newRow("expired signer") << kCorpus + "SESV4SignDoc.ofd" << 1 << kInvalid;
+        QTest::newRow("999") << kCorpus + "999.ofd" << 5 << kIdentityUnknown;
+        QTest::newRow("h") << kCorpus + "h.ofd" << 5 << kIdentityUnknown;
+        QTest::newRow("expired signer") << kCorpus + "SESV4SignDoc.ofd" << 1 << kIdentityUnknown;
     }
     void statusOfDocuments()
     {

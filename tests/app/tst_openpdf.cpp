@@ -45,6 +45,17 @@ pdf_signature_record makeRecord(int page, int kind, int status)
     return record;
 }
 
+// The seal records that the window makes of a result list for page 0.
+QList<CT_SealData*> recordsOfPage(RdPkiDelegate& delegate, pdf_signature_record* head)
+{
+    pdf_info info;
+    std::memset(&info, 0, sizeof info);
+    info.head = head;
+    PassageMainWindow window;
+    window.GetPDFSealsData(&delegate, info, 0);
+    return delegate.getSealDataList();
+}
+
 } // namespace
 
 class TestOpenPdf : public QObject
@@ -56,19 +67,23 @@ private slots:
         QTest::addColumn<QString>("file");
         QTest::addColumn<int>("records");
         QTest::addColumn<bool>("anyModified");
-        QTest::newRow("two signatures") << "minimal-signed-twice-both-created.pdf" << 2 << false;
-        QTest::newRow("no signed attributes") << "sig-no-signed-attrs.pdf" << 1 << false;
-        QTest::newRow("certified") << "certified-with-indirect-refs-in-dir.pdf" << 1 << false;
-        QTest::newRow("one byte range") << "coverage-anomalies/one-byterange.pdf" << 1 << true;
-        QTest::newRow("gap too big") << "coverage-anomalies/signature-gap-too-big.pdf" << 1 << true;
-        QTest::newRow("tail uncovered") << "coverage-anomalies/tail-uncovered.pdf" << 1 << true;
-        QTest::newRow("ranges out of order") << "coverage-anomalies/weird-byterange.pdf" << 1 << true;
+        QTest::addColumn<bool>("anyUnverifiable");
+        QTest::newRow("two signatures") << "minimal-signed-twice-both-created.pdf" << 2 << false << false;
+        QTest::newRow("no signed attributes") << "sig-no-signed-attrs.pdf" << 1 << false << false;
+        QTest::newRow("certified") << "certified-with-indirect-refs-in-dir.pdf" << 1 << false << false;
+        QTest::newRow("one byte range") << "coverage-anomalies/one-byterange.pdf" << 1 << true << false;
+        QTest::newRow("gap too big") << "coverage-anomalies/signature-gap-too-big.pdf" << 1 << true << false;
+        QTest::newRow("tail uncovered") << "coverage-anomalies/tail-uncovered.pdf" << 1 << true << false;
+        QTest::newRow("ranges out of order") << "coverage-anomalies/weird-byterange.pdf" << 1 << true << false;
+        // /Contents all zeros: nothing to verify, and nothing shown as changed.
+        QTest::newRow("placeholder contents") << "coverage-anomalies/base.pdf" << 1 << false << true;
     }
     void corpusDocuments()
     {
         QFETCH(QString, file);
         QFETCH(int, records);
         QFETCH(bool, anyModified);
+        QFETCH(bool, anyUnverifiable);
         FakePrompt prompt;
         PassageMainWindow window;
         window.openFile(kPdf + file);
@@ -78,14 +93,18 @@ private slots:
         const QList<CT_SealData*> list = allRecords(tab);
         QCOMPARE(list.size(), records);
         bool modified = false;
+        bool unverifiable = false;
         for (const CT_SealData* record : list) {
             modified = modified || record->docModified;
+            unverifiable = unverifiable || record->unverifiable;
             // Chains are not checked yet, so no PDF ever shows as all valid.
             QVERIFY(record->certVerifyResult != 0);
             QCOMPARE(record->docFormat, 1);
         }
         QCOMPARE(modified, anyModified);
-        QCOMPARE(tipsText(tab), QString("At least one signature is invalid"));
+        QCOMPARE(unverifiable, anyUnverifiable);
+        QCOMPARE(tipsText(tab), anyModified ? QString("At least one signature is invalid")
+                                            : QString("The signer's identity of at least one signature could not be verified"));
         QVERIFY(QFileInfo(tab->tempPath()).isFile());
         QVERIFY(tab->tempPath() != kPdf + file);
     }
@@ -128,14 +147,8 @@ private slots:
         gm.next = &uncovered;
         uncovered.next = &otherPage;
         otherPage.next = &invisible;
-        pdf_info info;
-        std::memset(&info, 0, sizeof info);
-        info.head = &first;
-
-        PassageMainWindow window;
         RdPkiDelegate delegate;
-        window.GetPDFSealsData(&delegate, info, 0);
-        const QList<CT_SealData*> records = delegate.getSealDataList();
+        const QList<CT_SealData*> records = recordsOfPage(delegate, &first);
         QCOMPARE(records.size(), 4);
         QCOMPARE(records[0]->sealX, 100.5);
         QCOMPARE(records[0]->sealY, 200.25);
@@ -157,6 +170,63 @@ private slots:
 
         QVERIFY(records[2]->docModified);
         QCOMPARE(records[3]->pageIndex, 0);
+    }
+
+    // Only a mismatch, a coverage fault or a change after signing is a change;
+    // a rejected signer is a certificate failure; what could not be checked is
+    // neither; an empty field is unsigned.
+    void statusVerdicts_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("coverage");
+        QTest::addColumn<int>("chain");
+        QTest::addColumn<bool>("modified");
+        QTest::addColumn<int>("certResult");
+        QTest::addColumn<bool>("unverifiable");
+        QTest::addColumn<bool>("unsignedField");
+        QTest::newRow("valid") << int(PDF_SIG_OK) << 1 << 0 << false << 0 << false << false;
+        QTest::newRow("uncovered tail") << int(PDF_SIG_OK) << 0 << 0 << true << 0 << false << false;
+        QTest::newRow("changed") << int(PDF_SIG_CHANGED) << 1 << 0 << true << 0 << false << false;
+        QTest::newRow("cannot verify") << int(PDF_SIG_UNKNOWN) << 1 << PDF_CHAIN_NOT_CHECKED << false
+                                       << PDF_CHAIN_NOT_CHECKED << true << false;
+        QTest::newRow("cannot verify, ranges leave bytes out")
+            << int(PDF_SIG_UNKNOWN) << 0 << PDF_CHAIN_NOT_CHECKED << true << PDF_CHAIN_NOT_CHECKED << false << false;
+        QTest::newRow("unsigned field") << int(PDF_SIG_NOT_SIGNED) << 0 << PDF_CHAIN_NOT_CHECKED << false
+                                        << PDF_CHAIN_NOT_CHECKED << false << true;
+        QTest::newRow("signing time outside validity, chain fine")
+            << int(PDF_SIG_TIME_NOT_IN_VALIDITY) << 1 << 0 << false << 28 << false << false;
+        QTest::newRow("signing time outside validity, chain expired")
+            << int(PDF_SIG_TIME_NOT_IN_VALIDITY) << 1 << 10 << false << 10 << false << false;
+        QTest::newRow("revoked") << int(PDF_SIG_SIGNER_REVOKED) << 1 << 0 << false << 23 << false << false;
+        QTest::newRow("time stamp not trusted") << int(PDF_SIG_TIMESTAMP_INVALID) << 1 << 0 << false << 28 << false
+                                                << false;
+        QTest::newRow("seal invalid") << int(PDF_SIG_SEAL_INVALID) << 1 << 0 << false << 28 << false << false;
+    }
+    void statusVerdicts()
+    {
+        QFETCH(int, status);
+        QFETCH(int, coverage);
+        QFETCH(int, chain);
+        QFETCH(bool, modified);
+        QFETCH(int, certResult);
+        QFETCH(bool, unverifiable);
+        QFETCH(bool, unsignedField);
+        pdf_signature_record record = makeRecord(0, PDF_SIG_KIND_PKCS7, status);
+        record.coverage_ok = coverage;
+        record.signer_chain_result = chain;
+        unsigned char contents[] = {0x30, 0x00};
+        if (status != PDF_SIG_NOT_SIGNED) {
+            record.contents = contents;
+            record.contents_len = sizeof contents;
+        }
+        RdPkiDelegate delegate;
+        const CT_SealData* seal = recordsOfPage(delegate, &record).value(0);
+        QVERIFY(seal);
+        QCOMPARE(seal->docModified, modified);
+        QCOMPARE(seal->certVerifyResult, certResult);
+        QCOMPARE(seal->unverifiable, unverifiable);
+        QCOMPARE(seal->unverifiedReason.isEmpty(), !unverifiable);
+        QCOMPARE(seal->unsignedField, unsignedField);
     }
 
     void saveReplacesWithTheSignedCopy()

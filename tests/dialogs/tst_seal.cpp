@@ -108,27 +108,34 @@ private slots:
         QTest::addColumn<QString>("signer");
         QTest::addColumn<QString>("result");
         QTest::addColumn<QString>("certificateStatus");
+        QTest::addColumn<QString>("unverifiedReason");
         const QString untrusted = "签名者的身份尚未被验证";
         const QString trusted = "签名者的身份已验证";
         QTest::newRow("valid") << 0 << false << 0 << "signature_1.png" << "签名有效" << trusted
                                << "签章验证成功\n-文档自验证后未被修改\n-签名者的身份真实可信"
-                               << "签名者的身份有效";
+                               << "签名者的身份有效" << QString();
         QTest::newRow("valid certification") << 0 << false << 1 << "certify_22.png" << "签名有效" << trusted
                                              << "签章验证成功\n-文档自验证后未被修改\n-签名者的身份真实可信"
-                                             << "签名者的身份有效";
+                                             << "签名者的身份有效" << QString();
         QTest::newRow("modified") << 0 << true << 1 << "signerror_1.png" << "签名无效" << trusted
                                   << "签章验证失败\n-文档自签名后已被更改或损坏\n-签名者的身份真实可信"
-                                  << "签名者的身份有效";
+                                  << "签名者的身份有效" << QString();
         QTest::newRow("untrusted") << 5 << false << 0 << "signerror_1.png" << "签名无效" << untrusted
                                    << "签章验证失败\n-文档自验证后未被修改\n-签名者的身份不信任\n"
-                                   << "签名者的身份未知";
+                                   << "签名者的身份未知" << QString();
         QTest::newRow("OFD signature not verified")
             << RdParseOfd::kNotVerified << false << 0 << "signerror_1.png" << "签名无效" << untrusted
-            << "签章验证失败\n-文档自验证后未被修改\n-签名者的身份不信任\n" << "签名者的身份未知";
+            << "签章验证失败\n-文档自验证后未被修改\n-签名者的身份不信任\n" << "签名者的身份未知" << QString();
         QTest::newRow("PDF chain not checked")
             << PDF_CHAIN_NOT_CHECKED << false << 0 << "signerror_1.png" << "签名无效" << untrusted
-            << "签章验证失败\n-文档自验证后未被修改\n-签名者的身份不信任\n" << "签名者的身份未知";
+            << "签章验证失败\n-文档自验证后未被修改\n-签名者的身份不信任\n" << "签名者的身份未知" << QString();
+        // Checked nothing: neither changed nor unchanged, and the identity not shown as verified.
+        QTest::newRow("could not be verified")
+            << 0 << false << 0 << "unknown_1.png" << "无法验证此签名：unsupported signature algorithm" << untrusted
+            << "无法验证此签名：unsupported signature algorithm\n-签名者的身份不信任\n" << "签名者的身份未知"
+            << "unsupported signature algorithm";
     }
+
     void verdicts()
     {
         QFETCH(int, certResult);
@@ -139,17 +146,22 @@ private slots:
         QFETCH(QString, signer);
         QFETCH(QString, result);
         QFETCH(QString, certificateStatus);
+        QFETCH(QString, unverifiedReason);
         CT_SealData record;
         makePdfRecord(record);
         record.certVerifyResult = certResult;
         record.docModified = modified;
         record.certifyFlag = certify;
+        record.unverifiable = !unverifiedReason.isEmpty();
+        record.unverifiedReason = unverifiedReason;
 
         RdAttributeDialog dialog;
         dialog.onShowSealInfo(&record);
         QCOMPARE(text(dialog, "summaryEdit"), summary + "\n签名时间：2024-05-06 07:08:09\n签名算法：SM2");
         QVERIFY(DialogTesting::showsIcon(dialog.findChild<QLabel*>("statusIcon"), icon));
         QCOMPARE(text(dialog, "signerEdit"), signer);
+        QCOMPARE(text(dialog, "levelEdit").endsWith("身份真实可信"), signer == "签名者的身份已验证");
+        QVERIFY(text(dialog, "validityEdit").startsWith(unverifiedReason.isEmpty() ? "文档" : "无法验证此签名"));
         QCOMPARE(text(dialog, "validityEdit").endsWith("印章验证错误"), certResult != 0);
         QCOMPARE(::certificateStatus([&] { dialog.onShowSignCert(); }), certificateStatus);
 
