@@ -52,12 +52,12 @@ void OfdBuilder::add(const QByteArray& name, const QByteArray& data)
 
 void OfdBuilder::addEntry(const Entry& entry)
 {
-    for (Entry& existing : m_entries) {
-        if (existing.name == entry.name) {
-            existing = entry;
-            return;
-        }
+    const auto existing = m_index.constFind(entry.name);
+    if (existing != m_index.constEnd()) {
+        m_entries[existing.value()] = entry;
+        return;
     }
+    m_index.insert(entry.name, m_entries.size());
     m_entries.append(entry);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -38,4 +39,5 @@ public:
 
 private:
     QList<Entry> m_entries;
+    QHash<QByteArray, int> m_index;
 };

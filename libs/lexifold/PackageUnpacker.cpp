@@ -77,11 +77,26 @@ bool isSpecial(zip_t* archive, zip_uint64_t index)
     return type != 0 && type != S_IFREG && type != S_IFDIR;
 }
 
-Result checkRatio(const PlannedEntry& entry)
+bool expandsTooMuch(qint64 size, qint64 packedSize)
 {
-    if (entry.size > ZipTool::kRatioFloor && entry.size / ZipTool::kMaxRatio > entry.packedSize)
-        return failure(Error::RatioTooHigh, QStringLiteral("entry \"%1\" expands %2 times")
-                                                .arg(entry.path).arg(entry.size / qMax<qint64>(entry.packedSize, 1)));
+    return size > ZipTool::kRatioFloor && size / ZipTool::kMaxRatio > packedSize;
+}
+
+qint64 ratio(qint64 size, qint64 packedSize)
+{
+    return size / qMax<qint64>(packedSize, 1);
+}
+
+Result checkRatios(const QList<PlannedEntry>& entries, qint64 total, qint64 packedTotal)
+{
+    for (const PlannedEntry& entry : entries) {
+        if (expandsTooMuch(entry.size, entry.packedSize))
+            return failure(Error::RatioTooHigh, QStringLiteral("entry \"%1\" expands %2 times")
+                                                    .arg(entry.path).arg(ratio(entry.size, entry.packedSize)));
+    }
+    if (expandsTooMuch(total, packedTotal))
+        return failure(Error::RatioTooHigh,
+                       QStringLiteral("package expands %1 times").arg(ratio(total, packedTotal)));
     return Result();
 }
 
@@ -94,6 +109,7 @@ Result plan(zip_t* archive, const QList<QByteArray>& names, QList<PlannedEntry>*
         return failure(Error::ReadFailed, QStringLiteral("central directory and archive disagree"));
     QSet<QString> seen;
     qint64 total = 0;
+    qint64 packedTotal = 0;
     for (zip_uint64_t i = 0; i < static_cast<zip_uint64_t>(count); ++i) {
         PlannedEntry entry;
         entry.index = i;
@@ -116,17 +132,13 @@ Result plan(zip_t* archive, const QList<QByteArray>& names, QList<PlannedEntry>*
             return failure(Error::EntryTooLarge, QStringLiteral("entry \"%1\" is larger than %2 bytes")
                                                      .arg(entry.path).arg(ZipTool::kMaxEntrySize));
         total += entry.size;
+        packedTotal += entry.packedSize;
         entries->append(entry);
     }
     if (total > ZipTool::kMaxTotalSize)
         return failure(Error::TotalTooLarge,
                        QStringLiteral("package unpacks to more than %1 bytes").arg(ZipTool::kMaxTotalSize));
-    for (const PlannedEntry& entry : *entries) {
-        const Result result = checkRatio(entry);
-        if (!result.ok())
-            return result;
-    }
-    return Result();
+    return checkRatios(*entries, total, packedTotal);
 }
 
 Result copyData(zip_t* archive, const PlannedEntry& entry, int fd)

@@ -7,10 +7,12 @@
 class ZipTool
 {
 public:
-    static constexpr int kMaxEntries = 10000;
+    // Enough for documents of tens of thousands of pages.
+    static constexpr int kMaxEntries = 100000;
     static constexpr qint64 kMaxEntrySize = 64LL * 1024 * 1024;
     static constexpr qint64 kMaxTotalSize = 512LL * 1024 * 1024;
-    // Entries larger than kRatioFloor may expand at most kMaxRatio times.
+    // Entries larger than kRatioFloor, and the package as a whole when it
+    // unpacks to more than that, may expand at most kMaxRatio times.
     static constexpr qint64 kRatioFloor = 1024 * 1024;
     static constexpr qint64 kMaxRatio = 200;
 

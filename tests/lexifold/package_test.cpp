@@ -3,6 +3,7 @@
 #include "LexifoldTestSupport.h"
 
 #include "TempFolder.h"
+#include "ZipHandles.h"
 
 #include <QDirIterator>
 #include <QFileInfo>
@@ -137,14 +138,84 @@ TEST_F(PackageTest, RefusesHostilePackages)
     }
 }
 
-TEST_F(PackageTest, RefusesTooManyEntries)
+TEST_F(PackageTest, EntryCountLimit)
 {
-    OfdBuilder builder;
-    for (const OfdBuilder::Entry& entry : manyEntries(ZipTool::kMaxEntries + 1))
-        builder.addEntry(entry);
-    const ZipTool::Result result = ZipTool::extractDir(writePackage(builder), path("out"));
-    EXPECT_EQ(result.error, Error::TooManyEntries);
-    EXPECT_FALSE(QFileInfo::exists(path("out")));
+    const struct
+    {
+        const char* name;
+        int entries;
+        Error want;
+    } kTests[] = {
+        {"at the limit", ZipTool::kMaxEntries, Error::None},
+        {"one above", ZipTool::kMaxEntries + 1, Error::TooManyEntries},
+    };
+    for (const auto& t : kTests) {
+        SCOPED_TRACE(t.name);
+        OfdBuilder builder;
+        for (const OfdBuilder::Entry& entry : manyEntries(t.entries))
+            builder.addEntry(entry);
+        const QString folder = path(QString::fromLatin1(t.name));
+        const ZipTool::Result result = ZipTool::extractDir(writePackage(builder), folder);
+        EXPECT_EQ(result.error, t.want) << result.message.toStdString();
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), result.ok() ? t.entries : 0);
+    }
+}
+
+// Entries of exactly the per-entry floor pass one by one; the package as a
+// whole may still expand at most kMaxRatio times. A stored entry of random
+// bytes moves the whole package's ratio onto the limit and one byte past it.
+TEST_F(PackageTest, WholePackageCompressionRatioLimit)
+{
+    QList<OfdBuilder::Entry> zeros;
+    for (int i = 0; i < 40; ++i)
+        zeros.append({"zeros" + QByteArray::number(i), QByteArray(int(ZipTool::kRatioFloor), '\0')});
+    OfdBuilder probe;
+    for (const OfdBuilder::Entry& entry : zeros)
+        probe.addEntry(entry);
+    const QString probePackage = writePackage(probe, "probe.ofd");
+    qint64 packed = 0;
+    {
+        ZipArchive archive(zip_open(QFile::encodeName(probePackage).constData(), ZIP_RDONLY, nullptr));
+        ASSERT_TRUE(archive);
+        for (zip_int64_t i = 0; i < zip_get_num_entries(archive.get(), 0); ++i) {
+            zip_stat_t stat;
+            ASSERT_EQ(zip_stat_index(archive.get(), zip_uint64_t(i), 0, &stat), 0);
+            packed += qint64(stat.comp_size);
+        }
+    }
+    const qint64 size = zeros.size() * ZipTool::kRatioFloor;
+    ASSERT_GT(size / ZipTool::kMaxRatio, packed) << "the zeros alone expand too much";
+    // The smallest stored entry that brings the package within the limit.
+    qint64 stored = (size - ZipTool::kMaxRatio * packed) / (ZipTool::kMaxRatio - 1);
+    while ((size + stored) / ZipTool::kMaxRatio > packed + stored)
+        ++stored;
+    while (stored > 0 && (size + stored - 1) / ZipTool::kMaxRatio <= packed + stored - 1)
+        --stored;
+    QByteArray noise(int(stored), '\0');
+    QRandomGenerator generator(17);
+    for (char& byte : noise)
+        byte = char(generator.bounded(256));
+
+    const struct
+    {
+        const char* name;
+        qint64 storedBytes;
+        Error want;
+    } kTests[] = {
+        {"on the limit", stored, Error::None},
+        {"one byte past it", stored - 1, Error::RatioTooHigh},
+    };
+    for (const auto& t : kTests) {
+        SCOPED_TRACE(t.name);
+        OfdBuilder builder;
+        for (const OfdBuilder::Entry& entry : zeros)
+            builder.addEntry(entry);
+        builder.addEntry({"noise.bin", noise.left(int(t.storedBytes)), false});
+        const QString folder = path(QString::fromLatin1(t.name));
+        const ZipTool::Result result = ZipTool::extractDir(writePackage(builder), folder);
+        EXPECT_EQ(result.error, t.want) << result.message.toStdString();
+        EXPECT_EQ(QFileInfo::exists(folder), result.ok());
+    }
 }
 
 TEST_F(PackageTest, UnpacksOnlyIntoAFreshFolder)
