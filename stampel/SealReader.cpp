@@ -70,6 +70,9 @@ SealFields fieldsOf(const Stp::StpSESeal& seal, const QByteArray& der)
     SealFields fields = fieldsOf(seal.esealInfo, SealAsn::utcTimeOf, der);
     fields.makerCert = SealAsn::bytesOf(seal.signInfo.cert);
     fields.makerSignature = SealAsn::bytesOf(seal.signInfo.signData);
+    const Stp::StpCertList& users = seal.esealInfo.property.certlist;
+    for (int i = 0; i < users.list.count; ++i)
+        fields.userCerts.append(SealAsn::bytesOf(*users.list.array[i]));
     return fields;
 }
 
@@ -78,6 +81,15 @@ SealFields fieldsOf(const V4::StpV4SESeal& seal, const QByteArray& der)
     SealFields fields = fieldsOf(seal.esealInfo, SealAsn::generalizedTimeOf, der);
     fields.makerCert = SealAsn::bytesOf(seal.cert);
     fields.makerSignature = SealAsn::bytesOf(seal.signedValue);
+    const V4::StpV4CertList& users = seal.esealInfo.property.certList;
+    for (int i = 0; i < users.list.count; ++i) {
+        const V4::StpV4CertEntry& user = *users.list.array[i];
+        if (user.present == V4::StpV4CertEntry_PR_cert)
+            fields.userCerts.append(SealAsn::bytesOf(user.choice.cert));
+        else if (user.present == V4::StpV4CertEntry_PR_digest)
+            fields.userDigests.append(qMakePair(QString::fromLatin1(SealAsn::bytesOf(user.choice.digest.type)),
+                                                SealAsn::bytesOf(user.choice.digest.value)));
+    }
     return fields;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
+#include <QPair>
 #include <QString>
 
 #include <ctime>
@@ -17,6 +19,10 @@ struct SealFields
     std::optional<time_t> createDate;
     std::optional<time_t> validStart;
     std::optional<time_t> validEnd;
+    // The seal's users: DER certificates, or digests of them with the name
+    // of their digest algorithm.
+    QList<QByteArray> userCerts;
+    QList<QPair<QString, QByteArray>> userDigests;
     // The seal maker's certificate and signature over esealInfo.
     QByteArray makerCert;
     QByteArray makerSignature;

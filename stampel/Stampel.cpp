@@ -11,7 +11,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -48,6 +50,20 @@ std::optional<QByteArray> digestOf(const QByteArray& data, int algorithm)
         != CERTORIA_OK)
         return std::nullopt;
     return QByteArray(reinterpret_cast<const char*>(digest), static_cast<int>(length));
+}
+
+// True when the signer certificate is one of the seal's users, listed as it
+// stands or by its digest.
+bool signerIsUser(const SealFields& seal, const QByteArray& signer)
+{
+    if (signer.isEmpty())
+        return false;
+    if (seal.userCerts.contains(signer))
+        return true;
+    return std::any_of(seal.userDigests.cbegin(), seal.userDigests.cend(), [&signer](const auto& user) {
+        const int algorithm = Stampel::DigestAlgorithmOf(user.first);
+        return algorithm >= 0 && !user.second.isEmpty() && digestOf(signer, algorithm) == user.second;
+    });
 }
 
 } // namespace
@@ -143,6 +159,8 @@ long Stampel::VerifySignData(const QString& signedValuePath, const QString& sign
         return -6;
     if (!verifies(signature->signerCert, signature->toSignDer, signature->signature))
         return -7;
+    if (!signerIsUser(signature->seal, signature->signerCert))
+        return -11;
     if (!verifies(signature->seal.makerCert, signature->seal.sealInfoDer, signature->seal.makerSignature))
         return -8;
     const QByteArray& signer = signature->signerCert;
@@ -153,12 +171,35 @@ long Stampel::VerifySignData(const QString& signedValuePath, const QString& sign
     return 0;
 }
 
+bool Stampel::IsCertificateResult(long result)
+{
+    return result == -8 || result == -9 || result == -11;
+}
+
 QByteArray Stampel::DigestFile(const QString& path, int algorithm)
 {
     static const QByteArray kError("DigestFile err");
     const std::optional<QByteArray> content = StampelUtil::readFile(path);
     const std::optional<QByteArray> digest = content ? digestOf(*content, algorithm) : std::nullopt;
     return digest ? digest->toBase64() : kError;
+}
+
+int Stampel::DigestAlgorithmOf(const QString& name)
+{
+    static const QHash<QString, int> kAlgorithms = {
+        {QStringLiteral("SM3"), CERTORIA_SM3},
+        {QStringLiteral("1.2.156.10197.1.401"), CERTORIA_SM3},
+        {QStringLiteral("SHA1"), CERTORIA_SHA1},
+        {QStringLiteral("1.3.14.3.2.26"), CERTORIA_SHA1},
+        {QStringLiteral("SHA256"), CERTORIA_SHA256},
+        {QStringLiteral("2.16.840.1.101.3.4.2.1"), CERTORIA_SHA256},
+        {QStringLiteral("SHA224"), CERTORIA_SHA224},
+        {QStringLiteral("SHA244"), CERTORIA_SHA224},
+        {QStringLiteral("2.16.840.1.101.3.4.2.4"), CERTORIA_SHA224},
+        {QStringLiteral("MD5"), CERTORIA_MD5},
+        {QStringLiteral("1.2.840.113549.2.5"), CERTORIA_MD5},
+    };
+    return kAlgorithms.value(name.trimmed().toUpper().remove(QLatin1Char('-')), -1);
 }
 
 int Stampel::Save2File(const std::string& path, const unsigned char* bytes, unsigned long count)

@@ -30,6 +30,7 @@ struct StpSESSignature;
 //  -8 the seal maker's signature over the seal does not verify
 //  -9 the signer certificate is not valid at the recorded signing time
 // -10 a file cannot be written
+// -11 the signer certificate is not one of the seal's users
 //   1 encoding failed, 2 a required value is missing or invalid,
 //   3 no seal signature structure; Certoria's codes (1001 and up) pass up.
 // A Stampel object owns the seal structures it builds; it is not copied.
@@ -56,9 +57,13 @@ public:
     long GetGMSealDataWithType(const char* seal, long count, long type, unsigned char* destination, long* length);
     long GetGMSealImgData(const QString& sealPath, char* destination, long* length);
     // Checks an OFD seal signature itself: its data hash against Signature.xml,
-    // the signature value, the seal maker's signature and the signer
-    // certificate at the signing time. 0, -1, -2, -6, -7, -8 or -9.
+    // the signature value, the signer among the seal's users, the seal
+    // maker's signature and the signer certificate at the signing time.
+    // 0, -1, -2, -6, -7, -11, -8 or -9, the first failing check deciding.
     long VerifySignData(const QString& signedValuePath, const QString& signatureXmlPath);
+    // True for the results of VerifySignData that concern the certificates
+    // (-8, -9, -11), not the signed document.
+    static bool IsCertificateResult(long result);
 
     // The library's own form, decoded into a new structure (freed with
     // FreeSealData / FreeSignData); false and null when the bytes do not decode.
@@ -99,6 +104,11 @@ public:
     // File utilities.
     // The digest as Base64 text, or "DigestFile err".
     QByteArray DigestFile(const QString& path, int algorithm);
+    // The digest code (as DigestFile takes it) of an algorithm named SM3,
+    // SHA1, SHA256, SHA224 (or SHA244) or MD5, compared case-insensitively
+    // with or without a hyphen, or by its object identifier; -1 for any
+    // other name.
+    static int DigestAlgorithmOf(const QString& name);
     // 1 when every byte was written, else 0.
     static int Save2File(const std::string& path, const unsigned char* bytes, unsigned long count);
     // The whole file (at most the input cap) in a new NUL-terminated array

@@ -18,9 +18,6 @@ namespace {
 const double kProgressParsed = 20.0;
 const double kProgressPages = 75.0;
 const double kProgressDone = 100.0;
-// Results of Stampel::VerifySignData that concern the certificate, not the document.
-const long kSealMakerSignatureWrong = -8;
-const long kCertificateNotValidAtSigning = -9;
 
 void registerTypes()
 {
@@ -210,7 +207,7 @@ bool RdParseOfd::VerifySeal(CT_SealData* sealData, const Signatures* signatures)
         const long result = stampel.VerifySignData(entry->signatures.value(0)->getSignedValue().getPath(),
                                                    entry->baseLoc.getPath());
         qDebug() << "RdParseOfd::VerifySeal" << "VerifySignData" << result;
-        if (result == kSealMakerSignatureWrong || result == kCertificateNotValidAtSigning)
+        if (Stampel::IsCertificateResult(result))
             sealData->certVerifyResult = int(result);
         else if (result != 0)
             modified = true;

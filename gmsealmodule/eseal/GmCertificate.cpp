@@ -1,5 +1,7 @@
 #include "GmCertificate.h"
 
+#include "Sm2Signature.h"
+
 #include <openssl/asn1.h>
 #include <openssl/err.h>
 #include <openssl/evp.h>
@@ -84,11 +86,15 @@ bool GmCertificate::verifies(ByteSpan algorithm, ByteSpan signature, const std::
     EVP_PKEY* key = X509_get0_pubkey(m_cert.get());
     if (!digest || !key || !keyFits(keyNid, key))
         return false;
+    const std::vector<unsigned char> value = keyNid == NID_sm2
+        ? GmCrypto::sm2SignatureDer(signature.data, signature.size)
+        : std::vector<unsigned char>(signature.data, signature.data + signature.size);
     OwnedMdContext context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
     EVP_PKEY_CTX* keyContext = nullptr;
-    bool verified = context && EVP_DigestVerifyInit(context.get(), &keyContext, digest, nullptr, key) == 1
+    bool verified = context && !value.empty()
+        && EVP_DigestVerifyInit(context.get(), &keyContext, digest, nullptr, key) == 1
         && (keyNid != NID_sm2 || EVP_PKEY_CTX_set1_id(keyContext, kGmUserId, sizeof(kGmUserId) - 1) == 1)
-        && EVP_DigestVerify(context.get(), signature.data, signature.size, data.data(), data.size()) == 1;
+        && EVP_DigestVerify(context.get(), value.data(), value.size(), data.data(), data.size()) == 1;
     ERR_clear_error();
     return verified;
 }

@@ -22,7 +22,8 @@ public:
     bool isValidAt(time_t time) const;
     // True when signature is a valid signature over data with this
     // certificate's key and the algorithm named by the OBJECT IDENTIFIER
-    // contents: SM2 with SM3 (GM user identifier) or RSA.
+    // contents: SM2 with SM3 (GM user identifier; the value as DER or as
+    // raw r || s) or RSA.
     bool verifies(ByteSpan algorithm, ByteSpan signature, const std::vector<unsigned char>& data) const;
 
 private:

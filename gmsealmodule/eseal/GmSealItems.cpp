@@ -107,7 +107,7 @@ GmSealItem GmSealItem::fromSignature(const Asn::SESSignature_t& signature, unsig
         if (!signature.timeStamp)
             return failureItem(GMSEAL_NO_TIMESTAMP);
         return bytesItem(spanOf(*signature.timeStamp), GMSEAL_NO_TIMESTAMP);
-    case 9: return firstExtension(toSign.exDatas);
+    case 9: return firstExtension(toSign.exDatas ? toSign.exDatas : toSign.exDatasTagged);
     default: return commonItem(toSign, item, generalizedTimeOf);
     }
 }

@@ -2,6 +2,7 @@
 
 #include "CertDetails.h"
 #include "Pkcs12Key.h"
+#include "Sm2Signature.h"
 #include "TrustStore.h"
 #include "gm_crypto.h"
 
@@ -178,13 +179,15 @@ int VerifySignature(const unsigned char* der, long length, const unsigned char* 
         ERR_clear_error();
         return CERTORIA_ERR_ALGORITHM;
     }
+    const std::vector<unsigned char> value = sm2
+        ? GmCrypto::sm2SignatureDer(signature, static_cast<size_t>(signatureLength))
+        : std::vector<unsigned char>(signature, signature + signatureLength);
     Owned<EVP_MD_CTX> ctx(EVP_MD_CTX_new());
     EVP_PKEY_CTX* keyCtx = nullptr;
-    const bool verified = ctx
+    const bool verified = ctx && !value.empty()
         && EVP_DigestVerifyInit(ctx.get(), &keyCtx, sm2 ? EVP_sm3() : EVP_sha256(), nullptr, key) == 1
         && (!sm2 || EVP_PKEY_CTX_set1_id(keyCtx, GM_SM2_ID, GM_SM2_ID_LEN) == 1)
-        && EVP_DigestVerify(ctx.get(), signature, static_cast<size_t>(signatureLength), data,
-                            static_cast<size_t>(dataLength)) == 1;
+        && EVP_DigestVerify(ctx.get(), value.data(), value.size(), data, static_cast<size_t>(dataLength)) == 1;
     ERR_clear_error();
     return verified ? CERTORIA_OK : CERTORIA_ERR_CRYPTO;
 }

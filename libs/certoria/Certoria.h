@@ -63,8 +63,9 @@ int GetCertsKeyFromPfx(const unsigned char* pfx, long length, const char* pin,
 // or CERTORIA_ERR_CRYPTO when no check could be set up.
 int VerifyCertValidity(const unsigned char* der, long length);
 
-// Verifies a DER signature over data with the DER certificate's key: SM2 with
-// SM3 and the GM user identifier, or SHA-256 with RSA. 0 when it verifies,
+// Verifies a signature over data with the DER certificate's key: SM2 with
+// SM3 and the GM user identifier (the value as DER or as raw r || s), or
+// SHA-256 with RSA. 0 when it verifies,
 // CERTORIA_ERR_CRYPTO when it does not, CERTORIA_ERR_CERTIFICATE or
 // CERTORIA_ERR_ALGORITHM when the certificate or its key cannot be used.
 int VerifySignature(const unsigned char* der, long length, const unsigned char* data, long dataLength,

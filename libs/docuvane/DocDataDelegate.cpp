@@ -15,10 +15,6 @@
 
 namespace {
 
-// Results of Stampel::VerifySignData that concern the certificate, not the document.
-const long kSealMakerSignatureWrong = -8;
-const long kCertificateNotValidAtSigning = -9;
-
 void wipe(QString& text)
 {
     text.fill(QChar(0));
@@ -32,9 +28,9 @@ void verifyRecord(CT_SealData* record, const Signatures::Entry& entry)
     record->certVerifyResult = stampel.VerifyCertsValidity(QString::fromLatin1(record->signCert.constData()));
     const long result = stampel.VerifySignData(entry.signatures.value(0)->getSignedValue().getPath(),
                                                entry.baseLoc.getPath());
-    if (result == kSealMakerSignatureWrong || result == kCertificateNotValidAtSigning)
+    if (Stampel::IsCertificateResult(result))
         record->certVerifyResult = int(result);
-    record->docModified = result != 0 && record->certVerifyResult != int(result);
+    record->docModified = result != 0 && !Stampel::IsCertificateResult(result);
 }
 
 } // namespace

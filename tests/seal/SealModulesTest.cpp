@@ -69,6 +69,7 @@ TEST(SealModules, EachModuleDecodesItsOwnFilesOnly)
     } kTests[] = {
         {"2018 form", "sig-valid.der", &Gm::asn_DEF_SESSignature, true, true},
         {"2018 form with extras", "sig-extras.der", &Gm::asn_DEF_SESSignature, true, true},
+        {"2018 form, extension data under [0]", "sig-ext-tagged.der", &Gm::asn_DEF_SESSignature, true, true},
         {"2018 form, esID above 127", "sig-bad-esid.der", &Gm::asn_DEF_SESSignature, true, false},
         {"GM form", "gm-valid.der", &Gm::asn_DEF_SESSignatureGM, true, true},
         {"GM form without lists", "gm-minimal.der", &Gm::asn_DEF_SESSignatureGM, true, true},

@@ -49,15 +49,26 @@ certificate signer sm2 20200101000000Z 20450101000000Z
 certificate forger sm2 20200101000000Z 20450101000000Z
 certificate rsasigner rsa 20200101000000Z 20450101000000Z
 
+# raw_rs DER_FILE: an SM2 signature value as the raw 64 bytes r || s, in hex
+raw_rs() {
+    openssl asn1parse -inform DER -in "$1" | sed -n 's/.*INTEGER *://p' \
+        | while read -r half; do printf '%64s' "$half" | tr ' ' 0; done
+}
+
 # sign KEY FILE: signature of FILE as hex (SM2 with SM3 and the GM user
-# identifier, or SHA-256 with RSA)
+# identifier, or SHA-256 with RSA); an SM2 value as raw r || s when rawsig is
+# "yes", one byte short of that when it is "short"
 sign() {
     if [ "$1" = rsasigner ]; then
         openssl dgst -sha256 -sign "$1.key" -out sig.bin "$2"
     else
         openssl dgst -sm3 -sign "$1.key" -sigopt $distid -out sig.bin "$2"
     fi
-    hexof sig.bin
+    case "$1:$rawsig" in
+        rsasigner:*|*:) hexof sig.bin ;;
+        *:yes) raw_rs sig.bin ;;
+        *:short) raw_rs sig.bin | cut -c3- ;;
+    esac
 }
 
 printf 'seal test document' > document.bin
@@ -75,7 +86,7 @@ defaults() {
     valid_end_gt=20441231000000Z; valid_end_ut=441231000000Z
     certlist_signer=yes; datahash=FORMAT:HEX,BITSTRING:$(hexof "$out/digest.bin")
     timestamp=; exdatas=; extid=$sm2oid; extvalue=EXTVALUE
-    ocsp=implicit; crl=double
+    ocsp=implicit; crl=double; rawsig=; users=certs
 }
 
 # The seal part shared by the 2018 form (GeneralizedTime) and the GM form (UTCTime).
@@ -98,12 +109,24 @@ width = INTEGER:40
 height = INTEGER:40
 [certlist]
 CNF
-    [ "$certlist_signer" = yes ] && echo "c1 = FORMAT:HEX,OCTETSTRING:$(hexof $signercert.der)"
-    echo "c2 = FORMAT:HEX,OCTETSTRING:$(hexof maker.der)"
+    if [ "$users" = digests ]; then
+        [ "$certlist_signer" = yes ] && echo "c1 = SEQUENCE:digest_signer"
+        echo "c2 = SEQUENCE:digest_maker"
+        for who in signer maker; do
+            local cert=$who
+            [ $who = signer ] && cert=$signercert
+            echo "[digest_$who]"
+            echo "type = PRINTABLESTRING:SHA256"
+            echo "value = FORMAT:HEX,OCTETSTRING:$(openssl dgst -sha256 -binary $cert.der | tohex)"
+        done
+    else
+        [ "$certlist_signer" = yes ] && echo "c1 = FORMAT:HEX,OCTETSTRING:$(hexof $signercert.der)"
+        echo "c2 = FORMAT:HEX,OCTETSTRING:$(hexof maker.der)"
+    fi
     echo "[property]"
     echo "type = INTEGER:1"
     echo "name = FORMAT:UTF8,UTF8String:测试印章"
-    [ "$certtype" = yes ] && echo "certListType = INTEGER:1"
+    [ "$certtype" = yes ] && echo "certListType = INTEGER:$([ "$users" = digests ] && echo 2 || echo 1)"
     cat <<CNF
 certlist = SEQUENCE:certlist
 createDate = $timetype:$created
@@ -140,7 +163,10 @@ timeInfo = ${signtime_raw:-GENTIME:$signtime_gt}
 dataHash = $datahash
 propertyInfo = IA5STRING:/Doc_0/Signs/Sign_0/Signature.xml
 CNF
-        [ -n "$exdatas" ] && echo "exDatas = SEQUENCE:exdatas"
+        case $exdatas in
+            yes) echo "exDatas = SEQUENCE:exdatas" ;;
+            tagged) echo "exDatas = EXPLICIT:0C,SEQUENCE:exdatas" ;;
+        esac
         cat <<CNF
 [exdatas]
 e1 = SEQUENCE:ext
@@ -243,15 +269,20 @@ CNF
     generate signature.cnf signature "$out/$file"
 }
 
-# The seal library's form: StpSESeal and StpSESSignature, no context tags.
-write_library_forms() {
-    cat > library.cnf <<CNF
+# The seal library's form: StpSESeal and StpSESSignature, no context tags,
+# signed for real; the seal's users are the signer (or, with "absent", the
+# seal maker only).
+library_cnf() {
+    local who=$1 sealsig=$2 sig=$3
+    local user=signer
+    [ "$who" = absent ] && user=maker
+    cat <<CNF
 [header]
 id = IA5STRING:ES
 version = INTEGER:1
 vid = IA5STRING:NimbraTest
 [certlist]
-c1 = FORMAT:HEX,OCTETSTRING:$(hexof signer.der)
+c1 = FORMAT:HEX,OCTETSTRING:$(hexof $user.der)
 [property]
 type = INTEGER:1
 name = FORMAT:UTF8,UTF8String:测试印章
@@ -272,7 +303,7 @@ picture = SEQUENCE:picture
 [signinfo]
 cert = FORMAT:HEX,OCTETSTRING:$(hexof maker.der)
 signatureAlgorithm = OID:$sm2oid
-signData = FORMAT:HEX,BITSTRING:$(hexbytes 72 stp-seal)
+signData = FORMAT:HEX,BITSTRING:$sealsig
 [seal]
 esealInfo = SEQUENCE:sealinfo
 signInfo = SEQUENCE:signinfo
@@ -286,10 +317,23 @@ cert = FORMAT:HEX,OCTETSTRING:$(hexof signer.der)
 signatureAlgorithm = OID:$sm2oid
 [signature]
 toSign = SEQUENCE:tosign
-signature = FORMAT:HEX,BITSTRING:$(hexbytes 72 stp-signature)
+signature = FORMAT:HEX,BITSTRING:$sig
 CNF
-    generate library.cnf seal "$out/stp-seal.der"
-    generate library.cnf signature "$out/stp-signature.der"
+}
+
+# write_library_forms USERS SEAL_FILE SIGNATURE_FILE
+write_library_forms() {
+    local who=$1 sealsig sig
+    defaults
+    library_cnf "$who" 00 00 > library.cnf
+    generate library.cnf sealinfo sealinfo.der
+    sealsig=$(sign maker sealinfo.der)
+    library_cnf "$who" "$sealsig" 00 > library.cnf
+    generate library.cnf tosign tosign.der
+    sig=$(sign signer tosign.der)
+    library_cnf "$who" "$sealsig" "$sig" > library.cnf
+    [ -n "$2" ] && generate library.cnf seal "$out/$2"
+    generate library.cnf signature "$out/$3"
 }
 
 # form FILE SETTINGS...: one variant of a form, settings as name=value
@@ -319,6 +363,11 @@ variant write_signature sig-seal-expired.der valid_end_gt=20210101000000Z
 variant write_signature sig-bad-esid.der esid=IMPLICIT:22U,FORMAT:HEX,OCTETSTRING:45C3A9
 variant write_signature sig-empty-hash.der datahash=BITSTRING:
 variant write_signature sig-bad-time.der signtime_raw=IMPLICIT:24U,OCTETSTRING:2021XX01120000Z
+variant write_signature sig-ext-tagged.der exdatas=tagged
+variant write_signature sig-raw-rs.der rawsig=yes
+variant write_signature sig-raw-short.der rawsig=short
+variant write_signature sig-user-digests.der users=digests
+variant write_signature sig-user-digests-absent.der users=digests certlist_signer=no
 
 variant write_signature_gm gm-valid.der timestamp=yes
 variant write_signature_gm gm-minimal.der crl=none ocsp=none
@@ -327,5 +376,7 @@ variant write_signature_gm gm-forged-seal.der makerkey=forger
 variant write_signature_gm gm-seal-expired.der valid_end_ut=210101000000Z
 variant write_signature_gm gm-ocsp-wrapped.der ocsp=wrapped
 variant write_signature_gm gm-crl-single.der crl=single
+variant write_signature_gm gm-raw-rs.der timestamp=yes rawsig=yes
 
-write_library_forms
+write_library_forms signer stp-seal.der stp-signature.der
+write_library_forms absent '' stp-signer-absent.der

@@ -5,7 +5,6 @@
 #include "ZipTool.h"
 
 #include "Stampel.h"
-#include "StpSealAsn1.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -13,7 +12,6 @@
 #include <gtest/gtest.h>
 
 using namespace StampelFixtures;
-namespace Stp = StpSealAsn1;
 
 namespace SigningFixtures {
 
@@ -31,22 +29,6 @@ QString pictureBase64()
     return QString::fromLatin1(png.data().toBase64());
 }
 
-QByteArray sealInfoDer(const QString& sealPath)
-{
-    const QByteArray bytes = read(sealPath);
-    Stampel::SESeal* seal = nullptr;
-    EXPECT_TRUE(Stampel::DecodeSealData(reinterpret_cast<const unsigned char*>(bytes.constData()), bytes.size(), &seal));
-    QByteArray out;
-    const auto append = [](const void* chunk, size_t size, void* key) {
-        static_cast<QByteArray*>(key)->append(static_cast<const char*>(chunk), static_cast<int>(size));
-        return 0;
-    };
-    if (seal)
-        der_encode(&Stp::asn_DEF_StpSESSealInfo, &seal->esealInfo, append, &out);
-    Stampel::FreeSealData(seal);
-    return out;
-}
-
 } // namespace
 
 QString writeSeal(const QString& folder)
@@ -61,18 +43,9 @@ QString writeSeal(const QString& folder)
                                      "2044-12-31 00:00:00"),
               0);
     EXPECT_EQ(maker.setPicParam("PNG", 30, 40, pictureBase64()), 0);
-    const QString unsignedSeal = folder + "/unsigned.esl";
-    EXPECT_EQ(maker.EncodederSESeal(unsignedSeal), 0);
-    write(folder + "/sealinfo.der", sealInfoDer(unsignedSeal));
-    EXPECT_EQ(run("openssl", {"pkcs12", "-in", path("signer-default.pfx"), "-nocerts", "-nodes", "-passin",
-                              "pass:" + kPin, "-out", folder + "/maker.key"}),
-              0);
-    EXPECT_EQ(run("openssl", {"dgst", "-sm3", "-sign", folder + "/maker.key", "-sigopt", "distid:1234567812345678",
-                              "-out", folder + "/maker.sig", folder + "/sealinfo.der"}),
-              0);
-    maker.setSignInfo(cert, QString::fromLatin1(read(folder + "/maker.sig").toBase64()));
     const QString seal = folder + "/seal.esl";
     EXPECT_EQ(maker.EncodederSESeal(seal), 0);
+    makeSignerSeal(seal, folder);
     return seal;
 }
 

@@ -92,23 +92,16 @@ protected:
         ASSERT_EQ(stampel.setPicParam("PNG", 40, 40, pictureBase64()), 0);
     }
 
-    // The seal signed by the signer acting as seal maker, written to Seal.esl.
+    // The seal as built (unsigned.esl), then made the signer's own seal,
+    // signed by the signer acting as seal maker (source.esl).
     QString writeSignedSeal()
     {
         fillSeal();
-        const QString unsignedSeal = folder + "/unsigned.esl";
-        EXPECT_EQ(stampel.EncodederSESeal(unsignedSeal), 0);
-        write(folder + "/sealinfo.der", derOf(&Stp::asn_DEF_StpSESSealInfo, &decodeSeal(unsignedSeal)->esealInfo));
-        EXPECT_EQ(run("openssl", {"pkcs12", "-in", path("signer-default.pfx"), "-nocerts", "-nodes", "-passin",
-                                  "pass:" + kPin, "-out", folder + "/maker.key"}),
-                  0);
-        EXPECT_EQ(run("openssl", {"dgst", "-sm3", "-sign", folder + "/maker.key", "-sigopt", "distid:1234567812345678",
-                                  "-out", folder + "/maker.sig", folder + "/sealinfo.der"}),
-                  0);
-        stampel.setSignInfo(signerCert(), QString::fromLatin1(read(folder + "/maker.sig").toBase64()));
         const QString seal = folder + "/source.esl";
+        EXPECT_EQ(stampel.EncodederSESeal(folder + "/unsigned.esl"), 0);
         EXPECT_EQ(stampel.EncodederSESeal(seal), 0);
         stampel.UnInitSealParams();
+        makeSignerSeal(seal, folder);
         return seal;
     }
 
@@ -135,7 +128,7 @@ TEST_F(StampelBuild, SealFileRoundTrip)
     EXPECT_EQ(record.sealPicHeigth, 40);
     EXPECT_EQ(QImage(record.getPicPath()).size(), QSize(160, 160));
 
-    const auto decoded = decodeSeal(seal);
+    const auto decoded = decodeSeal(folder + "/unsigned.esl");
     EXPECT_EQ(decoded->esealInfo.property.certlist.list.count, 0);
     EXPECT_EQ(decoded->esealInfo.exDatas, nullptr);
     EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(decoded->esealInfo.property.name.buf),

@@ -24,6 +24,11 @@ void useTimeZone(const char* zone);
 // A new empty folder below the test run's temporary folder.
 QString newFolder();
 
+// Rewrites the seal file (the library's form) as a seal of the fixture
+// signer: the signer among the seal's users, and signed by the signer's key
+// as seal maker. Scratch files go to workFolder.
+void makeSignerSeal(const QString& sealPath, const QString& workFolder);
+
 // The test root in the user's trusted roots while alive.
 class TrustedTestRoot
 {
