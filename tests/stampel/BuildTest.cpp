@@ -18,17 +18,6 @@ namespace {
 
 const QString kPin = QStringLiteral("123456");
 
-QByteArray derOf(asn_TYPE_descriptor_t* type, const void* structure)
-{
-    QByteArray out;
-    const auto append = [](const void* chunk, size_t size, void* key) {
-        static_cast<QByteArray*>(key)->append(static_cast<const char*>(chunk), static_cast<int>(size));
-        return 0;
-    };
-    EXPECT_GT(der_encode(type, const_cast<void*>(structure), append, &out).encoded, 0);
-    return out;
-}
-
 struct SignatureFree
 {
     void operator()(Stampel::SESSignature* s) const { Stampel::FreeSignData(s); }

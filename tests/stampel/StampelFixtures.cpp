@@ -72,8 +72,6 @@ QString newFolder()
     return folder.path();
 }
 
-namespace {
-
 QByteArray derOf(asn_TYPE_descriptor_t* type, const void* structure)
 {
     QByteArray out;
@@ -84,6 +82,8 @@ QByteArray derOf(asn_TYPE_descriptor_t* type, const void* structure)
     EXPECT_GT(der_encode(type, const_cast<void*>(structure), append, &out).encoded, 0);
     return out;
 }
+
+namespace {
 
 void setBytes(OCTET_STRING_t& member, const QByteArray& bytes)
 {

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+struct asn_TYPE_descriptor_s;
+
 // Generated fixtures, the outside corpus and the trust folder of a test run.
 namespace StampelFixtures {
 
@@ -23,6 +25,9 @@ void useTimeZone(const char* zone);
 
 // A new empty folder below the test run's temporary folder.
 QString newFolder();
+
+// DER encoding of an asn1c structure.
+QByteArray derOf(asn_TYPE_descriptor_s* type, const void* structure);
 
 // Rewrites the seal file (the library's form) as a seal of the fixture
 // signer: the signer among the seal's users, and signed by the signer's key
