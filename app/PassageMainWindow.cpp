@@ -554,7 +554,6 @@ void PassageMainWindow::openPDFFile(QString filePath)
     fz_context* ctx = rd_pdf_new_context(message, sizeof message);
     fz_document* doc = nullptr;
     int count = 0;
-    fz_rect bounds;
     auto fail = [&](const char* what) {
         qWarning() << "PassageMainWindow::openPDFFile" << what << message;
         rd_pdf_close(ctx, doc);
@@ -572,17 +571,12 @@ void PassageMainWindow::openPDFFile(QString filePath)
         qstrncpy(message, "the document has no page", sizeof message);
         return fail("");
     }
-    if (rd_pdf_bound_page(ctx, doc, 0, &bounds, message, sizeof message) != 0)
-        return fail("cannot load page:");
-
-    QList<QImage> images;
-    for (int i = 0; i < count; ++i) {
-        QString error;
-        images << RdCenterWidget::renderPdfPage(ctx, doc, i, 1.0, &error);
-        if (images.last().isNull()) {
-            qstrncpy(message, error.toUtf8().constData(), sizeof message);
-            return fail("cannot render page:");
-        }
+    // Pages are measured now and rendered when they come into sight.
+    QVector<fz_rect> bounds(count);
+    if (rd_pdf_bound_pages(ctx, doc, bounds.data(), count, message, sizeof message) > 0) {
+        if (fz_is_empty_rect(bounds[0]))
+            return fail("cannot load page:");
+        qWarning() << "PassageMainWindow::openPDFFile" << "cannot load page:" << message;
     }
     pdf_info info;
     if (rd_pdf_verify(ctx, copyPath.constData(), &info, message, sizeof message) != 0) {
@@ -596,15 +590,15 @@ void PassageMainWindow::openPDFFile(QString filePath)
     delegate->setTempPath(copy);
     tab->connectDelegate(delegate);
     tab->setPdfDocument(ctx, doc);
-    tab->setPageHeight(int(bounds.y1));
-    connect(this, &PassageMainWindow::signals_changezoom, tab, &RdCenterWidget::pagechangezoom);
+    tab->setPageHeight(int(bounds[0].y1));
     connect(tab, &RdCenterWidget::signals_SignFinsh, this, &PassageMainWindow::onReLoadDocSignInfo);
     tab->setPageCount(count);
     m_pageTool->setPageCount(count);
     m_pageTool->setCurrentPage(tab->currentPage());
     for (int i = 0; i < count; ++i) {
         auto* pageDelegate = new RdPkiDelegate;
-        tab->addPage(images[i]);
+        const fz_rect page = fz_is_empty_rect(bounds[i]) ? bounds[0] : bounds[i];
+        tab->addPage(QRectF(page.x0, page.y0, page.x1 - page.x0, page.y1 - page.y0).toAlignedRect().size());
         GetPDFSealsData(pageDelegate, info, i);
         tab->loadPageSignatures(pageDelegate);
     }
@@ -860,11 +854,8 @@ void PassageMainWindow::onZoomChanged(qreal scale)
     RdCenterWidget* tab = curCenterWidget();
     if (!tab)
         return;
+    // The zoom reaches the current tab only; every tab keeps its own.
     tab->setScale(scale);
-    if (tab->docType() != 0)
-        return;
-    tab->renderPdfPages(tab->pdfContext(), tab->pdfDocument(), scale, tab->currentPage());
-    emit signals_changezoom();
 }
 
 void PassageMainWindow::onCerEmpty()

@@ -59,9 +59,6 @@ public:
     static QString getMacAddress();
     static QString platformName(const QString& productVersion);
 
-signals:
-    void signals_changezoom();
-
 public slots:
     void openFile(const QString& filePath);
     bool openFile();

@@ -10,6 +10,8 @@
 #include "RdDocScene.h"
 #include "RdDocView.h"
 #include "RdLeftToolWidget.h"
+#include "RdPageItem.h"
+#include "RdPdfPageCache.h"
 #include "RdPkiDelegate.h"
 #include "RdProgressWidget.h"
 #include "RdPrompt.h"
@@ -36,6 +38,10 @@ namespace {
 const int kTipsHeight = 35;
 const int kThumbnailInterval = 100;
 const int kOverlayHideDelay = 300;
+// The box a thumbnail is fitted into.
+const QSize kThumbnailBox(160, 104);
+// PDF pages are printed at 144 dots per inch.
+const double kPrintScale = 2.0;
 
 enum AttributeTab { SignatureTab = 0, TimestampTab = 1 };
 
@@ -92,7 +98,9 @@ RdCenterWidget::~RdCenterWidget()
     delete m_attributeDialog;
     delete m_resultDialog;
     delete m_docDelegate;
-    // The view's items and the seal records go before the model they point into.
+    // The page renderer stops before the view and the engine it draws with go;
+    // the view's items and the seal records go before the model they point into.
+    delete m_pdfPages;
     delete m_docView;
     qDeleteAll(m_pageDelegates);
     m_pageDelegates.clear();
@@ -152,62 +160,19 @@ void RdCenterWidget::addOfdPage(const QSizeF* size, const QList<OfdDrawData*>& d
     m_docView->addOfdPage(*size, dataList);
 }
 
-void RdCenterWidget::addPage(const QImage& image)
+void RdCenterWidget::addPage(const QSize& size)
 {
-    m_leftPanel->addThumbnail(image);
-    m_docView->addImagePage(image);
+    m_docView->addPdfPage(size);
 }
 
 void RdCenterWidget::setPdfDocument(fz_context* context, fz_document* document)
 {
     m_pdfContext = context;
     m_pdfDocument = document;
-}
-
-QImage RdCenterWidget::renderPdfPage(fz_context* context, fz_document* document, int page, double scale,
-                                     QString* error)
-{
-    unsigned char* samples = nullptr;
-    int width = 0;
-    int height = 0;
-    int stride = 0;
-    char message[256] = {};
-    if (rd_pdf_render_page(context, document, page, float(scale), &samples, &width, &height, &stride, message,
-                           sizeof message) != 0) {
-        if (error)
-            *error = QString::fromUtf8(message);
-        return QImage();
-    }
-    // The copy owns its pixels; the engine's buffer goes at once.
-    const QImage image = QImage(samples, width, height, stride, QImage::Format_RGB888).copy();
-    free(samples);
-    return image;
-}
-
-void RdCenterWidget::renderPdfPages(fz_context* context, fz_document* document, double scale, int)
-{
-    if (!context)
-        return;
-    int count = 0;
-    char message[256] = {};
-    if (rd_pdf_count_pages(context, document, &count, message, sizeof message) != 0) {
-        qWarning() << "RdCenterWidget::renderPdfPages" << "cannot count number of pages:" << message;
-        return;
-    }
-    for (int i = 0; i < count; ++i) {
-        QString error;
-        const QImage image = renderPdfPage(context, document, i, scale, &error);
-        if (image.isNull()) {
-            qWarning() << "RdCenterWidget::renderPdfPages" << "cannot render page:" << error;
-            return;
-        }
-        m_docView->setPdfPageImage(image, i);
-    }
-}
-
-void RdCenterWidget::pagechangezoom()
-{
-    m_zoomChanged = true;
+    delete m_pdfPages;
+    m_pdfPages = new RdPdfPageCache(m_docView, context, m_tempPath, this);
+    connect(m_pdfPages->renderer(), &RdPdfRenderer::thumbnailRendered, m_leftPanel,
+            &RdLeftToolWidget::setThumbnailImage);
 }
 
 void RdCenterWidget::loadPageSignatures(RdPkiDelegate* delegate)
@@ -321,6 +286,8 @@ void RdCenterWidget::showView()
 {
     m_firstShow = true;
     m_docView->show();
+    if (m_pdfPages)
+        m_pdfPages->schedule();
     updateSignTips();
 }
 
@@ -346,14 +313,13 @@ double RdCenterWidget::scale() const
 
 void RdCenterWidget::setScale(double scale)
 {
-    if (m_docType != 1) {
-        m_docView->setScaleValue(scale);
-        return;
-    }
     // Scaling around the view's centre scrolls; the page shown stays current.
+    // PDF pages are drawn scaled until they come back rendered at the scale.
     const int page = m_currentPage;
     m_docView->setScale(scale);
     selectPage(page);
+    if (m_pdfPages)
+        m_pdfPages->schedule();
 }
 
 void RdCenterWidget::selectPage(int page)
@@ -516,7 +482,7 @@ void RdCenterWidget::printPages(QPrinter& printer)
     painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
     const QSize area = painter.viewport().size();
     for (int i = 0; i < m_pageCount; ++i) {
-        const QImage page = m_docView->renderPage(i);
+        const QImage page = pageImage(i, kPrintScale);
         if (!page.isNull())
             painter.drawImage(QPoint(0, 0), page.scaled(page.size().scaled(area, Qt::KeepAspectRatio),
                                                         Qt::KeepAspectRatio, Qt::SmoothTransformation));
@@ -524,6 +490,20 @@ void RdCenterWidget::printPages(QPrinter& printer)
             printer.newPage();
     }
     painter.end();
+}
+
+QImage RdCenterWidget::pageImage(int page, double scale)
+{
+    if (!m_pdfDocument)
+        return m_docView->renderPage(page);
+    RdPdfRenderer::Job job;
+    job.page = page;
+    job.scale = scale;
+    QString error;
+    const QImage image = RdPdfRenderer::render(m_pdfContext, m_pdfDocument, job, &error);
+    if (image.isNull())
+        qWarning() << "RdCenterWidget::pageImage" << "cannot render page:" << page + 1 << error;
+    return image;
 }
 
 void RdCenterWidget::removeTempFiles()
@@ -537,10 +517,8 @@ void RdCenterWidget::removeTempFiles()
 void RdCenterWidget::onCollected(bool)
 {
     if (m_firstShow) {
-        if (m_docType == 1) {
-            for (int i = 0; i < m_pageCount; ++i)
-                m_leftPanel->addThumbnail(QImage());
-        }
+        for (int i = 0; i < m_pageCount; ++i)
+            m_leftPanel->addThumbnail(QImage());
         m_leftPanel->onThumbChecked(0);
         m_thumbTimer->start();
         m_firstShow = false;
@@ -554,7 +532,10 @@ void RdCenterWidget::onLoadThumbnail()
         m_thumbTimer->stop();
         return;
     }
-    m_leftPanel->setThumbnailImage(m_nextThumb, m_docView->renderPage(m_nextThumb));
+    if (m_pdfPages)
+        m_pdfPages->requestThumbnail(m_nextThumb, kThumbnailBox);
+    else
+        m_leftPanel->setThumbnailImage(m_nextThumb, m_docView->renderPage(m_nextThumb));
     if (++m_nextThumb == m_pageCount)
         m_thumbTimer->stop();
 }
@@ -563,10 +544,6 @@ void RdCenterWidget::onScrollChange(int page)
 {
     m_currentPage = page;
     m_leftPanel->onThumbChecked(page);
-    if (m_zoomChanged && page >= 0) {
-        renderPdfPages(m_pdfContext, m_pdfDocument, m_docView->scale(), page);
-        m_zoomChanged = false;
-    }
     emit sigPageChange(m_currentPage);
 }
 
@@ -691,14 +668,15 @@ void RdCenterWidget::onSealClicked(int pageIndex, int sealIndex)
 void RdCenterWidget::getSealDataWithNoRect(int pageIndex, QPointF point)
 {
     const RdPkiDelegate* delegate = m_pageDelegates.value(pageIndex, nullptr);
-    if (!delegate)
+    const RdPageItem* page = m_docView->docScene()->pageItem(pageIndex);
+    if (!delegate || !page)
         return;
-    const double s = m_docView->scale();
-    const double height = m_pageHeight;
-    const double y = height * s - (point.y() - height * pageIndex * s);
+    // The point on the page in PDF units, y growing upwards, whatever the zoom.
+    const QPointF local = page->mapFromScene(point);
+    const double y = m_pageHeight - local.y();
     for (CT_SealData* record : delegate->getSealDataList()) {
-        const bool hit = point.x() > int(record->sealX) * s && point.x() < record->sealPicWidth * s
-                         && y > int(record->sealY) * s && y < record->sealPicHeigth * s;
+        const bool hit = local.x() > int(record->sealX) && local.x() < record->sealPicWidth
+                         && y > int(record->sealY) && y < record->sealPicHeigth;
         if (hit)
             showResult(record);
     }

@@ -23,6 +23,7 @@ class QTimer;
 class RdAttributeDialog;
 class RdDocView;
 class RdLeftToolWidget;
+class RdPdfPageCache;
 class RdPkiDelegate;
 class RdProgressWidget;
 class RdShowcertificationresults;
@@ -49,16 +50,14 @@ public:
     void setPageCount(int count);
     void setPageHeight(int height);
     void addOfdPage(const QSizeF* size, const QList<OfdDrawData*>& dataList);
-    // One PDF page image: a thumbnail and a page of the view.
-    void addPage(const QImage& image);
-    // Takes the engine context and document of a PDF over.
+    // One PDF page of that size in points: a page of the view, rendered
+    // while it is in or next to the viewport.
+    void addPage(const QSize& size);
+    // Takes the engine context and document of a PDF over and starts the
+    // page renderer on the temporary copy.
     void setPdfDocument(fz_context* context, fz_document* document);
     fz_context* pdfContext() const { return m_pdfContext; }
     fz_document* pdfDocument() const { return m_pdfDocument; }
-    // Renders every page again at the scale; the page argument is not used.
-    void renderPdfPages(fz_context* context, fz_document* document, double scale, int page);
-    // One page as an RGB image at the scale (1 = one pixel per point); null on failure.
-    static QImage renderPdfPage(fz_context* context, fz_document* document, int page, double scale, QString* error);
     // Takes the page's seal list over.
     void loadPageSignatures(RdPkiDelegate* delegate);
     // Lists the newest record of a page's seal list after a PDF was signed;
@@ -108,7 +107,6 @@ signals:
     void sigGetCertDetail(QByteArray qbCert, int nLenCert);
 
 public slots:
-    void pagechangezoom();
     void onCollected(bool collect);
     void onThumbnailChange(int index);
     void onResizeUi();
@@ -138,6 +136,9 @@ private:
     bool askPin();
     QString sealPicture();
     void removeSealPicture();
+    // A page as an image about the scale (1 = one pixel per point) for
+    // printing; null when it cannot be drawn.
+    QImage pageImage(int page, double scale);
 
     RdLeftToolWidget* m_leftPanel = nullptr;
     RdSignTipsWidget* m_tipsBar = nullptr;
@@ -172,9 +173,9 @@ private:
     RdShowcertificationresults* m_resultDialog = nullptr;
     QTimer* m_thumbTimer = nullptr;
     int m_nextThumb = 0;
-    bool m_zoomChanged = false;
     fz_context* m_pdfContext = nullptr;
     fz_document* m_pdfDocument = nullptr;
+    RdPdfPageCache* m_pdfPages = nullptr;
     QSharedPointer<OFD> m_document;
     bool m_removeTempFiles = false;
 };

@@ -1,10 +1,41 @@
 #include "rd-pdf-document.h"
 
+#include <pthread.h>
 #include <stdlib.h>
 #include <string.h>
 
 /* A larger page image is refused rather than allocated. */
 #define RD_PDF_MAX_PIXELS (64.0 * 1024 * 1024)
+
+/* Decoded images, fonts and the like kept between renders. */
+#define RD_PDF_STORE_SIZE ((size_t)64 << 20)
+
+/* One set of engine locks serves every context: the engine takes them in a
+ * fixed order, so contexts sharing them cannot deadlock. */
+static pthread_mutex_t rd_pdf_mutexes[FZ_LOCK_MAX];
+static pthread_once_t rd_pdf_mutexes_once = PTHREAD_ONCE_INIT;
+
+static void
+rd_pdf_init_mutexes(void)
+{
+	int i;
+	for (i = 0; i < FZ_LOCK_MAX; i++)
+		pthread_mutex_init(&rd_pdf_mutexes[i], NULL);
+}
+
+static void
+rd_pdf_lock(void *user, int lock)
+{
+	pthread_mutex_t *mutexes = user;
+	pthread_mutex_lock(&mutexes[lock]);
+}
+
+static void
+rd_pdf_unlock(void *user, int lock)
+{
+	pthread_mutex_t *mutexes = user;
+	pthread_mutex_unlock(&mutexes[lock]);
+}
 
 static void
 rd_copy_message(fz_context *ctx, char *err, size_t errlen)
@@ -16,7 +47,11 @@ rd_copy_message(fz_context *ctx, char *err, size_t errlen)
 fz_context *
 rd_pdf_new_context(char *err, size_t errlen)
 {
-	fz_context *ctx = fz_new_context(NULL, NULL, FZ_STORE_UNLIMITED);
+	fz_locks_context locks = { rd_pdf_mutexes, rd_pdf_lock, rd_pdf_unlock };
+	fz_context *ctx;
+
+	pthread_once(&rd_pdf_mutexes_once, rd_pdf_init_mutexes);
+	ctx = fz_new_context(NULL, &locks, RD_PDF_STORE_SIZE);
 	if (!ctx)
 	{
 		if (err && errlen > 0)
@@ -32,6 +67,12 @@ rd_pdf_new_context(char *err, size_t errlen)
 		return NULL;
 	}
 	return ctx;
+}
+
+fz_context *
+rd_pdf_clone_context(fz_context *ctx)
+{
+	return ctx ? fz_clone_context(ctx) : NULL;
 }
 
 int
@@ -84,36 +125,59 @@ rd_pdf_bound_page(fz_context *ctx, fz_document *doc, int number, fz_rect *bounds
 }
 
 int
-rd_pdf_render_page(fz_context *ctx, fz_document *doc, int number, float scale,
-	unsigned char **samples, int *width, int *height, int *stride, char *err, size_t errlen)
+rd_pdf_bound_pages(fz_context *ctx, fz_document *doc, fz_rect *bounds, int count, char *err, size_t errlen)
+{
+	int i, failed = 0;
+	for (i = 0; i < count; i++)
+	{
+		if (rd_pdf_bound_page(ctx, doc, i, &bounds[i], failed ? NULL : err, errlen) == 0)
+			continue;
+		bounds[i] = fz_empty_rect;
+		failed++;
+	}
+	return failed;
+}
+
+int
+rd_pdf_render_page(fz_context *ctx, fz_document *doc, int number, float scale, int bgr,
+	fz_irect *clip, fz_cookie *cookie, rd_pdf_image_alloc *alloc, void *opaque, char *err, size_t errlen)
 {
 	fz_page *page = NULL;
 	fz_pixmap *pix = NULL;
+	fz_device *dev = NULL;
 	int code = 0;
-	*samples = NULL;
 	fz_var(page);
 	fz_var(pix);
+	fz_var(dev);
 	fz_try(ctx)
 	{
 		fz_matrix ctm = fz_scale(scale, scale);
-		fz_irect box;
-		size_t size;
+		fz_irect full, area;
+		unsigned char *samples;
+		int w, h;
 		page = fz_load_page(ctx, doc, number);
-		box = fz_round_rect(fz_transform_rect(fz_bound_page(ctx, page), ctm));
-		if ((double)(box.x1 - box.x0) * (box.y1 - box.y0) > RD_PDF_MAX_PIXELS)
+		full = fz_round_rect(fz_transform_rect(fz_bound_page(ctx, page), ctm));
+		area = clip ? fz_intersect_irect(fz_translate_irect(*clip, full.x0, full.y0), full) : full;
+		if (fz_is_empty_irect(area))
+			fz_throw(ctx, FZ_ERROR_GENERIC, "nothing of page %d to render", number + 1);
+		w = area.x1 - area.x0;
+		h = area.y1 - area.y0;
+		if ((double)w * h > RD_PDF_MAX_PIXELS)
 			fz_throw(ctx, FZ_ERROR_GENERIC, "page %d is too large to render", number + 1);
-		pix = fz_new_pixmap_from_page(ctx, page, ctm, fz_device_rgb(ctx), 0);
-		*width = fz_pixmap_width(ctx, pix);
-		*height = fz_pixmap_height(ctx, pix);
-		*stride = fz_pixmap_stride(ctx, pix);
-		size = (size_t)*stride * (size_t)*height;
-		*samples = malloc(size ? size : 1);
-		if (!*samples)
+		samples = alloc(opaque, w, h);
+		if (!samples)
 			fz_throw(ctx, FZ_ERROR_GENERIC, "cannot allocate the page image");
-		memcpy(*samples, fz_pixmap_samples(ctx, pix), size);
+		pix = fz_new_pixmap_with_bbox_and_data(ctx, bgr ? fz_device_bgr(ctx) : fz_device_rgb(ctx), area, NULL, 1, samples);
+		fz_clear_pixmap_with_value(ctx, pix, 0xff);
+		dev = fz_new_draw_device(ctx, fz_identity, pix);
+		fz_run_page(ctx, page, dev, ctm, cookie);
+		fz_close_device(ctx, dev);
+		if (clip)
+			*clip = fz_translate_irect(area, -full.x0, -full.y0);
 	}
 	fz_always(ctx)
 	{
+		fz_drop_device(ctx, dev);
 		fz_drop_pixmap(ctx, pix);
 		fz_drop_page(ctx, page);
 	}
@@ -122,6 +186,8 @@ rd_pdf_render_page(fz_context *ctx, fz_document *doc, int number, float scale,
 		rd_copy_message(ctx, err, errlen);
 		code = -1;
 	}
+	if (cookie && cookie->abort)
+		return 1;
 	return code;
 }
 

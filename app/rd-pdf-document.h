@@ -13,8 +13,13 @@ extern "C" {
  * returns 0 on success or -1 with the engine's message copied into err, so
  * C++ callers never see a longjmp. */
 
-/* A new context with the document handlers registered; NULL when it cannot be made. */
+/* A new context with the document handlers registered, locking callbacks
+ * (so it can be cloned for other threads) and a bounded resource store;
+ * NULL when it cannot be made. */
 fz_context *rd_pdf_new_context(char *err, size_t errlen);
+
+/* A context for another thread sharing the store of ctx; NULL on failure. */
+fz_context *rd_pdf_clone_context(fz_context *ctx);
 
 /* Opens path (UTF-8) into *doc. */
 int rd_pdf_open_document(fz_context *ctx, const char *path, fz_document **doc, char *err, size_t errlen);
@@ -24,10 +29,22 @@ int rd_pdf_count_pages(fz_context *ctx, fz_document *doc, int *count, char *err,
 /* The bounds of a page in points. */
 int rd_pdf_bound_page(fz_context *ctx, fz_document *doc, int number, fz_rect *bounds, char *err, size_t errlen);
 
-/* Renders a page as RGB without alpha at the scale (1 = one pixel per point)
- * into a malloc'd buffer the caller frees with free(). */
-int rd_pdf_render_page(fz_context *ctx, fz_document *doc, int number, float scale,
-	unsigned char **samples, int *width, int *height, int *stride, char *err, size_t errlen);
+/* The bounds of pages 0 to count - 1; a page that cannot be loaded gets an
+ * empty rectangle. Returns the number of such pages, err holding the first
+ * message. */
+int rd_pdf_bound_pages(fz_context *ctx, fz_document *doc, fz_rect *bounds, int count, char *err, size_t errlen);
+
+/* Memory for a page image of width x height pixels, 4 bytes each, rows
+ * without padding; NULL when it cannot be had. */
+typedef unsigned char *(rd_pdf_image_alloc)(void *opaque, int width, int height);
+
+/* Renders a page at the scale (1 = one pixel per point) straight into the
+ * memory alloc provides, on opaque white: bytes B G R A when bgr is set,
+ * R G B A otherwise. clip, when not NULL, limits the rendering to that part
+ * of the page (pixels from the page's top-left corner) and receives the part
+ * rendered. A render stopped through cookie->abort returns 1, a failure -1. */
+int rd_pdf_render_page(fz_context *ctx, fz_document *doc, int number, float scale, int bgr,
+	fz_irect *clip, fz_cookie *cookie, rd_pdf_image_alloc *alloc, void *opaque, char *err, size_t errlen);
 
 /* pdf_verify_file with the engine's error caught; info is cleared first. */
 int rd_pdf_verify(fz_context *ctx, const char *path, pdf_info *info, char *err, size_t errlen);

@@ -41,6 +41,13 @@ void RdDocScene::addImagePage(const QImage& image)
     addPage(page, false);
 }
 
+void RdDocScene::addPdfPage(const QSize& pageSize)
+{
+    auto* page = new RdPageItem;
+    page->setPageSize(pageSize);
+    addPage(page, false);
+}
+
 void RdDocScene::addPage(RdPageItem* page, bool ofd)
 {
     addItem(page);
@@ -133,15 +140,6 @@ void RdDocScene::startStamp(const QString& picturePath, int sealIndex)
 {
     for (RdPageItem* page : qAsConst(pages))
         page->setStampMode(true, picturePath, sealIndex);
-}
-
-void RdDocScene::setPdfPageImage(const QImage& image, int page)
-{
-    RdPageItem* item = pageItem(page);
-    if (!item)
-        return;
-    item->setImage(image);
-    setSceneRect(itemsBoundingRect());
 }
 
 void RdDocScene::endStampMode(const RdPageItem* except)

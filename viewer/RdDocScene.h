@@ -23,6 +23,8 @@ public:
     // The page items take the records over.
     void addOfdPage(const QSizeF& pageSize, const QList<OfdDrawData*>& records);
     void addImagePage(const QImage& image);
+    // A white page of that size; its image comes later (PDF).
+    void addPdfPage(const QSize& pageSize);
     int pageCount() const { return pages.size(); }
     RdPageItem* pageItem(int page) const;
 
@@ -43,7 +45,6 @@ public:
     void clearSealHighlights();
     void highlightSeal(int page, int sealIndex);
     void startStamp(const QString& picturePath, int sealIndex);
-    void setPdfPageImage(const QImage& image, int page);
 
 signals:
     void sigStampFinish(int index, QPointF pos);

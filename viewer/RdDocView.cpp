@@ -32,6 +32,11 @@ void RdDocView::addImagePage(const QImage& image)
     scene->addImagePage(image);
 }
 
+void RdDocView::addPdfPage(const QSize& pageSize)
+{
+    scene->addPdfPage(pageSize);
+}
+
 void RdDocView::addSeal(const QString& picturePath, const QRectF& rect, int page, int sealIndex)
 {
     scene->addSeal(picturePath, rect, page, sealIndex);
@@ -52,24 +57,11 @@ QImage RdDocView::renderPage(int page)
     return scene->renderPage(page);
 }
 
-void RdDocView::setPdfPageImage(const QImage& image, int page)
-{
-    scene->setPdfPageImage(image, page);
-    viewport()->update();
-    update();
-    scene->update();
-}
-
 void RdDocView::setScale(double factor)
 {
     scaleFactor = factor;
     setTransform(QTransform::fromScale(factor, factor));
     viewport()->update();
-}
-
-void RdDocView::setScaleValue(double factor)
-{
-    scaleFactor = factor;
 }
 
 double RdDocView::viewportTop(int offset) const

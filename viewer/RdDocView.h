@@ -21,17 +21,15 @@ public:
 
     void addOfdPage(const QSizeF& pageSize, const QList<OfdDrawData*>& records);
     void addImagePage(const QImage& image);
+    void addPdfPage(const QSize& pageSize);
     void addSeal(const QString& picturePath, const QRectF& rect, int page, int sealIndex);
     void highlightSeal(int page, int sealIndex);
     void startStamp(const QString& picturePath, int sealIndex);
     QImage renderPage(int page);
-    void setPdfPageImage(const QImage& image, int page);
 
     double scale() const { return scaleFactor; }
-    // Replaces the view matrix by a uniform scale (OFD).
+    // Replaces the view matrix by a uniform scale.
     void setScale(double factor);
-    // Stores the factor only (PDF pages are rendered again at it).
-    void setScaleValue(double factor);
     // Scrolls so the page's top is at the top of the viewport and makes it
     // current; a page that does not exist changes nothing.
     void scrollToPage(int page);

@@ -2,7 +2,6 @@
 
 #include <QGraphicsObject>
 #include <QImage>
-#include <QPixmap>
 
 // A picture on white: the base of pages and seals.
 class RdImageItem : public QGraphicsObject
@@ -13,6 +12,10 @@ public:
 
     // The item takes the picture's size.
     void setImage(const QImage& picture);
+    // The picture covers that part of the item (item units), at whatever
+    // resolution it has; the item keeps its size. A null picture leaves the
+    // item white.
+    void setImagePart(const QImage& picture, const QRectF& part);
     int imageWidth() const { return size.width(); }
     int imageHeight() const { return size.height(); }
 
@@ -26,5 +29,6 @@ protected:
     QImage image;
     QSize size;
     QRectF rect;
-    QPixmap pixmap;
+    // The part of the item the image covers.
+    QRectF imagePart;
 };

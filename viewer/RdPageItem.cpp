@@ -18,6 +18,11 @@ void RdPageItem::setPageIndex(int index)
     pageIndex = index;
 }
 
+void RdPageItem::setPageSize(const QSize& pageSize)
+{
+    setItemSize(pageSize);
+}
+
 RdSealItem* RdPageItem::addSeal(const QImage& picture, const QPointF& topLeft, int index)
 {
     auto* seal = new RdSealItem(this);

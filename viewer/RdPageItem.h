@@ -18,6 +18,8 @@ public:
     explicit RdPageItem(QGraphicsItem* parent = nullptr);
 
     void setPageIndex(int index);
+    // A white page of that size until an image is set.
+    void setPageSize(const QSize& pageSize);
     int getPageIndex() const { return pageIndex; }
 
     // A seal item with the picture, its top-left corner at the point.

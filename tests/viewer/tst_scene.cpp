@@ -142,9 +142,6 @@ private slots:
         view.setScale(2.0);
         QCOMPARE(view.transform().m11(), 2.0);
         QCOMPARE(view.scale(), 2.0);
-        view.setScaleValue(3.0);
-        QCOMPARE(view.scale(), 3.0);
-        QCOMPARE(view.transform().m22(), 2.0);
     }
 
     void wheel_data()
