@@ -1,0 +1,255 @@
+// PDF pages in a tab: rendered on demand, only where the user looks, at the
+// tab's own zoom.
+
+#include "FakePrompt.h"
+#include "PassageMainWindow.h"
+#include "RdCenterWidget.h"
+#include "RdDocScene.h"
+#include "RdDocView.h"
+#include "RdPageItem.h"
+#include "RdPdfRenderer.h"
+#include "RdScaleToolWidget.h"
+#include "RdShowcertificationresults.h"
+
+#include <QApplication>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+const QString kPdf = QStringLiteral(NIMBRA_CORPUS_DIR "/pdf/");
+const int kPages = 40;
+const int kRotatedPage = 3;
+
+// A PDF of pages 200 x 300 points, each filled dark grey; one page turned
+// by 90 degrees.
+QByteArray darkPages(int count)
+{
+    QByteArray out = "%PDF-1.4\n";
+    QVector<int> offsets;
+    const auto object = [&](const QByteArray& body) {
+        offsets << out.size();
+        out += QByteArray::number(offsets.size()) + " 0 obj\n" + body + "\nendobj\n";
+    };
+    QByteArray kids;
+    for (int i = 0; i < count; ++i)
+        kids += QByteArray::number(3 + 2 * i) + " 0 R ";
+    object("<< /Type /Catalog /Pages 2 0 R >>");
+    object("<< /Type /Pages /Count " + QByteArray::number(count) + " /Kids [" + kids + "] >>");
+    const QByteArray content = "0.2 g 0 0 200 300 re f";
+    for (int i = 0; i < count; ++i) {
+        object("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 300] /Contents " + QByteArray::number(4 + 2 * i)
+               + " 0 R" + (i == kRotatedPage ? " /Rotate 90" : "") + " >>");
+        object("<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream");
+    }
+    const int xref = out.size();
+    out += "xref\n0 " + QByteArray::number(offsets.size() + 1) + "\n0000000000 65535 f \n";
+    for (int offset : offsets)
+        out += QString::asprintf("%010d 00000 n \n", offset).toLatin1();
+    out += "trailer\n<< /Size " + QByteArray::number(offsets.size() + 1) + " /Root 1 0 R >>\nstartxref\n"
+           + QByteArray::number(xref) + "\n%%EOF\n";
+    return out;
+}
+
+RdPdfRenderer* rendererOf(RdCenterWidget* tab)
+{
+    return tab->findChild<RdPdfRenderer*>();
+}
+
+RdDocView* viewOf(RdCenterWidget* tab)
+{
+    return tab->findChild<RdDocView*>();
+}
+
+// Waits until the renderer has been quiet for a while.
+void settle(QSignalSpy& spy)
+{
+    int seen = -1;
+    while (seen != spy.count()) {
+        seen = spy.count();
+        spy.wait(400);
+    }
+}
+
+QList<int> renderedPages(const QSignalSpy& spy)
+{
+    QList<int> pages;
+    for (const QList<QVariant>& call : spy)
+        pages << call.at(0).toInt();
+    return pages;
+}
+
+// The colour at the middle of a page as the view shows it.
+QColor shownAt(RdCenterWidget* tab, int page)
+{
+    RdDocView* view = viewOf(tab);
+    const RdPageItem* item = view->docScene()->pageItem(page);
+    const QPoint at = view->mapFromScene(item->sceneBoundingRect().center());
+    return view->viewport()->grab().toImage().pixelColor(at);
+}
+
+} // namespace
+
+class TestPdfPages : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        for (const char* name : {"dark.pdf", "other.pdf"}) {
+            QFile file(m_dir.filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(darkPages(kPages));
+        }
+    }
+
+    void init()
+    {
+        m_window.reset(new PassageMainWindow);
+        m_window->resize(900, 700);
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.data()));
+    }
+
+    void cleanup() { m_window.reset(); }
+
+    // Opening renders the pages in sight and their neighbours, a zoom
+    // renders them again at the new scale and nothing else.
+    void onlyPagesInSightAreRendered()
+    {
+        RdCenterWidget* tab = open(m_dir.filePath("dark.pdf"));
+        QVERIFY(tab);
+        QSignalSpy spy(rendererOf(tab), &RdPdfRenderer::pageRendered);
+        settle(spy);
+        const QList<int> opened = renderedPages(spy);
+        QVERIFY(opened.contains(0));
+        QVERIFY2(opened.size() <= 5, qPrintable(QString::number(opened.size())));
+        QCOMPARE(shownAt(tab, 0), QColor(51, 51, 51));
+
+        spy.clear();
+        m_window->findChild<RdScaleToolWidget*>()->onZoomInClicked();
+        settle(spy);
+        QCOMPARE(tab->scale(), 1.25);
+        QVERIFY(!spy.isEmpty());
+        QVERIFY2(spy.size() <= 5, qPrintable(QString::number(spy.size())));
+        for (const QList<QVariant>& call : spy)
+            QCOMPARE(call.at(1).toDouble(), 1.25);
+        QCOMPARE(shownAt(tab, tab->currentPage()), QColor(51, 51, 51));
+    }
+
+    // A page far down is drawn once the view scrolls to it; a turned page
+    // keeps its turned size at every zoom.
+    void farPageDrawnAfterScrolling()
+    {
+        RdCenterWidget* tab = open(m_dir.filePath("dark.pdf"));
+        QVERIFY(tab);
+        QSignalSpy spy(rendererOf(tab), &RdPdfRenderer::pageRendered);
+        settle(spy);
+        const int far = kPages - 5;
+        QVERIFY(!renderedPages(spy).contains(far));
+
+        tab->selectPage(far);
+        settle(spy);
+        QVERIFY(renderedPages(spy).contains(far));
+        QCOMPARE(shownAt(tab, far), QColor(51, 51, 51));
+
+        const RdPageItem* turned = viewOf(tab)->docScene()->pageItem(kRotatedPage);
+        for (double scale : {1.0, 3.0}) {
+            tab->setScale(scale);
+            QCOMPARE(turned->boundingRect().size(), QSizeF(300, 200));
+        }
+    }
+
+    // Zooming one tab neither renders nor rescales another.
+    void zoomReachesOnlyItsTab()
+    {
+        RdCenterWidget* first = open(m_dir.filePath("dark.pdf"));
+        QVERIFY(first);
+        QSignalSpy firstSpy(rendererOf(first), &RdPdfRenderer::pageRendered);
+        settle(firstSpy);
+        RdCenterWidget* second = open(m_dir.filePath("other.pdf"));
+        QVERIFY(second != first);
+        QSignalSpy secondSpy(rendererOf(second), &RdPdfRenderer::pageRendered);
+        settle(secondSpy);
+
+        firstSpy.clear();
+        secondSpy.clear();
+        m_window->findChild<RdScaleToolWidget*>()->onZoomInClicked();
+        settle(secondSpy);
+        QVERIFY(!secondSpy.isEmpty());
+        QCOMPARE(second->scale(), 1.25);
+        QCOMPARE(first->scale(), 1.0);
+        first->selectPage(10);
+        settle(firstSpy);
+        for (const QList<QVariant>& call : firstSpy)
+            QCOMPARE(call.at(1).toDouble(), 1.0);
+    }
+
+    // Tabs closed while their pages render, at a large zoom, go cleanly.
+    void closingWhileRendering()
+    {
+        for (int i = 0; i < 3; ++i) {
+            RdCenterWidget* tab = open(m_dir.filePath("dark.pdf"));
+            QVERIFY(tab);
+            tab->setScale(8.0);
+            tab->selectPage(20);
+            QCoreApplication::processEvents();
+            m_window->closePassageRequest(m_window->centerWidgets().indexOf(tab));
+        }
+        QVERIFY(m_window->centerWidgets().isEmpty());
+    }
+
+    // A click inside a signature's rectangle opens its result at any zoom.
+    void signatureFoundByClickAtEveryZoom()
+    {
+        RdCenterWidget* tab = open(kPdf + "minimal-signed-twice-both-created.pdf");
+        QVERIFY(tab);
+        // The first signature's widget spans x 204.5 to 279.5, y 95.1 to 128.3 (PDF units).
+        const QPointF inside(240, 110);
+        const QPointF outside(150, 110);
+        for (double scale : {1.0, 2.0, 0.5}) {
+            tab->setScale(scale);
+            QCOMPARE(resultsShownByClick(tab, inside), 1);
+            QCOMPARE(resultsShownByClick(tab, outside), 0);
+        }
+    }
+
+private:
+    RdCenterWidget* open(const QString& path)
+    {
+        // Nothing renders before the event loop runs again.
+        m_window->openFile(path);
+        return m_window->curCenterWidget();
+    }
+
+    // Clicks the page at a point in PDF units; the number of result dialogs shown.
+    int resultsShownByClick(RdCenterWidget* tab, const QPointF& point)
+    {
+        RdDocView* view = viewOf(tab);
+        const RdPageItem* page = view->docScene()->pageItem(0);
+        const QPointF scenePoint = page->mapToScene(QPointF(point.x(), page->boundingRect().height() - point.y()));
+        view->centerOn(scenePoint);
+        int shown = 0;
+        QTimer closer;
+        connect(&closer, &QTimer::timeout, [&shown] {
+            if (auto* dialog = qobject_cast<RdShowcertificationresults*>(QApplication::activeModalWidget())) {
+                ++shown;
+                dialog->reject();
+            }
+        });
+        closer.start(20);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, view->mapFromScene(scenePoint));
+        QTest::qWait(100);
+        return shown;
+    }
+
+    QTemporaryDir m_dir;
+    QScopedPointer<PassageMainWindow> m_window;
+};
+
+QTEST_MAIN(TestPdfPages)
+#include "tst_pdfpages.moc"
