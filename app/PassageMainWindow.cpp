@@ -429,6 +429,7 @@ RdCenterWidget* PassageMainWindow::createCenterWidget(const QString& filePath, i
     connect(tab, &RdCenterWidget::sigZoomIn, m_scaleTool, &RdScaleToolWidget::onZoomInClicked);
     connect(tab, &RdCenterWidget::sigZoomOut, m_scaleTool, &RdScaleToolWidget::onZoomOutClicked);
     connect(tab, &RdCenterWidget::sigCerEmpty, this, &PassageMainWindow::onCerEmpty);
+    connect(tab, &RdCenterWidget::sigStatusMessage, this, [this](const QString& text) { statusBar()->showMessage(text); });
     tab->resize(m_tabWidget->size());
     addCenterWidget(tab, QFileInfo(filePath).fileName());
     tab->collapseLeftPanel();
@@ -525,7 +526,7 @@ void PassageMainWindow::onLoadFailed(QString reason)
         finishLoader(loader);
     if (!tab)
         return;
-    closePassageRequest(m_centerWidgets.indexOf(tab));
+    closeTab(m_centerWidgets.indexOf(tab));
     RdPrompt::instance()->warning(this, QStringLiteral("提示"),
                                   tr("The document %1 could not be opened: %2").arg(path, reason));
 }
@@ -648,14 +649,16 @@ void PassageMainWindow::GetPDFSealsData(RdPkiDelegate* pkiDelegate, pdf_info inf
     }
 }
 
+// The tab that signed (the sender; the current tab when called directly)
+// lists the signature it just wrote into its signed copy.
 void PassageMainWindow::onReLoadDocSignInfo(QString)
 {
-    RdCenterWidget* tab = curCenterWidget();
+    RdCenterWidget* tab = qobject_cast<RdCenterWidget*>(sender());
     if (!tab)
+        tab = curCenterWidget();
+    const QByteArray signedPath = tab && tab->docDelegate() ? tab->docDelegate()->signedCopy().toUtf8() : QByteArray();
+    if (signedPath.isEmpty())
         return;
-    const QString copy = tab->tempPath();
-    const int slash = copy.lastIndexOf('/');
-    const QByteArray signedPath = (copy.left(slash + 1) + "temp" + copy.mid(slash + 1)).toUtf8();
     pdf_info info;
     char message[256] = {};
     if (rd_pdf_verify(tab->pdfContext(), signedPath.constData(), &info, message, sizeof message) != 0)
@@ -672,10 +675,12 @@ void PassageMainWindow::updatePDFSignSealData(RdCenterWidget* centerWidget, pdf_
         return;
     while (newest->next)
         newest = newest->next;
-    RdPkiDelegate* delegate = centerWidget->getPageDelegate(npageno);
+    // The page the new field lies on; the given page for an invisible one.
+    const int page = newest->page < 0 ? npageno : newest->page;
+    RdPkiDelegate* delegate = centerWidget->getPageDelegate(page);
     if (!delegate)
         delegate = new RdPkiDelegate;
-    CT_SealData* seal = newPdfSealRecord(newest, npageno);
+    CT_SealData* seal = newPdfSealRecord(newest, page);
     seal->setSignTime(timeText(newest->sign_time));
     delegate->addSealData(seal);
     centerWidget->addPdfSignature(delegate);
@@ -716,8 +721,22 @@ QSharedPointer<OFD> PassageMainWindow::unzipFile(QString filePath, QString& temp
 
 void PassageMainWindow::saveFile()
 {
-    if (RdCenterWidget* tab = curCenterWidget())
-        tab->saveDocument();
+    RdCenterWidget* tab = curCenterWidget();
+    if (tab && !saveTab(tab))
+        warnNotSaved();
+}
+
+// Saves the tab's document; false when it held unsaved signatures and they
+// could not be written.
+bool PassageMainWindow::saveTab(RdCenterWidget* tab)
+{
+    const bool unsaved = tab->isModified();
+    return tab->saveDocument() || !unsaved;
+}
+
+void PassageMainWindow::warnNotSaved()
+{
+    RdPrompt::instance()->warning(this, QStringLiteral("提示"), tr("The document could not be saved."));
 }
 
 void PassageMainWindow::printPassage()
@@ -737,10 +756,11 @@ void PassageMainWindow::saveFileAs()
                                : RdPrompt::instance()->getSaveFileName(this, tr("Save as"), tr("PDF files(*.pdf)"), "pdf");
     if (target.isEmpty())
         return;
-    const bool written = ofd ? ZipTool::compressDir(target, tab->tempPath(), true) : RdSafeFile::copyReplacing(tab->tempPath(), target);
+    const QString current = tab->docDelegate() ? tab->docDelegate()->currentPath() : tab->tempPath();
+    const bool written = ofd ? ZipTool::compressDir(target, current, true) : RdSafeFile::copyReplacing(current, target);
     if (!written) {
         qWarning() << "PassageMainWindow::saveFileAs" << "cannot write" << target;
-        RdPrompt::instance()->warning(this, QStringLiteral("提示"), tr("The document could not be saved."));
+        warnNotSaved();
     }
 }
 
@@ -770,7 +790,26 @@ void PassageMainWindow::changeCurrentPassage(int index)
         followTab(tab);
 }
 
+// A tab whose signatures are not saved yet is closed only after the user
+// saved them or chose to discard them.
 void PassageMainWindow::closePassageRequest(int index)
+{
+    RdCenterWidget* tab = m_centerWidgets.value(index, nullptr);
+    if (tab && tab->isModified()) {
+        const QMessageBox::StandardButton answer = RdPrompt::instance()->question(
+            this, QStringLiteral("提示"), QStringLiteral("是否需要保存文件?"),
+            QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save);
+        if (answer == QMessageBox::Cancel)
+            return;
+        if (answer == QMessageBox::Save && !saveTab(tab)) {
+            warnNotSaved();
+            return;
+        }
+    }
+    closeTab(index);
+}
+
+void PassageMainWindow::closeTab(int index)
 {
     m_tabWidget->removeTab(index);
     if (index >= 0 && index < m_centerWidgets.size()) {
@@ -785,7 +824,7 @@ void PassageMainWindow::closePassageRequest(int index)
 
     if (!m_centerWidgets.isEmpty()) {
         const int current = m_tabWidget->currentIndex();
-        qDebug() << "PassageMainWindow::closePassageRequest" << "index " << current;
+        qDebug() << "PassageMainWindow::closeTab" << "index " << current;
         if (current != -1)
             followTab(m_centerWidgets.at(current));
     } else {
@@ -877,12 +916,12 @@ bool PassageMainWindow::saveBeforeClose(RdCenterWidget* tab)
         return true;
     // The tab's temporary files hold the only signed copy: keep them, and the
     // window, when the save fails.
-    if (!tab->saveDocument()) {
-        RdPrompt::instance()->warning(this, QStringLiteral("提示"), tr("The document could not be saved."));
+    if (!saveTab(tab)) {
+        warnNotSaved();
         return false;
     }
     tab->removeTempFiles();
-    closePassageRequest(m_centerWidgets.indexOf(tab));
+    closeTab(m_centerWidgets.indexOf(tab));
     return true;
 }
 

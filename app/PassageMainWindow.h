@@ -122,6 +122,9 @@ private:
     void onLoadFailed(QString reason);
     void followTab(RdCenterWidget* tab);
     bool saveBeforeClose(RdCenterWidget* tab);
+    bool saveTab(RdCenterWidget* tab);
+    void warnNotSaved();
+    void closeTab(int index);
 
     QMenu* m_fileMenu = nullptr;
     QMenu* m_aboutMenu = nullptr;

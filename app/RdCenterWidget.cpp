@@ -20,6 +20,7 @@
 #include "RdSealVerdict.h"
 #include "RdSignTipsWidget.h"
 #include "TempFolder.h"
+#include "UnitTool.h"
 #include "ZipTool.h"
 #include "rd-pdf-document.h"
 
@@ -63,6 +64,7 @@ RdCenterWidget::RdCenterWidget(QWidget* parent)
     connect(m_docView, &RdDocView::sigZoomOut, this, &RdCenterWidget::sigZoomOut);
     connect(m_docView, &RdDocView::sigSealDataWithNoRect, this, &RdCenterWidget::getSealDataWithNoRect);
     connect(m_docView, &RdDocView::sigStampFinish, this, &RdCenterWidget::onStampFinish);
+    connect(m_docView, &RdDocView::sigStampCancel, this, &RdCenterWidget::onStampCancel);
     m_docView->hide();
 
     m_tipsBar = new RdSignTipsWidget(this);
@@ -93,7 +95,7 @@ RdCenterWidget::RdCenterWidget(QWidget* parent)
 RdCenterWidget::~RdCenterWidget()
 {
     qDebug() << "RdCenterWidget::~RdCenterWidget";
-    m_pin.fill(QChar());
+    forgetPin();
     removeSealPicture();
     delete m_attributeDialog;
     delete m_resultDialog;
@@ -199,7 +201,7 @@ void RdCenterWidget::addPdfSignature(RdPkiDelegate* delegate)
         return;
     CT_SealData* record = records.last();
     // The placement already drew the seal on the page.
-    listRecord(delegate, record, record->pageIndex, currentPageSealCount() - 1, false);
+    listRecord(delegate, record, record->pageIndex, records.size() - 1, false);
     foldIntoSummary(record);
     updateSignTips();
     m_leftPanel->onThumbChecked(0);
@@ -348,8 +350,7 @@ void RdCenterWidget::insertSeal()
     if (m_pin.isEmpty() && !askPin())
         return;
     if (DocPageDelegate::sealLogin(m_pin, m_sealPath, m_certPath)) {
-        m_pin.fill(QChar());
-        m_pin.clear();
+        forgetPin();
         RdPrompt::instance()->warning(this, QStringLiteral("提示"),
                                       tr("The PIN is wrong, or the certificate or the seal cannot be read."));
         return;
@@ -364,7 +365,23 @@ void RdCenterWidget::insertSeal()
         RdPrompt::instance()->warning(this, QStringLiteral("提示"), tr("The seal has no picture."));
         return;
     }
-    m_docView->startStamp(picture, currentPageSealCount());
+    m_docView->startStamp(picture, currentPageSealCount(), placingSize());
+    emit sigStatusMessage(tr("Placing the seal: click on the page where it goes, right-click to cancel"));
+}
+
+// The size of the seal as it will be signed, in page coordinates at 100 %
+// (the view zooms them): an OFD page in its pixels, a PDF page in points.
+QSizeF RdCenterWidget::placingSize() const
+{
+    if (m_docType == 1)
+        return DocPageDelegate::sealSize(m_sealPath) * UnitTool::mmToPixelF(1.0);
+    return DocPageDelegate::pdfSealSize(m_sealPath);
+}
+
+void RdCenterWidget::onStampCancel()
+{
+    removeSealPicture();
+    emit sigStatusMessage(QString());
 }
 
 // Asks for the PIN, pre-filled with the "Sign/defaultPin" setting; false
@@ -381,6 +398,12 @@ bool RdCenterWidget::askPin()
     m_pin = pin;
     pin.fill(QChar());
     return true;
+}
+
+void RdCenterWidget::forgetPin()
+{
+    m_pin.fill(QChar());
+    m_pin.clear();
 }
 
 // The picture to place: a new PNG in the private temporary folder for an
@@ -405,19 +428,21 @@ void RdCenterWidget::removeSealPicture()
 
 void RdCenterWidget::onStampFinish(int index, QPointF pos)
 {
-    removeSealPicture();
+    onStampCancel();
     if (!m_docDelegate) {
         m_docView->docScene()->removePlacedSeal(index);
         return;
     }
     const long result = m_docDelegate->stampFile(index, pos);
-    if (result == 0) {
-        m_modified = true;
-    } else {
+    if (result != 0) {
         qWarning() << "RdCenterWidget::onStampFinish" << "signing failed" << result;
         m_docView->docScene()->removePlacedSeal(index);
+        if (result == DocDataDelegate::kWrongPin)
+            forgetPin();
         RdPrompt::instance()->warning(this, QStringLiteral("提示"), tr("The seal could not be signed into the document."));
+        return;
     }
+    m_modified = true;
     if (m_docType == 0)
         emit signals_SignFinsh(m_docDelegate->getTempPath());
 }
@@ -456,11 +481,11 @@ bool RdCenterWidget::saveDocument()
             m_modified = false;
         return saved;
     }
-    const int slash = m_tempPath.lastIndexOf('/');
-    const QString signedCopy = m_tempPath.left(slash + 1) + "temp" + m_tempPath.mid(slash + 1);
-    if (!QFileInfo(signedCopy).isFile())
+    const QString signedCopy = m_docDelegate ? m_docDelegate->signedCopy() : QString();
+    if (signedCopy.isEmpty() || !RdSafeFile::copyReplacing(signedCopy, m_documentPath))
         return false;
-    return RdSafeFile::copyReplacing(signedCopy, m_documentPath);
+    m_modified = false;
+    return true;
 }
 
 void RdCenterWidget::printDocument()
@@ -477,6 +502,7 @@ void RdCenterWidget::printPages(QPrinter& printer)
     QPainter painter;
     if (!painter.begin(&printer)) {
         qWarning() << "RdCenterWidget::printPages" << "cannot start the printer";
+        RdPrompt::instance()->warning(this, QStringLiteral("提示"), tr("The printer could not be started."));
         return;
     }
     painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);

@@ -105,6 +105,8 @@ signals:
     // A placement on a PDF ended; the argument is the delegate's temporary path.
     void signals_SignFinsh(QString qsFilePath);
     void sigGetCertDetail(QByteArray qbCert, int nLenCert);
+    // A text for the window's status bar; empty clears it.
+    void sigStatusMessage(const QString& text);
 
 public slots:
     void onCollected(bool collect);
@@ -115,8 +117,11 @@ public slots:
     void onSealClicked(int pageIndex, int sealIndex);
     void onItemClicked(SignaTriggerType type, int page, int index);
     void getSealDataWithNoRect(int pageIndex, QPointF qpoint);
-    // A seal was placed on page index at pos (page pixels): sign there.
+    // A seal was placed on page index at pos (page coordinates at 100 %: OFD
+    // pixels, PDF points): sign there.
     void onStampFinish(int index, QPointF pos);
+    // The placing ended without a seal.
+    void onStampCancel();
     // An OFD signing ended with a new record; the tab takes it over.
     void onFinshSignOFD(CT_SealData* sealData, int npageno);
 
@@ -134,6 +139,8 @@ private:
     void showProperties(CT_SealData* record, int tab);
     void showResult(CT_SealData* record);
     bool askPin();
+    QSizeF placingSize() const;
+    void forgetPin();
     QString sealPicture();
     void removeSealPicture();
     // A page as an image about the scale (1 = one pixel per point) for

@@ -136,10 +136,10 @@ void RdDocScene::highlightSeal(int page, int sealIndex)
         item->highlightSeal(sealIndex, true);
 }
 
-void RdDocScene::startStamp(const QString& picturePath, int sealIndex)
+void RdDocScene::startStamp(const QString& picturePath, int sealIndex, const QSizeF& size, qreal cursorScale)
 {
     for (RdPageItem* page : qAsConst(pages))
-        page->setStampMode(true, picturePath, sealIndex);
+        page->setStampMode(true, picturePath, sealIndex, size, cursorScale);
 }
 
 void RdDocScene::endStampMode(const RdPageItem* except)
@@ -153,6 +153,7 @@ void RdDocScene::endStampMode(const RdPageItem* except)
 void RdDocScene::onCancelStamp()
 {
     endStampMode(nullptr);
+    emit sigStampCancel();
 }
 
 void RdDocScene::onStampFinish(int index, const QPointF& pos)

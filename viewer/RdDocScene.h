@@ -44,10 +44,14 @@ public:
 
     void clearSealHighlights();
     void highlightSeal(int page, int sealIndex);
-    void startStamp(const QString& picturePath, int sealIndex);
+    // Every page enters the placing mode (RdPageItem::setStampMode).
+    void startStamp(const QString& picturePath, int sealIndex, const QSizeF& size = QSizeF(),
+                    qreal cursorScale = 1.0);
 
 signals:
     void sigStampFinish(int index, QPointF pos);
+    // A right release left the placing mode without a seal.
+    void sigStampCancel();
     void sigSealClicked(int pageIndex, int sealIndex);
     void sigSealDataWithNoRect(int pageIndex, QPointF qpoint);
 

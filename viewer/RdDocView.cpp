@@ -18,6 +18,7 @@ RdDocView::RdDocView(QWidget* parent)
     setScene(scene);
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &RdDocView::onScrollValueChange);
     connect(scene, &RdDocScene::sigStampFinish, this, &RdDocView::sigStampFinish);
+    connect(scene, &RdDocScene::sigStampCancel, this, &RdDocView::sigStampCancel);
     connect(scene, &RdDocScene::sigSealClicked, this, &RdDocView::sigSealClicked);
     connect(scene, &RdDocScene::sigSealDataWithNoRect, this, &RdDocView::sigSealDataWithNoRect);
 }
@@ -47,9 +48,9 @@ void RdDocView::highlightSeal(int page, int sealIndex)
     scene->highlightSeal(page, sealIndex);
 }
 
-void RdDocView::startStamp(const QString& picturePath, int sealIndex)
+void RdDocView::startStamp(const QString& picturePath, int sealIndex, const QSizeF& size)
 {
-    scene->startStamp(picturePath, sealIndex);
+    scene->startStamp(picturePath, sealIndex, size, transform().m11());
 }
 
 QImage RdDocView::renderPage(int page)

@@ -24,7 +24,9 @@ public:
     void addPdfPage(const QSize& pageSize);
     void addSeal(const QString& picturePath, const QRectF& rect, int page, int sealIndex);
     void highlightSeal(int page, int sealIndex);
-    void startStamp(const QString& picturePath, int sealIndex);
+    // Places seals of the size in page coordinates (the picture's own size
+    // when empty); the cursor shows them as large as they are shown.
+    void startStamp(const QString& picturePath, int sealIndex, const QSizeF& size = QSizeF());
     QImage renderPage(int page);
 
     double scale() const { return scaleFactor; }
@@ -38,6 +40,7 @@ signals:
     void sigScrollChange(int page);
     void sigLoadProgress(int value);
     void sigStampFinish(int index, QPointF pos);
+    void sigStampCancel();
     void sigSealClicked(int pageIndex, int sealIndex);
     void sigZoomIn();
     void sigZoomOut();

@@ -69,13 +69,20 @@ void RdPageItem::setAllSealsHighlight(bool on)
         highlightedSeal = nullptr;
 }
 
-void RdPageItem::setStampMode(bool on, const QString& picturePath, int index)
+void RdPageItem::setStampMode(bool on, const QString& picturePath, int index, const QSizeF& size,
+                               qreal cursorScale)
 {
     stampMode = on;
     if (on) {
         sealIndex = index;
         stampPixmap = QPixmap(picturePath);
-        setCursor(QCursor(stampPixmap, -1, -1));
+        if (!size.isEmpty())
+            stampPixmap = stampPixmap.scaled(size.toSize(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        const QPixmap cursor = qFuzzyCompare(cursorScale, 1.0)
+            ? stampPixmap
+            : stampPixmap.scaled((QSizeF(stampPixmap.size()) * cursorScale).toSize(), Qt::IgnoreAspectRatio,
+                                 Qt::SmoothTransformation);
+        setCursor(QCursor(cursor, -1, -1));
     } else {
         setCursor(Qt::ArrowCursor);
     }

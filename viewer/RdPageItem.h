@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QPixmap>
+#include <QSizeF>
 #include <QPointF>
 
 class RdSealItem;
@@ -31,7 +32,11 @@ public:
     void highlightSeal(int index, bool on);
     void setAllSealsHighlight(bool on);
 
-    void setStampMode(bool on, const QString& picturePath, int index);
+    // The seal is placed at size (item coordinates; the picture's own size
+    // when empty); the cursor shows it at size times cursorScale, the
+    // view's zoom of the page.
+    void setStampMode(bool on, const QString& picturePath, int index, const QSizeF& size = QSizeF(),
+                      qreal cursorScale = 1.0);
     bool isStampMode() const { return stampMode; }
 
 signals:

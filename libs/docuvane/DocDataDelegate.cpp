@@ -11,7 +11,9 @@
 
 #include <QDebug>
 #include <QFile>
+#include <QDir>
 #include <QFileInfo>
+#include <QImage>
 
 namespace {
 
@@ -31,6 +33,18 @@ void verifyRecord(CT_SealData* record, const Signatures::Entry& entry)
     if (Stampel::IsCertificateResult(result))
         record->certVerifyResult = int(result);
     record->docModified = result != 0 && !Stampel::IsCertificateResult(result);
+}
+
+// The seal's picture as a PNG whose resolution gives it the seal's size.
+void writeSealPicture(const QString& pngPath, const QString& sealPath)
+{
+    const QSizeF millimetres = DocPageDelegate::sealSize(sealPath);
+    QImage picture(DocPageDelegate::getSealImagePath(pngPath, sealPath));
+    if (picture.isNull() || millimetres.isEmpty())
+        return;
+    picture.setDotsPerMeterX(qRound(picture.width() * 1000.0 / millimetres.width()));
+    picture.setDotsPerMeterY(qRound(picture.height() * 1000.0 / millimetres.height()));
+    picture.save(pngPath, "PNG");
 }
 
 } // namespace
@@ -63,6 +77,16 @@ void DocDataDelegate::setTempPath(const QString& path)
 QString DocDataDelegate::getTempPath() const
 {
     return m_tempPath;
+}
+
+QString DocDataDelegate::signedCopy() const
+{
+    return m_signedCopy;
+}
+
+QString DocDataDelegate::currentPath() const
+{
+    return m_signedCopy.isEmpty() ? m_tempPath : m_signedCopy;
 }
 
 void DocDataDelegate::setPageHeight(int height)
@@ -101,14 +125,19 @@ long DocDataDelegate::stampPdf(int pageIndex, const QPointF& point)
     const bool sealFile = m_sealPath.lastIndexOf(QLatin1String(".esl")) >= 0;
     const QString picturePath = sealFile ? Stampel::CreateTempPath() : m_sealPath;
     if (sealFile)
-        DocPageDelegate::getSealImagePath(picturePath, m_sealPath);
+        writeSealPicture(picturePath, m_sealPath);
+    const QFileInfo copy(m_tempPath);
+    const QString target = copy.dir().filePath(QStringLiteral("temp") + copy.fileName());
     QString error;
-    const long result = PdfSigner::sign(m_tempPath, pageIndex, point, m_certPath, m_pin, picturePath, &error);
+    const long result = PdfSigner::sign(currentPath(), target, pageIndex, point, m_certPath, m_pin, picturePath, &error);
     if (sealFile && !picturePath.isEmpty())
         QFile::remove(picturePath);
-    if (result != 0)
+    if (result != 0) {
         qWarning() << "DocDataDelegate::stampFile" << "signing failed:" << error;
-    return result;
+        return result == PdfSigner::ErrorPin ? kWrongPin : result;
+    }
+    m_signedCopy = target;
+    return 0;
 }
 
 long DocDataDelegate::stampOfd(int pageIndex, const QPointF& point)

@@ -30,13 +30,25 @@ public:
     void setPageHeight(int height);
     int pageHeight() const;
 
+    // PDF: the signed copy beside the temporary copy, the document's newest
+    // state once a seal was written; empty before. Every further seal signs
+    // it again on top of its signatures; saving copies it over the document.
+    QString signedCopy() const;
+    // The document's newest state: the signed copy, else the temporary copy
+    // or the unpacked OFD folder.
+    QString currentPath() const;
+
     void setCerDataPath(const QString& path);
     void setSealDataPath(const QString& path);
     void setStampPin(const QString& pin);
-    // Seals page pageIndex (zero-based) with its centre at the point, in
-    // pixels of the page. 0 when the seal was written; an OFD then reports
-    // the new record with signals_SignOFDFinsh, a PDF is written beside its
-    // copy (PdfSigner::signedPath).
+    // The result of stampFile when the PIN does not open the signing material.
+    static constexpr long kWrongPin = -5;
+
+    // Seals page pageIndex (zero-based) with its centre at the point: for an
+    // OFD in pixels of the page at 100 %, for a PDF in points of the page as
+    // shown (y downwards). 0 when the seal was written; an OFD then reports
+    // the new record with signals_SignOFDFinsh, a PDF's newest state is the
+    // signed copy.
     long stampFile(int pageIndex, QPointF& point);
 
 signals:
@@ -51,6 +63,7 @@ private:
     // The list made by the first signing of a package that had none.
     std::unique_ptr<Signatures> m_ownSignatures;
     QString m_tempPath;
+    QString m_signedCopy;
     int m_pageHeight = 0;
     QString m_certPath;
     QString m_sealPath;

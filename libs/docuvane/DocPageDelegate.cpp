@@ -9,15 +9,23 @@
 
 namespace {
 
-// The seal's width in millimetres with its picture written to picPath (a new
-// temporary file when empty); 0 when the file is no seal.
-int readSeal(const QString& sealPath, QString& picPath)
+const double kPointsPerMillimetre = 72.0 / 25.4;
+const double kDefaultDotsPerMetre = 96.0 / 0.0254;
+
+// The seal's size in millimetres with its picture written to picPath (a new
+// temporary file when empty); empty when the file is no seal.
+QSizeF readSeal(const QString& sealPath, QString& picPath)
 {
     CT_SealData seal;
     seal.picPath = picPath;
     const long read = Stampel().GetSealFilePath(sealPath, &seal);
     picPath = seal.picPath;
-    return read == 0 ? seal.sealPicWidth : 0;
+    return read == 0 ? QSizeF(seal.sealPicWidth, seal.sealPicHeigth) : QSizeF();
+}
+
+double dotsPerMetre(int dots)
+{
+    return dots > 0 ? dots : kDefaultDotsPerMetre;
 }
 
 } // namespace
@@ -31,11 +39,7 @@ bool DocPageDelegate::sealLogin(QString& pin, QString& sealPath, QString& certPa
         qWarning() << "DocPageDelegate::sealLogin" << "logon failed" << logon;
         return true;
     }
-    QString picture;
-    const bool seal = readSeal(sealPath, picture) > 0;
-    if (!picture.isEmpty())
-        QFile::remove(picture);
-    if (seal || !QImage(sealPath).isNull())
+    if (!sealSize(sealPath).isEmpty() || !QImage(sealPath).isNull())
         return false;
     qWarning() << "DocPageDelegate::sealLogin" << "neither a seal nor a picture:" << sealPath;
     return true;
@@ -44,9 +48,31 @@ bool DocPageDelegate::sealLogin(QString& pin, QString& sealPath, QString& certPa
 QString DocPageDelegate::getSealImagePath(const QString& pngPath, const QString& sealPath)
 {
     QString picture = pngPath;
-    if (readSeal(sealPath, picture) <= 0 || QImage(pngPath).isNull()) {
+    if (readSeal(sealPath, picture).isEmpty() || QImage(pngPath).isNull()) {
         qWarning() << "DocPageDelegate::getSealImagePath" << "no picture in" << sealPath;
         return QString();
     }
     return pngPath;
+}
+
+QSizeF DocPageDelegate::sealSize(const QString& sealPath)
+{
+    QString picture;
+    const QSizeF size = readSeal(sealPath, picture);
+    if (!picture.isEmpty())
+        QFile::remove(picture);
+    return size;
+}
+
+QSizeF DocPageDelegate::pdfSealSize(const QString& sealPath)
+{
+    const QSizeF seal = sealSize(sealPath);
+    if (!seal.isEmpty())
+        return seal * kPointsPerMillimetre;
+    const QImage picture(sealPath);
+    if (picture.isNull())
+        return QSizeF();
+    return QSizeF(picture.width() / dotsPerMetre(picture.dotsPerMeterX()),
+                  picture.height() / dotsPerMetre(picture.dotsPerMeterY()))
+        * 1000.0 * kPointsPerMillimetre;
 }

@@ -1,6 +1,7 @@
 #include "OfdSigner.h"
 
 #include "CT_SealData.h"
+#include "DocPageDelegate.h"
 #include "Lexifold.h"
 #include "Stampel.h"
 #include "UnitTool.h"
@@ -189,16 +190,6 @@ private:
 };
 
 
-// The seal's size in millimetres; empty when the file is no seal.
-QSizeF sealSize(const QString& sealPath)
-{
-    CT_SealData fields;
-    const long read = Stampel().GetSealFilePath(sealPath, &fields);
-    if (!fields.picPath.isEmpty())
-        QFile::remove(fields.picPath);
-    return read == 0 ? QSizeF(fields.sealPicWidth, fields.sealPicHeigth) : QSizeF();
-}
-
 // What a signature describes before its value exists: provider, method,
 // time, a digest of every file and the seal's place on the page.
 void describe(CT_SignedInfo& info, const std::map<QString, QByteArray>& files, const QString& root, const QString& signatureXmlPath)
@@ -239,7 +230,7 @@ long OfdSigner::sign(const Material& material, int pageIndex, const QPointF& cen
         qWarning() << "OfdSigner::sign" << "no page" << pageIndex << parser.getError();
         return kBadDocument;
     }
-    const QSizeF size = sealSize(material.sealPath);
+    const QSizeF size = DocPageDelegate::sealSize(material.sealPath);
     if (size.isEmpty()) {
         qWarning() << "OfdSigner::sign" << "no seal in" << material.sealPath;
         return -1;

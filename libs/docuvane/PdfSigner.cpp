@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QTemporaryFile>
 
+#include <cstdio>
 #include <cstring>
 
 using GmCrypto::Bytes;
@@ -127,10 +128,10 @@ bool signableKey(X509* cert)
     return ok;
 }
 
-// A copy of the document in the same folder, signed there and renamed when done.
-bool stage(const QString& copyPath, QTemporaryFile& staged)
+// A copy of the document beside the target, signed there and renamed when done.
+bool stage(const QString& sourcePath, QTemporaryFile& staged)
 {
-    QFile source(copyPath);
+    QFile source(sourcePath);
     if (!source.open(QIODevice::ReadOnly) || !staged.open())
         return false;
     const QByteArray content = source.readAll();
@@ -139,11 +140,10 @@ bool stage(const QString& copyPath, QTemporaryFile& staged)
     return written;
 }
 
+// Renames the signed file over the target in one step: the target is never missing.
 bool publish(QTemporaryFile& staged, const QString& target)
 {
-    if (QFile::exists(target) && !QFile::remove(target))
-        return false;
-    if (!staged.rename(target))
+    if (std::rename(QFile::encodeName(staged.fileName()).constData(), QFile::encodeName(target).constData()) != 0)
         return false;
     staged.setAutoRemove(false);
     return true;
@@ -151,16 +151,10 @@ bool publish(QTemporaryFile& staged, const QString& target)
 
 } // namespace
 
-QString PdfSigner::signedPath(const QString& copyPath)
+long PdfSigner::sign(const QString& sourcePath, const QString& targetPath, int page, QPointF point,
+    const QString& pfxPath, const QString& pin, const QString& picturePath, QString* error)
 {
-    const QFileInfo info(copyPath);
-    return info.dir().filePath(QStringLiteral("temp") + info.fileName());
-}
-
-long PdfSigner::sign(const QString& copyPath, int page, QPointF point, const QString& pfxPath, const QString& pin,
-    const QString& picturePath, QString* error)
-{
-    if (copyPath.isEmpty() || pfxPath.isEmpty() || picturePath.isEmpty() || page < 0)
+    if (sourcePath.isEmpty() || targetPath.isEmpty() || pfxPath.isEmpty() || picturePath.isEmpty() || page < 0)
         return fail(ErrorArgument, QStringLiteral("a document, a page, a PKCS#12 file and a picture are needed"), error);
     Pkcs12Key key;
     const Result opened = openKey(key, pfxPath, pin);
@@ -171,9 +165,9 @@ long PdfSigner::sign(const QString& copyPath, int page, QPointF point, const QSt
         return fail(ErrorKey, QStringLiteral("only RSA and SM2 keys can sign"), error);
     signing.name = commonName(signing.cert.get());
 
-    QTemporaryFile staged(QFileInfo(copyPath).dir().filePath(QStringLiteral("signing-XXXXXX.pdf")));
-    if (!stage(copyPath, staged))
-        return fail(ErrorFile, QStringLiteral("cannot copy %1 for signing").arg(copyPath), error);
+    QTemporaryFile staged(QFileInfo(targetPath).dir().filePath(QStringLiteral("signing-XXXXXX.pdf")));
+    if (!stage(sourcePath, staged))
+        return fail(ErrorFile, QStringLiteral("cannot copy %1 for signing").arg(sourcePath), error);
     const int certSize = i2d_X509(signing.cert.get(), nullptr);
     const docuvane_pdf_signing callbacks{&signing, signing.name.constData(),
         static_cast<size_t>(certSize + EVP_PKEY_get_size(X509_get0_pubkey(signing.cert.get()))) + kSignedDataOverhead,
@@ -183,7 +177,7 @@ long PdfSigner::sign(const QString& copyPath, int page, QPointF point, const QSt
             static_cast<float>(point.y()), QFile::encodeName(picturePath).constData(), &callbacks, message,
             sizeof message) != 0)
         return fail(ErrorDocument, QString::fromUtf8(message), error);
-    if (!publish(staged, signedPath(copyPath)))
-        return fail(ErrorFile, QStringLiteral("cannot write %1").arg(signedPath(copyPath)), error);
+    if (!publish(staged, targetPath))
+        return fail(ErrorFile, QStringLiteral("cannot write %1").arg(targetPath), error);
     return Ok;
 }

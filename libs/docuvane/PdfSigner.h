@@ -3,9 +3,10 @@
 #include <QPointF>
 #include <QString>
 
-// Signs a PDF with a seal picture and the key of a PKCS#12 file. The signed
-// document is the copy with an incremental update, written beside it under
-// the copy's file name with "temp" in front.
+// Signs a PDF with a seal picture and the key of a PKCS#12 file: the signed
+// document is the source with an incremental update, written to the target.
+// Source and target may be the same file: the newest signed state of a
+// document takes the next seal on top of its signatures.
 class PdfSigner
 {
 public:
@@ -24,9 +25,8 @@ public:
     // SHA-256, SM2 keys with SM3 and the GM identifier. Returns 0 on success;
     // otherwise a non-zero code and a message in error (optional), and no
     // signed file is written. The PIN is never logged.
-    static long sign(const QString& copyPath, int page, QPointF point, const QString& pfxPath, const QString& pin,
-        const QString& picturePath, QString* error);
-
-    // Where sign writes the signed document for copyPath.
-    static QString signedPath(const QString& copyPath);
+    // The target is replaced only once the signed document is complete; a
+    // failure leaves source and target as they were.
+    static long sign(const QString& sourcePath, const QString& targetPath, int page, QPointF point,
+        const QString& pfxPath, const QString& pin, const QString& picturePath, QString* error);
 };

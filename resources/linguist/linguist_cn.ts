@@ -121,6 +121,22 @@
         <translation>至少一个签名的签名者身份无法验证</translation>
     </message>
     <message>
+        <source>Placing the seal: click on the page where it goes, right-click to cancel</source>
+        <translation>正在盖章：请在页面上单击盖章位置，右键单击取消</translation>
+    </message>
+    <message>
+        <source>The printer could not be started.</source>
+        <translation>无法启动打印机。</translation>
+    </message>
+    <message>
+        <source>The seal could not be signed into the document.</source>
+        <translation>无法将印章签入文档。</translation>
+    </message>
+    <message>
+        <source>The PIN is wrong, or the certificate or the seal cannot be read.</source>
+        <translation>PIN码错误，或无法读取证书或印章。</translation>
+    </message>
+    <message>
         <source>Show Signature</source>
         <comment>查看签名</comment>
         <translation>查看签名</translation>

@@ -14,6 +14,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QTabWidget>
+#include <QPointer>
 #include <QTest>
 #include <QTranslator>
 #include <QUrl>
@@ -235,6 +236,77 @@ private slots:
         QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
         window.dragEnterEvent(&enter);
         QVERIFY(!enter.isAccepted());
+    }
+
+    // Closing a tab with unsaved signatures asks: Cancel and a failed save
+    // keep it, Discard closes it unsaved, Save closes it once saved.
+    void closingUnsavedTab_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("saveSucceeds");
+        QTest::addColumn<bool>("closes");
+        QTest::addColumn<int>("saves");
+        QTest::addColumn<int>("warnings");
+        QTest::newRow("cancel keeps it") << int(QMessageBox::Cancel) << true << false << 0 << 0;
+        QTest::newRow("discard") << int(QMessageBox::Discard) << true << true << 0 << 0;
+        QTest::newRow("save") << int(QMessageBox::Save) << true << true << 1 << 0;
+        QTest::newRow("save fails") << int(QMessageBox::Save) << false << false << 1 << 1;
+    }
+    void closingUnsavedTab()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, saveSucceeds);
+        QFETCH(bool, closes);
+        QFETCH(int, saves);
+        QFETCH(int, warnings);
+        FakePrompt prompt;
+        prompt.answer = static_cast<QMessageBox::StandardButton>(answer);
+        PassageMainWindow window;
+        auto* tab = new StandInTab;
+        tab->modified = true;
+        tab->saveSucceeds = saveSucceeds;
+        window.addCenterWidget(tab, "signed");
+        QPointer<RdCenterWidget> alive = tab;
+        window.closePassageRequest(0);
+        QCOMPARE(prompt.questions, QStringList{QStringLiteral("提示|是否需要保存文件?")});
+        QCOMPARE(alive.isNull(), closes);
+        QCOMPARE(window.centerWidgets().size(), closes ? 0 : 1);
+        QCOMPARE(window.findChild<QTabWidget*>()->count(), closes ? 0 : 1);
+        if (!closes)
+            QCOMPARE(tab->saves, saves);
+        QCOMPARE(prompt.shown.size(), warnings);
+
+        auto* clean = new StandInTab;
+        window.addCenterWidget(clean, "clean");
+        prompt.questions.clear();
+        window.closePassageRequest(window.centerWidgets().indexOf(clean));
+        QVERIFY(prompt.questions.isEmpty());
+    }
+
+    // Save says so when unsaved signatures could not be written.
+    void saveReportsAFailure_data()
+    {
+        QTest::addColumn<bool>("modified");
+        QTest::addColumn<bool>("saveSucceeds");
+        QTest::addColumn<int>("warnings");
+        QTest::newRow("saved") << true << true << 0;
+        QTest::newRow("failed") << true << false << 1;
+        QTest::newRow("nothing to save") << false << false << 0;
+    }
+    void saveReportsAFailure()
+    {
+        QFETCH(bool, modified);
+        QFETCH(bool, saveSucceeds);
+        QFETCH(int, warnings);
+        FakePrompt prompt;
+        PassageMainWindow window;
+        auto* tab = new StandInTab;
+        tab->modified = modified;
+        tab->saveSucceeds = saveSucceeds;
+        window.addCenterWidget(tab, "doc");
+        window.saveFile();
+        QCOMPARE(tab->saves, 1);
+        QCOMPARE(prompt.shown.size(), warnings);
     }
 
     void shutDown_data()

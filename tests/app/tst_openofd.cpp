@@ -229,6 +229,12 @@ private slots:
         QVERIFY(printed.open(QIODevice::ReadOnly));
         const QByteArray pdf = printed.readAll();
         QCOMPARE(pdf.count("/Type /Page\n"), 3);
+        QVERIFY(prompt.shown.isEmpty());
+
+        // A printer that cannot start is reported.
+        prompt.printFile = dir.filePath("no/such/folder/printed.pdf");
+        window.printPassage();
+        QCOMPARE(prompt.shown, QStringList{QStringLiteral("提示|The printer could not be started.")});
     }
 
     void saveAs()

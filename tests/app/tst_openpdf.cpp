@@ -229,30 +229,9 @@ private slots:
         QCOMPARE(seal->unsignedField, unsignedField);
     }
 
-    void saveReplacesWithTheSignedCopy()
-    {
-        QTemporaryDir dir;
-        const QString document = dir.filePath("doc.pdf");
-        QVERIFY(QFile::copy(kPdf + "sig-no-signed-attrs.pdf", document));
-        PassageMainWindow window;
-        window.openFile(document);
-        RdCenterWidget* tab = window.curCenterWidget();
-        QVERIFY(tab);
-        QVERIFY(!tab->saveDocument());
-
-        const QString copy = tab->tempPath();
-        const QString signedCopy = QFileInfo(copy).path() + "/temp" + QFileInfo(copy).fileName();
-        QFile out(signedCopy);
-        QVERIFY(out.open(QIODevice::WriteOnly));
-        out.write("%PDF-1.7 signed");
-        out.close();
-        QVERIFY(tab->saveDocument());
-        QFile saved(document);
-        QVERIFY(saved.open(QIODevice::ReadOnly));
-        QCOMPARE(saved.readAll(), QByteArray("%PDF-1.7 signed"));
-    }
-
-    void newestSignatureListedAfterSigning()
+    // Only a signature the tab wrote counts: a file that merely lies where
+    // the signed copy goes is neither saved nor listed.
+    void nothingSavedOrListedWithoutASignature()
     {
         QTemporaryDir dir;
         const QString document = dir.filePath("doc.pdf");
@@ -262,16 +241,16 @@ private slots:
         RdCenterWidget* tab = window.curCenterWidget();
         QVERIFY(tab);
         const int before = allRecords(tab).size();
-
-        // What signing writes beside the copy: here a document with two signatures.
         const QString copy = tab->tempPath();
         QVERIFY(QFile::copy(kPdf + "minimal-signed-twice-both-created.pdf",
                             QFileInfo(copy).path() + "/temp" + QFileInfo(copy).fileName()));
         window.onReLoadDocSignInfo(QString());
-        const QList<CT_SealData*> after = allRecords(tab);
-        QCOMPARE(after.size(), before + 1);
-        QCOMPARE(after.last()->pageIndex, tab->currentPage());
-        QCOMPARE(after.last()->docFormat, 1);
+        QCOMPARE(allRecords(tab).size(), before);
+        QVERIFY(!tab->saveDocument());
+        QFile saved(document);
+        QFile original(kPdf + "sig-no-signed-attrs.pdf");
+        QVERIFY(saved.open(QIODevice::ReadOnly) && original.open(QIODevice::ReadOnly));
+        QCOMPARE(saved.readAll(), original.readAll());
     }
 
     void saveAsCopiesThePdf()

@@ -128,11 +128,11 @@ TEST_F(PdfSign, SignedCopyVerifies)
     for (const SignCase& t : kSigned) {
         SCOPED_TRACE(t.name);
         const QString copy = copyOf(t.copy, t.document);
-        QString error;
-        ASSERT_EQ(PdfSigner::sign(copy, t.page, t.point, kPki + t.pfx, "test", picture, &error), PdfSigner::Ok)
-            << error.toStdString();
         const QString signedCopy = folder + "/temp" + t.copy;
-        EXPECT_EQ(PdfSigner::signedPath(copy), signedCopy);
+        QString error;
+        ASSERT_EQ(PdfSigner::sign(copy, signedCopy, t.page, t.point, kPki + t.pfx, "test", picture, &error),
+            PdfSigner::Ok)
+            << error.toStdString();
         const QByteArray original = readAll(t.document);
         EXPECT_EQ(readAll(copy), original);
         EXPECT_TRUE(readAll(signedCopy).startsWith(original)) << "not an incremental update";
@@ -161,20 +161,25 @@ TEST_F(PdfSign, SignedCopyVerifies)
     }
 }
 
-// The tab copies the signed file over its copy when saving; a second seal then
-// goes into a field of its own and leaves the first signature intact.
+// A second seal signs the signed document in place: a field of its own, the
+// first signature intact.
 TEST_F(PdfSign, SecondSignatureKeepsFirst)
 {
     const QString copy = copyOf("twice.pdf");
+    const QString signedCopy = folder + "/temptwice.pdf";
     QString error;
-    ASSERT_EQ(PdfSigner::sign(copy, 0, { 150, 200 }, kPki + "rsa-signer.p12", "test", picture, &error), PdfSigner::Ok)
+    ASSERT_EQ(PdfSigner::sign(copy, signedCopy, 0, { 150, 200 }, kPki + "rsa-signer.p12", "test", picture, &error),
+        PdfSigner::Ok)
         << error.toStdString();
-    ASSERT_TRUE(QFile::remove(copy));
-    ASSERT_TRUE(QFile::rename(PdfSigner::signedPath(copy), copy));
-    ASSERT_EQ(PdfSigner::sign(copy, 1, { 300, 500 }, kPki + "sm2-signer.p12", "test", picture, &error), PdfSigner::Ok)
+    const QByteArray once = readAll(signedCopy);
+    ASSERT_EQ(PdfSigner::sign(signedCopy, signedCopy, 1, { 300, 500 }, kPki + "sm2-signer.p12", "test", picture,
+                  &error),
+        PdfSigner::Ok)
         << error.toStdString();
+    EXPECT_TRUE(readAll(signedCopy).startsWith(once)) << "not an incremental update";
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 3) << "copy, signed copy and picture only";
 
-    Verified v(PdfSigner::signedPath(copy).toStdString());
+    Verified v(signedCopy.toStdString());
     ASSERT_EQ(v.rc, 0) << v.error;
     ASSERT_EQ(v.count(), 2);
     const pdf_signature_record* first = v.field("Signature1");
@@ -191,11 +196,13 @@ TEST_F(PdfSign, SecondSignatureKeepsFirst)
 TEST_F(PdfSign, PdfsigTrustsRsaSignature)
 {
     const QString copy = copyOf("oracle.pdf");
+    const QString signedCopy = folder + "/temporacle.pdf";
     QString error;
-    ASSERT_EQ(PdfSigner::sign(copy, 0, { 300, 400 }, kPki + "rsa-signer.p12", "test", picture, &error), PdfSigner::Ok)
+    ASSERT_EQ(PdfSigner::sign(copy, signedCopy, 0, { 300, 400 }, kPki + "rsa-signer.p12", "test", picture, &error),
+        PdfSigner::Ok)
         << error.toStdString();
     QProcess pdfsig;
-    pdfsig.start("pdfsig", { "-nssdir", "sql:" + kPki + "nss", PdfSigner::signedPath(copy) });
+    pdfsig.start("pdfsig", { "-nssdir", "sql:" + kPki + "nss", signedCopy });
     ASSERT_TRUE(pdfsig.waitForFinished(60000));
     const QString report = QString::fromUtf8(pdfsig.readAllStandardOutput());
     EXPECT_TRUE(report.contains("Signature is Valid.")) << report.toStdString();
@@ -242,10 +249,11 @@ TEST_F(PdfSign, FailuresWriteNothing)
         }
         const QByteArray before = readAll(copy);
         QString error;
-        EXPECT_EQ(PdfSigner::sign(copy, t.page, { 100, 100 }, kPki + t.pfx, t.pin, seal, &error), t.want);
+        const QString signedCopy = folder + "/tempdoc.pdf";
+        EXPECT_EQ(PdfSigner::sign(copy, signedCopy, t.page, { 100, 100 }, kPki + t.pfx, t.pin, seal, &error), t.want);
         EXPECT_TRUE(error.contains(t.message)) << error.toStdString();
         EXPECT_FALSE(error.isEmpty());
-        EXPECT_FALSE(QFile::exists(PdfSigner::signedPath(copy)));
+        EXPECT_FALSE(QFile::exists(signedCopy));
         EXPECT_EQ(readAll(copy), before);
         QStringList left = QDir(folder).entryList(QDir::Files);
         left.removeAll("seal.png");

@@ -281,14 +281,17 @@ TEST_F(OfdSigning, PdfCopyIsSignedBesideItWithTheSealPicture)
         QString pin;
         long want;
     } kTests[] = {
-        {"wrong PIN", "000000", PdfSigner::ErrorPin},
+        {"wrong PIN", "000000", DocDataDelegate::kWrongPin},
         {"right PIN", kPin, PdfSigner::Ok},
     };
+    const QString signedCopy = work + "/tempcopy.pdf";
     for (const auto& t : kTests) {
         SCOPED_TRACE(t.name);
         delegate.setStampPin(t.pin);
         EXPECT_EQ(stamp(0), t.want);
-        EXPECT_EQ(QFile::exists(PdfSigner::signedPath(pdf)), t.want == PdfSigner::Ok);
+        EXPECT_EQ(QFile::exists(signedCopy), t.want == PdfSigner::Ok);
+        EXPECT_EQ(delegate.signedCopy(), t.want == PdfSigner::Ok ? signedCopy : QString());
+        EXPECT_EQ(delegate.currentPath(), t.want == PdfSigner::Ok ? signedCopy : pdf);
     }
     EXPECT_TRUE(records.empty());
 }

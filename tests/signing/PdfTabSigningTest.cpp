@@ -1,0 +1,387 @@
+// Signing PDF documents the way a user does: through the window and the
+// document tab, with the PDF signing test PKI (RSA and SM2 signers in .p12
+// files, PIN "test"). Our verifier and, for RSA, poppler's pdfsig judge the
+// files that the tab writes.
+
+#include "DocDataDelegate.h"
+#include "PassageMainWindow.h"
+#include "RdCenterWidget.h"
+#include "RdDocScene.h"
+#include "RdDocView.h"
+#include "RdPageItem.h"
+#include "RdPkiDelegate.h"
+#include "RdPrompt.h"
+#include "RdSealItem.h"
+#include "StampelFixtures.h"
+#include "TrustStore.h"
+#include "rd-pdf-document.h"
+
+#include "CT_SealData.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QStatusBar>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace StampelFixtures;
+
+namespace {
+
+const QString kFixtures = QStringLiteral(PDF_FIXTURE_DIR);
+const QString kPki = kFixtures + "/pki/";
+const QString kRsaSigner = kPki + "rsa-signer.p12";
+const QString kPdfPin = QStringLiteral("test");
+// The seal picture: 160 x 120 pixels at 96 dpi, 120 x 90 points on the page.
+const QSizeF kPictureSize(120, 90);
+const double kA4Height = 842;
+
+// Answers the prompts from lists and records what was shown.
+class Prompt : public RdPrompt
+{
+public:
+    void information(QWidget*, const QString& title, const QString& text) override { shown << title + ": " + text; }
+    void warning(QWidget*, const QString& title, const QString& text) override { shown << title + ": " + text; }
+    QMessageBox::StandardButton question(QWidget*, const QString& title, const QString& text,
+                                         QMessageBox::StandardButtons buttons, QMessageBox::StandardButton) override
+    {
+        asked << title + ": " + text;
+        offeredButtons = buttons;
+        return answer;
+    }
+    bool getPin(QWidget*, const QString&, const QString&, QString& pin) override
+    {
+        if (pins.isEmpty())
+            return false;
+        pin = pins.takeFirst();
+        ++pinsAsked;
+        return true;
+    }
+    QString getOpenFileName(QWidget*, const QString&, const QString&) override { return QString(); }
+    QString getSaveFileName(QWidget*, const QString&, const QString&, const QString&) override { return saveAs; }
+    bool choosePrinter(QWidget*, QPrinter&) override { return false; }
+
+    QStringList pins;
+    int pinsAsked = 0;
+    QStringList shown;
+    QStringList asked;
+    QMessageBox::StandardButtons offeredButtons;
+    QMessageBox::StandardButton answer = QMessageBox::Cancel;
+    QString saveAs;
+};
+
+// The signature fields of a PDF as our verifier reports them.
+struct Field
+{
+    QString name;
+    int status;
+    int chainResult;
+    int page;
+};
+
+QList<Field> verify(const QString& path)
+{
+    char message[256] = {};
+    fz_context* ctx = rd_pdf_new_context(message, sizeof message);
+    pdf_info info;
+    QList<Field> fields;
+    if (rd_pdf_verify(ctx, path.toUtf8().constData(), &info, message, sizeof message) == 0) {
+        for (const pdf_signature_record* r = info.head; r; r = r->next)
+            fields.append({QString::fromUtf8(r->field_name), r->status, r->signer_chain_result, r->page});
+    }
+    EXPECT_TRUE(message[0] == 0) << message;
+    rd_pdf_clear_info(ctx, &info);
+    rd_pdf_close(ctx, nullptr);
+    return fields;
+}
+
+// How many signatures pdfsig finds valid and trusted.
+int pdfsigValid(const QString& path)
+{
+    QProcess pdfsig;
+    pdfsig.start("pdfsig", {"-nssdir", "sql:" + kPki + "nss", path});
+    EXPECT_TRUE(pdfsig.waitForFinished(60000));
+    const QString report = QString::fromUtf8(pdfsig.readAllStandardOutput());
+    EXPECT_EQ(report.count("Signature is Valid."), report.count("Certificate is Trusted.")) << report.toStdString();
+    return report.count("Signature is Valid.");
+}
+
+QList<CT_SealData*> allRecords(RdCenterWidget* tab)
+{
+    QList<CT_SealData*> records;
+    for (int page = 0; page < tab->pageCount(); ++page) {
+        if (RdPkiDelegate* delegate = tab->getPageDelegate(page))
+            records += delegate->getSealDataList();
+    }
+    return records;
+}
+
+class PdfTabSigning : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        static int argc = 1;
+        static char name[] = "signing_pdf_tab";
+        static char* argv[] = {name, nullptr};
+        if (!qApp)
+            new QApplication(argc, argv);
+        const QString roots = TCommon::TrustStore::userRootsFolder();
+        for (const char* root : {"quiltar-root.pem", "sm2-root.pem"}) {
+            QFile::remove(roots + "/" + root);
+            ASSERT_TRUE(QFile::copy(kPki + root, roots + "/" + root));
+        }
+    }
+
+    void SetUp() override
+    {
+        RdPrompt::setInstance(&prompt);
+        work = newFolder();
+        picture = writePicture();
+    }
+
+    void TearDown() override { RdPrompt::setInstance(nullptr); }
+
+    QString writePicture() const
+    {
+        QImage image(160, 120, QImage::Format_ARGB32);
+        image.fill(qRgba(220, 0, 0, 255));
+        image.setDotsPerMeterX(3780);
+        image.setDotsPerMeterY(3780);
+        const QString file = work + "/seal.png";
+        EXPECT_TRUE(image.save(file, "PNG"));
+        return file;
+    }
+
+    // Opens a copy of a fixture document in the window with the signing material set on its tab.
+    RdCenterWidget* open(PassageMainWindow& window, const QString& fixture, const QString& cert = kRsaSigner)
+    {
+        document = newFolder() + "/" + fixture;
+        EXPECT_TRUE(QFile::copy(kFixtures + "/" + fixture, document));
+        window.openFile(document);
+        RdCenterWidget* tab = window.curCenterWidget();
+        if (tab) {
+            tab->setCertPath(cert);
+            tab->setSealPath(picture);
+        }
+        return tab;
+    }
+
+    // "Insert seal", then a left click at a point of the page (page
+    // coordinates); true once the placement was reported.
+    static bool placeSeal(RdCenterWidget* tab, int page, QPointF at)
+    {
+        tab->insertSeal();
+        auto* view = tab->findChild<RdDocView*>();
+        if (!view->docScene()->pageItem(page)->isStampMode())
+            return false;
+        QSignalSpy finished(view, &RdDocView::sigStampFinish);
+        click(tab, page, at, Qt::LeftButton);
+        return finished.wait(2000);
+    }
+
+    // A click at a point of the page (page coordinates), scrolled into sight.
+    static void click(RdCenterWidget* tab, int page, QPointF at, Qt::MouseButton button)
+    {
+        auto* view = tab->findChild<RdDocView*>();
+        const QPointF scenePoint = view->docScene()->pageItem(page)->mapToScene(at);
+        view->centerOn(scenePoint);
+        const QPoint point = view->mapFromScene(scenePoint);
+        QTest::mousePress(view->viewport(), button, Qt::NoModifier, point);
+        QTest::mouseRelease(view->viewport(), button, Qt::NoModifier, point);
+    }
+
+    Prompt prompt;
+    QString work;
+    QString picture;
+    QString document;
+};
+
+} // namespace
+
+// Seals go on top of each other, across saves; Save and Save as write every
+// signature, and each verifies.
+TEST_F(PdfTabSigning, EverySealIsKeptAcrossSaves)
+{
+    PassageMainWindow window;
+    RdCenterWidget* tab = open(window, "two-pages.pdf");
+    ASSERT_TRUE(tab);
+    prompt.pins = QStringList{kPdfPin};
+    ASSERT_TRUE(placeSeal(tab, 0, {200, 300}));
+    ASSERT_TRUE(placeSeal(tab, 1, {300, 400}));
+    EXPECT_EQ(prompt.pinsAsked, 1);
+    EXPECT_TRUE(tab->isModified());
+    EXPECT_EQ(allRecords(tab).size(), 2);
+
+    window.saveFile();
+    EXPECT_TRUE(prompt.shown.isEmpty()) << prompt.shown.join('\n').toStdString();
+    EXPECT_FALSE(tab->isModified());
+    QList<Field> fields = verify(document);
+    ASSERT_EQ(fields.size(), 2);
+    EXPECT_EQ(pdfsigValid(document), 2);
+
+    ASSERT_TRUE(placeSeal(tab, 0, {400, 600}));
+    EXPECT_TRUE(tab->isModified());
+    EXPECT_EQ(verify(document).size(), 2) << "not saved yet";
+    prompt.saveAs = work + "/saved-as.pdf";
+    window.saveFileAs();
+    fields = verify(prompt.saveAs);
+    ASSERT_EQ(fields.size(), 3);
+    EXPECT_EQ(pdfsigValid(prompt.saveAs), 3);
+    const int pages[] = {0, 1, 0};
+    for (int i = 0; i < fields.size(); ++i) {
+        SCOPED_TRACE(fields[i].name.toStdString());
+        EXPECT_EQ(fields[i].status, PDF_SIG_OK);
+        EXPECT_EQ(fields[i].chainResult, 0);
+        EXPECT_EQ(fields[i].page, pages[i]);
+    }
+
+    // The tab lists each signature once, on its page, valid.
+    const QList<CT_SealData*> records = allRecords(tab);
+    ASSERT_EQ(records.size(), 3);
+    EXPECT_EQ(tab->getPageDelegate(0)->getSealDataList().size(), 2);
+    EXPECT_EQ(tab->getPageDelegate(1)->getSealDataList().size(), 1);
+    for (const CT_SealData* record : records) {
+        EXPECT_EQ(record->docFormat, 1);
+        EXPECT_EQ(record->certVerifyResult, 0);
+        EXPECT_FALSE(record->docModified);
+    }
+
+    // The PKCS#12 never enters the document.
+    QFile p12(kRsaSigner);
+    ASSERT_TRUE(p12.open(QIODevice::ReadOnly));
+    QFile saved(prompt.saveAs);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(saved.readAll().contains(p12.readAll().mid(100, 48)));
+}
+
+// The seal lands where it was clicked, whatever the zoom and the page's
+// rotation, at the size of its preview.
+TEST_F(PdfTabSigning, SealLandsAtTheClickedPoint)
+{
+    const struct
+    {
+        const char* name;
+        const char* fixture;
+        double zoom;
+        QPointF click; // the page as shown at 100 % (points, y downwards)
+        QPointF want; // centre of /Rect in the page's own space (points, y upwards)
+        QSizeF wantSize; // size of /Rect
+    } kTests[] = {
+        {"100 %", "two-pages.pdf", 1.0, {200, 300}, {200, kA4Height - 300}, kPictureSize},
+        {"200 %", "two-pages.pdf", 2.0, {200, 300}, {200, kA4Height - 300}, kPictureSize},
+        {"50 %", "two-pages.pdf", 0.5, {300, 200}, {300, kA4Height - 200}, kPictureSize},
+        // Shown turned by 90 degrees: x on the screen runs up the page, y along it.
+        {"turned, 200 %", "rotated.pdf", 2.0, {600, 150}, {150, 600}, kPictureSize.transposed()},
+        {"turned, 50 %", "rotated.pdf", 0.5, {600, 150}, {150, 600}, kPictureSize.transposed()},
+    };
+    for (const auto& t : kTests) {
+        SCOPED_TRACE(t.name);
+        PassageMainWindow window;
+        RdCenterWidget* tab = open(window, t.fixture);
+        ASSERT_TRUE(tab);
+        window.onZoomChanged(t.zoom);
+        prompt.pins = QStringList{kPdfPin};
+        ASSERT_TRUE(placeSeal(tab, 0, t.click));
+
+        // The preview placed on the page is shown at the size of the signed seal.
+        auto* view = tab->findChild<RdDocView*>();
+        RdPageItem* page = view->docScene()->pageItem(0);
+        ASSERT_EQ(page->sealItems().size(), 1);
+        const QSize shown = view->mapFromScene(page->sealItems().first()->sceneBoundingRect()).boundingRect().size();
+        EXPECT_NEAR(shown.width(), kPictureSize.width() * t.zoom, 2);
+        EXPECT_NEAR(shown.height(), kPictureSize.height() * t.zoom, 2);
+
+        ASSERT_EQ(allRecords(tab).size(), 1);
+        const CT_SealData* record = allRecords(tab).first();
+        // x0, y0 exact; x1, y1 cut to whole points.
+        EXPECT_NEAR((record->sealX + record->sealPicWidth) / 2, t.want.x(), 1);
+        EXPECT_NEAR((record->sealY + record->sealPicHeigth) / 2, t.want.y(), 1);
+        EXPECT_NEAR(record->sealPicWidth - record->sealX, t.wantSize.width(), 1);
+        EXPECT_NEAR(record->sealPicHeigth - record->sealY, t.wantSize.height(), 1);
+    }
+}
+
+// A signing that fails lists nothing and reports nothing as signed; a wrong
+// PIN is asked for again, and the right one then signs.
+TEST_F(PdfTabSigning, FailedSigningAddsNothingAndAWrongPinCanBeCorrected)
+{
+    PassageMainWindow window;
+    RdCenterWidget* tab = open(window, "two-pages.pdf");
+    ASSERT_TRUE(tab);
+    QSignalSpy finished(tab, &RdCenterWidget::signals_SignFinsh);
+
+    prompt.pins = QStringList{"tset"};
+    tab->insertSeal();
+    EXPECT_FALSE(tab->findChild<RdDocView*>()->docScene()->pageItem(0)->isStampMode()) << "the login failed";
+    EXPECT_EQ(prompt.shown.size(), 1);
+
+    // The PIN passes the login, then the signing itself fails.
+    prompt.pins = QStringList{kPdfPin};
+    tab->insertSeal();
+    tab->docDelegate()->setStampPin("tset");
+    auto* view = tab->findChild<RdDocView*>();
+    QSignalSpy placed(view, &RdDocView::sigStampFinish);
+    click(tab, 0, {200, 300}, Qt::LeftButton);
+    ASSERT_TRUE(placed.wait(2000));
+    EXPECT_EQ(finished.count(), 0);
+    EXPECT_TRUE(allRecords(tab).isEmpty());
+    EXPECT_FALSE(tab->isModified());
+    EXPECT_TRUE(view->docScene()->pageItem(0)->sealItems().isEmpty());
+    EXPECT_EQ(prompt.shown.size(), 2);
+
+    prompt.pins = QStringList{kPdfPin};
+    ASSERT_TRUE(placeSeal(tab, 0, {200, 300}));
+    EXPECT_EQ(prompt.pinsAsked, 3) << "asked again after the failed signing";
+    EXPECT_EQ(finished.count(), 1);
+    EXPECT_EQ(allRecords(tab).size(), 1);
+    EXPECT_TRUE(tab->isModified());
+}
+
+// While a seal is being placed the status bar says so; a right click
+// cancels without a signature.
+TEST_F(PdfTabSigning, RightClickCancelsPlacing)
+{
+    PassageMainWindow window;
+    RdCenterWidget* tab = open(window, "two-pages.pdf");
+    ASSERT_TRUE(tab);
+    prompt.pins = QStringList{kPdfPin};
+    tab->insertSeal();
+    EXPECT_FALSE(window.statusBar()->currentMessage().isEmpty());
+    click(tab, 0, {200, 300}, Qt::RightButton);
+    auto* view = tab->findChild<RdDocView*>();
+    EXPECT_FALSE(view->docScene()->pageItem(0)->isStampMode());
+    EXPECT_TRUE(window.statusBar()->currentMessage().isEmpty());
+    QTest::qWait(200);
+    EXPECT_TRUE(allRecords(tab).isEmpty());
+    EXPECT_FALSE(tab->isModified());
+}
+
+// Closing a tab with unsaved signatures asks; Cancel keeps it, Save writes them.
+TEST_F(PdfTabSigning, ClosingAskedBeforeSignaturesAreLost)
+{
+    PassageMainWindow window;
+    RdCenterWidget* tab = open(window, "two-pages.pdf");
+    ASSERT_TRUE(tab);
+    prompt.pins = QStringList{kPdfPin};
+    ASSERT_TRUE(placeSeal(tab, 0, {200, 300}));
+
+    prompt.answer = QMessageBox::Cancel;
+    window.closePassageRequest(0);
+    EXPECT_EQ(prompt.asked, QStringList{QStringLiteral("提示: 是否需要保存文件?")});
+    EXPECT_EQ(prompt.offeredButtons, QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
+    ASSERT_EQ(window.centerWidgets().size(), 1);
+    EXPECT_TRUE(verify(document).isEmpty());
+
+    prompt.answer = QMessageBox::Save;
+    window.closePassageRequest(0);
+    EXPECT_TRUE(window.centerWidgets().isEmpty());
+    const QList<Field> fields = verify(document);
+    ASSERT_EQ(fields.size(), 1);
+    EXPECT_EQ(fields.first().status, PDF_SIG_OK);
+}
