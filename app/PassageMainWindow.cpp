@@ -42,6 +42,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QNetworkInterface>
+#include <QScopedValueRollback>
 #include <QSettings>
 #include <QStatusBar>
 #include <QSysInfo>
@@ -698,8 +699,11 @@ void PassageMainWindow::setDefaultSealPaths()
         seal = folder + "/seal.png";
         cert = folder + "/pdf.pfx";
     }
-    m_sealPanel->setStampPath(seal);
-    m_sealPanel->setCertPath(cert);
+    // What the user chose in the panel stays; a default that does not exist is not offered.
+    const auto existing = [](const QString& path) { return QFileInfo(path).isFile() ? path : QString(); };
+    const QScopedValueRollback<bool> applying(m_applyingDefaults, true);
+    m_sealPanel->setStampPath(m_chosenSealPath.isEmpty() ? existing(seal) : m_chosenSealPath);
+    m_sealPanel->setCertPath(m_chosenCertPath.isEmpty() ? existing(cert) : m_chosenCertPath);
 }
 
 bool PassageMainWindow::VerifySeal(CT_SealData* psealdata)
@@ -872,12 +876,16 @@ void PassageMainWindow::onToolBarLeave()
 
 void PassageMainWindow::onSignCertPath(QString path)
 {
+    if (!m_applyingDefaults)
+        m_chosenCertPath = path;
     if (RdCenterWidget* tab = curCenterWidget())
         tab->setCertPath(path);
 }
 
 void PassageMainWindow::onSealPath(QString path)
 {
+    if (!m_applyingDefaults)
+        m_chosenSealPath = path;
     if (RdCenterWidget* tab = curCenterWidget())
         tab->setSealPath(path);
 }

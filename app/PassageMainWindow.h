@@ -146,6 +146,10 @@ private:
     RdHttpManager* m_httpManager = nullptr;
     // 1 while the last post was the usage record, 0 while it was feedback.
     int m_postKind = 0;
+    // The signing material the user chose in the seal panel; defaults never replace it.
+    QString m_chosenCertPath;
+    QString m_chosenSealPath;
+    bool m_applyingDefaults = false;
     // Open until the usage record was accepted.
     std::unique_ptr<QSettings> m_settings;
 };

@@ -72,6 +72,8 @@ public:
     void selectPage(int page);
     void setCertPath(const QString& path);
     void setSealPath(const QString& path);
+    QString certPath() const { return m_certPath; }
+    QString sealPath() const { return m_sealPath; }
     // "Insert seal": checks the signing material, asks for the PIN once per
     // tab, logs in to the seal and starts placing the seal's picture.
     void insertSeal();

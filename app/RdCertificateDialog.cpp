@@ -13,7 +13,12 @@
 #include <QTextEdit>
 #include <QTreeWidget>
 
+#include <openssl/err.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
+
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -87,6 +92,43 @@ QLabel* newLabel(const QString& text, QWidget* parent)
 }
 
 } // namespace
+
+namespace {
+
+using OwnedX509 = std::unique_ptr<X509, decltype(&X509_free)>;
+
+OwnedX509 decodeDer(const QByteArray& der)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(der.constData());
+    OwnedX509 certificate(d2i_X509(nullptr, &p, der.size()), X509_free);
+    if (certificate && p != reinterpret_cast<const unsigned char*>(der.constData()) + der.size())
+        certificate.reset();
+    return certificate;
+}
+
+OwnedX509 decodePem(const QByteArray& pem)
+{
+    std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_mem_buf(pem.constData(), pem.size()), BIO_free);
+    return OwnedX509(bio ? PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr) : nullptr, X509_free);
+}
+
+} // namespace
+
+// The DER of the first certificate of a PEM text, or of the certificate a
+// Base64 text or DER bytes hold; empty when none reads.
+QByteArray RdCertificateDialog::certificateDer(const QByteArray& text)
+{
+    OwnedX509 certificate = text.contains("-----BEGIN CERTIFICATE-----") ? decodePem(text) : decodeDer(text);
+    if (!certificate)
+        certificate = decodeDer(QByteArray::fromBase64(text.trimmed()));
+    ERR_clear_error();
+    if (!certificate)
+        return QByteArray();
+    const int length = i2d_X509(certificate.get(), nullptr);
+    QByteArray der(length > 0 ? length : 0, '\0');
+    auto* out = reinterpret_cast<unsigned char*>(der.data());
+    return length > 0 && i2d_X509(certificate.get(), &out) == length ? der : QByteArray();
+}
 
 RdCertificateDialog::RdCertificateDialog(QWidget* parent)
     : QDialog(parent)
@@ -322,13 +364,17 @@ void RdCertificateDialog::onTreeClicked(int type, int)
     m_fieldValueEdit->setPlainText(m_itemFields.value(m_chainTree->currentItem()).value(type));
 }
 
+// The exported file is the one certificate as DER, whatever form the record
+// keeps it in (Base64 of the DER for an OFD seal, a PEM chain for a PDF signature).
 void RdCertificateDialog::onSaveSignCert()
 {
     const QString path = RdPrompt::instance()->getSaveFileName(this, "另存为", tr("cer files(*.cer)"), "cer");
     if (path.isEmpty())
         return;
-    const auto* bytes = reinterpret_cast<const unsigned char*>(m_certBytes.constData());
-    if (Stampel::Save2File(path.toLocal8Bit().toStdString(), bytes, static_cast<unsigned long>(m_certLength)) == 1)
+    const QByteArray der = certificateDer(m_certBytes.left(m_certLength));
+    const auto* bytes = reinterpret_cast<const unsigned char*>(der.constData());
+    if (!der.isEmpty()
+        && Stampel::Save2File(path.toLocal8Bit().toStdString(), bytes, static_cast<unsigned long>(der.size())) == 1)
         return;
     qWarning() << "RdCertificateDialog::onSaveSignCert cannot write" << path;
     RdPrompt::instance()->warning(this, QStringLiteral("提示"), tr("The certificate could not be saved."));

@@ -52,8 +52,9 @@ public:
 
     explicit RdCertificateDialog(QWidget* parent = nullptr);
 
-    // The certificate text that the save button writes: its first length bytes.
+    // The certificate text (its first length bytes) whose certificate the save button writes.
     void setCertData(const QByteArray& data, int length);
+    static QByteArray certificateDer(const QByteArray& text);
     // Fills the common page; valid tells whether the signer's identity is trusted.
     void setCertInfo(const CertDetailInfo& info, bool isValid);
     // Fills the detail page from a chain given end-entity certificate first.

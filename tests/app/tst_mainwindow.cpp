@@ -4,6 +4,8 @@
 #include "RdCenterWidget.h"
 #include "RdPageToolWidget.h"
 #include "RdScaleToolWidget.h"
+#include "RdSelectItem.h"
+#include "RdSignatureWidget.h"
 #include "RdToolBarItem.h"
 #include "StartUp.h"
 
@@ -11,6 +13,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QTabWidget>
@@ -307,6 +310,40 @@ private slots:
         window.saveFile();
         QCOMPARE(tab->saves, 1);
         QCOMPARE(prompt.shown.size(), warnings);
+    }
+
+    // File > Open keeps the signing material the user chose and never offers
+    // default files that are not there.
+    void openKeepsTheChosenSigningMaterial()
+    {
+        FakePrompt prompt;
+        PassageMainWindow window;
+        const QString pdf = QStringLiteral(NIMBRA_CORPUS_DIR "/pdf/sig-no-signed-attrs.pdf");
+        const QString another = QStringLiteral(NIMBRA_CORPUS_DIR "/pdf/minimal-signed-twice-both-created.pdf");
+        QVERIFY(!QFileInfo::exists(QCoreApplication::applicationDirPath() + "/pdf.pfx"));
+        prompt.openAnswer = pdf;
+        QVERIFY(window.openFile());
+        RdCenterWidget* first = window.curCenterWidget();
+        QVERIFY(first);
+        QVERIFY(first->certPath().isEmpty());
+        QVERIFY(first->sealPath().isEmpty());
+
+        auto* page = window.findChild<RdSignatureWidget*>();
+        prompt.openAnswer = "/keys/user.p12";
+        page->SetCertPath();
+        prompt.openAnswer = "/keys/user.esl";
+        page->SetStampPath();
+        QCOMPARE(first->certPath(), QString("/keys/user.p12"));
+
+        prompt.openAnswer = another;
+        QVERIFY(window.openFile());
+        RdCenterWidget* second = window.curCenterWidget();
+        QVERIFY(second && second != first);
+        QCOMPARE(second->certPath(), QString("/keys/user.p12"));
+        QCOMPARE(second->sealPath(), QString("/keys/user.esl"));
+        const QList<RdSelectItem*> rows = page->findChildren<RdSelectItem*>();
+        QCOMPARE(rows[0]->path(), QString("/keys/user.p12"));
+        QCOMPARE(rows[1]->path(), QString("/keys/user.esl"));
     }
 
     void shutDown_data()

@@ -9,6 +9,7 @@
 #include "Stampel.h"
 
 #include <QDir>
+#include <QProcess>
 #include <QLineEdit>
 #include <QStandardPaths>
 #include <QTabWidget>
@@ -222,40 +223,50 @@ private slots:
         QVERIFY2(fieldValue(dialog).contains("1.2.156.163852.12"), qPrintable(fieldValue(dialog)));
     }
 
+    // The file holds the one certificate as DER, which openssl reads, for
+    // an OFD record (Base64 of the DER) and a PDF record (a PEM chain) alike.
     void save_data()
     {
         QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("fixture");
         QTest::addColumn<int>("length");
-        QTest::addColumn<QByteArray>("written");
+        QTest::addColumn<bool>("written");
         QTest::addColumn<bool>("warned");
-        QTest::newRow("whole text") << "cert.cer" << 4 << QByteArray("MIIB") << false;
-        QTest::newRow("first bytes") << "part.cer" << 2 << QByteArray("MI") << false;
-        QTest::newRow("length past the text") << "long.cer" << 99 << QByteArray("MIIB") << false;
-        QTest::newRow("non-ASCII name") << "证书.cer" << 4 << QByteArray("MIIB") << false;
-        QTest::newRow("cancelled") << "" << 4 << QByteArray() << false;
-        QTest::newRow("unwritable") << "missing/cert.cer" << 4 << QByteArray() << true;
+        QTest::newRow("OFD record") << "cert.cer" << "signer.b64" << 99999 << true << false;
+        QTest::newRow("PDF record, chain") << "chain.cer" << "chain.pem" << 99999 << true << false;
+        QTest::newRow("non-ASCII name") << "证书.cer" << "signer.b64" << 99999 << true << false;
+        QTest::newRow("text cut short") << "part.cer" << "signer.b64" << 8 << false << true;
+        QTest::newRow("cancelled") << "" << "signer.b64" << 99999 << false << false;
+        QTest::newRow("unwritable") << "missing/cert.cer" << "signer.b64" << 99999 << false << true;
     }
     void save()
     {
         QFETCH(QString, answer);
+        QFETCH(QString, fixture);
         QFETCH(int, length);
-        QFETCH(QByteArray, written);
+        QFETCH(bool, written);
         QFETCH(bool, warned);
         QTemporaryDir folder;
         FakePrompt prompt;
         prompt.saveAnswer = answer.isEmpty() ? QString() : folder.filePath(answer);
         RdCertificateDialog dialog;
-        dialog.setCertData("MIIB", length);
+        const QByteArray text = DialogTesting::fixture(qPrintable(fixture));
+        dialog.setCertData(text, length);
         dialog.onSaveSignCert();
         QCOMPARE(prompt.saveCaptions, QStringList("另存为"));
         QCOMPARE(prompt.shown.size(), warned ? 1 : 0);
-        if (written.isEmpty()) {
+        if (!written) {
             QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList());
             return;
         }
+        QProcess openssl;
+        openssl.start("openssl", {"x509", "-inform", "DER", "-in", prompt.saveAnswer, "-noout", "-subject"});
+        QVERIFY(openssl.waitForFinished(30000));
+        QCOMPARE(openssl.exitCode(), 0);
+        QVERIFY2(openssl.readAllStandardOutput().contains("Signer"), "the signer's certificate");
         QFile file(prompt.saveAnswer);
         QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(file.readAll(), written);
+        QCOMPARE(file.readAll(), QByteArray::fromBase64(DialogTesting::fixture("signer.b64").trimmed()));
     }
 };
 
