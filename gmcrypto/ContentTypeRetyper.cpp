@@ -78,6 +78,13 @@ struct ContentInfo
 
 gm_retype_status ContentTypeRetyper::contentInfo(const DerElement& element, Bytes& out) const
 {
+    return contentInfo(element, out, 0);
+}
+
+gm_retype_status ContentTypeRetyper::contentInfo(const DerElement& element, Bytes& out, int depth) const
+{
+    if (depth > kMaxNesting)
+        return GM_RETYPE_TOO_DEEP;
     ContentInfo info;
     if (!info.read(element))
         return GM_RETYPE_MALFORMED;
@@ -91,8 +98,8 @@ gm_retype_status ContentTypeRetyper::contentInfo(const DerElement& element, Byte
     Bytes body;
     gm_retype_status status = mapped != NID_undef ? GM_RETYPE_CHANGED : GM_RETYPE_UNCHANGED;
     if (isSigned && info.rest < info.end) {
-        const gm_retype_status inner = explicitSignedData(info.rest, info.end, body);
-        if (inner == GM_RETYPE_MALFORMED || inner == GM_RETYPE_UNSUPPORTED)
+        const gm_retype_status inner = explicitSignedData(info.rest, info.end, body, depth);
+        if (inner != GM_RETYPE_CHANGED && inner != GM_RETYPE_UNCHANGED)
             return inner;
         if (inner == GM_RETYPE_CHANGED)
             status = GM_RETYPE_CHANGED;
@@ -109,7 +116,7 @@ gm_retype_status ContentTypeRetyper::contentInfo(const DerElement& element, Byte
     return GM_RETYPE_CHANGED;
 }
 
-gm_retype_status ContentTypeRetyper::explicitSignedData(const unsigned char* begin, const unsigned char* end, Bytes& out) const
+gm_retype_status ContentTypeRetyper::explicitSignedData(const unsigned char* begin, const unsigned char* end, Bytes& out, int depth) const
 {
     DerElement wrapper, signedData, version, digests, encap;
     if (!wrapper.read(begin, end - begin) || wrapper.tag() != DerElement::ContextZero || wrapper.end() != end)
@@ -122,7 +129,7 @@ gm_retype_status ContentTypeRetyper::explicitSignedData(const unsigned char* beg
         return GM_RETYPE_MALFORMED;
 
     Bytes newEncap;
-    const gm_retype_status status = contentInfo(encap, newEncap);
+    const gm_retype_status status = contentInfo(encap, newEncap, depth + 1);
     if (status != GM_RETYPE_CHANGED) {
         out.assign(begin, end);
         return status;

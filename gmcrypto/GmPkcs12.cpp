@@ -113,7 +113,7 @@ gm_pkcs12_status parse(const unsigned char* der, size_t len, const char* pass,
     // What the re-typer cannot read (BER with indefinite lengths) is left to OpenSSL.
     Bytes outer;
     const gm_retype_status outerStatus = retypePfx(der, len, GM_TO_PKCS7, GM_PKCS12_AUTH_SAFE, outer);
-    if (outerStatus == GM_RETYPE_UNSUPPORTED)
+    if (outerStatus == GM_RETYPE_UNSUPPORTED || outerStatus == GM_RETYPE_TOO_DEEP)
         return GM_PKCS12_MALFORMED;
     if (outerStatus != GM_RETYPE_CHANGED)
         outer.assign(der, der + len);
@@ -128,7 +128,7 @@ gm_pkcs12_status parse(const unsigned char* der, size_t len, const char* pass,
     // the same password so PKCS12_parse accepts them.
     Bytes inner;
     const gm_retype_status innerStatus = retypePfx(outer.data(), outer.size(), GM_TO_PKCS7, GM_PKCS12_SAFES, inner);
-    if (innerStatus == GM_RETYPE_UNSUPPORTED)
+    if (innerStatus == GM_RETYPE_UNSUPPORTED || innerStatus == GM_RETYPE_TOO_DEEP)
         return GM_PKCS12_MALFORMED;
     if (innerStatus == GM_RETYPE_CHANGED) {
         const bool withMac = PKCS12_mac_present(p12.get());

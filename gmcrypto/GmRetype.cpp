@@ -37,7 +37,7 @@ PKCS7* gm_d2i_pkcs7(const unsigned char* der, size_t len, enum gm_retype_status*
     const gm_retype_status result = gm_retype_content_info(der, len, GM_TO_PKCS7, &rewritten, &rewrittenLen);
     if (status)
         *status = result;
-    if (result == GM_RETYPE_UNSUPPORTED)
+    if (result == GM_RETYPE_UNSUPPORTED || result == GM_RETYPE_TOO_DEEP)
         return nullptr;
     GmCrypto::OwnedBytes owner(rewritten);
     const unsigned char* p = rewritten ? rewritten : der;

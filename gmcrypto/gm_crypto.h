@@ -64,7 +64,8 @@ enum gm_retype_status
 	GM_RETYPE_UNCHANGED, /* nothing to rewrite; use the input as it is */
 	GM_RETYPE_CHANGED, /* *out holds the rewritten DER */
 	GM_RETYPE_UNSUPPORTED, /* gm-pkcs7-keyAgreementInfo */
-	GM_RETYPE_MALFORMED /* not a definite-length ContentInfo */
+	GM_RETYPE_MALFORMED, /* not a definite-length ContentInfo */
+	GM_RETYPE_TOO_DEEP /* signed data nested deeper than any real message: malformed, not for OpenSSL either */
 };
 
 /* Rewrites the outer content type and, for signed data, the encapsulated
@@ -74,7 +75,8 @@ enum gm_retype_status gm_retype_content_info(const unsigned char *der, size_t le
 	enum gm_direction direction, unsigned char **out, size_t *out_len);
 
 /* d2i_PKCS7 of a PKCS#7 that may carry GM content types; input the re-typer
- * cannot read (BER with indefinite lengths) goes to OpenSSL as it is. status
+ * cannot read (BER with indefinite lengths) goes to OpenSSL as it is, input
+ * nested too deep gives NULL. status
  * (optional) gets the re-typing result. Digests over the PKCS#7 itself must be
  * computed from the original bytes. */
 PKCS7 *gm_d2i_pkcs7(const unsigned char *der, size_t len, enum gm_retype_status *status);

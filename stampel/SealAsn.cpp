@@ -1,5 +1,6 @@
 #include "SealAsn.h"
 
+#include "BerNesting.h"
 #include "TBuffer.h"
 
 #include <cerrno>
@@ -14,7 +15,7 @@ void Release::operator()(void* structure) const
 
 void* decode(asn_TYPE_descriptor_t* type, const void* bytes, size_t count)
 {
-    if (!bytes || count == 0)
+    if (!bytes || count == 0 || !TCommon::BerNesting::within(bytes, count))
         return nullptr;
     void* structure = nullptr;
     const asn_dec_rval_t rval = ber_decode(nullptr, type, &structure, bytes, count);

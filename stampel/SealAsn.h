@@ -22,7 +22,8 @@ struct Release
 template <class T>
 using Owned = std::unique_ptr<T, Release>;
 
-// BER-decodes a structure; null when the bytes do not decode.
+// BER-decodes a structure; null when the bytes do not decode or nest
+// deeper than any seal structure.
 void* decode(asn_TYPE_descriptor_t* type, const void* bytes, size_t count);
 
 template <class T>

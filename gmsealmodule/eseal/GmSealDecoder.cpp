@@ -1,5 +1,6 @@
 #include "GmSealDecoder.h"
 
+#include "BerNesting.h"
 #include "TBuffer.h"
 
 namespace GmSeal {
@@ -10,7 +11,7 @@ template <class T>
 bool decodeInto(asn_TYPE_descriptor_t* type, const void* bytes, long count, T** out)
 {
     *out = nullptr;
-    if (!bytes || count <= 0)
+    if (!bytes || count <= 0 || !TCommon::BerNesting::within(bytes, static_cast<size_t>(count)))
         return false;
     void* structure = nullptr;
     const asn_dec_rval_t rval = ber_decode(nullptr, type, &structure, bytes, static_cast<size_t>(count));

@@ -19,7 +19,8 @@ struct AsnStructDeleter
 using OwnedSignature = std::unique_ptr<Asn::SESSignature_t, AsnStructDeleter>;
 using OwnedSignatureGM = std::unique_ptr<Asn::SESSignatureGM_t, AsnStructDeleter>;
 
-// The decoded structure, or null when the bytes do not decode.
+// The decoded structure, or null when the bytes do not decode or nest
+// deeper than any seal structure.
 OwnedSignature decodeSignature(const void* bytes, long count);
 OwnedSignatureGM decodeSignatureGM(const void* bytes, long count);
 

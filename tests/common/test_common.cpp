@@ -1,7 +1,9 @@
+#include "BerNesting.h"
 #include "Pkcs12File.h"
 #include "TempFolder.h"
 #include "TrustStore.h"
 #include "UserFolders.h"
+#include "../DeepNesting.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -208,6 +210,47 @@ TEST(Pkcs12File, ToldByContent)
     }
     EXPECT_FALSE(TCommon::Pkcs12File::isPkcs12File(folder + "/absent.p12"));
     QDir(folder).removeRecursively();
+}
+
+// Definite lengths: 'depth' SEQUENCEs around an INTEGER.
+DeepNesting::Bytes definiteSequences(int depth)
+{
+    DeepNesting::Bytes der{0x02, 0x01, 0x05};
+    for (int level = 0; level < depth; ++level) {
+        der.insert(der.begin(), static_cast<unsigned char>(der.size()));
+        der.insert(der.begin(), 0x30);
+    }
+    return der;
+}
+
+TEST(BerNesting, DepthOfConstructedElements)
+{
+    const struct
+    {
+        const char* name;
+        DeepNesting::Bytes bytes;
+        bool within;
+    } kTests[] = {
+        {"definite, 32 deep", definiteSequences(32), true},
+        {"definite, 33 deep", definiteSequences(33), false},
+        {"indefinite, 32 deep", DeepNesting::sequences(32), true},
+        {"indefinite, 10000 deep", DeepNesting::sequences(DeepNesting::kDepth), false},
+        {"constructed strings nested 10000 deep",
+         DeepNesting::nestFirst({0x30, 0x05, 0x04, 0x03, 'a', 'b', 'c'}, 0x04, DeepNesting::kDepth), false},
+        {"siblings do not add up", [] {
+             DeepNesting::Bytes list;
+             for (int i = 0; i < 100; ++i)
+                 list.insert(list.end(), {0x30, 0x03, 0x02, 0x01, 0x00});
+             return list;
+         }(), true},
+        {"high tag numbers", {0x3f, 0x81, 0x01, 0x03, 0x9f, 0x22, 0x00}, true},
+        {"cut short", {0x30, 0x82, 0x10}, true},
+        {"empty", {}, true},
+    };
+    for (const auto& t : kTests) {
+        SCOPED_TRACE(t.name);
+        EXPECT_EQ(TCommon::BerNesting::within(t.bytes.data(), t.bytes.size()), t.within);
+    }
 }
 
 } // namespace

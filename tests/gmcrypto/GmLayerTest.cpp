@@ -59,14 +59,18 @@ PKCS7_SIGNER_INFO* firstSigner(PKCS7* p7)
     return sk_PKCS7_SIGNER_INFO_value(PKCS7_get_signer_info(p7), 0);
 }
 
+Bytes oidOf(gm_object object)
+{
+    unsigned char* der = nullptr;
+    const int n = i2d_ASN1_OBJECT(OBJ_nid2obj(gm_object_nid(object)), &der);
+    OwnedBytes owner(der);
+    return n > 0 ? Bytes(der, der + n) : Bytes();
+}
+
 // A ContentInfo { gm-pkcs7-keyAgreementInfo, [0] { OCTET STRING } }.
 Bytes keyAgreementInfo()
 {
-    Bytes oid;
-    unsigned char* der = nullptr;
-    const int n = i2d_ASN1_OBJECT(OBJ_nid2obj(gm_object_nid(GM_PKCS7_KEY_AGREEMENT_INFO)), &der);
-    OwnedBytes owner(der);
-    oid.assign(der, der + n);
+    Bytes oid = oidOf(GM_PKCS7_KEY_AGREEMENT_INFO);
     Bytes octets;
     GmCrypto::DerElement::append(octets, 0x04, {1, 2, 3});
     Bytes explicitContent;
@@ -75,6 +79,40 @@ Bytes keyAgreementInfo()
     Bytes info;
     GmCrypto::DerElement::append(info, 0x30, oid);
     return info;
+}
+
+// GM signed data whose content is GM signed data, 'depth' levels around a
+// GM data ContentInfo. Written back to front so deep nesting costs linear time.
+Bytes nestedSignedData(int depth)
+{
+    Bytes reversed;
+    const auto prepend = [&](const Bytes& bytes) { reversed.insert(reversed.end(), bytes.rbegin(), bytes.rend()); };
+    const auto wrap = [&](unsigned char tag) {
+        Bytes header;
+        GmCrypto::DerElement::append(header, tag, Bytes(reversed.size()));
+        header.resize(header.size() - reversed.size());
+        prepend(header);
+    };
+    prepend(oidOf(GM_PKCS7_DATA));
+    wrap(0x30);
+    for (int level = 0; level < depth; ++level) {
+        prepend({0x02, 0x01, 0x01, 0x31, 0x00});
+        wrap(0x30);
+        wrap(0xa0);
+        prepend(oidOf(GM_PKCS7_SIGNED_DATA));
+        wrap(0x30);
+    }
+    return Bytes(reversed.rbegin(), reversed.rend());
+}
+
+// PFX { version 3, authSafe } around the given authenticated safe.
+Bytes pfxAround(const Bytes& authSafe)
+{
+    Bytes fields{0x02, 0x01, 0x03};
+    fields.insert(fields.end(), authSafe.begin(), authSafe.end());
+    Bytes pfx;
+    GmCrypto::DerElement::append(pfx, 0x30, fields);
+    return pfx;
 }
 
 TEST(GmObjects, NamesOfSm2WithSm3)
@@ -136,12 +174,19 @@ TEST(GmRetype, ContentTypes)
         {"empty", Bytes(), GM_RETYPE_MALFORMED},
         {"truncated", head("sm2-attrs.p7", 40), GM_RETYPE_MALFORMED},
         {"not a sequence", Bytes{0x04, 0x01, 0x00}, GM_RETYPE_MALFORMED},
+        {"signed data nested 32 deep", nestedSignedData(32), GM_RETYPE_CHANGED},
+        {"signed data nested 33 deep", nestedSignedData(33), GM_RETYPE_TOO_DEEP},
+        {"signed data nested 10000 deep", nestedSignedData(10000), GM_RETYPE_TOO_DEEP},
     };
     for (const auto& t : kTests) {
         SCOPED_TRACE(t.name);
         gm_retype_status status;
         retype(t.der, GM_TO_PKCS7, &status);
         EXPECT_EQ(status, t.want);
+        Owned<PKCS7> p7(gm_d2i_pkcs7(t.der.data(), t.der.size(), &status));
+        EXPECT_EQ(status, t.want);
+        if (t.want == GM_RETYPE_TOO_DEEP)
+            EXPECT_EQ(p7, nullptr);
     }
 }
 
@@ -314,6 +359,7 @@ TEST(GmPkcs12, GmSafes)
         {"no password", PkiFiles::read("sm2-gm.p12"), nullptr, GM_PKCS12_MAC_FAILURE},
         {"truncated", head("sm2-gm.p12", 100), "test-pass", GM_PKCS12_MALFORMED},
         {"not pkcs12", PkiFiles::read("sm2-leaf.der"), "test-pass", GM_PKCS12_MALFORMED},
+        {"safe nested 10000 deep", pfxAround(nestedSignedData(10000)), "test-pass", GM_PKCS12_MALFORMED},
     };
     Owned<X509> leaf = PkiFiles::cert("sm2-leaf");
     for (const auto& t : kTests) {

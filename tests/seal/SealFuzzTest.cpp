@@ -2,6 +2,7 @@
 // valid files must give clean results, never a crash or a sanitizer finding.
 #include "GmSealData.h"
 #include "SealFixtures.h"
+#include "../DeepNesting.h"
 #include "StpSealAsn1.h"
 
 #include <gtest/gtest.h>
@@ -72,5 +73,34 @@ TEST(SealFuzz, MutatedFilesGiveCleanResults)
         }
         for (int round = 0; round < kTruncations; ++round)
             runBoth(Bytes(original.begin(), original.begin() + static_cast<long>(cut(random))), round);
+    }
+}
+
+
+// Input nested deeper than any seal structure is not decodable for both
+// getters and the verifier, quickly and without exhausting the stack.
+TEST(SealFuzz, DeepNestingIsNotDecodable)
+{
+    using DeepNesting::kDepth;
+    const struct
+    {
+        const char* name;
+        Bytes bytes;
+    } kTests[] = {
+        {"sequences 10000 deep", DeepNesting::sequences(kDepth)},
+        {"2018 form, seal maker certificate nested 10000 deep", DeepNesting::nestFirst(fixture("sig-valid.der"), 0x04, kDepth)},
+        {"GM form, seal maker certificate nested 10000 deep", DeepNesting::nestFirst(fixture("gm-valid.der"), 0x04, kDepth)},
+        {"GM form, header id nested 10000 deep", DeepNesting::nestFirst(fixture("gm-valid.der"), 0x16, kDepth)},
+        {"2018 form, nested 33 deep", DeepNesting::nestFirst(fixture("sig-valid.der"), 0x04, 33)},
+    };
+    for (const auto& t : kTests) {
+        SCOPED_TRACE(t.name);
+        const auto* data = reinterpret_cast<const char*>(t.bytes.data());
+        const int count = static_cast<int>(t.bytes.size());
+        int length = 0;
+        EXPECT_EQ(GetGMSealDataWithType(data, count, 1, nullptr, &length), GMSEAL_NOT_DECODABLE);
+        EXPECT_EQ(GetGM31SealDataWithType(data, count, 1, nullptr, &length), GMSEAL_NOT_DECODABLE);
+        Bytes digest = documentDigest();
+        EXPECT_EQ(VerifyGMSignature(data, count, digest.data(), static_cast<int>(digest.size())), GMSEAL_NO_SIGNATURE);
     }
 }

@@ -1,6 +1,7 @@
 #include "Stampel.h"
 #include "StampelFixtures.h"
 #include "TempFolder.h"
+#include "../DeepNesting.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -132,6 +133,12 @@ TEST_F(StampelRead, ReadingFailuresLeaveTheRecord)
     QFile oversized(folder + "/oversized.dat");
     ASSERT_TRUE(oversized.open(QIODevice::WriteOnly) && oversized.resize(65 * 1024 * 1024));
     oversized.close();
+    const auto nested = [&](const char* fixture, unsigned char tag, const char* name) {
+        const QByteArray der = read(path(fixture));
+        const DeepNesting::Bytes deep = DeepNesting::nestFirst(DeepNesting::Bytes(der.begin(), der.end()), tag, DeepNesting::kDepth);
+        write(folder + name, QByteArray(reinterpret_cast<const char*>(deep.data()), static_cast<int>(deep.size())));
+        return folder + name;
+    };
     const struct
     {
         const char* name;
@@ -146,6 +153,8 @@ TEST_F(StampelRead, ReadingFailuresLeaveTheRecord)
         {"seal: missing file", false, folder + "/missing.dat", -2},
         {"seal: random bytes", false, folder + "/random.dat", 0},
         {"seal: a signature file", false, path("seal/sig-valid.der"), 0},
+        {"signature: picture nested 10000 deep", true, nested("seal/stp-signature.der", 0x04, "/deep.dat"), -1},
+        {"seal: header id nested 10000 deep", false, nested("seal/stp-seal.der", 0x16, "/deep.esl"), 0},
     };
     for (const auto& t : kTests) {
         SCOPED_TRACE(t.name);
