@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QUrl>
+#include <QXmlStreamReader>
 
 namespace {
 
@@ -40,6 +41,19 @@ QByteArray sha256Of(const QString& path)
     if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
         return QByteArray();
     return hash.result().toHex();
+}
+
+// True when the XML carries a document type declaration or an entity
+// reference, in whatever encoding it is written, or is no well-formed XML.
+bool refusedXml(const QByteArray& content)
+{
+    QXmlStreamReader reader(content);
+    while (!reader.atEnd()) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        if (token == QXmlStreamReader::DTD || token == QXmlStreamReader::EntityReference)
+            return true;
+    }
+    return reader.hasError();
 }
 
 } // namespace
@@ -104,8 +118,8 @@ void RdVersionUpdate::parseInfoFile(const QString& filePath)
         return;
     }
     const QByteArray content = file.read(kMaxInfoFileBytes + 1);
-    if (content.size() > kMaxInfoFileBytes || content.contains("<!DOCTYPE")) {
-        qDebug() << "RdVersionUpdate::parseInfoFile" << "refused: too large or with a document type";
+    if (content.size() > kMaxInfoFileBytes || refusedXml(content)) {
+        qDebug() << "RdVersionUpdate::parseInfoFile" << "refused: too large, with a document type or not well-formed";
         return;
     }
     QDomDocument document;

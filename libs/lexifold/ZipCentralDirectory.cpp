@@ -21,11 +21,14 @@ quint64 little(const QByteArray& data, qint64 at, int bytes)
     return value;
 }
 
-QByteArray readAt(QFile& file, qint64 offset, qint64 size)
+// Offsets and sizes come from the file: compared unsigned against its size,
+// so values near 2^64 cannot wrap.
+QByteArray readAt(QFile& file, quint64 offset, quint64 size)
 {
-    if (offset < 0 || size < 0 || offset + size > file.size() || !file.seek(offset))
+    const quint64 fileSize = static_cast<quint64>(file.size());
+    if (offset > fileSize || size > fileSize - offset || !file.seek(static_cast<qint64>(offset)))
         return QByteArray();
-    return file.read(size);
+    return file.read(static_cast<qint64>(size));
 }
 
 struct DirectoryPlace
@@ -38,7 +41,7 @@ bool locate(QFile& file, DirectoryPlace* place, QString* error)
 {
     const qint64 tailSize = qMin<qint64>(file.size(), kEndRecordSize + kMaxCommentSize);
     const qint64 tailStart = file.size() - tailSize;
-    const QByteArray tail = readAt(file, tailStart, tailSize);
+    const QByteArray tail = readAt(file, static_cast<quint64>(tailStart), static_cast<quint64>(tailSize));
     qint64 end = tail.size() - kEndRecordSize;
     while (end >= 0 && little(tail, end, 4) != kEndSignature)
         --end;
@@ -50,12 +53,13 @@ bool locate(QFile& file, DirectoryPlace* place, QString* error)
     place->offset = little(tail, end + 16, 4);
     if (place->offset != 0xFFFFFFFF && place->size != 0xFFFFFFFF)
         return true;
-    const QByteArray locator = readAt(file, tailStart + end - kLocatorSize, kLocatorSize);
+    const qint64 locatorAt = tailStart + end - kLocatorSize;
+    const QByteArray locator = locatorAt >= 0 ? readAt(file, static_cast<quint64>(locatorAt), kLocatorSize) : QByteArray();
     if (locator.size() != kLocatorSize || little(locator, 0, 4) != kLocatorSignature) {
         *error = QStringLiteral("damaged zip64 end of central directory");
         return false;
     }
-    const QByteArray end64 = readAt(file, static_cast<qint64>(little(locator, 8, 8)), 56);
+    const QByteArray end64 = readAt(file, little(locator, 8, 8), 56);
     if (end64.size() != 56 || little(end64, 0, 4) != kEnd64Signature) {
         *error = QStringLiteral("damaged zip64 end of central directory");
         return false;
@@ -81,7 +85,7 @@ bool ZipCentralDirectory::readNames(const QString& path, QList<QByteArray>* name
         *error = QStringLiteral("central directory larger than %1 bytes").arg(kMaxSize);
         return false;
     }
-    const QByteArray directory = readAt(file, static_cast<qint64>(place.offset), static_cast<qint64>(place.size));
+    const QByteArray directory = readAt(file, place.offset, place.size);
     if (static_cast<quint64>(directory.size()) != place.size) {
         *error = QStringLiteral("central directory lies outside the file");
         return false;

@@ -66,6 +66,31 @@ void declareSize(QByteArray* zip, quint32 size)
     }
 }
 
+QByteArray littleBytes(quint64 value, int size)
+{
+    QByteArray bytes;
+    for (int i = 0; i < size; ++i)
+        bytes.append(static_cast<char>((value >> (8 * i)) & 0xFF));
+    return bytes;
+}
+
+// Moves the end of the central directory into ZIP64 records: the zip64 end
+// record says the directory starts at directoryOffset, the locator says that
+// record starts at end64Offset (its real place when 0).
+void zip64End(QByteArray* zip, quint64 directoryOffset, quint64 end64Offset = 0)
+{
+    const int end = zip->lastIndexOf(QByteArray("PK\x05\x06", 4));
+    const quint64 directorySize = little32(*zip, end + 12);
+    const QByteArray end64 = QByteArray("PK\x06\x06", 4) + littleBytes(44, 8) + littleBytes(45, 2) + littleBytes(45, 2)
+        + littleBytes(0, 8) + littleBytes(1, 8) + littleBytes(1, 8) + littleBytes(directorySize, 8)
+        + littleBytes(directoryOffset, 8);
+    const QByteArray locator = QByteArray("PK\x06\x07", 4) + littleBytes(0, 4)
+        + littleBytes(end64Offset ? end64Offset : static_cast<quint64>(end), 8) + littleBytes(1, 4);
+    QByteArray endRecord = zip->mid(end);
+    endRecord.replace(16, 4, littleBytes(0xFFFFFFFF, 4));
+    *zip = zip->left(end) + end64 + locator + endRecord;
+}
+
 QList<OfdBuilder::Entry> manyEntries(int count)
 {
     QList<OfdBuilder::Entry> entries;
@@ -120,6 +145,12 @@ TEST_F(PackageTest, RefusesHostilePackages)
         {"data longer than declared", {{"short.bin", QByteArray(4096, 'x'), false}},
          [](QByteArray* zip) { declareSize(zip, 16); }, Error::EntryTooLarge},
         {"not a zip file", {}, [](QByteArray* zip) { *zip = "this is not a package"; }, Error::CannotOpen},
+        {"zip64 directory offset near 2^63", {{"a.txt", "x"}},
+         [](QByteArray* zip) { zip64End(zip, 0x7FFFFFFFFFFFFFF0ull); }, Error::CannotOpen},
+        {"zip64 directory offset near 2^64", {{"a.txt", "x"}},
+         [](QByteArray* zip) { zip64End(zip, 0xFFFFFFFFFFFFFFF0ull); }, Error::CannotOpen},
+        {"zip64 end record offset near 2^63", {{"a.txt", "x"}},
+         [](QByteArray* zip) { zip64End(zip, 0, 0x7FFFFFFFFFFFFFF0ull); }, Error::CannotOpen},
     };
     for (const auto& t : kTests) {
         SCOPED_TRACE(t.name);

@@ -15,6 +15,7 @@
 #include <QSslConfiguration>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextCodec>
 #include <QTextEdit>
 
 #include <memory>
@@ -150,6 +151,14 @@ private slots:
         QTest::newRow("document type") << info("<!DOCTYPE config [<!ENTITY a \"b\">]><config><file><version "
                                                "num=\"1.0.0.2\"><desp-cn>&a;</desp-cn></version></file></config>")
                                        << QByteArray() << false;
+        const QString utf16 = "<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n<!DOCTYPE config [<!ENTITY a \"INJECTED\">]>"
+                              "<config><file><version num=\"1.0.0.2\"><desp-cn>&a;</desp-cn></version></file></config>";
+        QTest::newRow("document type in UTF-16") << QTextCodec::codecForName("UTF-16")->fromUnicode(utf16) << QByteArray()
+                                                 << false;
+        QTest::newRow("document type without entities")
+            << info("<!DOCTYPE config><config><file><version num=\"1.0.0.2\"><desp-cn>x</desp-cn></version>"
+                    "</file></config>")
+            << QByteArray() << false;
         QTest::newRow("not xml") << QByteArray("\x00\x01garbage", 9) << QByteArray() << false;
         QTest::newRow("stale file is fetched again") << info("<config><file><version num=\"1.0.0.1\"/></file></config>")
                                                      << newer << false;
