@@ -1,13 +1,17 @@
 #pragma once
 
 #include <QString>
-#include <QStringList>
+#include <QVector>
 
 // A whitespace-separated list of values as written in the document (CTM,
 // colour values, DeltaX). Entries stay text; callers read numbers from them.
+// The text is kept once with the place of each entry; entries beyond
+// kMaxEntries are dropped.
 class ST_Array
 {
 public:
+    static constexpr int kMaxEntries = 1 << 20;
+
     ST_Array() = default;
     explicit ST_Array(const QString& text);
 
@@ -19,5 +23,14 @@ public:
     bool isEmpty() const;
 
 private:
-    QStringList m_entries;
+    struct Entry
+    {
+        int start;
+        int size;
+    };
+
+    QStringRef entry(int index) const;
+
+    QString m_text;
+    QVector<Entry> m_entries;
 };

@@ -3,7 +3,39 @@
 #include "ST_Loc.h"
 
 #include <QFile>
+#include <QSet>
 #include <QXmlStreamReader>
+
+namespace {
+
+// The reader compares each attribute of a start tag with every earlier one,
+// so a tag with very many attributes takes quadratic time. Counts the '='
+// signs outside quoted values in each tag, on the raw bytes (which keep
+// '<', '>', '=' and quotes in every encoding a document may use).
+bool attributesWithin(const QByteArray& data, int maxAttributes)
+{
+    bool inTag = false;
+    char quote = 0;
+    int count = 0;
+    for (int i = 0; i < data.size(); ++i) {
+        const char c = data.at(i);
+        if (quote) {
+            quote = c == quote ? 0 : quote;
+        } else if (!inTag) {
+            inTag = c == '<';
+            count = 0;
+        } else if (c == '"' || c == '\'') {
+            quote = c;
+        } else if (c == '>') {
+            inTag = false;
+        } else if (c == '=' && ++count > maxAttributes) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
 
 class XmlTreeBuilder
 {
@@ -26,7 +58,9 @@ public:
                     return fail(error, QStringLiteral("too many elements"));
                 if (open.size() >= static_cast<size_t>(XmlElement::kMaxDepth))
                     return fail(error, QStringLiteral("elements nested too deep"));
-                auto element = newElement();
+                auto element = newElement(error);
+                if (!element)
+                    return nullptr;
                 XmlElement* raw = element.get();
                 if (open.empty())
                     root = std::move(element);
@@ -54,14 +88,19 @@ public:
     }
 
 private:
-    std::unique_ptr<XmlElement> newElement()
+    std::unique_ptr<XmlElement> newElement(QString* error)
     {
         auto element = std::make_unique<XmlElement>();
         element->m_name = intern(m_reader.name());
         const QXmlStreamAttributes attributes = m_reader.attributes();
         element->m_attributes.reserve(attributes.size());
-        for (const QXmlStreamAttribute& attribute : attributes)
+        for (const QXmlStreamAttribute& attribute : attributes) {
+            if (attribute.value().size() > XmlElement::kMaxAttributeLength)
+                return fail(error, QStringLiteral("line %1: attribute longer than %2 characters")
+                                       .arg(m_reader.lineNumber())
+                                       .arg(XmlElement::kMaxAttributeLength));
             element->m_attributes.append({intern(attribute.name()), attribute.value().toString()});
+        }
         return element;
     }
 
@@ -69,12 +108,11 @@ private:
     // an allocation per element and attribute.
     QString intern(const QStringRef& name)
     {
-        for (const QString& known : m_names) {
-            if (name == known)
-                return known;
-        }
-        m_names.append(name.toString());
-        return m_names.last();
+        const QString text = name.toString();
+        const auto known = m_names.constFind(text);
+        if (known != m_names.constEnd())
+            return *known;
+        return *m_names.insert(text);
     }
 
     static std::unique_ptr<XmlElement> fail(QString* error, const QString& message)
@@ -85,7 +123,7 @@ private:
     }
 
     QXmlStreamReader m_reader;
-    QStringList m_names;
+    QSet<QString> m_names;
 };
 
 std::unique_ptr<XmlElement> XmlElement::parseFile(const QString& path, QString* error)
@@ -120,6 +158,11 @@ std::unique_ptr<XmlElement> XmlElement::parseLocation(const ST_Loc& loc, QString
 
 std::unique_ptr<XmlElement> XmlElement::parse(const QByteArray& data, QString* error)
 {
+    if (!attributesWithin(data, kMaxAttributes)) {
+        if (error)
+            *error = QStringLiteral("an element with more than %1 attributes").arg(kMaxAttributes);
+        return nullptr;
+    }
     return XmlTreeBuilder(data).build(error);
 }
 

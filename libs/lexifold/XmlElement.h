@@ -11,8 +11,9 @@
 
 // One element of a parsed XML file, names without namespace prefix, so
 // prefixed ("ofd:Page") and un-prefixed documents read the same.
-// Parsing refuses DTDs and entity declarations and caps file size, depth
-// and element count, so hostile files fail fast with bounded memory.
+// Parsing refuses DTDs and entity declarations and caps file size, depth,
+// element count, attributes per element and attribute length, so hostile
+// files fail fast with bounded memory.
 class ST_Loc;
 
 class XmlElement
@@ -21,6 +22,8 @@ public:
     static constexpr qint64 kMaxFileSize = 64 * 1024 * 1024;
     static constexpr int kMaxDepth = 256;
     static constexpr int kMaxElements = 2000000;
+    static constexpr int kMaxAttributes = 1024;
+    static constexpr int kMaxAttributeLength = 16 * 1024 * 1024;
 
     // The root element, or null with a message in error.
     static std::unique_ptr<XmlElement> parseFile(const QString& path, QString* error);

@@ -3,6 +3,8 @@
 // and lazily read pages.
 #include "LexifoldTestSupport.h"
 
+#include "XmlElement.h"
+
 #include <QFileInfo>
 
 #include <thread>
@@ -298,6 +300,33 @@ TEST_F(ModelTest, ReadsTextCodes)
     EXPECT_DOUBLE_EQ(codes[1].x, 1) << "a code without X continues the previous one";
     EXPECT_DOUBLE_EQ(codes[1].y, 4);
     EXPECT_EQ(codes[1].getDeltaY().length(), 2);
+}
+
+TEST_F(ModelTest, ArraysOfEveryLength)
+{
+    const QString huge = QString("1.5 ").repeated(XmlElement::kMaxAttributeLength / 4);
+    const struct
+    {
+        const char* name;
+        QString text;
+        int length;
+        double last;
+    } kTests[] = {
+        {"empty", "", 0, 0},
+        {"only spaces", " \t\n ", 0, 0},
+        {"spaces around", "  1 -2.5\t3  ", 3, 3},
+        {"not a number", "1 x", 2, 0},
+        {"16 MiB of entries, cut at the cap", huge, ST_Array::kMaxEntries, 1.5},
+    };
+    for (const auto& t : kTests) {
+        SCOPED_TRACE(t.name);
+        const ST_Array array(t.text);
+        EXPECT_EQ(array.length(), t.length);
+        EXPECT_EQ(array.isEmpty(), t.length == 0);
+        EXPECT_DOUBLE_EQ(array.number(t.length - 1), t.last);
+        EXPECT_EQ(array[t.length], "");
+        EXPECT_EQ(array[-1], "");
+    }
 }
 
 TEST_F(ModelTest, ParsesUnprefixedDocuments)

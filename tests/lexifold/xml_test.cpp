@@ -69,6 +69,62 @@ TEST_F(XmlTest, RefusesMalformedAndOversizedInput)
     EXPECT_TRUE(error.contains("larger than")) << error.toStdString();
 }
 
+namespace {
+
+const int kManyNames = 200000;
+
+// kManyNames elements or attributes, each with a name of its own.
+QByteArray distinctNames(const char* before, const char* pattern, const char* after)
+{
+    QByteArray xml(before);
+    for (int i = 0; i < kManyNames; ++i)
+        xml += QByteArray(pattern).replace("%", QByteArray::number(i));
+    return xml + after;
+}
+
+QByteArray attributeOf(int length)
+{
+    return "<a v=\"" + QByteArray(length, 'x') + "\"/>";
+}
+
+} // namespace
+
+// Names and attributes cost time and memory in proportion to their number and
+// size; an element has at most kMaxAttributes attributes of at most
+// kMaxAttributeLength characters.
+TEST_F(XmlTest, ManyNamesAndLongAttributes)
+{
+    const struct
+    {
+        const char* name;
+        QByteArray data;
+        int children;
+        const char* error;
+    } kTests[] = {
+        {"200000 distinct element names", distinctNames("<r>", "<e%/>", "</r>"), kManyNames, nullptr},
+        {"200000 distinct attribute names, one per element", distinctNames("<r>", "<e a%=\"1\"/>", "</r>"),
+         kManyNames, nullptr},
+        {"200000 distinct attribute names on one element", distinctNames("<r><e", " a%=\"1\"", "/></r>"), 0,
+         "more than 1024 attributes"},
+        {"many '=' in quoted values, comments and text",
+         distinctNames("<r v=\"", "=", "\" w='==>'><!-- = = -->a = b</r>"), 0, nullptr},
+        {"attribute of the largest length", attributeOf(XmlElement::kMaxAttributeLength), 0, nullptr},
+        {"attribute one character too long", attributeOf(XmlElement::kMaxAttributeLength + 1), 0, "attribute longer"},
+    };
+    for (const auto& t : kTests) {
+        SCOPED_TRACE(t.name);
+        QString error;
+        const std::unique_ptr<XmlElement> root = XmlElement::parse(t.data, &error);
+        if (t.error) {
+            EXPECT_FALSE(root);
+            EXPECT_TRUE(error.contains(t.error)) << error.toStdString();
+            continue;
+        }
+        ASSERT_TRUE(root) << error.toStdString();
+        EXPECT_EQ(root->children().size(), t.children);
+    }
+}
+
 TEST_F(XmlTest, HostileFilesInAPackageFailCleanly)
 {
     const QByteArray bomb = readFile(corpus("xml/xmlbomb.xml"));
