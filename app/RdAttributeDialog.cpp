@@ -1,5 +1,6 @@
 #include "RdAttributeDialog.h"
 
+#include "BoundedImage.h"
 #include "CT_SealData.h"
 #include "CT_SignedInfo.h"
 #include "RdCertificateDialog.h"
@@ -198,7 +199,7 @@ void RdAttributeDialog::onShowSealInfo(CT_SealData* psealdata)
 
 void RdAttributeDialog::showSeal(const CT_SealData& record, const QString& signTime)
 {
-    const QPixmap picture(record.getPicPath());
+    const QPixmap picture = QPixmap::fromImage(TCommon::BoundedImage::fromFile(record.getPicPath()));
     m_sealPicture->setPixmap(picture.isNull() ? picture
                                               : picture.scaled(kSealPictureSize, kSealPictureSize, Qt::KeepAspectRatio,
                                                                Qt::SmoothTransformation));

@@ -1,12 +1,11 @@
 #include "SealPicture.h"
 
+#include "BoundedImage.h"
 #include "Stampel.h"
 #include "StampelUtil.h"
 
-#include <QBuffer>
 #include <QDebug>
 #include <QImage>
-#include <QImageReader>
 
 #include <algorithm>
 
@@ -34,15 +33,9 @@ bool SealPicture::write(const QString& path, const QByteArray& picture, QSize si
         qWarning() << "SealPicture::write" << "cannot write" << path;
         return false;
     }
-    QBuffer buffer;
-    buffer.setData(picture);
-    QImageReader reader(&buffer);
-    const QSize stored = reader.size();
-    if (stored.isValid() && (stored.width() > 8 * kMaxPixels || stored.height() > 8 * kMaxPixels))
-        return true;
-    QImage image;
-    if (!reader.read(&image))
-        return true;
     const QSize target(std::clamp(size.width(), 1, kMaxPixels), std::clamp(size.height(), 1, kMaxPixels));
+    const QImage image = TCommon::BoundedImage::fromData(picture, target);
+    if (image.isNull())
+        return true;
     return image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).save(path, "PNG");
 }

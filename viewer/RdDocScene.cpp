@@ -1,5 +1,6 @@
 #include "RdDocScene.h"
 
+#include "BoundedImage.h"
 #include "RdOfdPageItem.h"
 #include "RdRootItem.h"
 
@@ -69,7 +70,7 @@ RdPageItem* RdDocScene::pageItem(int page) const
 void RdDocScene::addSeal(const QString& picturePath, const QRectF& rect, int page, int sealIndex)
 {
     if (RdPageItem* item = pageItem(page))
-        item->addSeal(QImage(picturePath), rect.topLeft(), sealIndex);
+        item->addSeal(TCommon::BoundedImage::fromFile(picturePath), rect.topLeft(), sealIndex);
 }
 
 bool RdDocScene::removePlacedSeal(int page)

@@ -1,5 +1,6 @@
 #include "RdPageItem.h"
 
+#include "BoundedImage.h"
 #include "RdSealItem.h"
 
 #include <QCursor>
@@ -75,7 +76,7 @@ void RdPageItem::setStampMode(bool on, const QString& picturePath, int index, co
     stampMode = on;
     if (on) {
         sealIndex = index;
-        stampPixmap = QPixmap(picturePath);
+        stampPixmap = QPixmap::fromImage(TCommon::BoundedImage::fromFile(picturePath));
         if (!size.isEmpty())
             stampPixmap = stampPixmap.scaled(size.toSize(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         const QPixmap cursor = qFuzzyCompare(cursorScale, 1.0)

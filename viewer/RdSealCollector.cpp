@@ -1,5 +1,6 @@
 #include "RdSealCollector.h"
 
+#include "BoundedImage.h"
 #include "RdParseOfd.h"
 #include "RdPkiDelegate.h"
 #include "TempFolder.h"
@@ -114,7 +115,7 @@ void RdSealCollector::addRecord(int entryIndex, const CT_SealData& verified, con
         record->sealX = UnitTool::mmToPixelF(annot->boundary.x() + visible.x());
         record->sealY = UnitTool::mmToPixelF(annot->boundary.y() + visible.y());
         record->picPath = writeSealSlice(verified.picPath, annot->boundary, annot->clip);
-        const QImage slice(record->picPath);
+        const QImage slice = TCommon::BoundedImage::fromFile(record->picPath);
         record->sealPicWidth = slice.width();
         record->sealPicHeigth = slice.height();
     }
@@ -123,7 +124,7 @@ void RdSealCollector::addRecord(int entryIndex, const CT_SealData& verified, con
 
 QString RdSealCollector::writeSealSlice(const QString& picturePath, const QRectF& boundary, const QRectF& clip)
 {
-    const QImage picture(picturePath);
+    const QImage picture = TCommon::BoundedImage::fromFile(picturePath);
     const QRectF visible = visibleBox(boundary, clip);
     if (picture.isNull()) {
         qWarning() << "RdSealCollector::writeSealSlice" << "the seal picture is no image:" << picturePath;

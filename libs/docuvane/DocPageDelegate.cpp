@@ -1,5 +1,6 @@
 #include "DocPageDelegate.h"
 
+#include "BoundedImage.h"
 #include "CT_SealData.h"
 #include "Stampel.h"
 
@@ -39,7 +40,7 @@ bool DocPageDelegate::sealLogin(QString& pin, QString& sealPath, QString& certPa
         qWarning() << "DocPageDelegate::sealLogin" << "logon failed" << logon;
         return true;
     }
-    if (!sealSize(sealPath).isEmpty() || !QImage(sealPath).isNull())
+    if (!sealSize(sealPath).isEmpty() || !TCommon::BoundedImage::fromFile(sealPath).isNull())
         return false;
     qWarning() << "DocPageDelegate::sealLogin" << "neither a seal nor a picture:" << sealPath;
     return true;
@@ -48,7 +49,7 @@ bool DocPageDelegate::sealLogin(QString& pin, QString& sealPath, QString& certPa
 QString DocPageDelegate::getSealImagePath(const QString& pngPath, const QString& sealPath)
 {
     QString picture = pngPath;
-    if (readSeal(sealPath, picture).isEmpty() || QImage(pngPath).isNull()) {
+    if (readSeal(sealPath, picture).isEmpty() || TCommon::BoundedImage::fromFile(pngPath).isNull()) {
         qWarning() << "DocPageDelegate::getSealImagePath" << "no picture in" << sealPath;
         return QString();
     }
@@ -69,7 +70,7 @@ QSizeF DocPageDelegate::pdfSealSize(const QString& sealPath)
     const QSizeF seal = sealSize(sealPath);
     if (!seal.isEmpty())
         return seal * kPointsPerMillimetre;
-    const QImage picture(sealPath);
+    const QImage picture = TCommon::BoundedImage::fromFile(sealPath);
     if (picture.isNull())
         return QSizeF();
     return QSizeF(picture.width() / dotsPerMetre(picture.dotsPerMeterX()),

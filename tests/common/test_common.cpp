@@ -1,13 +1,17 @@
 #include "BerNesting.h"
+#include "BoundedImage.h"
 #include "Pkcs12File.h"
 #include "TempFolder.h"
 #include "TrustStore.h"
 #include "UserFolders.h"
 #include "../DeepNesting.h"
+#include "../HugePicture.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QImage>
 #include <QProcess>
 
 #include <gtest/gtest.h>
@@ -251,6 +255,45 @@ TEST(BerNesting, DepthOfConstructedElements)
         SCOPED_TRACE(t.name);
         EXPECT_EQ(TCommon::BerNesting::within(t.bytes.data(), t.bytes.size()), t.within);
     }
+}
+
+QByteArray pngOf(const QSize& size)
+{
+    QImage image(size, QImage::Format_ARGB32);
+    image.fill(Qt::red);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// A picture is decoded only when its header declares at most the pixels allowed.
+TEST(BoundedImage, DeclaredSizeFirst)
+{
+    const struct
+    {
+        const char* name;
+        QByteArray data;
+        QSize scaled;
+        qint64 maxPixels;
+        QSize want;
+    } kTests[] = {
+        {"ordinary picture", pngOf(QSize(60, 40)), QSize(), TCommon::BoundedImage::kMaxPixels, QSize(60, 40)},
+        {"scaled while decoding", pngOf(QSize(60, 40)), QSize(30, 20), TCommon::BoundedImage::kMaxPixels, QSize(30, 20)},
+        {"exactly at the cap", pngOf(QSize(60, 40)), QSize(), 60 * 40, QSize(60, 40)},
+        {"one pixel over the cap", pngOf(QSize(60, 40)), QSize(), 60 * 40 - 1, QSize()},
+        {"30000 x 30000 declared in a small file", HugePicture::png(30000, 30000), QSize(160, 160),
+         TCommon::BoundedImage::kMaxPixels, QSize()},
+        {"4097 x 4096 declared", HugePicture::png(4097, 4096), QSize(), TCommon::BoundedImage::kMaxPixels, QSize()},
+        {"no picture", "not a picture", QSize(), TCommon::BoundedImage::kMaxPixels, QSize()},
+    };
+    for (const auto& t : kTests) {
+        SCOPED_TRACE(t.name);
+        const QImage image = TCommon::BoundedImage::fromData(t.data, t.scaled, t.maxPixels);
+        EXPECT_EQ(image.isNull() ? QSize() : image.size(), t.want);
+    }
+    EXPECT_LT(HugePicture::png(30000, 30000).size(), 64 * 1024);
 }
 
 } // namespace

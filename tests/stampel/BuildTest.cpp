@@ -1,7 +1,9 @@
+#include "BoundedImage.h"
 #include "Certoria.h"
 #include "Stampel.h"
 #include "StampelFixtures.h"
 #include "StpSealAsn1.h"
+#include "../HugePicture.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -336,4 +338,22 @@ TEST_F(StampelBuild, PictureSizesFromTheSealAreClamped)
         EXPECT_EQ(record.sealPicWidth, t.width);
         EXPECT_EQ(QImage(record.getPicPath()).size(), t.want);
     }
+}
+
+// A seal picture declaring 30000 x 30000 pixels in a small file is never
+// decoded: its record is read, and no picture is made from it.
+TEST_F(StampelBuild, HugeDeclaredPictureIsNotDecoded)
+{
+    auto decoded = decodeSeal(writeSignedSeal());
+    const QByteArray huge = HugePicture::png(30000, 30000);
+    ASSERT_EQ(OCTET_STRING_fromBuf(&decoded->esealInfo.picture.data, huge.constData(), huge.size()), 0);
+    const QString seal = folder + "/huge.esl";
+    write(seal, derOf(&Stp::asn_DEF_StpSESeal, decoded.get()));
+    useSigningMaterial(seal);
+    CT_SealData signing;
+    ASSERT_EQ(stampel.SignDatas(folder + "/SignedValue.dat", &signing), 0);
+    CT_SealData record;
+    ASSERT_EQ(stampel.GetSignDataWFilePath(folder + "/SignedValue.dat", &record), 0);
+    EXPECT_TRUE(TCommon::BoundedImage::fromFile(record.getPicPath()).isNull());
+    EXPECT_EQ(read(record.getPicPath()), huge) << "the picture bytes are kept as they are";
 }

@@ -1,0 +1,44 @@
+#pragma once
+
+// A small PNG file whose header declares a huge picture: a valid header and
+// the first rows of zero pixels, the rest missing.
+
+#include <QByteArray>
+#include <QtEndian>
+
+namespace HugePicture {
+
+inline quint32 crc32(const QByteArray& bytes)
+{
+    quint32 crc = 0xFFFFFFFFu;
+    for (const char byte : bytes) {
+        crc ^= static_cast<quint8>(byte);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+inline QByteArray chunk(const char* type, const QByteArray& data)
+{
+    QByteArray length(4, '\0');
+    qToBigEndian<quint32>(static_cast<quint32>(data.size()), length.data());
+    const QByteArray body = QByteArray(type, 4) + data;
+    QByteArray crc(4, '\0');
+    qToBigEndian<quint32>(crc32(body), crc.data());
+    return length + body + crc;
+}
+
+// An 8-bit RGBA PNG declaring width x height pixels.
+inline QByteArray png(quint32 width, quint32 height)
+{
+    QByteArray header(13, '\0');
+    qToBigEndian<quint32>(width, header.data());
+    qToBigEndian<quint32>(height, header.data() + 4);
+    header[8] = 8;
+    header[9] = 6;
+    const QByteArray rows = qCompress(QByteArray(64 * 1024, '\0'), 9).mid(4);
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IDAT", rows) + chunk("IEND", {});
+}
+
+} // namespace HugePicture
