@@ -185,8 +185,9 @@ TEST(GmRetype, ContentTypes)
         EXPECT_EQ(status, t.want);
         Owned<PKCS7> p7(gm_d2i_pkcs7(t.der.data(), t.der.size(), &status));
         EXPECT_EQ(status, t.want);
-        if (t.want == GM_RETYPE_TOO_DEEP)
+        if (t.want == GM_RETYPE_TOO_DEEP) {
             EXPECT_EQ(p7, nullptr);
+        }
     }
 }
 
