@@ -5,9 +5,8 @@
 #include "TrustStore.h"
 #include "UserFolders.h"
 #include "../DeepNesting.h"
-#include "../HugePicture.h"
+#include "../TestPictures.h"
 
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -257,17 +256,6 @@ TEST(BerNesting, DepthOfConstructedElements)
     }
 }
 
-QByteArray pngOf(const QSize& size)
-{
-    QImage image(size, QImage::Format_ARGB32);
-    image.fill(Qt::red);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
 // A picture is decoded only when its header declares at most the pixels allowed.
 TEST(BoundedImage, DeclaredSizeFirst)
 {
@@ -279,13 +267,13 @@ TEST(BoundedImage, DeclaredSizeFirst)
         qint64 maxPixels;
         QSize want;
     } kTests[] = {
-        {"ordinary picture", pngOf(QSize(60, 40)), QSize(), TCommon::BoundedImage::kMaxPixels, QSize(60, 40)},
-        {"scaled while decoding", pngOf(QSize(60, 40)), QSize(30, 20), TCommon::BoundedImage::kMaxPixels, QSize(30, 20)},
-        {"exactly at the cap", pngOf(QSize(60, 40)), QSize(), 60 * 40, QSize(60, 40)},
-        {"one pixel over the cap", pngOf(QSize(60, 40)), QSize(), 60 * 40 - 1, QSize()},
-        {"30000 x 30000 declared in a small file", HugePicture::png(30000, 30000), QSize(160, 160),
+        {"ordinary picture", TestPictures::png(QSize(60, 40)), QSize(), TCommon::BoundedImage::kMaxPixels, QSize(60, 40)},
+        {"scaled while decoding", TestPictures::png(QSize(60, 40)), QSize(30, 20), TCommon::BoundedImage::kMaxPixels, QSize(30, 20)},
+        {"exactly at the cap", TestPictures::png(QSize(60, 40)), QSize(), 60 * 40, QSize(60, 40)},
+        {"one pixel over the cap", TestPictures::png(QSize(60, 40)), QSize(), 60 * 40 - 1, QSize()},
+        {"30000 x 30000 declared in a small file", TestPictures::declaring(30000, 30000), QSize(160, 160),
          TCommon::BoundedImage::kMaxPixels, QSize()},
-        {"4097 x 4096 declared", HugePicture::png(4097, 4096), QSize(), TCommon::BoundedImage::kMaxPixels, QSize()},
+        {"4097 x 4096 declared", TestPictures::declaring(4097, 4096), QSize(), TCommon::BoundedImage::kMaxPixels, QSize()},
         {"no picture", "not a picture", QSize(), TCommon::BoundedImage::kMaxPixels, QSize()},
     };
     for (const auto& t : kTests) {
@@ -293,7 +281,7 @@ TEST(BoundedImage, DeclaredSizeFirst)
         const QImage image = TCommon::BoundedImage::fromData(t.data, t.scaled, t.maxPixels);
         EXPECT_EQ(image.isNull() ? QSize() : image.size(), t.want);
     }
-    EXPECT_LT(HugePicture::png(30000, 30000).size(), 64 * 1024);
+    EXPECT_LT(TestPictures::declaring(30000, 30000).size(), 64 * 1024);
 }
 
 } // namespace

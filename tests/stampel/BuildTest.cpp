@@ -3,7 +3,7 @@
 #include "Stampel.h"
 #include "StampelFixtures.h"
 #include "StpSealAsn1.h"
-#include "../HugePicture.h"
+#include "../TestPictures.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -101,6 +101,17 @@ protected:
         stampel.setSealPathFile(seal);
         stampel.setSignCertPathFile(pfx);
         stampel.setPin(kPin);
+    }
+
+    // Signs with the changed seal and reads the signature back into record.
+    void signWithSeal(const Stampel::SESeal* seal, CT_SealData* record)
+    {
+        const QString file = folder + "/changed.esl";
+        write(file, derOf(&Stp::asn_DEF_StpSESeal, seal));
+        useSigningMaterial(file);
+        CT_SealData signing;
+        ASSERT_EQ(stampel.SignDatas(folder + "/SignedValue.dat", &signing), 0);
+        ASSERT_EQ(stampel.GetSignDataWFilePath(folder + "/SignedValue.dat", record), 0);
     }
 
     Stampel stampel;
@@ -328,13 +339,8 @@ TEST_F(StampelBuild, PictureSizesFromTheSealAreClamped)
         auto decoded = decodeSeal(seal);
         decoded->esealInfo.picture.width = t.width;
         decoded->esealInfo.picture.height = t.height;
-        const QString resized = folder + "/resized.esl";
-        write(resized, derOf(&Stp::asn_DEF_StpSESeal, decoded.get()));
-        useSigningMaterial(resized);
-        CT_SealData signing;
-        ASSERT_EQ(stampel.SignDatas(folder + "/SignedValue.dat", &signing), 0);
         CT_SealData record;
-        ASSERT_EQ(stampel.GetSignDataWFilePath(folder + "/SignedValue.dat", &record), 0);
+        ASSERT_NO_FATAL_FAILURE(signWithSeal(decoded.get(), &record));
         EXPECT_EQ(record.sealPicWidth, t.width);
         EXPECT_EQ(QImage(record.getPicPath()).size(), t.want);
     }
@@ -345,15 +351,10 @@ TEST_F(StampelBuild, PictureSizesFromTheSealAreClamped)
 TEST_F(StampelBuild, HugeDeclaredPictureIsNotDecoded)
 {
     auto decoded = decodeSeal(writeSignedSeal());
-    const QByteArray huge = HugePicture::png(30000, 30000);
+    const QByteArray huge = TestPictures::declaring(30000, 30000);
     ASSERT_EQ(OCTET_STRING_fromBuf(&decoded->esealInfo.picture.data, huge.constData(), huge.size()), 0);
-    const QString seal = folder + "/huge.esl";
-    write(seal, derOf(&Stp::asn_DEF_StpSESeal, decoded.get()));
-    useSigningMaterial(seal);
-    CT_SealData signing;
-    ASSERT_EQ(stampel.SignDatas(folder + "/SignedValue.dat", &signing), 0);
     CT_SealData record;
-    ASSERT_EQ(stampel.GetSignDataWFilePath(folder + "/SignedValue.dat", &record), 0);
+    ASSERT_NO_FATAL_FAILURE(signWithSeal(decoded.get(), &record));
     EXPECT_TRUE(TCommon::BoundedImage::fromFile(record.getPicPath()).isNull());
     EXPECT_EQ(read(record.getPicPath()), huge) << "the picture bytes are kept as they are";
 }

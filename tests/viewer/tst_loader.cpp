@@ -2,30 +2,17 @@
 #include "RdSealCollector.h"
 #include "TempFolder.h"
 #include "ViewerTestSupport.h"
+#include "../TestPictures.h"
 
 #include "Lexifold.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
-#include <QImage>
 #include <QThread>
-#include <QtEndian>
 
 #include <atomic>
 
 namespace {
-
-quint32 crc32(const QByteArray& bytes)
-{
-    quint32 crc = 0xffffffffu;
-    for (const char c : bytes) {
-        crc ^= quint8(c);
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
 
 OfdBuilder pages(int count, const QByteArray& content = QByteArray())
 {
@@ -35,38 +22,6 @@ OfdBuilder pages(int count, const QByteArray& content = QByteArray())
         list << pageXml(content);
     builder.addDocument(list);
     return builder;
-}
-
-QByteArray chunk(const QByteArray& type, const QByteArray& data)
-{
-    QByteArray out(4, '\0');
-    qToBigEndian<quint32>(quint32(data.size()), out.data());
-    const QByteArray body = type + data;
-    QByteArray crc(4, '\0');
-    qToBigEndian<quint32>(crc32(body), crc.data());
-    return out + body + crc;
-}
-
-// A PNG whose header claims the size; it holds no pixels.
-QByteArray pngHeader(quint32 width, quint32 height)
-{
-    QByteArray header(13, '\0');
-    qToBigEndian<quint32>(width, header.data());
-    qToBigEndian<quint32>(height, header.data() + 4);
-    header[8] = 8;
-    header[9] = 6;
-    return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IEND", QByteArray());
-}
-
-QByteArray png(const QSize& size)
-{
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(Qt::red);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
 }
 
 QString types(const QList<OfdDrawData*>& list)
@@ -245,8 +200,8 @@ private slots:
     {
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<QSize>("want");
-        QTest::newRow("decoded at drawn size") << png(QSize(400, 200)) << QSize(38, 19);
-        QTest::newRow("huge header refused") << pngHeader(100000, 100000) << QSize();
+        QTest::newRow("decoded at drawn size") << TestPictures::png(QSize(400, 200)) << QSize(38, 19);
+        QTest::newRow("huge header refused") << TestPictures::declaring(100000, 100000) << QSize();
         QTest::newRow("not an image") << QByteArray("garbage") << QSize();
         QTest::newRow("missing file") << QByteArray() << QSize();
     }
@@ -288,7 +243,7 @@ private slots:
                     OfdBuilder::xml("Res", "<ofd:MultiMedias><ofd:MultiMedia ID=\"3\" Type=\"Image\">"
                                            "<ofd:MediaFile>pic.png</ofd:MediaFile></ofd:MultiMedia></ofd:MultiMedias>",
                                     "BaseLoc=\"Res\""));
-        builder.add("Doc_0/Res/pic.png", png(QSize(64, 64)));
+        builder.add("Doc_0/Res/pic.png", TestPictures::png(QSize(64, 64)));
         PackageFolder folder;
         const auto result = loadPackage(folder.write(builder));
         const QList<OfdDrawData*> records = result->records.value(0);

@@ -1,12 +1,16 @@
 #pragma once
 
-// A small PNG file whose header declares a huge picture: a valid header and
-// the first rows of zero pixels, the rest missing.
+// Pictures made by tests: ordinary PNG files, and small PNG files whose
+// header declares a huge picture (a valid header, a few rows of pixels, the
+// rest missing).
 
+#include <QBuffer>
 #include <QByteArray>
+#include <QImage>
+#include <QSize>
 #include <QtEndian>
 
-namespace HugePicture {
+namespace TestPictures {
 
 inline quint32 crc32(const QByteArray& bytes)
 {
@@ -30,7 +34,7 @@ inline QByteArray chunk(const char* type, const QByteArray& data)
 }
 
 // An 8-bit RGBA PNG declaring width x height pixels.
-inline QByteArray png(quint32 width, quint32 height)
+inline QByteArray declaring(quint32 width, quint32 height)
 {
     QByteArray header(13, '\0');
     qToBigEndian<quint32>(width, header.data());
@@ -41,4 +45,16 @@ inline QByteArray png(quint32 width, quint32 height)
     return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IDAT", rows) + chunk("IEND", {});
 }
 
-} // namespace HugePicture
+// A red PNG of that size.
+inline QByteArray png(const QSize& size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+} // namespace TestPictures
