@@ -159,7 +159,8 @@ PassageMainWindow::PassageMainWindow(QWidget* parent)
 
     statusBar()->addWidget(new QLabel, 0);
 
-    setMinimumSize(640, 800);
+    // Small enough for 1366 x 768 and 1024 x 700 screens.
+    setMinimumSize(640, 480);
     setBackgroundRole(QPalette::Text);
     resize(1350, 950);
     setWindowTitle(QStringLiteral("岚签助手"));
@@ -250,7 +251,7 @@ void PassageMainWindow::initMenuAndToolBar()
 
     m_toolBar->addSeparator();
     m_pageTool = new RdPageToolWidget;
-    m_pageTool->setFixedSize(170, 45);
+    m_pageTool->setFixedSize(m_pageTool->sizeHint());
     m_toolBar->addWidget(m_pageTool);
     connect(m_pageTool, &RdPageToolWidget::sigTurnToPage, this, &PassageMainWindow::onPageTurn);
 
@@ -1069,9 +1070,13 @@ void PassageMainWindow::onFeedback()
 {
     const QByteArray body = buildFeedbackJson(m_feedbackDialog->contact(), m_feedbackDialog->description(),
                                               m_feedbackDialog->feedbackType());
-    // With no monitoring server set the poster sends nothing and answers with
-    // an empty reply, which the dialog shows as a failure.
-    m_httpManager->setUrl(RdAppSettings::serverUrl("Server/monitor", "/receiveFeedback").toString());
+    const QUrl url = RdAppSettings::serverUrl("Server/monitor", "/receiveFeedback");
+    if (url.isEmpty()) {
+        m_feedbackDialog->setStatus(tr("No feedback server is set, so the feedback cannot be sent."), false);
+        m_feedbackDialog->enableCommit();
+        return;
+    }
+    m_httpManager->setUrl(url.toString());
     m_postKind = 0;
     m_httpManager->doPost(body);
 }

@@ -9,6 +9,8 @@ namespace {
 
 const char* const kEmptyBoxStyle = "background: rgb(240, 240, 240);border:1px solid rgb(170, 170, 170)";
 const char* const kBoxStyle = "border:1px solid rgb(170, 170, 170)";
+// The widest page number and count shown whole.
+const char* const kWidestNumber = "00000";
 
 RdToolBarItem* pictureButton(QWidget* parent, const QString& name)
 {
@@ -99,12 +101,28 @@ void RdPageToolWidget::onInputEnter()
     turnTo(number - 1);
 }
 
+// The box's frame and text margins take a few pixels beside the digits.
+int RdPageToolWidget::boxWidth() const
+{
+    return qMax(40, m_pageBox->fontMetrics().horizontalAdvance(kWidestNumber) + 12);
+}
+
+int RdPageToolWidget::labelWidth() const
+{
+    return qMax(40, m_countLabel->fontMetrics().horizontalAdvance(QString("/") + kWidestNumber) + 4);
+}
+
+QSize RdPageToolWidget::sizeHint() const
+{
+    return QSize(qMax(170, 8 + 30 + 2 + 30 + 6 + boxWidth() + 6 + labelWidth() + 4), 45);
+}
+
 void RdPageToolWidget::resizeEvent(QResizeEvent* event)
 {
     const int h = height();
     m_lastButton->setGeometry(8, h / 2 - 30 / 2 - 3, 30, 30);
     m_nextButton->setGeometry(m_lastButton->x() + m_lastButton->width() + 2, m_lastButton->y(), 30, 30);
-    m_pageBox->setGeometry(m_nextButton->x() + m_nextButton->width() + 6, h / 2 - 13, 40, 22);
-    m_countLabel->setGeometry(m_pageBox->x() + m_pageBox->width() + 6, m_lastButton->y(), 40, 30);
+    m_pageBox->setGeometry(m_nextButton->x() + m_nextButton->width() + 6, h / 2 - 13, boxWidth(), 22);
+    m_countLabel->setGeometry(m_pageBox->x() + m_pageBox->width() + 6, m_lastButton->y(), labelWidth(), 30);
     QWidget::resizeEvent(event);
 }

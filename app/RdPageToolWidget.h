@@ -19,6 +19,8 @@ public:
 
     int pageCount() const { return m_pageCount; }
     int currentPage() const { return m_currentPage; }
+    // Wide enough for five-digit page numbers and counts in the tool's font.
+    QSize sizeHint() const override;
 
 signals:
     void sigTurnToPage(int page);
@@ -35,6 +37,8 @@ protected:
 
 private:
     void applyButtonRule();
+    int boxWidth() const;
+    int labelWidth() const;
     void turnTo(int page);
 
     RdToolBarItem* m_lastButton = nullptr;

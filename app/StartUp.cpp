@@ -1,12 +1,18 @@
 #include "StartUp.h"
 
 #include <QApplication>
+#include <QDebug>
+#include <QLibraryInfo>
 #include <QTranslator>
 
 namespace StartUp {
 
-bool installTranslator(QApplication& app, QTranslator& translator)
+bool installTranslators(QApplication& app, QTranslator& qtTranslator, QTranslator& translator)
 {
+    if (qtTranslator.load("qtbase_zh_CN", QLibraryInfo::location(QLibraryInfo::TranslationsPath)))
+        app.installTranslator(&qtTranslator);
+    else
+        qWarning() << "StartUp::installTranslators" << "Qt's Chinese translation is missing";
     if (!translator.load(":/linguist/linguist_cn.qm"))
         return false;
     return app.installTranslator(&translator);

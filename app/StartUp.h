@@ -8,9 +8,11 @@ class PassageMainWindow;
 
 namespace StartUp {
 
-// Loads the built-in Chinese translation and installs it when it loaded;
-// otherwise the English source texts stay. Returns whether it was installed.
-bool installTranslator(QApplication& app, QTranslator& translator);
+// Loads Qt's own Chinese texts (standard buttons, file and print dialogs;
+// qtbase_zh_CN from Qt's translations folder) and the built-in Chinese
+// translation, and installs each that loaded; otherwise the English texts
+// stay. Returns whether the built-in translation was installed.
+bool installTranslators(QApplication& app, QTranslator& qtTranslator, QTranslator& translator);
 
 // The document named on the command line: argv[1] decoded from the local
 // 8-bit encoding, or empty. Later arguments are ignored.

@@ -16,8 +16,9 @@ int main(int argc, char* argv[])
     QApplication::setWindowIcon(QIcon(":/icons/source/icons/dudOvuzid.png"));
     QApplication::setStyle("Fusion");
 
+    QTranslator qtTranslator;
     QTranslator translator;
-    StartUp::installTranslator(app, translator);
+    StartUp::installTranslators(app, qtTranslator, translator);
 
     PassageMainWindow window;
     const QString document = StartUp::documentArgument(argc, argv);

@@ -10,7 +10,7 @@ packages=(
   libjpeg-dev libjbig2dec0-dev libgumbo-dev zlib1g-dev
   libssl-dev openssl ca-certificates libcurl4-openssl-dev libzip-dev asn1c
   libgtest-dev libgmock-dev googletest
-  fonts-wqy-microhei xvfb xauth unzip zip
+  fonts-wqy-microhei qttranslations5-l10n xvfb xauth unzip zip
   poppler-utils libnss3-tools python3
 )
 

@@ -76,6 +76,10 @@
         <translation>网络错误，发送失败</translation>
     </message>
     <message>
+        <source>No feedback server is set, so the feedback cannot be sent.</source>
+        <translation>未设置反馈服务器，无法发送反馈。</translation>
+    </message>
+    <message>
         <source>Sent successfully</source>
         <translation>发送成功</translation>
     </message>

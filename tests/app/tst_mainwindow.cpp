@@ -12,13 +12,17 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPushButton>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QPointer>
 #include <QTest>
+#include <QToolBar>
 #include <QTranslator>
 #include <QUrl>
 
@@ -108,26 +112,64 @@ private slots:
         QVERIFY(window.isMaximized());
         QVERIFY(!window.windowIcon().isNull());
         QVERIFY2(!window.styleSheet().isEmpty(), "the style sheet resource loads");
-        QCOMPARE(window.minimumSize(), QSize(640, 800));
+        QCOMPARE(window.minimumSize(), QSize(640, 480));
+    }
+
+    // The whole window, status bar included, fits small screens.
+    void fitsSmallScreens_data()
+    {
+        QTest::addColumn<QSize>("screen");
+        QTest::newRow("1366 x 768") << QSize(1366, 768);
+        QTest::newRow("1024 x 700") << QSize(1024, 700);
+    }
+    void fitsSmallScreens()
+    {
+        QFETCH(QSize, screen);
+        PassageMainWindow window;
+        window.showNormal();
+        // Room left for a panel and the title bar.
+        const QSize available = screen - QSize(0, 80);
+        window.resize(available);
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(window.size(), available);
+        const QRect bar = window.statusBar()->geometry();
+        QVERIFY(bar.isValid() && window.statusBar()->isVisible());
+        QVERIFY(bar.bottom() < available.height());
+        QVERIFY(window.findChild<QToolBar*>()->geometry().right() < available.width());
     }
 
     void translation_data()
     {
         QTest::addColumn<bool>("install");
         QTest::addColumn<QStringList>("titles");
-        QTest::newRow("translated") << true << QStringList{QStringLiteral("文件"), QStringLiteral("关于")};
-        QTest::newRow("English") << false << QStringList{"File", "About"};
+        QTest::addColumn<QStringList>("buttons");
+        QTest::newRow("translated") << true << QStringList{QStringLiteral("文件"), QStringLiteral("关于")}
+                                    << QStringList{QStringLiteral("确定"), QStringLiteral("取消"),
+                                                   QStringLiteral("是(&Y)"), QStringLiteral("否(&N)")};
+        QTest::newRow("English") << false << QStringList{"File", "About"}
+                                 << QStringList{"OK", "Cancel", "&Yes", "&No"};
     }
+    // Qt's own texts (standard buttons, file dialogs) follow the program's language.
     void translation()
     {
         QFETCH(bool, install);
         QFETCH(QStringList, titles);
+        QFETCH(QStringList, buttons);
+        QTranslator qtTranslator;
         QTranslator translator;
         if (install)
-            QVERIFY(StartUp::installTranslator(*qApp, translator));
+            QVERIFY(StartUp::installTranslators(*qApp, qtTranslator, translator));
         PassageMainWindow window;
         QCOMPARE(menuTitles(window), titles);
+        QDialogButtonBox box(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Yes
+                             | QDialogButtonBox::No);
+        QStringList texts;
+        for (QDialogButtonBox::StandardButton which :
+             {QDialogButtonBox::Ok, QDialogButtonBox::Cancel, QDialogButtonBox::Yes, QDialogButtonBox::No})
+            texts << box.button(which)->text();
+        QCOMPARE(texts, buttons);
         QCoreApplication::removeTranslator(&translator);
+        QCoreApplication::removeTranslator(&qtTranslator);
     }
 
     void documentArgument_data()

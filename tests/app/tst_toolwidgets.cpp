@@ -94,6 +94,34 @@ private slots:
         QVERIFY(!buttons[0]->isEnabled() && !buttons[1]->isEnabled());
     }
 
+    // Four- and five-digit page numbers and counts are shown whole in the
+    // size the main window gives the tool.
+    void pageToolLongNumbers_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::newRow("1 page") << 1;
+        QTest::newRow("1000 pages") << 1000;
+        QTest::newRow("99999 pages") << 99999;
+    }
+    void pageToolLongNumbers()
+    {
+        QFETCH(int, count);
+        RdPageToolWidget tool;
+        tool.setFixedSize(tool.sizeHint());
+        tool.show();
+        tool.setPageCount(count);
+        tool.setCurrentPage(count - 1);
+        auto* box = tool.findChild<QLineEdit*>();
+        auto* label = tool.findChild<QLabel*>();
+        QCOMPARE(box->text(), QString::number(count));
+        QCOMPARE(label->text(), "/" + QString::number(count));
+        const QMargins margins = box->textMargins();
+        QVERIFY(box->fontMetrics().horizontalAdvance(box->text()) + margins.left() + margins.right() + 6
+                <= box->width());
+        QVERIFY(label->fontMetrics().horizontalAdvance(label->text()) <= label->width());
+        QVERIFY(label->geometry().right() < tool.width());
+    }
+
     void zoomSteps_data()
     {
         QTest::addColumn<double>("start");

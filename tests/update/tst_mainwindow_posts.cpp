@@ -132,15 +132,20 @@ private slots:
         QTest::addColumn<bool>("withServer");
         QTest::addColumn<QByteArray>("reply");
         QTest::addColumn<bool>("wantSuccess");
-        QTest::newRow("accepted") << true << QByteArray("{\"code\":0}") << true;
-        QTest::newRow("refused") << true << QByteArray("{\"code\":5,\"msg\":\"busy\"}") << false;
-        QTest::newRow("no server") << false << QByteArray() << false;
+        QTest::addColumn<QString>("wantStatus");
+        const QString sent = PassageMainWindow::tr("Sent successfully");
+        const QString failed = PassageMainWindow::tr("Network error, sending failed");
+        QTest::newRow("accepted") << true << QByteArray("{\"code\":0}") << true << sent;
+        QTest::newRow("refused") << true << QByteArray("{\"code\":5,\"msg\":\"busy\"}") << false << failed;
+        QTest::newRow("no server") << false << QByteArray() << false
+                                   << PassageMainWindow::tr("No feedback server is set, so the feedback cannot be sent.");
     }
     void feedback()
     {
         QFETCH(bool, withServer);
         QFETCH(QByteArray, reply);
         QFETCH(bool, wantSuccess);
+        QFETCH(QString, wantStatus);
         HttpTestServer server;
         server.setRoute("/receiveFeedback", HttpTestServer::Route{200, reply});
         writeSettings(withServer ? server.base() : QString(), QString());
@@ -151,9 +156,7 @@ private slots:
         auto* commit = dialog->findChild<QPushButton*>();
         commit->click();
 
-        const QString want = wantSuccess ? PassageMainWindow::tr("Sent successfully")
-                                         : PassageMainWindow::tr("Network error, sending failed");
-        QTRY_COMPARE(dialog->findChild<QLabel*>("status")->text(), want);
+        QTRY_COMPARE(dialog->findChild<QLabel*>("status")->text(), wantStatus);
         QCOMPARE(server.requests().size(), withServer ? 1 : 0);
         if (withServer)
             QVERIFY(server.requests()[0].body.contains("\"desc\":\"the seal is missing\""));
