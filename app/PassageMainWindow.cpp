@@ -529,8 +529,16 @@ void PassageMainWindow::onLoadFailed(QString reason)
     if (!tab)
         return;
     closeTab(m_centerWidgets.indexOf(tab));
-    RdPrompt::instance()->warning(this, QStringLiteral("提示"),
-                                  tr("The document %1 could not be opened: %2").arg(path, reason));
+    qWarning() << "PassageMainWindow::onLoadFailed" << path << reason;
+    showOpenFailed(path);
+}
+
+// The engine's own text went to the log; the user gets a sentence of ours.
+void PassageMainWindow::showOpenFailed(const QString& path)
+{
+    RdPrompt::instance()->warning(
+        this, QStringLiteral("提示"),
+        tr("The document %1 could not be opened. It may be missing, damaged or not an OFD or PDF document.").arg(path));
 }
 
 QString PassageMainWindow::CreateTempFile(QString filePath)
@@ -560,8 +568,7 @@ void PassageMainWindow::openPDFFile(QString filePath)
     auto fail = [&](const char* what) {
         qWarning() << "PassageMainWindow::openPDFFile" << what << message;
         rd_pdf_close(ctx, doc);
-        RdPrompt::instance()->warning(this, QStringLiteral("提示"),
-                                      tr("The document %1 could not be opened: %2").arg(filePath, QString::fromUtf8(message)));
+        showOpenFailed(filePath);
     };
     if (!ctx)
         return fail("cannot create mupdf context");

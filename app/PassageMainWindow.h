@@ -120,6 +120,7 @@ private:
     void onDocumentReady(QSharedPointer<OFD> ofd);
     void onSendSign(Signatures* signatures, QString tempPath);
     void onLoadFailed(QString reason);
+    void showOpenFailed(const QString& path);
     void followTab(RdCenterWidget* tab);
     bool saveBeforeClose(RdCenterWidget* tab);
     bool saveTab(RdCenterWidget* tab);

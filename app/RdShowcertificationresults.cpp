@@ -42,10 +42,10 @@ RdShowcertificationresults::RdShowcertificationresults(QWidget* parent)
     m_iconLabel->setPixmap(QPixmap(":/icons/source/icons/icon_no_sign.png"));
     m_textLabel = newLabel(m_font, this);
     m_textLabel->setObjectName("textLabel");
-    m_showButton = newButton(tr("显示签名属性"), "background-color:rgb(59, 183, 119)", this);
+    m_showButton = newButton(QStringLiteral("显示签名属性"), "background-color:rgb(59, 183, 119)", this);
     m_showButton->setObjectName("showButton");
     connect(m_showButton, &QPushButton::clicked, this, &RdShowcertificationresults::onShowSignData);
-    m_cancelButton = newButton(tr("取消"), "background-color:rgb(195, 195, 195)", this);
+    m_cancelButton = newButton(QStringLiteral("取消"), "background-color:rgb(195, 195, 195)", this);
     connect(m_cancelButton, &QPushButton::clicked, this, &QWidget::hide);
 }
 

@@ -3,6 +3,7 @@
 // rectangle and a stroked line.
 #include "OfdBuilder.h"
 
+#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDebug>
 
@@ -43,8 +44,19 @@ QByteArray page(int number)
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
-    if (argc != 2) {
-        qWarning() << "usage: make_sample OUTPUT.ofd";
+    QCommandLineParser parser;
+    parser.setApplicationDescription("Writes the sample OFD document.");
+    parser.addHelpOption();
+    parser.addPositionalArgument("output", "The OFD file to write.", "OUTPUT.ofd");
+    // Unknown options are refused rather than taken for a file name.
+    if (!parser.parse(QCoreApplication::arguments())) {
+        qWarning().noquote() << "make_sample:" << parser.errorText();
+        return 2;
+    }
+    if (parser.isSet("help"))
+        parser.showHelp(0);
+    if (parser.positionalArguments().size() != 1) {
+        qWarning().noquote() << parser.helpText();
         return 2;
     }
     OfdBuilder builder;
@@ -65,7 +77,7 @@ int main(int argc, char* argv[])
                                 "<ofd:AbbreviatedData>M 0 0 L 190 0 L 190 277 L 0 277 C</ofd:AbbreviatedData>"
                                 "</ofd:PathObject></ofd:Layer></ofd:Content>"));
     QString error;
-    if (!builder.write(QString::fromLocal8Bit(argv[1]), &error)) {
+    if (!builder.write(parser.positionalArguments().first(), &error)) {
         qWarning() << "make_sample:" << error;
         return 1;
     }

@@ -61,7 +61,7 @@
     </message>
     <message>
         <source>OFD/PDF files(*.ofd *.pdf)</source>
-        <translation>OFD/PDF files(*.ofd *.pdf)</translation>
+        <translation>OFD/PDF 文件(*.ofd *.pdf)</translation>
     </message>
     <message>
         <source>Save the passage content as a ofd file</source>
@@ -69,7 +69,7 @@
     </message>
     <message>
         <source>OFD files(*.ofd)</source>
-        <translation>OFD files(*.ofd)</translation>
+        <translation>OFD 文件(*.ofd)</translation>
     </message>
     <message>
         <source>Network error, sending failed</source>
@@ -82,6 +82,14 @@
     <message>
         <source>Sent successfully</source>
         <translation>发送成功</translation>
+    </message>
+    <message>
+        <source>The document %1 could not be opened. It may be missing, damaged or not an OFD or PDF document.</source>
+        <translation>无法打开文档 %1。文件可能不存在、已损坏，或不是 OFD 或 PDF 文档。</translation>
+    </message>
+    <message>
+        <source>PDF files(*.pdf)</source>
+        <translation>PDF 文件(*.pdf)</translation>
     </message>
 </context>
 <context>
@@ -144,6 +152,10 @@
         <source>Show Signature</source>
         <comment>查看签名</comment>
         <translation>查看签名</translation>
+    </message>
+    <message>
+        <source>The seal has no picture.</source>
+        <translation>印章没有图片。</translation>
     </message>
 </context>
 <context>
@@ -334,7 +346,7 @@
     </message>
     <message>
         <source>cer files(*.cer)</source>
-        <translation>cer files(*.cer)</translation>
+        <translation>cer 证书文件(*.cer)</translation>
     </message>
     <message>
         <source>The certificate could not be saved.</source>

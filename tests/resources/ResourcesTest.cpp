@@ -7,11 +7,14 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QImage>
+#include <QLibraryInfo>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QSet>
 #include <QStandardPaths>
 #include <QTabBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTranslator>
 #include <QXmlStreamReader>
@@ -79,7 +82,7 @@ const Translation kTranslations[] = {
     {"menu About", "PassageMainWindow", "About", nullptr, "关于"},
     {"tool bar item", "PassageMainWindow", "Insert seal", nullptr, "盖章"},
     {"feedback failure", "PassageMainWindow", "Network error, sending failed", nullptr, "网络错误，发送失败"},
-    {"filter left as is", "PassageMainWindow", "OFD files(*.ofd)", nullptr, "OFD files(*.ofd)"},
+    {"file filter", "PassageMainWindow", "OFD files(*.ofd)", nullptr, "OFD 文件(*.ofd)"},
     {"status bar text", "RdCenterWidget", "At least one signature is invalid", nullptr, "至少一个签名是无效"},
     {"disambiguated button", "RdSignTipsWidget", "Show Signature", "查看签名", "查看签名"},
     {"left panel", "RdLeftToolWidget", "Thumbnail", nullptr, "缩略图"},
@@ -173,6 +176,7 @@ private slots:
     void translations_data();
     void translations();
     void translationSourceComplete();
+    void everyShownTextTranslated();
 
 private:
     QTranslator m_translator;
@@ -320,6 +324,46 @@ void ResourcesTest::translationSourceComplete()
     }
     QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
     QVERIFY(messages > 100);
+}
+
+// lupdate, run over the program's sources into a copy of the translation
+// source, finds every tr() text; each must already have its Chinese text.
+void ResourcesTest::everyShownTextTranslated()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString ts = dir.filePath("check.ts");
+    QVERIFY(QFile::copy(NIMBRA_SOURCE_DIR "/resources/linguist/linguist_cn.ts", ts));
+    QFile::setPermissions(ts, QFile::ReadOwner | QFile::WriteOwner);
+    QStringList args{"-no-obsolete", "-locations", "none", "-silent"};
+    for (const char *folder : {"app", "update", "viewer", "libs", "stampel", "common"})
+        args << QString(NIMBRA_SOURCE_DIR "/") + folder;
+    args << "-ts" << ts;
+    QProcess lupdate;
+    lupdate.start(QLibraryInfo::location(QLibraryInfo::BinariesPath) + "/lupdate", args);
+    QVERIFY2(lupdate.waitForFinished(120000), qPrintable(lupdate.errorString()));
+    QCOMPARE(lupdate.exitCode(), 0);
+
+    QFile file(ts);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QXmlStreamReader xml(&file);
+    QString context;
+    QString source;
+    QStringList untranslated;
+    const QRegularExpression chinese(QStringLiteral("[\\x{4e00}-\\x{9fff}]"));
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (xml.name() == QLatin1String("name"))
+            context = xml.readElementText();
+        else if (xml.name() == QLatin1String("source"))
+            source = xml.readElementText();
+        else if (xml.name() == QLatin1String("translation")
+                 && (!xml.attributes().value("type").isEmpty() || !xml.readElementText().contains(chinese)))
+            untranslated << context + ": " + source;
+    }
+    QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+    QVERIFY2(untranslated.isEmpty(), qPrintable(untranslated.join('\n')));
 }
 
 int main(int argc, char **argv)
