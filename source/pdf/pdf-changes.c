@@ -1,8 +1,50 @@
-/* Changes after signing: incremental updates written after the signed
- * range, judged against the signature's permissions (certification with
- * DocMDP P, or a field /Lock). */
+/* Changes after signing: every object that a revision written after the
+ * signed range adds, redefines or frees is compared with the revision the
+ * signature covers, by value, and judged reject-by-default. Only the kinds
+ * of change that the filter_* functions allow pass; anything else makes the
+ * signature changed. A file the engine had to repair cannot be judged. */
 
 #include "pdf-changes.h"
+
+#include <string.h>
+
+/* Nesting limit of the value comparison and of the walks over documents. */
+#define MAX_DEPTH 32
+
+/* What a filter says of one changed object. */
+enum
+{
+	VERDICT_FORBIDDEN = -1,
+	VERDICT_HARMLESS = PDF_LATER_NONE,
+	VERDICT_LTV = PDF_LATER_LTV,
+	VERDICT_FORM = PDF_LATER_FORM,
+	VERDICT_ANNOTS = PDF_LATER_ANNOTS
+};
+
+/* Object numbers of one revision that the judgement needs. */
+typedef struct
+{
+	int root;
+	int acroform;
+	int fields;
+	unsigned char *dss; /* reachable from the catalog's /DSS */
+	unsigned char *page; /* page objects */
+	unsigned char *annots; /* /Annots arrays of pages */
+	unsigned char *annot; /* objects listed in a page's /Annots */
+	int *ap_owner; /* annotation whose appearance the stream is; 0 none */
+	int *field_of; /* top field of a widget or field (0 none) */
+} revision_map;
+
+typedef struct
+{
+	pdf_document *doc;
+	pdf_signature_record *rec;
+	pdf_obj *lock; /* the signature field's /Lock */
+	int signed_from; /* newest section of the signed revision */
+	int len; /* object numbers below len */
+	revision_map old_rev;
+	revision_map new_rev;
+} diff_state;
 
 /* End of the signed data: offset + length of the last /ByteRange pair; 0
  * when there is no usable pair. */
@@ -20,14 +62,6 @@ signed_end(fz_context *ctx, pdf_obj *field)
 	if (offset < 0 || length < 0 || offset > INT64_MAX - length)
 		return 0;
 	return offset + length;
-}
-
-/* 1 when anything was written after the signed end: an update in the file,
- * or one made in memory. */
-static int
-pdf_signature_changed_since_signing(pdf_document *doc, int64_t end)
-{
-	return doc->file_size > end || doc->num_incremental_sections > 0;
 }
 
 /* The entry of object num in section i, or NULL. */
@@ -55,19 +89,10 @@ find_entry(pdf_document *doc, int from, int num)
 	return NULL;
 }
 
-/* Where the entry's object lies in the file: its own offset, or that of its
- * object stream; -1 for entries without a place (free, unset, broken). */
-static int64_t
-entry_position(pdf_document *doc, int section, const pdf_xref_entry *e)
+static int
+entry_in_use(const pdf_xref_entry *e)
 {
-	const pdf_xref_entry *stm;
-
-	if (e->type == 'n')
-		return e->ofs;
-	if (e->type != 'o' || e->ofs <= 0 || e->ofs > INT32_MAX)
-		return -1;
-	stm = find_entry(doc, section, (int)e->ofs);
-	return stm && stm->type == 'n' ? stm->ofs : -1;
+	return e && (e->type == 'n' || e->type == 'o');
 }
 
 /* File offset of section i: the newest lies at startxref, each older one at
@@ -81,7 +106,7 @@ section_position(fz_context *ctx, pdf_document *doc, int i)
 }
 
 /* The newest section written before end; it and the older ones are the
- * signed revisions. num_xref_sections when there is none. */
+ * signed revision. num_xref_sections when there is none. */
 static int
 first_signed_section(fz_context *ctx, pdf_document *doc, int64_t end)
 {
@@ -92,91 +117,347 @@ first_signed_section(fz_context *ctx, pdf_document *doc, int64_t end)
 	return doc->num_xref_sections;
 }
 
-/* 1 when the signature covers the object of entry e (number num, in section
- * i, at pos): it lies in the signed data, and when a later section lists it,
- * the signed revisions hold the same entry. */
-static int
-entry_signed(pdf_document *doc, int i, int num, const pdf_xref_entry *e, int64_t pos, int64_t end, int signed_from)
+/* Loading a broken object makes the engine repair the file, which replaces
+ * the cross-reference sections being walked. */
+static void
+check_not_repaired(fz_context *ctx, pdf_document *doc, int repaired)
 {
-	const pdf_xref_entry *old;
-
-	if (pos >= end)
-		return 0;
-	if (i >= signed_from)
-		return 1;
-	old = find_entry(doc, signed_from, num);
-	return old && old->type == e->type && old->ofs == e->ofs && old->gen == e->gen;
+	if (doc->repair_attempted != repaired)
+		fz_throw(ctx, FZ_ERROR_GENERIC, "cross-reference repaired while examining changes");
 }
+
+/* Runs load on object num as the revision ending with section base saw it. */
+static void *
+at_base(fz_context *ctx, pdf_document *doc, int base, int num, void *(*load)(fz_context *, pdf_document *, int))
+{
+	int saved = doc->xref_base;
+	void *result = NULL;
+
+	fz_var(result);
+	fz_try(ctx)
+	{
+		doc->xref_base = base;
+		result = load(ctx, doc, num);
+	}
+	fz_always(ctx)
+		doc->xref_base = saved;
+	fz_catch(ctx)
+		fz_rethrow(ctx);
+	return result;
+}
+
+static void *
+load_object(fz_context *ctx, pdf_document *doc, int num)
+{
+	return pdf_load_object(ctx, doc, num);
+}
+
+static void *
+load_raw_stream(fz_context *ctx, pdf_document *doc, int num)
+{
+	return pdf_obj_num_is_stream(ctx, doc, num) ? pdf_load_raw_stream_number(ctx, doc, num) : NULL;
+}
+
+/* Object num at base; NULL when it was not in use there. */
+static pdf_obj *
+load_at(fz_context *ctx, pdf_document *doc, int base, int num)
+{
+	if (!entry_in_use(find_entry(doc, base, num)))
+		return NULL;
+	return at_base(ctx, doc, base, num, load_object);
+}
+
+/* The raw bytes of stream num at base, or NULL when it is no stream there. */
+static fz_buffer *
+stream_at(fz_context *ctx, pdf_document *doc, int base, int num)
+{
+	return at_base(ctx, doc, base, num, load_raw_stream);
+}
+
+/* ---- comparison by value ---- */
+
+static int values_equal(fz_context *ctx, pdf_obj *a, pdf_obj *b, int depth);
+
+static int
+dicts_equal(fz_context *ctx, pdf_obj *a, pdf_obj *b, int depth)
+{
+	int i, n = pdf_dict_len(ctx, a);
+	if (n != pdf_dict_len(ctx, b))
+		return 0;
+	for (i = 0; i < n; i++)
+		if (!values_equal(ctx, pdf_dict_get_val(ctx, a, i), pdf_dict_get(ctx, b, pdf_dict_get_key(ctx, a, i)), depth + 1))
+			return 0;
+	return 1;
+}
+
+static int
+arrays_equal(fz_context *ctx, pdf_obj *a, pdf_obj *b, int depth)
+{
+	int i, n = pdf_array_len(ctx, a);
+	if (n != pdf_array_len(ctx, b))
+		return 0;
+	for (i = 0; i < n; i++)
+		if (!values_equal(ctx, pdf_array_get(ctx, a, i), pdf_array_get(ctx, b, i), depth + 1))
+			return 0;
+	return 1;
+}
+
+/* Direct values compared by content, references by object number: a
+ * referenced object that changed is judged on its own. Dictionary keys in
+ * any order; integers and reals by value. */
+static int
+values_equal(fz_context *ctx, pdf_obj *a, pdf_obj *b, int depth)
+{
+	if (depth > MAX_DEPTH)
+		return 0;
+	if (pdf_is_indirect(ctx, a) || pdf_is_indirect(ctx, b))
+		return pdf_is_indirect(ctx, a) && pdf_is_indirect(ctx, b) && pdf_to_num(ctx, a) == pdf_to_num(ctx, b);
+	if (!a || !b)
+		return !a && !b;
+	if (pdf_is_dict(ctx, a))
+		return pdf_is_dict(ctx, b) && dicts_equal(ctx, a, b, depth);
+	if (pdf_is_array(ctx, a))
+		return pdf_is_array(ctx, b) && arrays_equal(ctx, a, b, depth);
+	if (pdf_is_number(ctx, a))
+		return pdf_is_number(ctx, b) && pdf_to_real(ctx, a) == pdf_to_real(ctx, b)
+			&& pdf_is_int(ctx, a) == pdf_is_int(ctx, b);
+	return pdf_objcmp(ctx, a, b) == 0;
+}
+
+static int
+streams_equal(fz_context *ctx, diff_state *st, int num)
+{
+	fz_buffer *a = NULL, *b = NULL;
+	int equal = 0;
+
+	fz_var(a);
+	fz_var(b);
+	fz_var(equal);
+	fz_try(ctx)
+	{
+		a = stream_at(ctx, st->doc, st->signed_from, num);
+		b = stream_at(ctx, st->doc, 0, num);
+		equal = (!a && !b) || (a && b && fz_buffer_storage(ctx, a, NULL) == fz_buffer_storage(ctx, b, NULL)
+			&& memcmp(a->data, b->data, a->len) == 0);
+	}
+	fz_always(ctx)
+	{
+		fz_drop_buffer(ctx, a);
+		fz_drop_buffer(ctx, b);
+	}
+	fz_catch(ctx)
+		fz_rethrow(ctx);
+	return equal;
+}
+
+/* 1 when every key whose value differs between a and b is one of keys
+ * (a NULL-terminated list of names). */
+static int
+differs_only_in(fz_context *ctx, pdf_obj *a, pdf_obj *b, const char *const *keys)
+{
+	int pass, i, k;
+	for (pass = 0; pass < 2; pass++)
+	{
+		pdf_obj *x = pass ? b : a, *y = pass ? a : b;
+		for (i = 0; i < pdf_dict_len(ctx, x); i++)
+		{
+			pdf_obj *key = pdf_dict_get_key(ctx, x, i);
+			if (values_equal(ctx, pdf_dict_get_val(ctx, x, i), pdf_dict_get(ctx, y, key), 0))
+				continue;
+			for (k = 0; keys[k] && strcmp(keys[k], pdf_to_name(ctx, key)); k++)
+				;
+			if (!keys[k])
+				return 0;
+		}
+	}
+	return 1;
+}
+
+/* ---- the maps of one revision ---- */
+
+static void
+mark_reachable(fz_context *ctx, pdf_obj *obj, unsigned char *set, int len, int depth)
+{
+	int i, n, num;
+
+	if (depth > MAX_DEPTH || !obj)
+		return;
+	if (pdf_is_indirect(ctx, obj))
+	{
+		num = pdf_to_num(ctx, obj);
+		if (num <= 0 || num >= len || set[num])
+			return;
+		set[num] = 1;
+	}
+	if (pdf_is_dict(ctx, obj))
+	{
+		n = pdf_dict_len(ctx, obj);
+		for (i = 0; i < n; i++)
+			mark_reachable(ctx, pdf_dict_get_val(ctx, obj, i), set, len, depth + 1);
+	}
+	else if (pdf_is_array(ctx, obj))
+	{
+		n = pdf_array_len(ctx, obj);
+		for (i = 0; i < n; i++)
+			mark_reachable(ctx, pdf_array_get(ctx, obj, i), set, len, depth + 1);
+	}
+}
+
+static int
+num_in(fz_context *ctx, pdf_obj *ref, int len)
+{
+	int num = pdf_is_indirect(ctx, ref) ? pdf_to_num(ctx, ref) : 0;
+	return num > 0 && num < len ? num : 0;
+}
+
+/* The streams of an annotation's /AP (N, R, D; each a stream or a
+ * dictionary of states), owned by the annotation. */
+static void
+map_appearances(fz_context *ctx, pdf_obj *annot, int owner, revision_map *m, int len)
+{
+	static pdf_obj *const kinds[] = { PDF_NAME(N), PDF_NAME(R), PDF_NAME(D) };
+	pdf_obj *ap = pdf_dict_get(ctx, annot, PDF_NAME(AP));
+	size_t k;
+	int i, num;
+
+	if (num_in(ctx, ap, len))
+		m->ap_owner[num_in(ctx, ap, len)] = owner;
+	for (k = 0; k < nelem(kinds); k++)
+	{
+		pdf_obj *v = pdf_dict_get(ctx, ap, kinds[k]);
+		if ((num = num_in(ctx, v, len)) != 0)
+			m->ap_owner[num] = owner;
+		if (pdf_is_dict(ctx, v) && !pdf_is_stream(ctx, v))
+			for (i = 0; i < pdf_dict_len(ctx, v); i++)
+				if ((num = num_in(ctx, pdf_dict_get_val(ctx, v, i), len)) != 0)
+					m->ap_owner[num] = owner;
+	}
+}
+
+/* The top field of a widget or field: the last ancestor through /Parent. */
+static int
+top_field(fz_context *ctx, pdf_obj *obj, int num, int len)
+{
+	int depth;
+	for (depth = 0; depth < MAX_DEPTH; depth++)
+	{
+		pdf_obj *parent = pdf_dict_get(ctx, obj, PDF_NAME(Parent));
+		if (!num_in(ctx, parent, len))
+			break;
+		num = pdf_to_num(ctx, parent);
+		obj = parent;
+	}
+	return num;
+}
+
+static void
+map_annotations(fz_context *ctx, pdf_obj *page, revision_map *m, int len)
+{
+	pdf_obj *annots = pdf_dict_get(ctx, page, PDF_NAME(Annots));
+	int i, num;
+
+	if ((num = num_in(ctx, annots, len)) != 0)
+		m->annots[num] = 1;
+	for (i = 0; i < pdf_array_len(ctx, annots); i++)
+	{
+		pdf_obj *annot = pdf_array_get(ctx, annots, i);
+		if ((num = num_in(ctx, annot, len)) == 0)
+			continue;
+		m->annot[num] = 1;
+		map_appearances(ctx, annot, num, m, len);
+		if (pdf_dict_get(ctx, annot, PDF_NAME(Parent)) || pdf_dict_get(ctx, annot, PDF_NAME(FT)))
+			m->field_of[num] = top_field(ctx, annot, num, len);
+	}
+}
+
+static void
+map_page_tree(fz_context *ctx, pdf_obj *node, revision_map *m, int len, int depth)
+{
+	pdf_obj *kids = pdf_dict_get(ctx, node, PDF_NAME(Kids));
+	int i, num = num_in(ctx, node, len);
+
+	if (depth > MAX_DEPTH || (num && (m->page[num] & 2)))
+		return;
+	if (num)
+		m->page[num] = 2;
+	if (!kids)
+	{
+		if (num)
+			m->page[num] = 3;
+		map_annotations(ctx, node, m, len);
+		return;
+	}
+	for (i = 0; i < pdf_array_len(ctx, kids); i++)
+		map_page_tree(ctx, pdf_array_get(ctx, kids, i), m, len, depth + 1);
+}
+
+static void
+map_fields(fz_context *ctx, pdf_obj *node, int top, revision_map *m, int len, int depth)
+{
+	pdf_obj *kids = pdf_dict_get(ctx, node, PDF_NAME(Kids));
+	int i, num = num_in(ctx, node, len);
+
+	if (depth > MAX_DEPTH || !num || m->field_of[num] == top)
+		return;
+	m->field_of[num] = top;
+	for (i = 0; i < pdf_array_len(ctx, kids); i++)
+		map_fields(ctx, pdf_array_get(ctx, kids, i), top, m, len, depth + 1);
+}
+
+static void
+drop_revision_map(fz_context *ctx, revision_map *m)
+{
+	fz_free(ctx, m->dss);
+	fz_free(ctx, m->page);
+	fz_free(ctx, m->annots);
+	fz_free(ctx, m->annot);
+	fz_free(ctx, m->ap_owner);
+	fz_free(ctx, m->field_of);
+	memset(m, 0, sizeof *m);
+}
+
+/* Fills the map of the revision ending with section base. */
+static void
+map_revision(fz_context *ctx, pdf_document *doc, int base, int len, revision_map *m)
+{
+	int saved = doc->xref_base;
+	pdf_obj *root, *fields;
+	int i;
+
+	fz_try(ctx)
+	{
+		doc->xref_base = base;
+		m->dss = fz_calloc(ctx, (size_t)len, 1);
+		m->page = fz_calloc(ctx, (size_t)len, 1);
+		m->annots = fz_calloc(ctx, (size_t)len, 1);
+		m->annot = fz_calloc(ctx, (size_t)len, 1);
+		m->ap_owner = fz_calloc(ctx, (size_t)len, sizeof(int));
+		m->field_of = fz_calloc(ctx, (size_t)len, sizeof(int));
+		root = pdf_dict_get(ctx, doc->xref_sections[base].trailer, PDF_NAME(Root));
+		m->root = num_in(ctx, root, len);
+		m->acroform = num_in(ctx, pdf_dict_get(ctx, root, PDF_NAME(AcroForm)), len);
+		fields = pdf_dict_getp(ctx, root, "AcroForm/Fields");
+		m->fields = num_in(ctx, fields, len);
+		mark_reachable(ctx, pdf_dict_gets(ctx, root, "DSS"), m->dss, len, 0);
+		map_page_tree(ctx, pdf_dict_get(ctx, root, PDF_NAME(Pages)), m, len, 0);
+		for (i = 0; i < pdf_array_len(ctx, fields); i++)
+		{
+			pdf_obj *f = pdf_array_get(ctx, fields, i);
+			map_fields(ctx, f, num_in(ctx, f, len), m, len, 0);
+		}
+	}
+	fz_always(ctx)
+		doc->xref_base = saved;
+	fz_catch(ctx)
+		fz_rethrow(ctx);
+}
+
+/* ---- change entries ---- */
 
 static void
 copy_name(fz_context *ctx, char dst[16], pdf_obj *name)
 {
 	fz_strlcpy(dst, pdf_to_name(ctx, name), 16);
-}
-
-/* 1 when a page's /Annots names object num. */
-static int
-on_a_page(fz_context *ctx, pdf_document *doc, int num)
-{
-	int i, k, n = pdf_count_pages(ctx, doc);
-	for (i = 0; i < n; i++)
-	{
-		pdf_obj *annots = pdf_dict_get(ctx, pdf_lookup_page_obj(ctx, doc, i), PDF_NAME(Annots));
-		for (k = 0; k < pdf_array_len(ctx, annots); k++)
-			if (pdf_to_num(ctx, pdf_array_get(ctx, annots, k)) == num)
-				return 1;
-	}
-	return 0;
-}
-
-/* An annotation: /Type /Annot, or (the type being optional) no /Type, a
- * /Subtype and a place in a page's /Annots. */
-static int
-is_annotation(fz_context *ctx, pdf_document *doc, pdf_obj *obj, int num)
-{
-	pdf_obj *type = pdf_dict_get(ctx, obj, PDF_NAME(Type));
-	if (type)
-		return pdf_name_eq(ctx, type, PDF_NAME(Annot));
-	return pdf_dict_get(ctx, obj, PDF_NAME(Subtype)) && on_a_page(ctx, doc, num);
-}
-
-/* Allow-list: objects that are listed as changes. */
-static int
-filter_listed_annotation(fz_context *ctx, pdf_document *doc, pdf_obj *obj, int num)
-{
-	if (!is_annotation(ctx, doc, obj, num))
-		return 0;
-	if (pdf_name_eq(ctx, pdf_dict_get(ctx, obj, PDF_NAME(Subtype)), PDF_NAME(Popup)))
-		return 0;
-	return !pdf_name_eq(ctx, pdf_dict_get_inheritable(ctx, obj, PDF_NAME(FT)), PDF_NAME(Sig));
-}
-
-/* Allow-list: a widget may change when it existed in the signed revisions. */
-static int
-filter_widget_change(const pdf_xref_entry *old)
-{
-	return old && (old->type == 'n' || old->type == 'o');
-}
-
-/* Allow-list: other annotations may change under DocMDP P 3, and on an
- * approval signature of an unlocked field. */
-static int
-filter_annotation_change(const pdf_signature_record *rec)
-{
-	if (rec->certified)
-		return rec->docmdp_p == 3;
-	return !rec->locked;
-}
-
-/* Allow-list: an update after a locked field's signature is accepted when
- * the document carries validation data (DSS/VRI); certification with P 1
- * allows none. */
-static int
-filter_strict_update(fz_context *ctx, pdf_document *doc, const pdf_signature_record *rec)
-{
-	if (rec->certified)
-		return 0;
-	return pdf_dict_getp(ctx, pdf_trailer(ctx, doc), "Root/DSS/VRI") != NULL;
 }
 
 static int
@@ -192,149 +473,570 @@ page_of_annotation(fz_context *ctx, pdf_document *doc, pdf_obj *annot)
 }
 
 static pdf_signature_change *
-append_change(fz_context *ctx, pdf_document *doc, pdf_signature_record *rec, pdf_obj *annot)
+append_change(fz_context *ctx, pdf_signature_record *rec, int num, pdf_obj *obj, const char *what)
 {
 	pdf_signature_change *change = fz_malloc_struct(ctx, pdf_signature_change);
 	pdf_signature_change **tail = &rec->changes;
-	fz_rect r = pdf_dict_get_rect(ctx, annot, PDF_NAME(Rect));
+	fz_rect r = pdf_dict_get_rect(ctx, obj, PDF_NAME(Rect));
 
 	while (*tail)
 		tail = &(*tail)->next;
 	*tail = change;
-	copy_name(ctx, change->type, pdf_dict_get(ctx, annot, PDF_NAME(Type)));
-	copy_name(ctx, change->subtype, pdf_dict_get(ctx, annot, PDF_NAME(Subtype)));
-	copy_name(ctx, change->ft, pdf_dict_get_inheritable(ctx, annot, PDF_NAME(FT)));
+	change->num = num;
+	fz_strlcpy(change->what, what, sizeof change->what);
+	copy_name(ctx, change->type, pdf_dict_get(ctx, obj, PDF_NAME(Type)));
+	copy_name(ctx, change->subtype, pdf_dict_get(ctx, obj, PDF_NAME(Subtype)));
+	copy_name(ctx, change->ft, pdf_dict_get_inheritable(ctx, obj, PDF_NAME(FT)));
 	change->rect[0] = r.x0;
 	change->rect[1] = r.y0;
 	change->rect[2] = r.x1;
 	change->rect[3] = r.y1;
-	change->page = page_of_annotation(ctx, doc, annot);
 	return change;
 }
 
-/* Lists the annotation of an entry (type, cached object) written after
- * signing and judges it. old_from: the newest section that may hold its
- * signed version. */
-static void
-examine_entry(fz_context *ctx, pdf_document *doc, pdf_signature_record *rec,
-	int num, char type, pdf_obj *cached, int old_from)
-{
-	pdf_obj *obj = NULL;
-	pdf_signature_change *change;
-	const pdf_xref_entry *old;
-	int allowed;
+/* ---- what an object is ---- */
 
+static int
+is_signature_field(fz_context *ctx, pdf_obj *obj)
+{
+	return pdf_name_eq(ctx, pdf_dict_get_inheritable(ctx, obj, PDF_NAME(FT)), PDF_NAME(Sig));
+}
+
+static int
+is_widget(fz_context *ctx, pdf_obj *obj)
+{
+	return pdf_name_eq(ctx, pdf_dict_get(ctx, obj, PDF_NAME(Subtype)), PDF_NAME(Widget));
+}
+
+/* A field of the form or a widget of one (a popup's /Parent is its markup
+ * annotation, not a field). */
+static int
+is_field_node(fz_context *ctx, pdf_obj *obj)
+{
+	return pdf_dict_get(ctx, obj, PDF_NAME(FT)) || pdf_dict_get(ctx, obj, PDF_NAME(T))
+		|| (is_widget(ctx, obj) && pdf_dict_get(ctx, obj, PDF_NAME(Parent)));
+}
+
+/* An annotation: /Type /Annot, or (the type being optional) a /Subtype and
+ * a place in a page's /Annots. */
+static int
+is_annotation(fz_context *ctx, const revision_map *m, pdf_obj *obj, int num)
+{
+	pdf_obj *type = pdf_dict_get(ctx, obj, PDF_NAME(Type));
+	if (type)
+		return pdf_name_eq(ctx, type, PDF_NAME(Annot));
+	return pdf_dict_get(ctx, obj, PDF_NAME(Subtype)) && m->annot[num];
+}
+
+/* Objects whose content never changes what a signature covers: the
+ * document information, XMP metadata, and the containers of the
+ * cross-reference (their objects are judged one by one). */
+static int
+filter_bookkeeping(fz_context *ctx, diff_state *st, pdf_obj *obj, int num)
+{
+	pdf_obj *type = pdf_dict_get(ctx, obj, PDF_NAME(Type));
+	int i;
+
+	for (i = 0; i < st->signed_from + 1 && i < st->doc->num_xref_sections; i++)
+		if (pdf_to_num(ctx, pdf_dict_get(ctx, st->doc->xref_sections[i].trailer, PDF_NAME(Info))) == num)
+			return 1;
+	return pdf_name_eq(ctx, type, PDF_NAME(Metadata)) || pdf_name_eq(ctx, type, PDF_NAME(XRef))
+		|| pdf_name_eq(ctx, type, PDF_NAME(ObjStm));
+}
+
+/* ---- the allow-list ---- */
+
+/* Validation data: objects of /DSS that are new or were validation data
+ * when signed. An object that had another role cannot become DSS data. */
+static int
+filter_dss(const diff_state *st, int num, int existed)
+{
+	return st->new_rev.dss[num] && (!existed || st->old_rev.dss[num]);
+}
+
+/* 1 when the field's full name is among the names of a /Lock's /Fields. */
+static int
+lock_names(fz_context *ctx, pdf_obj *lock, const char *name)
+{
+	pdf_obj *fields = pdf_dict_get(ctx, lock, PDF_NAME(Fields));
+	int i;
+	for (i = 0; i < pdf_array_len(ctx, fields); i++)
+		if (!strcmp(pdf_to_text_string(ctx, pdf_array_get(ctx, fields, i)), name))
+			return 1;
+	return 0;
+}
+
+/* 1 when the signature's /Lock locks the field (given by any of its nodes). */
+static int
+field_locked(fz_context *ctx, diff_state *st, pdf_obj *field)
+{
+	pdf_obj *action = pdf_dict_get(ctx, st->lock, PDF_NAME(Action));
+	char *name;
+	int named = 0;
+
+	if (!st->lock)
+		return 0;
+	if (pdf_name_eq(ctx, action, PDF_NAME(All)) || !action)
+		return 1;
+	name = pdf_field_name(ctx, field);
+	fz_var(named);
+	fz_try(ctx)
+		named = lock_names(ctx, st->lock, name);
+	fz_always(ctx)
+		fz_free(ctx, name);
+	fz_catch(ctx)
+		fz_rethrow(ctx);
+	return pdf_name_eq(ctx, action, PDF_NAME(Include)) ? named : !named;
+}
+
+/* Levels that allow filling in forms: no certification, P 2, P 3. */
+static int
+form_filling_allowed(const pdf_signature_record *rec)
+{
+	return !rec->certified || rec->docmdp_p >= 2;
+}
+
+/* Adding, changing or deleting annotations: no certification on an
+ * unlocked field, or P 3. */
+static int
+filter_annotation_change(const pdf_signature_record *rec)
+{
+	if (rec->certified)
+		return rec->docmdp_p == 3;
+	return !rec->locked;
+}
+
+/* A field or widget whose value (and its appearance) changed: form filling,
+ * or signing an empty signature field. */
+static int
+filter_form_fill(fz_context *ctx, diff_state *st, pdf_obj *old, pdf_obj *obj)
+{
+	static const char *const keys[] = { "V", "AS", "AP", NULL };
+
+	if (!differs_only_in(ctx, old, obj, keys))
+		return VERDICT_FORBIDDEN;
+	if (!form_filling_allowed(st->rec) || field_locked(ctx, st, obj))
+		return VERDICT_FORBIDDEN;
+	if (is_signature_field(ctx, obj) && pdf_dict_get(ctx, old, PDF_NAME(V))
+		&& !values_equal(ctx, pdf_dict_get(ctx, old, PDF_NAME(V)), pdf_dict_get(ctx, obj, PDF_NAME(V)), 0))
+		return VERDICT_FORBIDDEN;
+	return VERDICT_FORM;
+}
+
+/* A new signature field or its widget (with or without /Parent); a
+ * document time stamp passes at every level. */
+static int
+filter_new_signature_field(fz_context *ctx, diff_state *st, pdf_obj *obj)
+{
+	pdf_obj *v = pdf_dict_get_inheritable(ctx, obj, PDF_NAME(V));
+	if (!strcmp(pdf_to_name(ctx, pdf_dict_get(ctx, v, PDF_NAME(Type))), "DocTimeStamp"))
+		return VERDICT_LTV;
+	return form_filling_allowed(st->rec) ? VERDICT_FORM : VERDICT_FORBIDDEN;
+}
+
+/* An annotation added, changed or deleted. */
+static int
+filter_annotation(fz_context *ctx, diff_state *st, pdf_obj *old, pdf_obj *obj)
+{
+	pdf_obj *any = obj ? obj : old;
+	if (is_widget(ctx, any))
+	{
+		if (is_signature_field(ctx, any) && !old)
+			return filter_new_signature_field(ctx, st, any);
+		if (old && obj)
+			return filter_form_fill(ctx, st, old, obj);
+		return VERDICT_FORBIDDEN;
+	}
+	return filter_annotation_change(st->rec) ? VERDICT_ANNOTS : VERDICT_FORBIDDEN;
+}
+
+/* Verdict of an element that an array gained or lost: added elements must
+ * be new signature fields or annotations; lost ones annotations. */
+static int
+judge_element(fz_context *ctx, diff_state *st, pdf_obj *ref, int added)
+{
+	int num = num_in(ctx, ref, st->len);
+	pdf_obj *obj = NULL;
+	int verdict = VERDICT_FORBIDDEN;
+
+	if (!num)
+		return VERDICT_FORBIDDEN;
 	fz_var(obj);
+	fz_var(verdict);
 	fz_try(ctx)
 	{
-		obj = cached ? pdf_keep_obj(ctx, cached) : pdf_load_object(ctx, doc, num);
-		if (pdf_is_dict(ctx, obj) && filter_listed_annotation(ctx, doc, obj, num))
-		{
-			change = append_change(ctx, doc, rec, obj);
-			old = find_entry(doc, old_from, num);
-			if (type == 'n')
-				change->change_kind = filter_widget_change(old) ? 2 : 1;
-			if (pdf_name_eq(ctx, pdf_dict_get(ctx, obj, PDF_NAME(Subtype)), PDF_NAME(Widget)))
-				allowed = filter_widget_change(old);
-			else
-				allowed = filter_annotation_change(rec);
-			if (!allowed)
-			{
-				change->violation = 1;
-				rec->status = PDF_SIG_CHANGED;
-			}
-		}
+		obj = load_at(ctx, st->doc, added ? 0 : st->signed_from, num);
+		if (added && is_signature_field(ctx, obj) && !entry_in_use(find_entry(st->doc, st->signed_from, num)))
+			verdict = filter_new_signature_field(ctx, st, obj);
+		else if (pdf_is_dict(ctx, obj) && !is_widget(ctx, obj) && pdf_dict_get(ctx, obj, PDF_NAME(Subtype)))
+			verdict = filter_annotation_change(st->rec) ? VERDICT_ANNOTS : VERDICT_FORBIDDEN;
 	}
 	fz_always(ctx)
 		pdf_drop_obj(ctx, obj);
 	fz_catch(ctx)
 		fz_rethrow(ctx);
-}
-
-/* Loading a broken object makes the engine repair the file, which replaces
- * the cross-reference sections being walked. */
-static void
-check_not_repaired(fz_context *ctx, pdf_document *doc, int repaired)
-{
-	if (doc->repair_attempted != repaired)
-		fz_throw(ctx, FZ_ERROR_GENERIC, "cross-reference repaired while examining changes");
-}
-
-static void
-pdf_signature_list_changes(fz_context *ctx, pdf_document *doc, pdf_signature_record *rec, int64_t end)
-{
-	int repaired = doc->repair_attempted;
-	int signed_from = first_signed_section(ctx, doc, end);
-	int i, k;
-
-	for (i = doc->num_xref_sections - 1; i >= 0; i--)
-	{
-		pdf_xref_subsec *sub;
-		for (sub = doc->xref_sections[i].subsec; sub; sub = sub->next)
-		{
-			for (k = 0; k < sub->len; k++)
-			{
-				const pdf_xref_entry *e = &sub->table[k];
-				int num = sub->start + k;
-				int64_t pos = entry_position(doc, i, e);
-				if (num == 0 || pos < 0 || entry_signed(doc, i, num, e, pos, end, signed_from))
-					continue;
-				examine_entry(ctx, doc, rec, num, e->type, e->obj, fz_maxi(signed_from, i + 1));
-				check_not_repaired(ctx, doc, repaired);
-			}
-		}
-	}
+	return verdict;
 }
 
 static int
-page_count_of(fz_context *ctx, pdf_obj *trailer)
+array_holds(fz_context *ctx, pdf_obj *array, pdf_obj *item)
 {
-	return pdf_to_int(ctx, pdf_dict_getp(ctx, trailer, "Root/Pages/Count"));
+	int i;
+	for (i = 0; i < pdf_array_len(ctx, array); i++)
+		if (values_equal(ctx, pdf_array_get(ctx, array, i), item, 0))
+			return 1;
+	return 0;
 }
 
-/* Page count of the document as it was signed: the objects are read as the
- * newest signed section saw them. */
 static int
-signed_page_count(fz_context *ctx, pdf_document *doc, int section)
+worse(int a, int b)
 {
-	int repaired = doc->repair_attempted;
-	int base = doc->xref_base;
-	int count = 0;
+	if (a == VERDICT_FORBIDDEN || b == VERDICT_FORBIDDEN)
+		return VERDICT_FORBIDDEN;
+	return a > b ? a : b;
+}
 
-	fz_var(count);
+/* A page's /Annots or the form's /Fields: every element gained or lost is
+ * judged; for /Fields only new signature fields may come in. */
+static int
+filter_container_array(fz_context *ctx, diff_state *st, pdf_obj *old, pdf_obj *obj, int fields)
+{
+	int verdict = VERDICT_HARMLESS, i;
+
+	if (!pdf_is_array(ctx, old) && !pdf_is_array(ctx, obj))
+		return VERDICT_FORBIDDEN;
+	for (i = 0; i < pdf_array_len(ctx, obj) && verdict != VERDICT_FORBIDDEN; i++)
+		if (!array_holds(ctx, old, pdf_array_get(ctx, obj, i)))
+			verdict = worse(verdict, judge_element(ctx, st, pdf_array_get(ctx, obj, i), 1));
+	for (i = 0; i < pdf_array_len(ctx, old) && verdict != VERDICT_FORBIDDEN; i++)
+		if (!array_holds(ctx, obj, pdf_array_get(ctx, old, i)))
+			verdict = fields ? VERDICT_FORBIDDEN : worse(verdict, judge_element(ctx, st, pdf_array_get(ctx, old, i), 0));
+	if (fields && verdict == VERDICT_ANNOTS)
+		return VERDICT_FORBIDDEN;
+	return verdict;
+}
+
+/* A container inside a changed dictionary (direct, or a reference that now
+ * names another object): its old and new content compared element by element.
+ * The same indirect object on both sides is judged on its own. */
+static int
+filter_member(fz_context *ctx, diff_state *st, pdf_obj *old, pdf_obj *obj, pdf_obj *key,
+	int (*filter)(fz_context *, diff_state *, pdf_obj *, pdf_obj *))
+{
+	pdf_obj *a = pdf_dict_get(ctx, old, key), *b = pdf_dict_get(ctx, obj, key);
+	int verdict = VERDICT_FORBIDDEN;
+
+	if (values_equal(ctx, a, b, 0))
+		return VERDICT_HARMLESS;
+	a = pdf_is_indirect(ctx, a) ? load_at(ctx, st->doc, st->signed_from, pdf_to_num(ctx, a)) : pdf_keep_obj(ctx, a);
 	fz_try(ctx)
 	{
-		doc->xref_base = section;
-		count = page_count_of(ctx, doc->xref_sections[section].trailer);
+		b = pdf_is_indirect(ctx, b) ? load_at(ctx, st->doc, 0, pdf_to_num(ctx, b)) : pdf_keep_obj(ctx, b);
+		fz_try(ctx)
+			verdict = filter(ctx, st, a, b);
+		fz_always(ctx)
+			pdf_drop_obj(ctx, b);
+		fz_catch(ctx)
+			fz_rethrow(ctx);
 	}
 	fz_always(ctx)
-		doc->xref_base = base;
+		pdf_drop_obj(ctx, a);
 	fz_catch(ctx)
 		fz_rethrow(ctx);
-	check_not_repaired(ctx, doc, repaired);
-	return count;
+	return verdict;
+}
+
+static int
+filter_fields_array(fz_context *ctx, diff_state *st, pdf_obj *old, pdf_obj *obj)
+{
+	return filter_container_array(ctx, st, old, obj, 1);
+}
+
+static int
+filter_annots_array(fz_context *ctx, diff_state *st, pdf_obj *old, pdf_obj *obj)
+{
+	return filter_container_array(ctx, st, old, obj, 0);
+}
+
+/* The interactive form: /Fields may gain signature fields; /SigFlags,
+ * /NeedAppearances and /DR are harmless. */
+static int
+filter_acroform(fz_context *ctx, diff_state *st, pdf_obj *old, pdf_obj *obj)
+{
+	static const char *const keys[] = { "Fields", "SigFlags", "NeedAppearances", "DR", NULL };
+	if (!differs_only_in(ctx, old, obj, keys))
+		return VERDICT_FORBIDDEN;
+	return filter_member(ctx, st, old, obj, PDF_NAME(Fields), filter_fields_array);
+}
+
+/* The catalog: only its pointers to /DSS and /AcroForm, /Extensions and
+ * the XMP /Metadata may change. */
+static int
+filter_catalog(fz_context *ctx, diff_state *st, pdf_obj *old, pdf_obj *obj)
+{
+	static const char *const keys[] = { "DSS", "AcroForm", "Extensions", "Metadata", NULL };
+	int verdict = VERDICT_HARMLESS;
+
+	if (!differs_only_in(ctx, old, obj, keys))
+		return VERDICT_FORBIDDEN;
+	if (!values_equal(ctx, pdf_dict_gets(ctx, old, "DSS"), pdf_dict_gets(ctx, obj, "DSS"), 0))
+		verdict = VERDICT_LTV;
+	return worse(verdict, filter_member(ctx, st, old, obj, PDF_NAME(AcroForm), filter_acroform));
+}
+
+/* A page: only its /Annots may change. */
+static int
+filter_page(fz_context *ctx, diff_state *st, pdf_obj *old, pdf_obj *obj)
+{
+	static const char *const keys[] = { "Annots", NULL };
+	if (!differs_only_in(ctx, old, obj, keys))
+		return VERDICT_FORBIDDEN;
+	return filter_member(ctx, st, old, obj, PDF_NAME(Annots), filter_annots_array);
+}
+
+/* The owner of an appearance stream that changed in place, as it is now. */
+static int
+filter_appearance(fz_context *ctx, diff_state *st, int owner)
+{
+	pdf_obj *old = NULL, *obj = NULL;
+	int verdict = VERDICT_FORBIDDEN;
+
+	fz_var(old);
+	fz_var(obj);
+	fz_var(verdict);
+	fz_try(ctx)
+	{
+		old = load_at(ctx, st->doc, st->signed_from, owner);
+		obj = load_at(ctx, st->doc, 0, owner);
+		if (old && obj && is_widget(ctx, obj))
+			verdict = form_filling_allowed(st->rec) && !field_locked(ctx, st, obj) ? VERDICT_FORM : VERDICT_FORBIDDEN;
+		else if (old && obj)
+			verdict = filter_annotation_change(st->rec) ? VERDICT_ANNOTS : VERDICT_FORBIDDEN;
+	}
+	fz_always(ctx)
+	{
+		pdf_drop_obj(ctx, old);
+		pdf_drop_obj(ctx, obj);
+	}
+	fz_catch(ctx)
+		fz_rethrow(ctx);
+	return verdict;
+}
+
+/* Verdict of an object that exists now and existed when signed, with a
+ * different value. */
+static int
+judge_changed(fz_context *ctx, diff_state *st, int num, pdf_obj *old, pdf_obj *obj)
+{
+	if (filter_dss(st, num, 1))
+		return VERDICT_LTV;
+	if (num == st->new_rev.root && num == st->old_rev.root)
+		return filter_catalog(ctx, st, old, obj);
+	if (num == st->new_rev.acroform && num == st->old_rev.acroform)
+		return filter_acroform(ctx, st, old, obj);
+	if (num == st->new_rev.fields && num == st->old_rev.fields)
+		return filter_fields_array(ctx, st, old, obj);
+	if (st->new_rev.page[num] == 3 && st->old_rev.page[num] == 3)
+		return filter_page(ctx, st, old, obj);
+	if (st->new_rev.annots[num] && st->old_rev.annots[num])
+		return filter_annots_array(ctx, st, old, obj);
+	if (is_annotation(ctx, &st->new_rev, obj, num) && is_annotation(ctx, &st->old_rev, old, num))
+		return filter_annotation(ctx, st, old, obj);
+	if (st->new_rev.field_of[num] && st->new_rev.field_of[num] == st->old_rev.field_of[num])
+		return filter_form_fill(ctx, st, old, obj);
+	if (st->new_rev.ap_owner[num] && st->new_rev.ap_owner[num] == st->old_rev.ap_owner[num])
+		return filter_appearance(ctx, st, st->new_rev.ap_owner[num]);
+	return VERDICT_FORBIDDEN;
+}
+
+/* Verdict of an object added after signing: a new signature field, an
+ * annotation, validation data; any other new object changes nothing until
+ * an object that existed refers to it, and that one is judged. */
+static int
+judge_added(fz_context *ctx, diff_state *st, int num, pdf_obj *obj)
+{
+	if (filter_dss(st, num, 0))
+		return VERDICT_LTV;
+	if (is_field_node(ctx, obj))
+	{
+		if (is_signature_field(ctx, obj))
+			return filter_new_signature_field(ctx, st, obj);
+		return VERDICT_FORBIDDEN;
+	}
+	if (is_annotation(ctx, &st->new_rev, obj, num))
+		return filter_annotation(ctx, st, NULL, obj);
+	return VERDICT_HARMLESS;
+}
+
+static const char *
+what_changed(const diff_state *st, int num, pdf_obj *old, pdf_obj *obj)
+{
+	if (!obj)
+		return "freed";
+	if (!old)
+		return "added";
+	if (num == st->old_rev.root)
+		return "catalog changed";
+	if (st->old_rev.page[num] == 3)
+		return "page changed";
+	if (st->old_rev.page[num])
+		return "page tree changed";
+	return "changed";
+}
+
+/* 1 for an annotation entry in the change list, as the list always showed
+ * them; other objects are listed only when their change is forbidden. */
+static int
+listed_annotation(fz_context *ctx, diff_state *st, int num, pdf_obj *obj)
+{
+	if (!pdf_is_dict(ctx, obj) || !is_annotation(ctx, &st->new_rev, obj, num))
+		return 0;
+	if (pdf_name_eq(ctx, pdf_dict_get(ctx, obj, PDF_NAME(Subtype)), PDF_NAME(Popup)))
+		return 0;
+	return !is_signature_field(ctx, obj);
 }
 
 static void
-pdf_signature_check_page_changes(fz_context *ctx, pdf_document *doc, pdf_signature_record *rec, int64_t end)
+record_verdict(fz_context *ctx, diff_state *st, int num, pdf_obj *old, pdf_obj *obj, int verdict)
 {
-	int section = first_signed_section(ctx, doc, end);
-	if (section == 0 || section == doc->num_xref_sections)
+	pdf_obj *shown = obj ? obj : old;
+	const pdf_xref_entry *e = find_entry(st->doc, 0, num);
+	pdf_signature_change *change;
+
+	if (verdict == VERDICT_FORBIDDEN)
+	{
+		st->rec->status = PDF_SIG_CHANGED;
+		st->rec->later_change = PDF_LATER_OTHER;
+	}
+	else if (verdict > st->rec->later_change && st->rec->later_change != PDF_LATER_OTHER)
+		st->rec->later_change = verdict;
+	if (!listed_annotation(ctx, st, num, shown) && verdict != VERDICT_FORBIDDEN)
 		return;
-	if (signed_page_count(ctx, doc, section) != page_count_of(ctx, pdf_trailer(ctx, doc)))
-		rec->status = PDF_SIG_CHANGED;
+	change = append_change(ctx, st->rec, num, pdf_is_dict(ctx, shown) ? shown : NULL, what_changed(st, num, old, obj));
+	change->violation = verdict == VERDICT_FORBIDDEN;
+	if (e && e->type == 'n')
+		change->change_kind = old ? 2 : 1;
+	if (pdf_is_dict(ctx, shown))
+		change->page = page_of_annotation(ctx, st->doc, shown);
+}
+
+static int
+judge_object(fz_context *ctx, diff_state *st, int num, pdf_obj *old, pdf_obj *obj)
+{
+	if (filter_bookkeeping(ctx, st, obj ? obj : old, num))
+		return VERDICT_HARMLESS;
+	if (!old)
+		return judge_added(ctx, st, num, obj);
+	if (!obj)
+		return is_annotation(ctx, &st->old_rev, old, num) ? filter_annotation(ctx, st, old, NULL) : VERDICT_FORBIDDEN;
+	return judge_changed(ctx, st, num, old, obj);
+}
+
+/* Compares object num of the signed revision with its current version. */
+static void
+examine_object(fz_context *ctx, diff_state *st, int num)
+{
+	pdf_obj *old = NULL, *obj = NULL;
+	int same;
+
+	fz_var(old);
+	fz_var(obj);
+	fz_try(ctx)
+	{
+		old = load_at(ctx, st->doc, st->signed_from, num);
+		obj = load_at(ctx, st->doc, 0, num);
+		same = old && obj && values_equal(ctx, old, obj, 0) && streams_equal(ctx, st, num);
+		if (!same && (old || obj))
+			record_verdict(ctx, st, num, old, obj, judge_object(ctx, st, num, old, obj));
+	}
+	fz_always(ctx)
+	{
+		pdf_drop_obj(ctx, old);
+		pdf_drop_obj(ctx, obj);
+	}
+	fz_catch(ctx)
+		fz_rethrow(ctx);
+}
+
+/* 1 when a section newer than the signed revision names object num. */
+static int
+written_later(pdf_document *doc, int signed_from, int num)
+{
+	int i;
+	for (i = 0; i < signed_from; i++)
+	{
+		const pdf_xref_entry *e = section_entry(doc, i, num);
+		if (e && e->type)
+			return 1;
+	}
+	return 0;
+}
+
+/* The trailer of a later revision may point to another catalog. */
+static void
+check_trailer(fz_context *ctx, diff_state *st)
+{
+	pdf_obj *root = pdf_dict_get(ctx, pdf_trailer(ctx, st->doc), PDF_NAME(Root));
+	pdf_signature_change *change;
+
+	if (num_in(ctx, root, st->len) == st->old_rev.root)
+		return;
+	st->rec->status = PDF_SIG_CHANGED;
+	st->rec->later_change = PDF_LATER_OTHER;
+	change = append_change(ctx, st->rec, num_in(ctx, root, st->len), NULL, "catalog replaced");
+	change->violation = 1;
+}
+
+static void
+pdf_signature_list_changes(fz_context *ctx, pdf_document *doc, pdf_signature_record *rec, pdf_obj *field, int64_t end)
+{
+	int repaired = doc->repair_attempted;
+	diff_state st = { 0 };
+	int num;
+
+	st.doc = doc;
+	st.rec = rec;
+	st.lock = pdf_dict_get(ctx, field, PDF_NAME(Lock));
+	st.signed_from = first_signed_section(ctx, doc, end);
+	st.len = pdf_xref_len(ctx, doc);
+	if (st.signed_from == 0 || st.signed_from == doc->num_xref_sections)
+		return;
+	fz_try(ctx)
+	{
+		map_revision(ctx, doc, st.signed_from, st.len, &st.old_rev);
+		map_revision(ctx, doc, 0, st.len, &st.new_rev);
+		check_not_repaired(ctx, doc, repaired);
+		check_trailer(ctx, &st);
+		for (num = 1; num < st.len; num++)
+		{
+			if (!written_later(doc, st.signed_from, num))
+				continue;
+			examine_object(ctx, &st, num);
+			check_not_repaired(ctx, doc, repaired);
+		}
+	}
+	fz_always(ctx)
+	{
+		drop_revision_map(ctx, &st.old_rev);
+		drop_revision_map(ctx, &st.new_rev);
+	}
+	fz_catch(ctx)
+		fz_rethrow(ctx);
 }
 
 void
 pdf_signature_check_modifications(fz_context *ctx, pdf_document *doc, pdf_obj *field, pdf_signature_record *rec)
 {
-	int strict = rec->certified ? rec->docmdp_p == 1 : rec->locked;
 	int64_t end = signed_end(ctx, field);
 
 	if (end == 0)
 		return;
-	pdf_signature_list_changes(ctx, doc, rec, end);
-	pdf_signature_check_page_changes(ctx, doc, rec, end);
-	if (strict && pdf_signature_changed_since_signing(doc, end) && !filter_strict_update(ctx, doc, rec))
-		rec->status = PDF_SIG_CHANGED;
+	if (doc->repair_attempted)
+	{
+		/* The revisions of a repaired file are gone: nothing can be judged. */
+		if (rec->status != PDF_SIG_CHANGED)
+			rec->status = PDF_SIG_UNKNOWN;
+		return;
+	}
+	pdf_signature_list_changes(ctx, doc, rec, field, end);
 }

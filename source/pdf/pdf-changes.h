@@ -7,9 +7,12 @@
 
 #include <mupdf/pdf.h>
 
-/* Lists the annotations changed after the field's signed range into
- * rec->changes and sets PDF_SIG_CHANGED when the record's permissions
- * (certified with docmdp_p, locked) forbid a change. Raises engine errors. */
+/* Compares every object that a revision after the field's signed range
+ * added, redefined or freed with the signed revision; sets PDF_SIG_CHANGED
+ * for a change the record's permissions (certification with docmdp_p, the
+ * field's /Lock) do not allow, lists annotations and forbidden changes in
+ * rec->changes and the widest kind of change in rec->later_change. A file
+ * the engine repaired gives PDF_SIG_UNKNOWN. Raises engine errors. */
 void pdf_signature_check_modifications(fz_context *ctx, pdf_document *doc, pdf_obj *field, pdf_signature_record *rec);
 
 #endif

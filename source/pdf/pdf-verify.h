@@ -66,9 +66,23 @@ enum
 typedef struct pdf_signature_change pdf_signature_change;
 typedef struct pdf_signature_record pdf_signature_record;
 
-/* An annotation changed after the signed range. */
+/* Kind of change written after a signature (pdf_signature_record.later_change),
+ * the widest seen. */
+enum
+{
+	PDF_LATER_NONE = 0,
+	PDF_LATER_LTV = 1, /* validation data (/DSS) or a document time stamp only */
+	PDF_LATER_FORM = 2, /* form filling, signature fields added or signed */
+	PDF_LATER_ANNOTS = 3, /* annotations added, changed or deleted */
+	PDF_LATER_OTHER = 4 /* anything else: the signature no longer vouches for the document */
+};
+
+/* An object changed after the signed range: every annotation, and every
+ * object whose change is not allowed. */
 struct pdf_signature_change
 {
+	int num; /* object number */
+	char what[32]; /* "changed", "added", "freed", "page changed", ... */
 	int violation;
 	int page;
 	int change_kind;
@@ -131,7 +145,8 @@ struct pdf_signature_record
 	/* 1 when /ByteRange covers the file from its start to the end of the
 	 * signature's revision except exactly the /Contents string. */
 	int coverage_ok;
-	pdf_signature_change *changes; /* annotations changed after the signed range */
+	pdf_signature_change *changes; /* objects changed after the signed range */
+	int later_change; /* PDF_LATER_* */
 	pdf_signature_record *nested; /* kinds 5 and 6; owned by this record */
 	pdf_signature_record *next;
 };

@@ -2,11 +2,15 @@
 // signature, a locked field, a certification with DocMDP P 1, 2 or 3) with
 // an update appended later, as make-fixtures.sh draws it:
 //
-//   signed revision: catalog, page, signature widget, text field widget
-//   update:          fill | annot (+popup, square) | widget | sig-kid | page | packed-annot | longname | broken | dss
+//   signed revision: catalog, page (content stream 7 drawing XObject 8;
+//                    XObject 9 present but unused), signature widget, text field widget
+//   update:          fill | annot (+popup, square) | widget | sig-kid | sig-field | doc-ts | page
+//                    | content | contents-swap | xobject | shadow | catalog | packed-annot
+//                    | longname | broken | repair | dss
 //
-// Annotations written after the signed range are listed; the status says
-// whether the signature's permissions allow them.
+// Every object a later revision writes is compared with the signed one;
+// annotations and forbidden changes are listed, and the status says whether
+// the signature's permissions allow what changed.
 
 #include "Verified.h"
 
@@ -20,13 +24,14 @@ using PdfTest::kCorpus;
 using PdfTest::kFixtures;
 using PdfTest::Verified;
 
-// "Subtype:change_kind:violation" of each change, in order.
+// "Subtype:change_kind:violation" of each change (the /Type when there is
+// no /Subtype), in order.
 std::string describe(const pdf_signature_change* c)
 {
     std::string out;
     for (; c; c = c->next)
-        out += (out.empty() ? "" : " ") + std::string(c->subtype) + ":" + std::to_string(c->change_kind) + ":"
-            + std::to_string(c->violation);
+        out += (out.empty() ? "" : " ") + std::string(c->subtype[0] ? c->subtype : c->type) + ":"
+            + std::to_string(c->change_kind) + ":" + std::to_string(c->violation);
     return out;
 }
 
@@ -35,39 +40,53 @@ struct ChangeCase {
     const char* file;
     int status;
     const char* changes;
+    int later;
 };
 
 TEST(PdfChanges, VerdictsByPermission)
 {
     const ChangeCase kTests[] = {
-        { "approval, no update", "changes-approval.pdf", PDF_SIG_OK, "" },
-        { "approval, form filled", "changes-approval-fill.pdf", PDF_SIG_OK, "Widget:2:0" },
-        { "approval, note with popup and untyped square added", "changes-approval-annot.pdf", PDF_SIG_OK, "Text:1:0 Square:1:0" },
-        { "approval, note in an object stream", "changes-approval-packed-annot.pdf", PDF_SIG_OK, "Text:0:0" },
-        { "approval, new field", "changes-approval-widget.pdf", PDF_SIG_CHANGED, "Widget:1:1" },
-        { "approval, second signature field below a parent", "changes-approval-sig-kid.pdf", PDF_SIG_OK, "" },
-        { "approval, page added", "changes-approval-page.pdf", PDF_SIG_CHANGED, "" },
-        { "approval, validation data", "changes-approval-dss.pdf", PDF_SIG_OK, "" },
-        { "approval, the note's entry points into the signed revision", "changes-approval-broken.pdf", PDF_SIG_UNKNOWN, "Text:1:0" },
-        { "locked, no update", "changes-locked.pdf", PDF_SIG_OK, "" },
-        { "locked, form filled", "changes-locked-fill.pdf", PDF_SIG_CHANGED, "Widget:2:0" },
-        { "locked, note added", "changes-locked-annot.pdf", PDF_SIG_CHANGED, "Text:1:1 Square:1:1" },
-        { "locked, validation data", "changes-locked-dss.pdf", PDF_SIG_OK, "" },
-        { "locked, validation data, then a note", "changes-locked-dss-annot.pdf", PDF_SIG_CHANGED, "Text:1:1 Square:1:1" },
-        { "P 1, no update", "changes-p1.pdf", PDF_SIG_OK, "" },
-        { "P 1, form filled", "changes-p1-fill.pdf", PDF_SIG_CHANGED, "Widget:2:0" },
-        { "P 1, validation data", "changes-p1-dss.pdf", PDF_SIG_CHANGED, "" },
-        { "P 2, no update", "changes-p2.pdf", PDF_SIG_OK, "" },
-        { "P 2, form filled", "changes-p2-fill.pdf", PDF_SIG_OK, "Widget:2:0" },
-        { "P 2, note added", "changes-p2-annot.pdf", PDF_SIG_CHANGED, "Text:1:1 Square:1:1" },
-        { "P 2, note in an object stream", "changes-p2-packed-annot.pdf", PDF_SIG_CHANGED, "Text:0:1" },
-        { "P 2, new field", "changes-p2-widget.pdf", PDF_SIG_CHANGED, "Widget:1:1" },
-        { "P 2, second signature field below a parent", "changes-p2-sig-kid.pdf", PDF_SIG_OK, "" },
-        { "P 2, page added", "changes-p2-page.pdf", PDF_SIG_CHANGED, "" },
-        { "P 2, validation data", "changes-p2-dss.pdf", PDF_SIG_OK, "" },
-        { "P 3, note added", "changes-p3-annot.pdf", PDF_SIG_OK, "Text:1:0 Square:1:0" },
-        { "P 3, new field", "changes-p3-widget.pdf", PDF_SIG_CHANGED, "Widget:1:1" },
-        { "P 3, subtype of 20 characters", "changes-p3-longname.pdf", PDF_SIG_OK, "ABCDEFGHIJKLMNO:1:0" },
+        { "approval, no update", "changes-approval.pdf", PDF_SIG_OK, "", PDF_LATER_NONE },
+        { "approval, form filled", "changes-approval-fill.pdf", PDF_SIG_OK, "Widget:2:0", PDF_LATER_FORM },
+        { "approval, note with popup and untyped square added", "changes-approval-annot.pdf", PDF_SIG_OK, "Text:1:0 Square:1:0", PDF_LATER_ANNOTS },
+        { "approval, note in an object stream", "changes-approval-packed-annot.pdf", PDF_SIG_OK, "Text:0:0", PDF_LATER_ANNOTS },
+        { "approval, new text field", "changes-approval-widget.pdf", PDF_SIG_CHANGED, "Catalog:2:1 Page:2:1 Widget:1:1", PDF_LATER_OTHER },
+        { "approval, second signature field below a parent", "changes-approval-sig-kid.pdf", PDF_SIG_OK, "", PDF_LATER_FORM },
+        { "approval, second signature field without parent", "changes-approval-sig-field.pdf", PDF_SIG_OK, "", PDF_LATER_FORM },
+        { "approval, document time stamp", "changes-approval-doc-ts.pdf", PDF_SIG_OK, "", PDF_LATER_LTV },
+        { "approval, page added", "changes-approval-page.pdf", PDF_SIG_CHANGED, "Pages:2:1", PDF_LATER_OTHER },
+        { "approval, content stream rewritten", "changes-approval-content.pdf", PDF_SIG_CHANGED, ":2:1", PDF_LATER_OTHER },
+        { "approval, page given another content stream", "changes-approval-contents-swap.pdf", PDF_SIG_CHANGED, "Page:2:1", PDF_LATER_OTHER },
+        { "approval, XObject rewritten", "changes-approval-xobject.pdf", PDF_SIG_CHANGED, "Form:2:1", PDF_LATER_OTHER },
+        { "approval, hidden XObject made visible", "changes-approval-shadow.pdf", PDF_SIG_CHANGED, "Page:2:1", PDF_LATER_OTHER },
+        { "approval, open action added to the catalog", "changes-approval-catalog.pdf", PDF_SIG_CHANGED, "Catalog:2:1", PDF_LATER_OTHER },
+        { "approval, validation data", "changes-approval-dss.pdf", PDF_SIG_OK, "", PDF_LATER_LTV },
+        { "approval, the note's entry points into the signed revision", "changes-approval-broken.pdf", PDF_SIG_UNKNOWN, "", PDF_LATER_NONE },
+        { "approval, file repaired on opening", "changes-approval-repair.pdf", PDF_SIG_UNKNOWN, "", PDF_LATER_NONE },
+        { "locked, no update", "changes-locked.pdf", PDF_SIG_OK, "", PDF_LATER_NONE },
+        { "locked, form filled", "changes-locked-fill.pdf", PDF_SIG_CHANGED, "Widget:2:1", PDF_LATER_OTHER },
+        { "locked, note added", "changes-locked-annot.pdf", PDF_SIG_CHANGED, "Page:2:1 Text:1:1 Popup:1:1 Square:1:1", PDF_LATER_OTHER },
+        { "locked, validation data", "changes-locked-dss.pdf", PDF_SIG_OK, "", PDF_LATER_LTV },
+        { "locked, validation data, then a note", "changes-locked-dss-annot.pdf", PDF_SIG_CHANGED, "Page:2:1 Text:1:1 Popup:1:1 Square:1:1", PDF_LATER_OTHER },
+        { "locked, validation data, then the field filled", "changes-locked-dss-fill.pdf", PDF_SIG_CHANGED, "Widget:2:1", PDF_LATER_OTHER },
+        { "P 1, no update", "changes-p1.pdf", PDF_SIG_OK, "", PDF_LATER_NONE },
+        { "P 1, form filled", "changes-p1-fill.pdf", PDF_SIG_CHANGED, "Widget:2:1", PDF_LATER_OTHER },
+        { "P 1, validation data", "changes-p1-dss.pdf", PDF_SIG_OK, "", PDF_LATER_LTV },
+        { "P 1, document time stamp", "changes-p1-doc-ts.pdf", PDF_SIG_OK, "", PDF_LATER_LTV },
+        { "P 1, second signature field", "changes-p1-sig-field.pdf", PDF_SIG_CHANGED, "Catalog:2:1 Page:2:1 Widget:1:1", PDF_LATER_OTHER },
+        { "P 2, no update", "changes-p2.pdf", PDF_SIG_OK, "", PDF_LATER_NONE },
+        { "P 2, form filled", "changes-p2-fill.pdf", PDF_SIG_OK, "Widget:2:0", PDF_LATER_FORM },
+        { "P 2, note added", "changes-p2-annot.pdf", PDF_SIG_CHANGED, "Page:2:1 Text:1:1 Popup:1:1 Square:1:1", PDF_LATER_OTHER },
+        { "P 2, note in an object stream", "changes-p2-packed-annot.pdf", PDF_SIG_CHANGED, "Page:2:1 Text:0:1", PDF_LATER_OTHER },
+        { "P 2, new text field", "changes-p2-widget.pdf", PDF_SIG_CHANGED, "Catalog:2:1 Page:2:1 Widget:1:1", PDF_LATER_OTHER },
+        { "P 2, second signature field below a parent", "changes-p2-sig-kid.pdf", PDF_SIG_OK, "", PDF_LATER_FORM },
+        { "P 2, page added", "changes-p2-page.pdf", PDF_SIG_CHANGED, "Pages:2:1", PDF_LATER_OTHER },
+        { "P 2, content stream rewritten", "changes-p2-content.pdf", PDF_SIG_CHANGED, ":2:1", PDF_LATER_OTHER },
+        { "P 2, validation data", "changes-p2-dss.pdf", PDF_SIG_OK, "", PDF_LATER_LTV },
+        { "P 3, note added", "changes-p3-annot.pdf", PDF_SIG_OK, "Text:1:0 Square:1:0", PDF_LATER_ANNOTS },
+        { "P 3, new text field", "changes-p3-widget.pdf", PDF_SIG_CHANGED, "Catalog:2:1 Page:2:1 Widget:1:1", PDF_LATER_OTHER },
+        { "P 3, hidden XObject made visible", "changes-p3-shadow.pdf", PDF_SIG_CHANGED, "Page:2:1", PDF_LATER_OTHER },
+        { "P 3, subtype of 20 characters", "changes-p3-longname.pdf", PDF_SIG_OK, "ABCDEFGHIJKLMNO:1:0", PDF_LATER_ANNOTS },
     };
     for (const ChangeCase& t : kTests) {
         SCOPED_TRACE(t.name);
@@ -77,6 +96,7 @@ TEST(PdfChanges, VerdictsByPermission)
         ASSERT_NE(r, nullptr);
         EXPECT_EQ(r->status, t.status);
         EXPECT_EQ(describe(r->changes), t.changes);
+        EXPECT_EQ(r->later_change, t.later);
     }
 }
 
@@ -99,20 +119,41 @@ TEST(PdfChanges, EntryFacts)
 
 TEST(PdfChanges, Corpus)
 {
-    const ChangeCase kTests[] = {
-        { "form filled after an approval signature", "form-update-override-appearance-stream.pdf", PDF_SIG_OK, "" },
-        { "second signature in a later revision", "minimal-signed-twice-both-created.pdf", PDF_SIG_OK, "" },
+    struct CorpusCase {
+        const char* name;
+        const char* file;
+        int status;
+        int later[2]; // of the first two records
     };
-    for (const ChangeCase& t : kTests) {
+    const CorpusCase kTests[] = {
+        { "form filled after an approval signature", "form-update-override-appearance-stream.pdf", PDF_SIG_OK, { PDF_LATER_FORM, PDF_LATER_NONE } },
+        { "second signature in a later revision", "minimal-signed-twice-both-created.pdf", PDF_SIG_OK, { PDF_LATER_FORM, PDF_LATER_NONE } },
+        { "validation data and a document time stamp", "pades-lta-dss-indirect-arrs-test.pdf", PDF_SIG_OK, { PDF_LATER_LTV, PDF_LATER_LTV } },
+    };
+    for (const CorpusCase& t : kTests) {
         SCOPED_TRACE(t.name);
         Verified v(kCorpus + t.file);
         ASSERT_EQ(v.rc, 0) << v.error;
-        for (const pdf_signature_record* r = v.info.head; r; r = r->next) {
+        int i = 0;
+        for (const pdf_signature_record* r = v.info.head; r; r = r->next, i++) {
             SCOPED_TRACE(r->field_name);
             EXPECT_EQ(r->status, t.status);
-            EXPECT_EQ(describe(r->changes), t.changes);
+            EXPECT_EQ(describe(r->changes), "");
+            EXPECT_EQ(r->later_change, t.later[i]);
         }
     }
+}
+
+// A change entry names the object and what happened to it.
+TEST(PdfChanges, ForbiddenChangeNamesTheObject)
+{
+    Verified v(kFixtures + "/changes-approval-content.pdf");
+    ASSERT_NE(v.info.head, nullptr);
+    const pdf_signature_change* c = v.info.head->changes;
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->num, 7);
+    EXPECT_STREQ(c->what, "changed");
+    EXPECT_EQ(c->violation, 1);
 }
 
 } // namespace

@@ -68,9 +68,13 @@ pdfsig -nssdir "sql:$pki/nss" -add-signature -nick signer -reason "pdfsig test" 
 for mode in approval locked p1 p2 p3; do
     "$fixture" skeleton "changes-$mode-skeleton.pdf" "changes-$mode"
     "$fixture" pkcs7 "changes-$mode-skeleton.pdf" "changes-$mode.pdf" "$pki" rsa
-    for update in fill annot widget sig-kid page packed-annot longname dss; do
+    for update in fill annot widget sig-kid sig-field doc-ts page content contents-swap xobject shadow catalog \
+        packed-annot longname dss; do
         "$fixture" update "changes-$mode.pdf" "changes-$mode-$update.pdf" "$update"
     done
 done
 "$fixture" update changes-locked-dss.pdf changes-locked-dss-annot.pdf annot
-"$fixture" update changes-approval.pdf changes-approval-broken.pdf broken
+for update in broken repair; do
+    "$fixture" update changes-approval.pdf "changes-approval-$update.pdf" "$update"
+done
+"$fixture" update changes-locked-dss.pdf changes-locked-dss-fill.pdf fill

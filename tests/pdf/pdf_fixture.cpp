@@ -13,7 +13,8 @@
 //   pdf_fixture tamper IN OUT                changes one signed byte
 //   pdf_fixture dss IN OUT                   appends DSS/VRI with a /TS stream
 //   pdf_fixture update IN OUT KIND           appends an update to a changes-* PDF: fill annot widget
-//                                            sig-kid page packed-annot longname broken dss
+//                                            sig-kid sig-field doc-ts page content contents-swap xobject
+//                                            shadow catalog packed-annot longname broken repair dss
 
 #include "OsslOwned.h"
 #include "gm_crypto.h"
@@ -135,6 +136,25 @@ const char kWidget[] = "/Type /Annot /Subtype /Widget /FT /Sig /F 4 /Rect [10 10
 
 const char kTextWidget[] = "<< /Type /Annot /Subtype /Widget /FT /Tx /F 4 /T (name) /P 3 0 R /Rect [10 100 110 120] >>";
 
+std::string stream(const std::string& data)
+{
+    return "<< /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
+}
+
+// The page of the changes-* layouts: content stream 7 draws form XObject 8;
+// form XObject 9 lies in the file unused (a shadow attack's hidden content).
+std::string changesPage(const std::string& annots, const std::string& contents = "7 0 R",
+    const std::string& xobject = "8 0 R")
+{
+    return "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents " + contents
+        + " /Resources << /XObject << /X1 " + xobject + " >> >> /Annots [" + annots + "] >>";
+}
+
+const char kXObject[] = "<< /Type /XObject /Subtype /Form /BBox [0 0 100 20] /Length 25 >>\nstream\n"
+                        "BT 0 5 Td (Pay 10) Tj ET\n\nendstream";
+const char kHiddenXObject[] = "<< /Type /XObject /Subtype /Form /BBox [0 0 100 20] /Length 26 >>\nstream\n"
+                              "BT 0 5 Td (Pay 999) Tj ET\n\nendstream";
+
 // changes-MODE: a signature field and a text field; MODE approval, locked
 // (/Lock on the signature field) or pN (certification with DocMDP P N).
 std::vector<std::string> changesLayout(const std::string& mode)
@@ -146,10 +166,10 @@ std::vector<std::string> changesLayout(const std::string& mode)
                 + mode.substr(1) + " /V /1.2 >> >>]");
     return { std::string("<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R 6 0 R] /SigFlags 3 >>")
                 + (certified ? " /Perms << /DocMDP 5 0 R >>" : "") + " >>",
-        kPages, page("4 0 R 6 0 R"),
+        kPages, changesPage("4 0 R 6 0 R"),
         std::string("<< ") + kWidget + " /T (Signature1) /P 3 0 R /V 5 0 R"
             + (mode == "locked" ? " /Lock << /Type /SigFieldLock /Action /All >>" : "") + " >>",
-        sig, kTextWidget };
+        sig, kTextWidget, stream("q 1 0 0 1 20 20 cm /X1 Do Q"), kXObject, kHiddenXObject };
 }
 
 std::vector<std::string> layout(const std::string& name)
@@ -543,35 +563,60 @@ std::string appendDss(const std::string& pdf)
         { 20, "<< /Length 12 >>\nstream\nvri-ts-bytes\nendstream" } });
 }
 
-// Updates of a changes-* PDF as other writers make them after signing.
+// Updates of a changes-* PDF as other writers make them after signing; new
+// objects from 10 on.
 std::string appendChange(const std::string& pdf, const std::string& kind)
 {
-    const std::string annots = page("4 0 R 6 0 R 7 0 R");
+    const std::string annots = changesPage("4 0 R 6 0 R 10 0 R");
     const char text[] = "<< /Type /Annot /Subtype /Text /P 3 0 R /Rect [20 140 40 160] /Contents (note) >>";
+    const std::string withField = withText(newestObject(pdf, 1), "6 0 R]", "6 0 R 10 0 R]");
     if (kind == "fill") // a value for the text field, whose widget existed when signed
         return appendUpdate(pdf, { { 6, withText(kTextWidget, "/T (name)", "/T (name) /V (Alice)") } });
     if (kind == "annot") // a note with its popup, and a square without the optional /Type
-        return appendUpdate(pdf, { { 3, page("4 0 R 6 0 R 7 0 R 8 0 R 9 0 R") }, { 7, text },
-            { 8, "<< /Type /Annot /Subtype /Popup /Parent 7 0 R /P 3 0 R /Rect [40 140 140 200] >>" },
-            { 9, "<< /Subtype /Square /Rect [150 150 190 190] >>" } });
+        return appendUpdate(pdf, { { 3, changesPage("4 0 R 6 0 R 10 0 R 11 0 R 12 0 R") }, { 10, text },
+            { 11, "<< /Type /Annot /Subtype /Popup /Parent 10 0 R /P 3 0 R /Rect [40 140 140 200] >>" },
+            { 12, "<< /Subtype /Square /Rect [150 150 190 190] >>" } });
     if (kind == "widget") // a new text field
-        return appendUpdate(pdf, { { 1, withText(newestObject(pdf, 1), "6 0 R]", "6 0 R 7 0 R]") }, { 3, annots },
-            { 7, withText(kTextWidget, "/T (name)", "/T (late)") } });
+        return appendUpdate(pdf, { { 1, withField }, { 3, annots },
+            { 10, withText(kTextWidget, "/T (name)", "/T (late)") } });
     if (kind == "sig-kid") // a second signature field whose widget inherits /FT from its parent
-        return appendUpdate(pdf, { { 1, withText(newestObject(pdf, 1), "6 0 R]", "6 0 R 7 0 R]") },
-            { 3, page("4 0 R 6 0 R 8 0 R") }, { 7, "<< /FT /Sig /T (second) /Kids [8 0 R] >>" },
-            { 8, "<< /Type /Annot /Subtype /Widget /Parent 7 0 R /P 3 0 R /F 4 /Rect [10 130 110 180] >>" } });
+        return appendUpdate(pdf, { { 1, withField }, { 3, changesPage("4 0 R 6 0 R 11 0 R") },
+            { 10, "<< /FT /Sig /T (second) /Kids [11 0 R] >>" },
+            { 11, "<< /Type /Annot /Subtype /Widget /Parent 10 0 R /P 3 0 R /F 4 /Rect [10 130 110 180] >>" } });
+    if (kind == "sig-field") // a second signature field, field and widget in one
+        return appendUpdate(pdf, { { 1, withField }, { 3, annots },
+            { 10, std::string("<< ") + kWidget + " /T (second) /P 3 0 R >>" } });
+    if (kind == "doc-ts") // a document time stamp in a new field
+        return appendUpdate(pdf, { { 1, withField }, { 3, annots },
+            { 10, std::string("<< ") + kWidget + " /T (stamp) /P 3 0 R /V 11 0 R >>" },
+            { 11, "<< /Type /DocTimeStamp /Filter /Adobe.PPKLite /SubFilter /ETSI.RFC3161 /Contents <3000> >>" } });
     if (kind == "page")
-        return appendUpdate(pdf, { { 2, "<< /Type /Pages /Kids [3 0 R 7 0 R] /Count 2 >>" },
-            { 7, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>" } });
+        return appendUpdate(pdf, { { 2, "<< /Type /Pages /Kids [3 0 R 10 0 R] /Count 2 >>" },
+            { 10, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>" } });
+    if (kind == "content") // the signed content stream rewritten
+        return appendUpdate(pdf, { { 7, stream("q 1 0 0 1 20 60 cm /X1 Do Q") } });
+    if (kind == "contents-swap") // the page given another content stream
+        return appendUpdate(pdf, { { 3, changesPage("4 0 R 6 0 R", "10 0 R") }, { 10, stream("") } });
+    if (kind == "xobject") // the drawn form XObject rewritten
+        return appendUpdate(pdf, { { 8, kHiddenXObject } });
+    if (kind == "shadow") // hide and replace: the hidden XObject, signed, made the drawn one
+        return appendUpdate(pdf, { { 3, changesPage("4 0 R 6 0 R", "7 0 R", "9 0 R") } });
+    if (kind == "catalog") // an action to run on opening
+        return appendUpdate(pdf, { { 1, withText(newestObject(pdf, 1), "/Type /Catalog", "/Type /Catalog /OpenAction 10 0 R") },
+            { 10, "<< /S /JavaScript /JS (app.alert(1)) >>" } });
     if (kind == "packed-annot") // the note inside an object stream
-        return appendPackedUpdate(pdf, { { 3, annots } }, { { 7, text } });
+        return appendPackedUpdate(pdf, { { 3, annots } }, { { 10, text } });
     if (kind == "longname") // a /Subtype of 20 characters
-        return appendUpdate(pdf, { { 3, annots }, { 7, withText(text, "/Text", "/ABCDEFGHIJKLMNOPQRST") } });
+        return appendUpdate(pdf, { { 3, annots }, { 10, withText(text, "/Text", "/ABCDEFGHIJKLMNOPQRST") } });
     if (kind == "broken") { // the note's cross-reference entry points into the first revision
         std::string out = appendChange(pdf, "annot");
-        out.replace(out.find("\n", out.rfind("\n7 1\n") + 1) + 1, 10, "0000000050");
+        out.replace(out.find("\n", out.rfind("\n10 1\n") + 1) + 1, 10, "0000000050");
         return out;
+    }
+    if (kind == "repair") { // the newest startxref points nowhere: the engine rebuilds the file
+        std::string out = appendChange(pdf, "fill");
+        const size_t at = out.rfind("startxref\n") + 10;
+        return out.replace(at, out.find('\n', at) - at, "17");
     }
     if (kind == "dss")
         return appendDss(pdf);
