@@ -107,9 +107,35 @@ keep_cert(X509 *cert)
 	return cert && X509_up_ref(cert) ? cert : NULL;
 }
 
+/* Revocation data issued this long before the check time still counts as
+ * issued at it (clocks of responders and signers differ a little). */
+#define REVOKE_FRESHNESS_TOLERANCE 300
+
+/* 1 when data issued at this_update (valid until next_update, when given)
+ * can confirm "not revoked" at when: it was issued at or after when less the
+ * tolerance (data gathered after signing confirms a check at the signing
+ * time), or when lies within [this_update, next_update]. Older data says
+ * nothing about a revocation after it was issued. */
+static int
+confirms_at(const ASN1_TIME *this_update, const ASN1_TIME *next_update, time64 when)
+{
+	int error = ASN1_TIME_OK;
+	time64 issued;
+
+	if (!this_update)
+		return 0;
+	issued = asn1_time_to_time64(this_update, &error);
+	if (error != ASN1_TIME_OK)
+		return 0;
+	if (issued >= when - REVOKE_FRESHNESS_TOLERANCE)
+		return 1;
+	return next_update && when <= time_or(next_update, when - 1);
+}
+
 /* Verdict of one OCSP single response at the time. */
 static int
-judge_single(int status, ASN1_GENERALIZEDTIME *revoked_at, ASN1_GENERALIZEDTIME *next_update, time64 when)
+judge_single(int status, ASN1_GENERALIZEDTIME *revoked_at, ASN1_GENERALIZEDTIME *this_update,
+	ASN1_GENERALIZEDTIME *next_update, time64 when)
 {
 	if (status == V_OCSP_CERTSTATUS_REVOKED)
 		return time_or(revoked_at, when) <= when ? REVOCATION_REVOKED : REVOCATION_GOOD;
@@ -117,7 +143,7 @@ judge_single(int status, ASN1_GENERALIZEDTIME *revoked_at, ASN1_GENERALIZEDTIME 
 		return REVOCATION_UNDETERMINED;
 	if (next_update && time_or(next_update, when) < when)
 		return REVOCATION_OCSP_STALE;
-	return REVOCATION_GOOD;
+	return confirms_at(this_update, next_update, when) ? REVOCATION_GOOD : REVOCATION_UNDETERMINED;
 }
 
 /* The digest the responder used for its first single response (SHA-1 when unknown). */
@@ -161,7 +187,7 @@ judge_basic(OCSP_BASICRESP *basic, STACK_OF(X509) *chain, time64 when, X509 **ch
 		OCSP_CERTID_free(id);
 		if (!found)
 			continue;
-		verdict = judge_single(status, revoked_at, next_update, when);
+		verdict = judge_single(status, revoked_at, this_update, next_update, when);
 		if (verdict == REVOCATION_GOOD && checked)
 			*checked = keep_cert(subject);
 		return verdict;
@@ -249,6 +275,8 @@ judge_crl(X509_CRL *crl, X509 *subject, time64 when)
 	if (X509_CRL_get0_by_cert(crl, &entry, subject) == 1 && !entry_removed(entry)
 		&& time_or(X509_REVOKED_get0_revocationDate(entry), when) <= when)
 		return REVOCATION_REVOKED;
+	if (!confirms_at(X509_CRL_get0_lastUpdate(crl), X509_CRL_get0_nextUpdate(crl), when))
+		return REVOCATION_UNDETERMINED;
 	return REVOCATION_GOOD;
 }
 

@@ -15,8 +15,16 @@ lacks_digital_signature(X509 *cert)
 	return (X509_get_extension_flags(cert) & EXFLAG_KUSAGE) && !(X509_get_key_usage(cert) & KU_DIGITAL_SIGNATURE);
 }
 
+/* 1 when the certificate is not marked for time stamping (RFC 3161 asks
+ * for the extended key usage timeStamping). */
+static int
+lacks_time_stamping(X509 *cert)
+{
+	return !(X509_get_extension_flags(cert) & EXFLAG_XKUSAGE) || !(X509_get_extended_key_usage(cert) & XKU_TIMESTAMP);
+}
+
 void
-cert_pem_verify_at_time(int skip_key_usage, const char *pem, int len, time64 at, int *result)
+cert_pem_verify_at_time(int usage, const char *pem, int len, time64 at, int *result)
 {
 	STACK_OF(X509) *chain = pem && len > 0 ? cert_load_stack(pem, (size_t)len) : NULL;
 	X509 *cert = sk_X509_value(chain, 0);
@@ -24,39 +32,70 @@ cert_pem_verify_at_time(int skip_key_usage, const char *pem, int len, time64 at,
 	*result = X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT;
 	if (cert)
 		*result = cert_verify_at_time(cert, chain, &at);
-	if (*result == X509_V_OK && !skip_key_usage && lacks_digital_signature(cert))
+	if (*result == X509_V_OK && usage == CERT_USAGE_SIGNING && lacks_digital_signature(cert))
 		*result = X509_V_ERR_KEYUSAGE_NO_DIGITAL_SIGNATURE;
+	if (*result == X509_V_OK && usage == CERT_USAGE_TIME_STAMPING && lacks_time_stamping(cert))
+		*result = X509_V_ERR_INVALID_PURPOSE;
 	sk_X509_pop_free(chain, X509_free);
 	ERR_clear_error();
 }
 
 /* The key-usage test applies to the PKCS#7 signers of kinds 1, 5 and 6. */
 static int
-skips_key_usage(int kind)
+signer_usage(int kind)
 {
-	return kind != PDF_SIG_KIND_PKCS7 && kind != PDF_SIG_KIND_PKCS7_WITH_SEAL && kind != PDF_SIG_KIND_PKCS7_WITH_PKCS7;
+	if (kind != PDF_SIG_KIND_PKCS7 && kind != PDF_SIG_KIND_PKCS7_WITH_SEAL && kind != PDF_SIG_KIND_PKCS7_WITH_PKCS7)
+		return CERT_USAGE_ANY;
+	return CERT_USAGE_SIGNING;
 }
 
-/* The signer's /M and a seal's own signing time are claims; only a verified
- * time stamp dates the signature, otherwise the chains must hold now. */
-static time64
-record_check_time(const pdf_signature_record *rec)
+/* A document time stamp: the record's own PKCS#7 is the token, so its
+ * signer is the time-stamp authority. */
+static int
+is_document_timestamp(const pdf_signature_record *rec)
 {
-	return rec->ts_time > 0 ? rec->ts_time : 0;
+	return rec->ts_time > 0 && !rec->ts_token;
+}
+
+/* A verified token dates the signature only when its authority chains to
+ * the trust store at the token's time and is marked for time stamping;
+ * otherwise the time stamp is not trusted and the check time is now. */
+static void
+check_timestamp_authority(pdf_signature_record *rec, int document_timestamp)
+{
+	const char *pem = document_timestamp ? rec->signer_chain_pem : rec->tsa_chain_pem;
+	int len = document_timestamp ? rec->signer_chain_pem_len : rec->tsa_chain_pem_len;
+	int result;
+
+	if (rec->ts_time <= 0)
+		return;
+	cert_pem_verify_at_time(CERT_USAGE_TIME_STAMPING, pem, len, rec->ts_time, &result);
+	if (result == X509_V_OK)
+		return;
+	if (!document_timestamp && rec->status == PDF_SIG_OK)
+		rec->status = PDF_SIG_TIMESTAMP_INVALID;
+	rec->ts_time = 0;
 }
 
 void
 pdf_signature_check_certs(pdf_signature_record *rec)
 {
-	int skip = skips_key_usage(rec->kind);
-	time64 at = record_check_time(rec);
+	int document_timestamp = is_document_timestamp(rec);
+	int usage = document_timestamp ? CERT_USAGE_TIME_STAMPING : signer_usage(rec->kind);
+	time64 at;
 
-	cert_pem_verify_at_time(skip, rec->signer_chain_pem, rec->signer_chain_pem_len, at, &rec->signer_chain_result);
-	cert_pem_verify_at_time(skip, rec->tsa_chain_pem, rec->tsa_chain_pem_len, at, &rec->tsa_chain_result);
+	check_timestamp_authority(rec, document_timestamp);
+	/* The signer's /M and a seal's own signing time are claims; only a
+	 * trusted time stamp dates the signature, otherwise the chains must
+	 * hold now. */
+	at = rec->ts_time > 0 ? rec->ts_time : 0;
+	cert_pem_verify_at_time(usage, rec->signer_chain_pem, rec->signer_chain_pem_len, at, &rec->signer_chain_result);
+	cert_pem_verify_at_time(CERT_USAGE_TIME_STAMPING, rec->tsa_chain_pem, rec->tsa_chain_pem_len, at,
+		&rec->tsa_chain_result);
 	if (rec->kind != PDF_SIG_KIND_GM_SEAL && rec->kind != PDF_SIG_KIND_GM_0031)
 		return;
-	cert_pem_verify_at_time(skip, rec->gm_signer_chain_pem, rec->gm_signer_chain_pem_len, at,
+	cert_pem_verify_at_time(usage, rec->gm_signer_chain_pem, rec->gm_signer_chain_pem_len, at,
 		&rec->gm_signer_chain_result);
-	cert_pem_verify_at_time(skip, rec->gm_maker_chain_pem, rec->gm_maker_chain_pem_len, at,
+	cert_pem_verify_at_time(usage, rec->gm_maker_chain_pem, rec->gm_maker_chain_pem_len, at,
 		&rec->gm_maker_chain_result);
 }

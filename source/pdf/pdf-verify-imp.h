@@ -67,13 +67,23 @@ pdf_obj *lookup_vri_entry(fz_context *ctx, pdf_document *doc, const pdf_signatur
  * (free()); 1 when it has a positive length. */
 int gm_seal_data_item(const unsigned char *data, int len, unsigned int item, int kind, unsigned char **out, int *out_len);
 
+/* What the first certificate of a chain must be marked for. */
+enum
+{
+	CERT_USAGE_SIGNING = 0, /* a key usage, when present, with digitalSignature */
+	CERT_USAGE_ANY = 1,
+	CERT_USAGE_TIME_STAMPING = 2 /* the extended key usage timeStamping */
+};
+
 /* Verifies the first certificate of a PEM chain with the chain at the time
  * (now when 0) into *result: 0, an X509_V_ERR_* number, 2 without a
- * certificate, 39 when the key-usage test applies and fails. */
-void cert_pem_verify_at_time(int skip_key_usage, const char *pem, int len, time64 at, int *result);
+ * certificate, 39 without digitalSignature, 26 without timeStamping. */
+void cert_pem_verify_at_time(int usage, const char *pem, int len, time64 at, int *result);
 
-/* Certificate pass: each chain of the record verified at the time of its
- * verified time stamp, else now. */
+/* Certificate pass: a verified time stamp is kept only when its authority
+ * chains to the trust store at its time with timeStamping (else ts_time
+ * becomes 0 and a signature time stamp gives status 9); each chain of the
+ * record is then verified at the time of the trusted time stamp, else now. */
 void pdf_signature_check_certs(pdf_signature_record *rec);
 
 /* Checks signer and chain against the DER of a signed revocation-information

@@ -117,6 +117,40 @@ TEST_F(Revocation, CrlOfAnIssuerImpostorDecidesNothing)
     EXPECT_EQ(crl_check(chain.get(), der, len, &kNow, nullptr), 1);
 }
 
+// A CRL without nextUpdate issued in 2024 by the real issuer: it confirms
+// checks up to its issue (less five minutes' tolerance), decides nothing after.
+TEST_F(Revocation, CrlFreshness)
+{
+    const time64 kIssued = PkiFiles::utc("20240101000000");
+    struct {
+        const char* name;
+        time64 at;
+        int want;
+    } const kTests[] = {
+        {"check time before the issue", kMid2020, 0},
+        {"check time five minutes after the issue", kIssued + 300, 0},
+        {"check time just over five minutes after", kIssued + 301, 1},
+        {"check time years later", kIn2044, 1},
+    };
+    Owned<X509> inter = PkiFiles::cert("rsa-inter");
+    Owned<EVP_PKEY> key = PkiFiles::key("rsa-inter");
+    Owned<X509_CRL> crl(X509_CRL_new());
+    std::unique_ptr<ASN1_TIME, decltype(&ASN1_TIME_free)> issued(ASN1_TIME_set(nullptr, static_cast<time_t>(kIssued)),
+        ASN1_TIME_free);
+    X509_CRL_set_version(crl.get(), 1);
+    X509_CRL_set_issuer_name(crl.get(), X509_get_subject_name(inter.get()));
+    X509_CRL_set1_lastUpdate(crl.get(), issued.get());
+    X509_CRL_sign(crl.get(), key.get(), EVP_sha256());
+    unsigned char* der = nullptr;
+    const int len = i2d_X509_CRL(crl.get(), &der);
+    GmCrypto::OwnedBytes owner(der);
+    Owned<STACK_OF(X509)> chain = PkiFiles::certs({"rsa-leaf", "rsa-inter", "rsa-root"});
+    for (const auto& t : kTests) {
+        SCOPED_TRACE(t.name);
+        EXPECT_EQ(crl_check(chain.get(), der, len, &t.at, nullptr), t.want);
+    }
+}
+
 TEST_F(Revocation, OcspVerdicts)
 {
     struct {
@@ -131,6 +165,11 @@ TEST_F(Revocation, OcspVerdicts)
         {"revoked", {"rsa-expired", "rsa-inter", "rsa-root"}, PkiFiles::read("rsa-ocsp-revoked.der"), kNow, 23},
         {"revoked after the check time", {"rsa-expired", "rsa-inter", "rsa-root"}, PkiFiles::read("rsa-ocsp-revoked.der"), kMid2020, 0},
         {"after nextUpdate", {"rsa-leaf", "rsa-inter", "rsa-root"}, PkiFiles::read("rsa-ocsp-resp.der"), kIn2099, 74},
+        {"within its window, long after it was made", {"rsa-leaf", "rsa-inter", "rsa-root"}, PkiFiles::read("rsa-ocsp-resp.der"), kIn2044, 0},
+        // Without nextUpdate a response speaks of the time it was made: it
+        // confirms a check at an earlier time, never a later one.
+        {"no nextUpdate, made after the check time", {"rsa-leaf", "rsa-inter", "rsa-root"}, PkiFiles::read("rsa-ocsp-open.der"), kMid2020, 0},
+        {"no nextUpdate, older than the check time", {"rsa-leaf", "rsa-inter", "rsa-root"}, PkiFiles::read("rsa-ocsp-open.der"), kIn2044, 1},
         {"about another certificate", {"rsa-tsa", "rsa-inter", "rsa-root"}, PkiFiles::read("rsa-ocsp-resp.der"), kNow, 1},
         {"revoked, signature does not verify", {"rsa-expired", "rsa-inter", "rsa-root"}, tampered(PkiFiles::read("rsa-ocsp-revoked.der")), kNow, 1},
         {"not a response", {"rsa-leaf", "rsa-inter"}, PkiFiles::read("rsa-inter.crl"), kNow, 1},

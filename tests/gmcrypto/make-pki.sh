@@ -134,6 +134,10 @@ for alg in rsa sm2; do
     -reqin $alg-ocsp-req.der -respout $alg-ocsp-resp.der -ndays 7300 "${ropt[@]}" >/dev/null 2>&1
 done
 
+# A "good" response without nextUpdate: it speaks only of the time it was made.
+openssl ocsp -index db/rsa-inter/index.txt -rsigner rsa-ocsp.pem -rkey rsa-ocsp.key -CA rsa-inter.pem \
+  -reqin rsa-ocsp-req.der -respout rsa-ocsp-open.der >/dev/null 2>&1
+
 # A response saying the revoked leaf is revoked.
 openssl ocsp -issuer rsa-inter.pem -cert rsa-expired.pem -no_nonce -reqout rsa-ocsp-revoked-req.der 2>/dev/null
 openssl ocsp -index db/rsa-inter/index.txt -rsigner rsa-ocsp.pem -rkey rsa-ocsp.key -CA rsa-inter.pem \

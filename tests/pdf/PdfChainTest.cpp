@@ -221,6 +221,39 @@ TEST_F(Chains, KeyUsageAndCheckTime)
     EXPECT_EQ(none, X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT);
 }
 
+// A time stamp dates the signature only when its authority chains to a
+// trusted root: a self-made authority cannot backdate the check of a signer
+// whose certificate expired in 2022 (rsa-old-signer).
+TEST_F(Chains, TimeStampTrust)
+{
+    struct {
+        const char* name;
+        bool trusted;
+        const char* file;
+        int status;
+        int64_t tsTime;
+        int signer;
+    } const kTests[] = {
+        {"trusted authority", true, "rsa-ts.pdf", PDF_SIG_OK, kGenTime, 0},
+        {"authority under an untrusted root", false, "rsa-ts.pdf", PDF_SIG_TIMESTAMP_INVALID, 0, X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY},
+        {"self-made authority", true, "rsa-ts-rogue.pdf", PDF_SIG_TIMESTAMP_INVALID, 0, 0},
+        {"expired signer, trusted time stamp", true, "rsa-old-ts.pdf", PDF_SIG_OK, kGenTime, 0},
+        {"expired signer, self-made time stamp", true, "rsa-old-ts-rogue.pdf", PDF_SIG_TIMESTAMP_INVALID, 0, X509_V_ERR_CERT_HAS_EXPIRED},
+    };
+    for (const auto& t : kTests) {
+        SCOPED_TRACE(t.name);
+        if (t.trusted)
+            trustTestRoots();
+        else
+            trustNothing();
+        Verified v(kFixtures + "/" + t.file);
+        ASSERT_NE(v.info.head, nullptr);
+        EXPECT_EQ(v.info.head->status, t.status);
+        EXPECT_EQ(v.info.head->ts_time, t.tsTime);
+        EXPECT_EQ(v.info.head->signer_chain_result, t.signer);
+    }
+}
+
 // rsa.pdf with a DSS/VRI entry holding one CRL of the Quiltar root.
 class VriRevocation : public Chains
 {

@@ -122,13 +122,13 @@ TEST(PdfChanges, Corpus)
     struct CorpusCase {
         const char* name;
         const char* file;
-        int status;
-        int later[2]; // of the first two records
+        int status[2]; // of the first two records; the time stamps' authorities are not trusted
+        int later[2];
     };
     const CorpusCase kTests[] = {
-        { "form filled after an approval signature", "form-update-override-appearance-stream.pdf", PDF_SIG_OK, { PDF_LATER_FORM, PDF_LATER_NONE } },
-        { "second signature in a later revision", "minimal-signed-twice-both-created.pdf", PDF_SIG_OK, { PDF_LATER_FORM, PDF_LATER_NONE } },
-        { "validation data and a document time stamp", "pades-lta-dss-indirect-arrs-test.pdf", PDF_SIG_OK, { PDF_LATER_LTV, PDF_LATER_LTV } },
+        { "form filled after an approval signature", "form-update-override-appearance-stream.pdf", { PDF_SIG_OK, PDF_SIG_OK }, { PDF_LATER_FORM, PDF_LATER_NONE } },
+        { "second signature in a later revision", "minimal-signed-twice-both-created.pdf", { PDF_SIG_TIMESTAMP_INVALID, PDF_SIG_TIMESTAMP_INVALID }, { PDF_LATER_FORM, PDF_LATER_NONE } },
+        { "validation data and a document time stamp", "pades-lta-dss-indirect-arrs-test.pdf", { PDF_SIG_TIMESTAMP_INVALID, PDF_SIG_OK }, { PDF_LATER_LTV, PDF_LATER_LTV } },
     };
     for (const CorpusCase& t : kTests) {
         SCOPED_TRACE(t.name);
@@ -137,7 +137,7 @@ TEST(PdfChanges, Corpus)
         int i = 0;
         for (const pdf_signature_record* r = v.info.head; r; r = r->next, i++) {
             SCOPED_TRACE(r->field_name);
-            EXPECT_EQ(r->status, t.status);
+            EXPECT_EQ(r->status, t.status[i]);
             EXPECT_EQ(describe(r->changes), "");
             EXPECT_EQ(r->later_change, t.later[i]);
         }

@@ -38,7 +38,8 @@ const RecordCase kRecords[] = {
     { "second signer without certificate", "rsa-two-nocert.pdf", nullptr, PDF_SIG_UNKNOWN, PDF_SIG_KIND_PKCS7, -1, 1 },
     { "SM2 in gm-pkcs7-signedData", "sm2.pdf", nullptr, PDF_SIG_OK, PDF_SIG_KIND_PKCS7_SM3, -1, 1 },
     { "forged SM2 value", "sm2-forged.pdf", nullptr, PDF_SIG_CHANGED, PDF_SIG_KIND_PKCS7_SM3, -1, 1 },
-    { "RFC 3161 token", "rsa-ts.pdf", nullptr, PDF_SIG_OK, PDF_SIG_KIND_PKCS7, -1, 1 },
+    // No authority is trusted here: a sound token still dates nothing.
+    { "RFC 3161 token of an untrusted authority", "rsa-ts.pdf", nullptr, PDF_SIG_TIMESTAMP_INVALID, PDF_SIG_KIND_PKCS7, -1, 1 },
     { "token over other bytes", "rsa-ts-forged.pdf", nullptr, PDF_SIG_TIMESTAMP_INVALID, PDF_SIG_KIND_PKCS7, -1, 1 },
     { "field below /Kids, widget without /P", "kids.pdf", "child", PDF_SIG_OK, PDF_SIG_KIND_PKCS7, -1, 1 },
     { "update appended after the signature", "rsa-dss.pdf", nullptr, PDF_SIG_OK, PDF_SIG_KIND_PKCS7, -1, 1 },
@@ -124,7 +125,8 @@ TEST(PdfVerify, TextsAreUtf8)
     EXPECT_STREQ(v.info.head->field_name, "Signature1");
 }
 
-// The check time is the genTime of a verified token only; /M stays the signer's claim.
+// The check time is the genTime of a verified token of a trusted authority
+// only (none is trusted here; see the chain tests); /M stays the signer's claim.
 TEST(PdfVerify, TimeStampTimes)
 {
     struct {
@@ -132,7 +134,7 @@ TEST(PdfVerify, TimeStampTimes)
         const char* file;
         int64_t tsTime;
     } const kTests[] = {
-        { "verified token", "rsa-ts.pdf", kGenTime },
+        { "verified token of an untrusted authority", "rsa-ts.pdf", 0 },
         { "token over other bytes", "rsa-ts-forged.pdf", 0 },
         { "no token", "rsa.pdf", 0 },
     };
@@ -213,16 +215,17 @@ TEST(PdfVerify, CorpusCoverage)
 {
     // base.pdf holds a /Contents of zeros only: nothing to verify, though its range is sound.
     // The ranges of the others leave bytes out; a signature sound over them is still reported uncovered.
+    // The corpus time stamps come from authorities the program does not trust.
     const CorpusCase kTests[] = {
         { "sound range, empty signature", "coverage-anomalies/base.pdf", 1, PDF_SIG_UNKNOWN, 1 },
         { "one range", "coverage-anomalies/one-byterange.pdf", 1, PDF_SIG_OK, 0 },
         { "gap larger than /Contents", "coverage-anomalies/signature-gap-too-big.pdf", 1, PDF_SIG_UNKNOWN, 0 },
         { "tail of the revision uncovered", "coverage-anomalies/tail-uncovered.pdf", 1, PDF_SIG_OK, 0 },
         { "ranges out of order", "coverage-anomalies/weird-byterange.pdf", 1, PDF_SIG_UNKNOWN, 0 },
-        { "two signatures in two revisions", "minimal-signed-twice-both-created.pdf", 2, PDF_SIG_OK, 1 },
+        { "two signatures in two revisions", "minimal-signed-twice-both-created.pdf", 2, PDF_SIG_TIMESTAMP_INVALID, 1 },
         { "no signed attributes", "sig-no-signed-attrs.pdf", 1, PDF_SIG_OK, 1 },
         { "form filled after signing", "form-update-override-appearance-stream.pdf", 2, PDF_SIG_OK, 1 },
-        { "signature and document time stamp", "pades-lta-dss-indirect-arrs-test.pdf", 2, PDF_SIG_OK, 1 },
+        { "signature and document time stamp", "pades-lta-dss-indirect-arrs-test.pdf", 2, PDF_SIG_TIMESTAMP_INVALID, 1 },
     };
     for (const CorpusCase& t : kTests) {
         SCOPED_TRACE(t.name);
@@ -239,14 +242,15 @@ TEST(PdfVerify, CorpusFacts)
 {
     Verified twice(kCorpus + "minimal-signed-twice-both-created.pdf");
     ASSERT_EQ(twice.count(), 2);
-    EXPECT_EQ(twice.info.head->next->status, PDF_SIG_OK);
+    EXPECT_EQ(twice.info.head->next->status, PDF_SIG_TIMESTAMP_INVALID);
     EXPECT_EQ(twice.info.head->next->coverage_ok, 1);
 
-    // The document time stamp verifies over the ranges; its genTime is the time of the record.
+    // The document time stamp verifies over the ranges; its authority is not
+    // trusted, so its genTime dates nothing.
     Verified pades(kCorpus + "pades-lta-dss-indirect-arrs-test.pdf");
     ASSERT_EQ(pades.count(), 2);
     EXPECT_EQ(pades.info.head->next->status, PDF_SIG_OK);
-    EXPECT_GT(pades.info.head->next->ts_time, 1577836800); // after 2020-01-01
+    EXPECT_EQ(pades.info.head->next->ts_time, 0);
 
     Verified certified(kCorpus + "certified-with-indirect-refs-in-dir.pdf");
     ASSERT_NE(certified.info.head, nullptr);

@@ -13,7 +13,8 @@ bash "$(dirname "$0")/make-pki.sh" "$pki" >/dev/null
 cd "$out"
 
 "$fixture" skeleton pkcs7-skeleton.pdf pkcs7
-for v in rsa rsa-forged rsa-two rsa-two-nocert sm2 sm2-forged rsa-ts rsa-ts-forged; do
+for v in rsa rsa-forged rsa-two rsa-two-nocert sm2 sm2-forged rsa-ts rsa-ts-forged rsa-ts-rogue rsa-old-ts \
+    rsa-old-ts-rogue; do
     "$fixture" pkcs7 pkcs7-skeleton.pdf "$v.pdf" "$pki" "$v"
 done
 "$fixture" tamper rsa.pdf rsa-tampered.pdf

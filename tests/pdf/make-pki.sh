@@ -3,7 +3,9 @@
 # fixed to 2020..2045 so the tests never age.
 #
 #   Quiltar Test Root (RSA) ─┬ rsa-signer, rsa-second   signing certificates
+#                            ├ rsa-old-signer           signing, valid 2020..2022 only
 #                            └ rsa-tsa                  time stamping
+#   rogue-tsa                                           self-made time-stamp authority, trusted by no one
 #   SM2 Test Root ─ sm2-signer                          SM2-with-SM3, GM identifier
 #
 # Also rsa-signer.p12 (password "test") for mutool and an NSS database nss/
@@ -35,9 +37,9 @@ CNF
 : > index.txt
 echo 01 > serial
 
-# issue NAME CN ISSUER EXTENSIONS KEYTYPE: NAME.key and NAME.pem; ISSUER "self" for a root
+# issue NAME CN ISSUER EXTENSIONS KEYTYPE [END]: NAME.key and NAME.pem; ISSUER "self" for a root
 issue() {
-    local name=$1 cn=$2 issuer=$3 ext=$4 type=$5
+    local name=$1 cn=$2 issuer=$3 ext=$4 type=$5 end=${6:-20450101000000Z}
     local md=sha256 sigopt=()
     if [ "$type" = sm2 ]; then
         openssl genpkey -algorithm EC -pkeyopt ec_paramgen_curve:SM2 -out "$name.key" 2>/dev/null
@@ -49,14 +51,16 @@ issue() {
     local signer=(-selfsign -keyfile "$name.key")
     [ "$issuer" != self ] && signer=(-cert "$issuer.pem" -keyfile "$issuer.key")
     openssl ca -batch -config ca.cnf "${signer[@]}" -in "$name.csr" -md "$md" "${sigopt[@]}" \
-        -startdate 20200101000000Z -enddate 20450101000000Z -extensions "v3_$ext" -notext \
+        -startdate 20200101000000Z -enddate "$end" -extensions "v3_$ext" -notext \
         -out "$name.pem" 2>/dev/null
 }
 
 issue quiltar-root "Quiltar Test Root" self ca rsa
 issue rsa-signer "RSA Test Signer" quiltar-root leaf rsa
 issue rsa-second "RSA Second Signer" quiltar-root leaf rsa
+issue rsa-old-signer "RSA Old Signer" quiltar-root leaf rsa 20220101000000Z
 issue rsa-tsa "RSA Test TSA" quiltar-root tsa rsa
+issue rogue-tsa "Rogue Test TSA" self tsa rsa
 issue sm2-root "SM2 Test Root" self ca sm2
 issue sm2-signer "SM2 Test Signer" sm2-root leaf sm2
 

@@ -410,7 +410,7 @@ struct Variant {
     const char* second; // nullptr: one signer
     bool secondCert;
     bool forged;
-    const char* tsa; // nullptr, "good" or "forged"
+    const char* tsa; // nullptr, "good", "forged" or "rogue" (a token of the self-made authority)
 };
 
 const Variant kVariants[] = {
@@ -422,6 +422,9 @@ const Variant kVariants[] = {
     { "sm2-forged", "sm2-signer", nullptr, false, true, nullptr },
     { "rsa-ts", "rsa-signer", nullptr, false, false, "good" },
     { "rsa-ts-forged", "rsa-signer", nullptr, false, false, "forged" },
+    { "rsa-ts-rogue", "rsa-signer", nullptr, false, false, "rogue" },
+    { "rsa-old-ts", "rsa-old-signer", nullptr, false, false, "good" },
+    { "rsa-old-ts-rogue", "rsa-old-signer", nullptr, false, false, "rogue" },
     { "rsa-seal", "rsa-signer", nullptr, false, false, nullptr },
 };
 
@@ -447,7 +450,8 @@ Bytes detachedPkcs7(const std::string& data, const std::string& pki, const Varia
     if (v.forged)
         forge(si);
     if (v.tsa)
-        addTimeStamp(si, loadIdentity(pki, "rsa-tsa"), std::strcmp(v.tsa, "forged") == 0);
+        addTimeStamp(si, loadIdentity(pki, std::strcmp(v.tsa, "rogue") == 0 ? "rogue-tsa" : "rsa-tsa"),
+            std::strcmp(v.tsa, "forged") == 0);
     if (v.second)
         addSigner(p7.get(), loadIdentity(pki, v.second), contentDigest, v.secondCert);
     Bytes der = encode<PKCS7>(p7.get(), i2d_PKCS7);
