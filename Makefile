@@ -4,7 +4,7 @@ SANITIZE_BUILD ?= build-sanitize
 JOBS ?= $(shell nproc)
 SAMPLE = $(BUILD)/samples/sample.ofd
 
-.PHONY: deps build run test test-sanitize clean
+.PHONY: deps build run test test-sanitize bench clean
 
 deps:
 	./scripts/install-deps.sh
@@ -25,6 +25,10 @@ test-sanitize: deps
 	cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=Debug -DNIMBRA_SANITIZE=ON
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 	cd $(SANITIZE_BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) -LE slow-gui
+
+# Speed and memory against reference tools; not part of CI.
+bench: build
+	@for b in $(BUILD)/bin/*_bench; do echo "== $$(basename $$b)"; QT_QPA_PLATFORM=offscreen $$b || exit 1; done
 
 clean:
 	rm -rf $(BUILD) $(SANITIZE_BUILD)

@@ -452,6 +452,7 @@ void PassageMainWindow::openOfdFile(const QString& filePath)
     connect(loader, &RdParseOfd::sigSendSign, this, &PassageMainWindow::onSendSign);
     connect(loader, &RdParseOfd::sigLoadFailed, this, &PassageMainWindow::onLoadFailed);
     m_loaders.insert(loader, tab);
+    tab->setLoading(true);
     loader->startParse(filePath);
 }
 
@@ -496,8 +497,10 @@ void PassageMainWindow::onPageFinish(PageInfo* page, QList<OfdDrawData*> dataLis
             m_pageTool->setPageCount(page->pageCount);
             m_pageTool->setCurrentPage(tab->currentPage());
         }
-        if (last) {
+        if (page->pageIndex == 0)
             tab->showView();
+        if (last) {
+            tab->setLoading(false);
             // The loader goes with its last page, before its final progress
             // report could arrive: the load is complete now.
             if (page->pageCount > RdParseOfd::kProgressPageCount)

@@ -43,6 +43,8 @@ const int kOverlayHideDelay = 300;
 const QSize kThumbnailBox(160, 104);
 // PDF pages are printed at 144 dots per inch.
 const double kPrintScale = 2.0;
+// The loading overlay's place in the bottom right corner once pages show.
+const QSize kCornerOverlay(720, 110);
 
 enum AttributeTab { SignatureTab = 0, TimestampTab = 1 };
 
@@ -253,7 +255,10 @@ void RdCenterWidget::updateSignTips()
     const bool valid = m_allValid && !m_anyModified;
     QString text;
     int state;
-    if (!m_hasSignatures) {
+    if (m_loading) {
+        state = -1;
+        text = tr("Signatures are being checked");
+    } else if (!m_hasSignatures) {
         state = RdSignTipsWidget::TipsUnsigned;
         text = tr("This document is unsigned and the publisher is unknown");
         qDebug() << "RdCenterWidget::updateSignTips" << text;
@@ -287,10 +292,20 @@ void RdCenterWidget::setLoadProgress(double percent)
 void RdCenterWidget::showView()
 {
     m_firstShow = true;
+    updateSignTips();
     m_docView->show();
     if (m_pdfPages)
         m_pdfPages->schedule();
-    updateSignTips();
+    onResizeUi();
+}
+
+void RdCenterWidget::setLoading(bool loading)
+{
+    if (m_loading == loading)
+        return;
+    m_loading = loading;
+    if (!loading)
+        updateSignTips();
 }
 
 RdPkiDelegate* RdCenterWidget::getPageDelegate(int page) const
@@ -342,6 +357,11 @@ void RdCenterWidget::setSealPath(const QString& path)
 
 void RdCenterWidget::insertSeal()
 {
+    if (m_loading) {
+        RdPrompt::instance()->warning(this, QStringLiteral("提示"),
+                                      tr("The document is still loading. Sign it when all pages are shown."));
+        return;
+    }
     if (m_certPath.isEmpty() || m_sealPath.isEmpty()) {
         RdPrompt::instance()->warning(this, QStringLiteral("提示"), QStringLiteral("签名证书或印章数据不能为空！"));
         emit sigCerEmpty();
@@ -590,7 +610,12 @@ void RdCenterWidget::onResizeUi()
     m_leftPanel->move(0, m_tipsBar->height());
     m_docView->move(m_leftPanel->width(), m_leftPanel->y());
     m_docView->resize(w - m_leftPanel->width(), m_leftPanel->height());
-    m_progress->setGeometry(0, 0, w, h);
+    if (!m_docView->isHidden()) {
+        const QSize corner = kCornerOverlay.boundedTo(QSize(w, h));
+        m_progress->setGeometry(w - corner.width(), h - corner.height(), corner.width(), corner.height());
+    } else {
+        m_progress->setGeometry(0, 0, w, h);
+    }
 }
 
 void RdCenterWidget::resizeEvent(QResizeEvent* event)

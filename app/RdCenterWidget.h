@@ -64,7 +64,13 @@ public:
     // a list the tab did not have is taken over.
     void addPdfSignature(RdPkiDelegate* delegate);
     void setLoadProgress(double percent);
+    // Shows the view; while the document is still loading the status bar
+    // says that signatures are being checked.
     void showView();
+    // A document's pages are arriving; signing waits until the last is in.
+    // The end of loading sets the final signature status.
+    void setLoading(bool loading);
+    bool isLoading() const { return m_loading; }
     RdPkiDelegate* getPageDelegate(int page) const;
     int currentPageSealCount() const;
 
@@ -179,6 +185,7 @@ private:
     int m_pageHeight = 0;
     int m_docType = 1;
     bool m_firstShow = false;
+    bool m_loading = false;
     RdShowcertificationresults* m_resultDialog = nullptr;
     QTimer* m_thumbTimer = nullptr;
     int m_nextThumb = 0;

@@ -9,9 +9,17 @@
 #include <QPainter>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
 const int kStampDelayMs = 100;
-const double kPageGap = 5;
+
+// A page centred on x = 0 with its top at y.
+QRectF pagePlace(const RdPageItem* page, double y)
+{
+    const int width = page->imageWidth();
+    return QRectF(-(width / 2), y, width, page->imageHeight());
+}
 } // namespace
 
 RdDocScene::RdDocScene(QObject* parent)
@@ -20,7 +28,6 @@ RdDocScene::RdDocScene(QObject* parent)
 {
     root->setZValue(0);
     addItem(root);
-    connect(this, &QGraphicsScene::sceneRectChanged, this, &RdDocScene::onRectChange);
 }
 
 RdDocScene::~RdDocScene()
@@ -49,13 +56,18 @@ void RdDocScene::addPdfPage(const QSize& pageSize)
     addPage(page, false);
 }
 
+// Each page is placed once, below the last; the scene rectangle is set, never
+// computed from the items, so adding a page costs the same at any page count.
 void RdDocScene::addPage(RdPageItem* page, bool ofd)
 {
     addItem(page);
     page->setPageIndex(pages.size());
-    page->setPos(sceneRect().center().x() - page->imageWidth() / 2, nextY);
-    nextY += page->imageHeight() + kPageGap;
+    const QRectF place = pagePlace(page, nextY);
+    page->setPos(place.topLeft());
+    nextY += page->imageHeight();
     pages.append(page);
+    pagesRect = pagesRect.isNull() ? place : pagesRect.united(place);
+    setSceneRect(pagesRect);
     connect(page, &RdPageItem::sigStampFinish, this, &RdDocScene::onStampFinish);
     connect(page, &RdPageItem::sigCancelStamp, this, &RdDocScene::onCancelStamp);
     if (ofd)
@@ -79,23 +91,14 @@ bool RdDocScene::removePlacedSeal(int page)
     return item && item->removePlacedSeal();
 }
 
-void RdDocScene::onRectChange(const QRectF& rect)
-{
-    double y = 0;
-    for (RdPageItem* page : qAsConst(pages)) {
-        page->setPos(rect.center().x() - page->imageWidth() / 2, y);
-        y += page->imageHeight();
-    }
-}
-
 int RdDocScene::pageIndexAt(double y) const
 {
-    for (const RdPageItem* page : pages) {
-        const double top = page->pos().y();
-        if (y >= top && y < top + page->imageHeight())
-            return page->getPageIndex();
-    }
-    return currentPageIndex;
+    const auto below = std::upper_bound(pages.cbegin(), pages.cend(), y,
+                                        [](double at, const RdPageItem* page) { return at < page->pos().y(); });
+    if (below == pages.cbegin())
+        return currentPageIndex;
+    const RdPageItem* page = *(below - 1);
+    return y < page->pos().y() + page->imageHeight() ? page->getPageIndex() : currentPageIndex;
 }
 
 QImage RdDocScene::renderPage(int page)

@@ -11,8 +11,9 @@
 class RdPageItem;
 class RdRootItem;
 
-// The pages of one document stacked top to bottom, centred, without gaps,
-// with their seal items; runs the seal-placing mode across all pages.
+// The pages of one document stacked top to bottom from y = 0, centred on
+// x = 0, without gaps, with their seal items; runs the seal-placing mode
+// across all pages.
 class RdDocScene : public QGraphicsScene
 {
     Q_OBJECT
@@ -56,7 +57,6 @@ signals:
     void sigSealDataWithNoRect(int pageIndex, QPointF qpoint);
 
 public slots:
-    void onRectChange(const QRectF& rect);
     void onCancelStamp();
     void onStampFinish(int index, const QPointF& pos);
 
@@ -68,7 +68,8 @@ private:
     void endStampMode(const RdPageItem* except);
 
     QList<RdPageItem*> pages;
-    double nextY = 5;
+    double nextY = 0;
+    QRectF pagesRect;
     RdRootItem* root = nullptr;
     int currentPageIndex = 0;
 };

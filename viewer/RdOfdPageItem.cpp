@@ -1,43 +1,98 @@
 #include "RdOfdPageItem.h"
 
-#include "RdOfdImageItem.h"
-#include "RdOfdPathItem.h"
-#include "RdOfdTextItem.h"
-
 #include <QPainter>
+#include <QStyleOptionGraphicsItem>
+
+namespace {
+
+bool isDrawable(const OfdDrawData& record)
+{
+    return record.type == OfdDrawData::Text || record.type == OfdDrawData::Path || record.type == OfdDrawData::Image;
+}
+
+void paintPath(QPainter* painter, const OfdDrawData& record, const QPainterPath& path)
+{
+    if (path.isEmpty())
+        return;
+    if (record.fill)
+        painter->fillPath(path, QBrush(record.fillColor));
+    if (record.stroke)
+        painter->strokePath(path, record.pen);
+}
+
+// Fills and strokes the outline and the glyphs as the flags say.
+void paintOutline(QPainter* painter, const OfdDrawData& record)
+{
+    if (!record.fill && !record.stroke)
+        return;
+    painter->setRenderHint(QPainter::Antialiasing);
+    paintPath(painter, record, record.path);
+    for (const OfdDrawData::PlacedGlyph& glyph : record.glyphs) {
+        painter->translate(glyph.origin);
+        paintPath(painter, record, glyph.outline);
+        painter->translate(-glyph.origin);
+    }
+}
+
+void paintImage(QPainter* painter, const OfdDrawData& record)
+{
+    if (record.image.isNull())
+        return;
+    painter->setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+    painter->setPen(Qt::NoPen);
+    painter->drawImage(record.rect, record.image);
+}
+
+} // namespace
 
 RdOfdPageItem::RdOfdPageItem(QGraphicsItem* parent)
     : RdPageItem(parent)
 {
+    setFlag(ItemUsesExtendedStyleOption);
+}
+
+RdOfdPageItem::~RdOfdPageItem()
+{
+    for (const Placed& placed : qAsConst(m_records))
+        delete placed.record;
 }
 
 void RdOfdPageItem::setDrawData(const QSizeF& pageSize, const QList<OfdDrawData*>& records)
 {
     setItemSize(pageSize.toSize());
+    m_records.reserve(m_records.size() + records.size());
     for (OfdDrawData* record : records) {
-        RdOfdBaseItem* item = nullptr;
-        switch (record->type) {
-        case OfdDrawData::Text:
-            item = new RdOfdTextItem(this);
-            break;
-        case OfdDrawData::Path:
-            item = new RdOfdPathItem(this);
-            break;
-        case OfdDrawData::Image:
-            item = new RdOfdImageItem(this);
-            break;
-        default:
+        if (!isDrawable(*record)) {
             delete record;
             continue;
         }
-        item->setData(record);
-        items.append(item);
+        Placed placed;
+        placed.record = record;
+        placed.toPage = record->transform * QTransform::fromTranslate(record->x, record->y);
+        const double margin = record->stroke ? record->pen.widthF() : 0;
+        const QRectF area = record->rect.united(record->outlineBounds().adjusted(-margin, -margin, margin, margin));
+        placed.bounds = placed.toPage.mapRect(area);
+        m_records.append(placed);
     }
 }
 
-void RdOfdPageItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
+void RdOfdPageItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget*)
 {
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setPen(Qt::NoPen);
     painter->fillRect(rect, Qt::white);
+    const QRectF exposed = option ? option->exposedRect : QRectF(rect);
+    const double opacity = painter->opacity();
+    for (const Placed& placed : qAsConst(m_records)) {
+        if (!placed.bounds.intersects(exposed) && !placed.bounds.isEmpty())
+            continue;
+        painter->save();
+        painter->setTransform(placed.toPage, true);
+        painter->setOpacity(opacity * placed.record->opacity);
+        if (placed.record->type == OfdDrawData::Image)
+            paintImage(painter, *placed.record);
+        else
+            paintOutline(painter, *placed.record);
+        painter->restore();
+    }
 }

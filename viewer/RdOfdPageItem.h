@@ -5,22 +5,34 @@
 
 #include <QList>
 #include <QSizeF>
+#include <QVector>
 
-class RdOfdBaseItem;
-
-// One OFD page: white, with one child item per drawing record.
+// One OFD page: white, painting its drawing records itself in drawing order.
+// A record is placed as (x, y) after its transform and painted only when it
+// reaches the area being drawn, so a page costs one scene item whatever it holds.
 class RdOfdPageItem : public RdPageItem
 {
     Q_OBJECT
 public:
     explicit RdOfdPageItem(QGraphicsItem* parent = nullptr);
+    ~RdOfdPageItem() override;
 
-    // The page size in pixels; the items take the records over, in drawing order.
+    // The page size in pixels; the page takes the records over, in drawing order.
     void setDrawData(const QSizeF& pageSize, const QList<OfdDrawData*>& records);
-    QList<RdOfdBaseItem*> drawItems() const { return items; }
+    int recordCount() const { return m_records.size(); }
+    const OfdDrawData* record(int index) const { return m_records.at(index).record; }
+    // The area a record covers in page coordinates, its pen included.
+    QRectF recordBounds(int index) const { return m_records.at(index).bounds; }
 
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
 private:
-    QList<RdOfdBaseItem*> items;
+    struct Placed
+    {
+        OfdDrawData* record = nullptr;
+        QTransform toPage;
+        QRectF bounds;
+    };
+
+    QVector<Placed> m_records;
 };

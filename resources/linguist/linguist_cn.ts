@@ -121,6 +121,14 @@
         <translation>此文档未签名，发布者未知</translation>
     </message>
     <message>
+        <source>Signatures are being checked</source>
+        <translation>正在验证签名</translation>
+    </message>
+    <message>
+        <source>The document is still loading. Sign it when all pages are shown.</source>
+        <translation>文档仍在加载，请在所有页面显示后再签章。</translation>
+    </message>
+    <message>
         <source>Signed and all signatures are valid</source>
         <translation>已签名且所有签名都有效</translation>
     </message>

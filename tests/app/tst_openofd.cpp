@@ -2,6 +2,8 @@
 #include "OfdBuilder.h"
 #include "PassageMainWindow.h"
 #include "RdCenterWidget.h"
+#include "RdDocScene.h"
+#include "RdDocView.h"
 #include "RdPageToolWidget.h"
 #include "RdProgressWidget.h"
 #include "RdScaleToolWidget.h"
@@ -37,13 +39,49 @@ QString tipsText(RdCenterWidget* tab)
     return tab->findChild<RdSignTipsWidget*>()->findChild<QLabel*>()->text();
 }
 
-// Waits until the current tab's status bar says something: the load ended.
+// Waits until the current tab has all its pages and its final status.
 bool waitShown(PassageMainWindow& window)
 {
     return QTest::qWaitFor([&] {
         RdCenterWidget* tab = window.curCenterWidget();
-        return tab && !tipsText(tab).isEmpty();
+        return tab && !tab->isLoading() && !tipsText(tab).isEmpty();
     }, 60000);
+}
+
+// What the tab showed at the moment its view appeared; there and then it is
+// asked to sign.
+struct FirstShow : QObject
+{
+    RdCenterWidget* tab = nullptr;
+    RdDocView* view = nullptr;
+    int pagesInScene = -1;
+    bool loading = false;
+    QString tips;
+    bool overlayCoversTab = false;
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == view && event->type() == QEvent::Show && pagesInScene < 0) {
+            pagesInScene = view->docScene()->pageCount();
+            loading = tab->isLoading();
+            tips = tipsText(tab);
+            tab->insertSeal();
+        }
+        return false;
+    }
+};
+
+// The darkest grey level in the view's grab.
+int darkest(RdDocView* view)
+{
+    const QImage grab = view->grab().toImage().convertToFormat(QImage::Format_Grayscale8);
+    int level = 255;
+    for (int y = 0; y < grab.height(); ++y) {
+        const uchar* line = grab.constScanLine(y);
+        for (int x = 0; x < grab.width(); ++x)
+            level = qMin(level, int(line[x]));
+    }
+    return level;
 }
 
 QString writePages(const QTemporaryDir& dir, const QString& name, int count)
@@ -139,6 +177,53 @@ private slots:
         }
         QCOMPARE(prompt.shown.size(), 2);
         QVERIFY(prompt.shown[1].contains("broken.ofd"));
+    }
+
+    // The view comes with the first page while the loader still converts the
+    // rest; the status bar waits for the last page's seals, signing waits too.
+    void firstPageShownWhileLoading()
+    {
+        FakePrompt prompt;
+        QTemporaryDir dir;
+        const QString path = writePages(dir, "long.ofd", 300);
+        PassageMainWindow window;
+        window.resize(1000, 800);
+        window.show();
+        window.openFile(path);
+        FirstShow first;
+        first.tab = window.curCenterWidget();
+        first.view = first.tab->findChild<RdDocView*>();
+        first.view->installEventFilter(&first);
+        first.tab->setCertPath(path);
+        first.tab->setSealPath(path);
+        QTRY_VERIFY_WITH_TIMEOUT(first.pagesInScene >= 0, 20000);
+        QCOMPARE(first.pagesInScene, 1);
+        QVERIFY(first.loading);
+        QCOMPARE(first.tips, QStringLiteral("Signatures are being checked"));
+        QCOMPARE(prompt.shown.size(), 1);
+        QVERIFY(prompt.shown.first().contains("still loading"));
+        QVERIFY(waitShown(window));
+        QCOMPARE(first.view->docScene()->pageCount(), 300);
+        QCOMPARE(tipsText(first.tab), kUnsigned);
+        QCOMPARE(window.findChild<RdPageToolWidget*>()->pageCount(), 300);
+    }
+
+    // A page far down is drawn, lines and all, as soon as the view is there.
+    void farPageDrawnAfterScrolling()
+    {
+        QTemporaryDir dir;
+        PassageMainWindow window;
+        window.resize(1000, 800);
+        window.show();
+        window.openFile(writePages(dir, "far.ofd", 300));
+        QVERIFY(waitShown(window));
+        RdCenterWidget* tab = window.curCenterWidget();
+        auto* view = tab->findChild<RdDocView*>();
+        window.onPageTurn(280);
+        QCOMPARE(tab->currentPage(), 280);
+        const QPointF top = view->mapToScene(QPoint(view->viewport()->width() / 2, 1));
+        QCOMPARE(view->docScene()->pageIndexAt(top.y()), 280);
+        QVERIFY2(darkest(view) < 128, "the page's line is drawn");
     }
 
     void closeWhileLoading()

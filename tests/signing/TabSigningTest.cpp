@@ -270,7 +270,7 @@ TEST_F(TabSigning, SignedDocumentOpensAsValid)
     window.openFile(document);
     ASSERT_TRUE(QTest::qWaitFor([&] {
         RdCenterWidget* tab = window.curCenterWidget();
-        return tab && !tab->findChild<RdSignTipsWidget*>()->findChild<QLabel*>()->text().isEmpty();
+        return tab && !tab->isLoading() && !tab->findChild<RdSignTipsWidget*>()->findChild<QLabel*>()->text().isEmpty();
     }, 30000));
     RdCenterWidget* tab = window.curCenterWidget();
     EXPECT_EQ(tab->findChild<RdSignTipsWidget*>()->findChild<QLabel*>()->text(),

@@ -1,6 +1,5 @@
 #include "RdDocScene.h"
 #include "RdDocView.h"
-#include "RdOfdBaseItem.h"
 #include "RdOfdPageItem.h"
 #include "RdSealItem.h"
 
@@ -72,6 +71,21 @@ private slots:
         QCOMPARE(scene.pageItem(1)->pos().y(), 100.0);
         QCOMPARE(scene.pageItem(2)->pos().y(), 300.0);
         QCOMPARE(scene.pageItem(0)->pos().x(), scene.pageItem(2)->pos().x());
+    }
+
+    // Pages are placed once as they come, centred on x = 0; a wide page
+    // widens the scene rectangle and moves no other page.
+    void placesEachPageOnce()
+    {
+        RdDocScene scene;
+        addPages(&scene, {100, 200});
+        scene.addOfdPage(QSizeF(367, 260), {});
+        QCOMPARE(scene.pageItem(0)->pos(), QPointF(-50, 0));
+        QCOMPARE(scene.pageItem(1)->pos(), QPointF(-50, 100));
+        QCOMPARE(scene.pageItem(2)->pos(), QPointF(-183, 300));
+        QCOMPARE(scene.sceneRect(), QRectF(-183, 0, 367, 560));
+        QApplication::processEvents();
+        QCOMPARE(scene.pageItem(0)->pos(), QPointF(-50, 0));
     }
 
     void pageIndexAt_data()
@@ -280,22 +294,25 @@ private slots:
         QVERIFY(!three->isHighlighted());
     }
 
-    void ofdItemsTakeTheirRecords()
+    void ofdPagesTakeTheirRecords()
     {
         RdDocScene scene;
         auto* path = new OfdDrawData;
         path->type = OfdDrawData::Path;
         path->x = 10.5;
         path->y = 20.25;
+        path->rect = QRectF(0, 0, 10, 10);
         path->transform = QTransform::fromScale(2, 2);
         auto* odd = new OfdDrawData;
         odd->type = 9;
         scene.addOfdPage(QSizeF(300.4, 200.6), {path, odd});
         auto* page = static_cast<RdOfdPageItem*>(scene.pageItem(0));
         QCOMPARE(page->boundingRect(), QRectF(0, 0, 300, 201));
-        QCOMPARE(page->drawItems().size(), 1);
-        QCOMPARE(page->drawItems().first()->pos(), QPointF(10.5, 20.25));
-        QCOMPARE(page->drawItems().first()->transform(), QTransform::fromScale(2, 2));
+        QCOMPARE(page->recordCount(), 1);
+        QCOMPARE(page->record(0), path);
+        // The transform first, then the move to (x, y).
+        QCOMPARE(page->recordBounds(0), QRectF(10.5, 20.25, 20, 20));
+        QVERIFY(page->childItems().isEmpty());
     }
 };
 

@@ -1,6 +1,0 @@
-#include "RdOfdPathItem.h"
-
-void RdOfdPathItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
-{
-    paintOutline(painter);
-}

@@ -1,6 +1,0 @@
-#include "RdOfdTextItem.h"
-
-void RdOfdTextItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
-{
-    paintOutline(painter);
-}
