@@ -75,18 +75,74 @@ rd_pdf_clone_context(fz_context *ctx)
 	return ctx ? fz_clone_context(ctx) : NULL;
 }
 
-int
+static rd_pdf_open_result
+open_result_of(pdf_open_refusal refusal)
+{
+	switch (refusal)
+	{
+	case PDF_OPEN_REFUSED_NO_KEY: return RD_PDF_NO_RECIPIENT_KEY;
+	case PDF_OPEN_REFUSED_REVOKED: return RD_PDF_RECIPIENT_REVOKED;
+	case PDF_OPEN_REFUSED_ENCRYPTION:
+	case PDF_OPEN_REFUSED_NOT: break;
+	}
+	return RD_PDF_OPEN_FAILED;
+}
+
+rd_pdf_open_result
 rd_pdf_open_document(fz_context *ctx, const char *path, fz_document **doc, char *err, size_t errlen)
 {
+	pdf_open_refusal refusal = PDF_OPEN_REFUSED_NOT;
+	pdf_document *pdf = NULL;
+	int needs_password = 0;
+
 	*doc = NULL;
+	fz_var(pdf);
+	fz_var(needs_password);
 	fz_try(ctx)
-		*doc = fz_open_document(ctx, path);
+	{
+		pdf = pdf_open_recipient_document(ctx, path, &refusal);
+		needs_password = pdf_pubsec_needs_password(ctx, pdf);
+	}
 	fz_catch(ctx)
 	{
+		pdf_drop_document(ctx, pdf);
 		rd_copy_message(ctx, err, errlen);
-		return -1;
+		return open_result_of(refusal);
 	}
-	return 0;
+	if (needs_password)
+	{
+		pdf_drop_document(ctx, pdf);
+		if (err && errlen > 0)
+			fz_strlcpy(err, "the document is protected by a password", errlen);
+		return RD_PDF_NEEDS_PASSWORD;
+	}
+	*doc = &pdf->super;
+	return RD_PDF_OPENED;
+}
+
+int
+rd_pdf_load_recipient_ids(fz_context *ctx, const char *path, pdf_pubsec_recipient_id **ids)
+{
+	int count = 0;
+	*ids = NULL;
+	fz_var(count);
+	fz_try(ctx)
+		count = pdf_pubsec_load_recipient_ids(ctx, path, ids);
+	fz_catch(ctx)
+		count = 0;
+	return count;
+}
+
+int
+rd_pdf_is_cert_encrypted(fz_context *ctx, fz_document *doc)
+{
+	int encrypted = 0;
+	fz_var(encrypted);
+	fz_try(ctx)
+		encrypted = pdf_is_cert_encrypted(ctx, pdf_document_from_fz_document(ctx, doc));
+	fz_catch(ctx)
+		encrypted = 0;
+	return encrypted;
 }
 
 int

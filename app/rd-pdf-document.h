@@ -1,6 +1,7 @@
 #ifndef RD_PDF_DOCUMENT_H
 #define RD_PDF_DOCUMENT_H
 
+#include "pdf-pubsec.h"
 #include "pdf-verify.h"
 
 #include <mupdf/fitz.h>
@@ -21,8 +22,28 @@ fz_context *rd_pdf_new_context(char *err, size_t errlen);
 /* A context for another thread sharing the store of ctx; NULL on failure. */
 fz_context *rd_pdf_clone_context(fz_context *ctx);
 
-/* Opens path (UTF-8) into *doc. */
-int rd_pdf_open_document(fz_context *ctx, const char *path, fz_document **doc, char *err, size_t errlen);
+
+/* Results of rd_pdf_open_document. */
+typedef enum
+{
+	RD_PDF_OPENED = 0,
+	RD_PDF_OPEN_FAILED = -1,
+	RD_PDF_NO_RECIPIENT_KEY = -2, /* encrypted for certificates whose key the user lacks */
+	RD_PDF_RECIPIENT_REVOKED = -3, /* the recipient certificate is revoked */
+	RD_PDF_NEEDS_PASSWORD = -4 /* the empty user password does not open it */
+} rd_pdf_open_result;
+
+/* Opens path (UTF-8) into *doc; a certificate-encrypted file with the key
+ * the program registered (pdf-pubsec.h). A document that needs a password
+ * is not handed out. */
+rd_pdf_open_result rd_pdf_open_document(fz_context *ctx, const char *path, fz_document **doc, char *err, size_t errlen);
+
+/* The recipients named by a certificate-encrypted file; see
+ * pdf_pubsec_load_recipient_ids. 0 also when the file cannot be read. */
+int rd_pdf_load_recipient_ids(fz_context *ctx, const char *path, pdf_pubsec_recipient_id **ids);
+
+/* 1 when the document was opened for a recipient certificate. */
+int rd_pdf_is_cert_encrypted(fz_context *ctx, fz_document *doc);
 
 int rd_pdf_count_pages(fz_context *ctx, fz_document *doc, int *count, char *err, size_t errlen);
 

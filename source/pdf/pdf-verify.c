@@ -3,6 +3,7 @@
 #include "pdf-verify-imp.h"
 
 #include "gm_crypto.h"
+#include "pdf-pubsec.h"
 
 #include <string.h>
 
@@ -135,16 +136,34 @@ pdf_verify_signatures(fz_context *ctx, pdf_document *doc, pdf_info *info)
 		fz_rethrow(ctx);
 }
 
+/* The engine names the method "RC4", "AES" (AESV2 and AESV3 alike, told
+ * apart by the key length) or "None". */
 static int
 crypt_method_code(const char *method)
 {
 	if (!strcmp(method, "RC4"))
 		return 1;
-	if (!strcmp(method, "AESV2") || !strcmp(method, "AESV3"))
+	if (!strcmp(method, "AES"))
 		return 2;
 	return 0;
 }
 
+static void
+copy_recipient_cert(fz_context *ctx, pdf_document *doc, pdf_info *info)
+{
+	unsigned char *der = NULL;
+	int len = pdf_pubsec_copy_recipient(ctx, doc, &der);
+
+	if (len > 0 && !pdf_copy_bytes(der, (size_t)len, &info->recipient_cert, &info->recipient_cert_len))
+	{
+		fz_free(ctx, der);
+		fz_throw(ctx, FZ_ERROR_MEMORY, "cannot copy the recipient certificate");
+	}
+	fz_free(ctx, der);
+}
+
+/* A file that needs a user password is not verified: its strings would be
+ * read undecrypted. */
 static void
 pdf_fill_encryption(fz_context *ctx, pdf_document *doc, pdf_info *info)
 {
@@ -153,35 +172,26 @@ pdf_fill_encryption(fz_context *ctx, pdf_document *doc, pdf_info *info)
 	info->encrypt_kind = PDF_ENCRYPTED_NOT;
 	if (!crypt)
 		return;
-	if (pdf_needs_password(ctx, doc) && !pdf_authenticate_password(ctx, doc, ""))
+	if (pdf_is_cert_encrypted(ctx, doc))
+	{
+		info->encrypt_kind = PDF_ENCRYPTED_CERTIFICATE;
+		copy_recipient_cert(ctx, doc, info);
+	}
+	else if (pdf_pubsec_needs_password(ctx, doc))
 		info->encrypt_kind = PDF_ENCRYPTED_PASSWORD;
 	info->crypt_method = crypt_method_code(pdf_crypt_method(ctx, crypt));
 	info->key_length = pdf_crypt_length(ctx, crypt);
 	info->permissions = pdf_crypt_permissions(ctx, crypt);
 	info->encrypt_metadata = pdf_crypt_encrypt_metadata(ctx, crypt);
-}
-
-static pdf_document *
-open_document(fz_context *ctx, const char *path, pdf_info *info)
-{
-	pdf_document *doc = NULL;
-	fz_var(doc);
-	fz_try(ctx)
-		doc = pdf_open_document(ctx, path);
-	fz_catch(ctx)
-	{
-		if (!strstr(fz_caught_message(ctx), "Adobe.PubSec"))
-			fz_rethrow(ctx);
-		info->encrypt_kind = PDF_ENCRYPTED_CERTIFICATE;
-		fz_throw(ctx, FZ_ERROR_GENERIC, "certificate-encrypted PDF documents cannot be opened");
-	}
-	return doc;
+	if (info->encrypt_kind == PDF_ENCRYPTED_PASSWORD)
+		fz_throw(ctx, FZ_ERROR_GENERIC, "the document is protected by a password");
 }
 
 void
 pdf_verify_file(fz_context *ctx, const char *path, pdf_info *info)
 {
 	pdf_document *doc = NULL;
+	pdf_open_refusal refusal = PDF_OPEN_REFUSED_NOT;
 
 	if (!ctx)
 		return;
@@ -190,14 +200,19 @@ pdf_verify_file(fz_context *ctx, const char *path, pdf_info *info)
 
 	gm_crypto_init();
 	fz_var(doc);
+	fz_var(refusal);
 	fz_try(ctx)
 	{
-		doc = open_document(ctx, path, info);
+		doc = pdf_open_recipient_document(ctx, path, &refusal);
 		pdf_fill_encryption(ctx, doc, info);
 		pdf_verify_signatures(ctx, doc, info);
 	}
 	fz_always(ctx)
 		pdf_drop_document(ctx, doc);
 	fz_catch(ctx)
+	{
+		if (refusal != PDF_OPEN_REFUSED_NOT)
+			info->encrypt_kind = PDF_ENCRYPTED_CERTIFICATE;
 		fz_rethrow(ctx);
+	}
 }

@@ -166,9 +166,9 @@ typedef struct
 /* Opens path (UTF-8), verifies every signature field into info and closes
  * the file. Clear info before the call (except head in find mode). Raises
  * "verify pdf, param invalid" for a null argument, and the engine's error
- * when the file cannot be opened; a certificate-encrypted file raises
- * "certificate-encrypted PDF documents cannot be opened" with
- * info->encrypt_kind set to PDF_ENCRYPTED_CERTIFICATE. */
+ * when the file cannot be opened. A certificate-encrypted file opens with
+ * the user's key (pdf-pubsec.h) or raises; a file that needs a user
+ * password raises with info->encrypt_kind PDF_ENCRYPTED_PASSWORD. */
 void pdf_verify_file(fz_context *ctx, const char *path, pdf_info *info);
 
 /* Releases one record, its buffers, changes and nested record; not next. */

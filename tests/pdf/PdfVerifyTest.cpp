@@ -258,13 +258,13 @@ TEST(PdfVerify, CorpusFacts)
     EXPECT_EQ(certified.info.head->status, PDF_SIG_OK);
 }
 
-TEST(PdfVerify, CertificateEncryptedGivesClearMessage)
+TEST(PdfVerify, CertificateEncryptedWithoutTheKeyGivesClearMessage)
 {
     for (const char* file : { "minimal-pubkey-aes256.pdf", "minimal-pubkey-rc4.pdf" }) {
         SCOPED_TRACE(file);
         Verified v(kCorpus + file);
         EXPECT_EQ(v.rc, -1);
-        EXPECT_EQ(v.error, "certificate-encrypted PDF documents cannot be opened");
+        EXPECT_EQ(v.error, "not found useful recipient");
         EXPECT_EQ(v.info.encrypt_kind, PDF_ENCRYPTED_CERTIFICATE);
         EXPECT_EQ(v.info.head, nullptr);
     }
