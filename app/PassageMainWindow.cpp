@@ -15,6 +15,7 @@
 #include "RdParseOfd.h"
 #include "RdPkiDelegate.h"
 #include "RdPrompt.h"
+#include "RdRecipientKeys.h"
 #include "RdSafeFile.h"
 #include "RdScaleToolWidget.h"
 #include "RdToolBarItem.h"
@@ -568,15 +569,27 @@ void PassageMainWindow::openPDFFile(QString filePath)
     fz_context* ctx = rd_pdf_new_context(message, sizeof message);
     fz_document* doc = nullptr;
     int count = 0;
+    QString refusal;
     auto fail = [&](const char* what) {
         qWarning() << "PassageMainWindow::openPDFFile" << what << message;
         rd_pdf_close(ctx, doc);
-        showOpenFailed(filePath);
+        if (refusal.isEmpty())
+            showOpenFailed(filePath);
+        else
+            RdPrompt::instance()->warning(this, QStringLiteral("提示"), refusal);
     };
     if (!ctx)
         return fail("cannot create mupdf context");
-    if (copy.isEmpty() || rd_pdf_open_document(ctx, copyPath.constData(), &doc, message, sizeof message) != 0)
+    if (copy.isEmpty())
         return fail("cannot open document:");
+    // The keys of a certificate-encrypted document are collected before the engine runs.
+    RdCenterWidget* current = curCenterWidget();
+    const QStringList recipients = RdRecipientKeys::instance().prepare(this, ctx, copy, current ? current->certPath() : QString());
+    const rd_pdf_open_result opened = rd_pdf_open_document(ctx, copyPath.constData(), &doc, message, sizeof message);
+    if (opened != RD_PDF_OPENED) {
+        refusal = encryptionRefusal(opened, recipients);
+        return fail("cannot open document:");
+    }
     if (rd_pdf_count_pages(ctx, doc, &count, message, sizeof message) != 0)
         return fail("cannot count number of pages:");
     if (count < 1) {
@@ -617,6 +630,25 @@ void PassageMainWindow::openPDFFile(QString filePath)
     }
     tab->showView();
     rd_pdf_clear_info(ctx, &info);
+}
+
+// What the user is told when an encrypted document does not open; empty
+// for any other failure, which names the engine's reason.
+QString PassageMainWindow::encryptionRefusal(int openResult, const QStringList& recipients)
+{
+    switch (openResult) {
+    case RD_PDF_NO_RECIPIENT_KEY:
+        return tr("This document is encrypted for a certificate whose private key is not available") + "\n"
+            + recipients.join('\n');
+    case RD_PDF_RECIPIENT_REVOKED:
+        return tr("The certificate this document is encrypted for has been revoked");
+    case RD_PDF_NEEDS_PASSWORD:
+        return tr("This document is protected by a password");
+    case RD_PDF_ENCRYPTION_FAILED:
+        return tr("The encryption of this document cannot be opened");
+    default:
+        return QString();
+    }
 }
 
 // The seal record of one verified signature on a page, without its time.

@@ -108,6 +108,7 @@ private:
                             const QList<ActionType>& types, QToolBar* toolBar);
     void initStyle();
     static CT_SealData* newPdfSealRecord(const pdf_signature_record* record, int page);
+    static QString encryptionRefusal(int openResult, const QStringList& recipients);
     void postUsageRecord();
     void showUpdateDialog();
     void openOfdFile(const QString& filePath);

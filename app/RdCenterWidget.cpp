@@ -362,6 +362,11 @@ void RdCenterWidget::insertSeal()
                                       tr("The document is still loading. Sign it when all pages are shown."));
         return;
     }
+    // Its new objects would have to be encrypted with the recipient's file key.
+    if (m_docType == 0 && m_pdfDocument && rd_pdf_is_cert_encrypted(m_pdfContext, m_pdfDocument)) {
+        RdPrompt::instance()->warning(this, QStringLiteral("提示"), tr("A document encrypted for a certificate cannot be signed."));
+        return;
+    }
     if (m_certPath.isEmpty() || m_sealPath.isEmpty()) {
         RdPrompt::instance()->warning(this, QStringLiteral("提示"), QStringLiteral("签名证书或印章数据不能为空！"));
         emit sigCerEmpty();

@@ -22,7 +22,6 @@ fz_context *rd_pdf_new_context(char *err, size_t errlen);
 /* A context for another thread sharing the store of ctx; NULL on failure. */
 fz_context *rd_pdf_clone_context(fz_context *ctx);
 
-
 /* Results of rd_pdf_open_document. */
 typedef enum
 {
@@ -30,7 +29,8 @@ typedef enum
 	RD_PDF_OPEN_FAILED = -1,
 	RD_PDF_NO_RECIPIENT_KEY = -2, /* encrypted for certificates whose key the user lacks */
 	RD_PDF_RECIPIENT_REVOKED = -3, /* the recipient certificate is revoked */
-	RD_PDF_NEEDS_PASSWORD = -4 /* the empty user password does not open it */
+	RD_PDF_NEEDS_PASSWORD = -4, /* the empty user password does not open it */
+	RD_PDF_ENCRYPTION_FAILED = -5 /* its encryption cannot be read or is not supported */
 } rd_pdf_open_result;
 
 /* Opens path (UTF-8) into *doc; a certificate-encrypted file with the key

@@ -8,6 +8,26 @@
         <translation>文件保存失败。</translation>
     </message>
     <message>
+        <source>The document %1 could not be opened: %2</source>
+        <translation>文档 %1 无法打开：%2</translation>
+    </message>
+    <message>
+        <source>This document is encrypted for a certificate whose private key is not available</source>
+        <translation>此文档已为某证书加密，但该证书的私钥不可用</translation>
+    </message>
+    <message>
+        <source>The certificate this document is encrypted for has been revoked</source>
+        <translation>此文档加密所用的证书已被吊销</translation>
+    </message>
+    <message>
+        <source>This document is protected by a password</source>
+        <translation>此文档受密码保护</translation>
+    </message>
+    <message>
+        <source>The encryption of this document cannot be opened</source>
+        <translation>无法打开此文档的加密</translation>
+    </message>
+    <message>
         <source>File</source>
         <translation>文件</translation>
     </message>
@@ -116,6 +136,10 @@
 </context>
 <context>
     <name>RdCenterWidget</name>
+    <message>
+        <source>A document encrypted for a certificate cannot be signed.</source>
+        <translation>为证书加密的文档不能签名。</translation>
+    </message>
     <message>
         <source>This document is unsigned and the publisher is unknown</source>
         <translation>此文档未签名，发布者未知</translation>
@@ -568,6 +592,21 @@
     <message>
         <source>The installer could not be started.</source>
         <translation>无法启动安装程序。</translation>
+    </message>
+</context>
+<context>
+    <name>RdRecipientKeys</name>
+    <message>
+        <source>Issuer: %1, serial number: %2</source>
+        <translation>颁发者：%1，序列号：%2</translation>
+    </message>
+    <message>
+        <source>Certificate passphrase</source>
+        <translation>证书密码</translation>
+    </message>
+    <message>
+        <source>The document is encrypted for a certificate. Passphrase of %1:</source>
+        <translation>此文档已为证书加密。%1 的密码：</translation>
     </message>
 </context>
 </TS>

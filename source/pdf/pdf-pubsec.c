@@ -257,10 +257,18 @@ pdf_open_recipient_document(fz_context *ctx, const char *filename, pdf_open_refu
 		}
 		else
 		{
+			int encrypted = copy.count > 0;
 			pdf_drop_document(ctx, doc);
 			doc = NULL;
 			drop_hidden_copy(ctx, &copy);
-			doc = pdf_open_document(ctx, filename);
+			fz_try(ctx)
+				doc = pdf_open_document(ctx, filename);
+			fz_catch(ctx)
+			{
+				if (encrypted)
+					*refusal = PDF_OPEN_REFUSED_ENCRYPTION;
+				fz_rethrow(ctx);
+			}
 		}
 	}
 	fz_always(ctx)

@@ -20,8 +20,9 @@ public:
         questions << title + "|" + text;
         return answer;
     }
-    bool getPin(QWidget*, const QString&, const QString&, QString& pin) override
+    bool getPin(QWidget*, const QString&, const QString& label, QString& pin) override
     {
+        pinLabels << label;
         pin = presetPin;
         return !pin.isEmpty();
     }
@@ -47,6 +48,7 @@ public:
     }
 
     QStringList shown;
+    QStringList pinLabels;
     QString printFile;
     QStringList questions;
     QStringList openCaptions;

@@ -3,6 +3,7 @@
 #include "PassageMainWindow.h"
 #include "RdCenterWidget.h"
 #include "RdPkiDelegate.h"
+#include "RdRecipientKeys.h"
 #include "RdSignTipsWidget.h"
 
 #include <QDateTime>
@@ -10,6 +11,9 @@
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <openssl/pem.h>
+#include <openssl/pkcs12.h>
 
 #include <cstring>
 
@@ -55,6 +59,24 @@ QList<CT_SealData*> recordsOfPage(RdPkiDelegate& delegate, pdf_signature_record*
     window.GetPDFSealsData(&delegate, info, 0);
     return delegate.getSealDataList();
 }
+
+// The corpus recipient's certificate and key packed into a PKCS#12 file
+// with OpenSSL's defaults, which encrypt the certificate too.
+bool writeCorpusPkcs12(const QString& path, const char* passphrase)
+{
+    using GmCrypto::Owned;
+    Owned<BIO> certIn(BIO_new_file((kPdf + "selfsigned.cert.pem").toLocal8Bit().constData(), "r"));
+    Owned<BIO> keyIn(BIO_new_file((kPdf + "selfsigned.key.pem").toLocal8Bit().constData(), "r"));
+    char secret[] = "secret";
+    Owned<X509> cert(certIn ? PEM_read_bio_X509(certIn.get(), nullptr, nullptr, nullptr) : nullptr);
+    Owned<EVP_PKEY> key(keyIn ? PEM_read_bio_PrivateKey(keyIn.get(), nullptr, nullptr, secret) : nullptr);
+    Owned<PKCS12> p12(cert && key ? PKCS12_create(passphrase, "recipient", key.get(), cert.get(), nullptr, 0, 0, 0, 0, 0)
+                                  : nullptr);
+    Owned<BIO> out(BIO_new_file(path.toLocal8Bit().constData(), "wb"));
+    return p12 && out && i2d_PKCS12_bio(out.get(), p12.get()) == 1;
+}
+
+const char* const kPubSecFiles[] = {"minimal-pubkey-aes256.pdf", "minimal-pubkey-rc4.pdf"};
 
 } // namespace
 
@@ -123,6 +145,62 @@ private slots:
             window.openFile(path);
         QVERIFY(window.centerWidgets().isEmpty());
         QCOMPARE(prompt.shown.size(), 4);
+    }
+
+    void certificateEncryptedOpensWithTheUsersKey()
+    {
+        RdRecipientKeys::instance().clear();
+        // Named like no certificate file: it is told by its content.
+        const QString pfx = RdRecipientKeys::folder() + "/recipient-key";
+        QVERIFY(writeCorpusPkcs12(pfx, "pass"));
+        FakePrompt prompt;
+        prompt.presetPin = "pass";
+        PassageMainWindow window;
+        for (const char* file : kPubSecFiles) {
+            window.openFile(kPdf + file);
+            RdCenterWidget* tab = window.curCenterWidget();
+            QVERIFY2(tab && tab->documentPath() == kPdf + file, qPrintable(prompt.shown.join('\n')));
+            QCOMPARE(tab->pageCount(), 1);
+            QCOMPARE(allRecords(tab).size(), 0);
+        }
+        QCOMPARE(window.centerWidgets().size(), 2);
+        // One passphrase for both documents: a file is asked for once a run.
+        QCOMPARE(prompt.pinLabels.size(), 1);
+        QVERIFY(prompt.pinLabels.first().contains("recipient-key"));
+        QVERIFY(prompt.shown.isEmpty());
+
+        // Signing is refused; Save as writes the file's own bytes.
+        window.curCenterWidget()->insertSeal();
+        QCOMPARE(prompt.shown, QStringList{QStringLiteral("提示|A document encrypted for a certificate cannot be signed.")});
+        QTemporaryDir dir;
+        prompt.saveAnswer = dir.filePath("copy.pdf");
+        window.saveFileAs();
+        QFile original(kPdf + kPubSecFiles[1]);
+        QFile saved(prompt.saveAnswer);
+        QVERIFY(original.open(QIODevice::ReadOnly) && saved.open(QIODevice::ReadOnly));
+        QCOMPARE(saved.readAll(), original.readAll());
+        QFile::remove(pfx);
+        RdRecipientKeys::instance().clear();
+    }
+
+    void certificateEncryptedWithoutTheKeyNamesTheRecipient()
+    {
+        RdRecipientKeys::instance().clear();
+        const QString pfx = RdRecipientKeys::folder() + "/other.p12";
+        // A key file whose passphrase the user does not give.
+        QVERIFY(writeCorpusPkcs12(pfx, "pass"));
+        FakePrompt prompt;
+        PassageMainWindow window;
+        window.openFile(kPdf + kPubSecFiles[0]);
+        QVERIFY(window.centerWidgets().isEmpty());
+        QCOMPARE(prompt.pinLabels.size(), 1);
+        QCOMPARE(prompt.shown.size(), 1);
+        const QString text = prompt.shown.first();
+        QVERIFY2(text.contains("This document is encrypted for a certificate whose private key is not available"), qPrintable(text));
+        QVERIFY2(text.contains("serial number: "), qPrintable(text));
+        QVERIFY2(!text.contains("not found useful recipient"), qPrintable(text));
+        QFile::remove(pfx);
+        RdRecipientKeys::instance().clear();
     }
 
     void recordsFromResults()

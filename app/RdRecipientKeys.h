@@ -1,0 +1,58 @@
+#pragma once
+
+#include "OsslOwned.h"
+#include "rd-pdf-document.h"
+
+#include <QCoreApplication>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+class QWidget;
+
+// The user's certificates with private keys that open certificate-encrypted
+// PDF documents: every PKCS#12 file of the per-user certificate folder and
+// the signing certificate of the current tab. Before the engine opens such a
+// document, the passphrases of the files that may hold one of its recipients
+// are asked for, once per file in a run; the opened keys stay in memory only
+// and are freed (and so wiped) at exit. The engine finds them through the key
+// lookup registered with the C layer, which shows nothing.
+class RdRecipientKeys
+{
+    Q_DECLARE_TR_FUNCTIONS(RdRecipientKeys)
+public:
+    static RdRecipientKeys& instance();
+
+    // $XDG_CONFIG_HOME/Lumvard/Certificates, created with mode 0700.
+    static QString folder();
+
+    // Reads the recipients of the PDF file and asks for the passphrases that
+    // may open one of them. Returns the recipients as "issuer, serial" lines,
+    // none for a file that is not certificate-encrypted.
+    QStringList prepare(QWidget* parent, fz_context* ctx, const QString& pdfPath, const QString& signingCertificate);
+
+    // Forgets every key and every answer (tests of a new run).
+    void clear();
+
+    RdRecipientKeys(const RdRecipientKeys&) = delete;
+    RdRecipientKeys& operator=(const RdRecipientKeys&) = delete;
+
+private:
+    RdRecipientKeys();
+    ~RdRecipientKeys();
+
+    struct Key
+    {
+        GmCrypto::Owned<X509> certificate;
+        GmCrypto::Owned<EVP_PKEY> key;
+    };
+
+    void offer(QWidget* parent, const QString& path, const std::vector<pdf_pubsec_recipient_id>& recipients);
+    bool open(const QByteArray& pfx, const char* passphrase);
+    static int lookup(void* opaque, const X509_NAME* issuer, const ASN1_INTEGER* serial, X509** cert, EVP_PKEY** key);
+
+    std::vector<Key> m_keys;
+    QSet<QString> m_asked;
+};
