@@ -1,14 +1,23 @@
 // Certificate-encrypted (Adobe.PubSec) documents: the corpus files of another
 // producer, and files written here for the cases the corpus lacks.
 
+#include "LoopbackServer.h"
 #include "OsslOwned.h"
+#include "PkiFiles.h"
+#include "PubSecWriter.h"
 #include "Verified.h"
+#include "gm_crypto.h"
 #include "pubsec_call.h"
 
 #include <openssl/pem.h>
+#include <openssl/rand.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -66,6 +75,22 @@ Owned<EVP_PKEY> corpusKey()
     return Owned<EVP_PKEY>(in ? PEM_read_bio_PrivateKey(in.get(), nullptr, nullptr, passphrase) : nullptr);
 }
 
+using PubSecWriter::Bytes;
+
+std::string writeTemp(const std::string& name, const std::string& data)
+{
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string path = std::string(tmp ? tmp : ".") + "/" + name;
+    std::ofstream(path, std::ios::binary) << data;
+    return path;
+}
+
+Owned<EVP_PKEY> newKey(const char* type)
+{
+    return Owned<EVP_PKEY>(std::string(type) == "SM2" ? EVP_PKEY_Q_keygen(nullptr, nullptr, "SM2")
+                                                     : EVP_PKEY_Q_keygen(nullptr, nullptr, "RSA", size_t(2048)));
+}
+
 pubsec_opened openFile(const std::string& path)
 {
     pubsec_opened out;
@@ -118,6 +143,221 @@ TEST(PdfPubSec, CorpusFilesWithoutTheKeyNameTheMissingRecipient)
         EXPECT_STREQ(opened.error, "not found useful recipient");
         EXPECT_EQ(opened.refusal, PDF_OPEN_REFUSED_NO_KEY);
     }
+}
+
+// The recipient material of the written files: the corpus key, a key the
+// user does not hold, and an SM2 key.
+struct Recipients {
+    Recipients()
+    {
+        gm_crypto_init();
+        mine = corpusCert();
+        myKey = corpusKey();
+        otherKey = newKey("RSA");
+        other = PubSecWriter::selfSigned(otherKey.get(), "Nimbra other recipient", 7);
+        sm2Key = newKey("SM2");
+        sm2 = PubSecWriter::selfSigned(sm2Key.get(), "Nimbra SM2 recipient", 8);
+        seed.resize(20);
+        RAND_bytes(seed.data(), 20);
+    }
+    Owned<X509> mine, other, sm2;
+    Owned<EVP_PKEY> myKey, otherKey, sm2Key;
+    Bytes seed;
+};
+
+Recipients& recipients()
+{
+    static Recipients r;
+    return r;
+}
+
+// A permission word whose bytes differ, so a reversed reading shows.
+constexpr int kPermissions = -3904;
+
+Bytes entryFor(std::vector<X509*> certs, const EVP_CIPHER* cipher = EVP_aes_128_cbc())
+{
+    return PubSecWriter::envelope(certs, recipients().seed, kPermissions, cipher);
+}
+
+TEST(PdfPubSec, WrittenFilesOpenOrSayWhyNot)
+{
+    Recipients& r = recipients();
+    const Bytes notPkcs7 = {0x30, 0x03, 0x02, 0x01, 0x05};
+    struct Case {
+        const char* name;
+        std::function<void(PubSecWriter::Spec&)> setUp;
+        const char* error; // nullptr: opens and shows its text
+        const char* method;
+        int keyLength;
+    };
+    const Case kTests[] = {
+        { "V 1, RC4 40", [&](PubSecWriter::Spec& s) { s.v = 1; s.length = 40; s.recipients = {entryFor({r.mine.get()})}; }, nullptr, "RC4", 40 },
+        { "V 2, RC4 128, 3DES envelope", [&](PubSecWriter::Spec& s) { s.recipients = {entryFor({r.mine.get()}, EVP_des_ede3_cbc())}; }, nullptr, "RC4", 128 },
+        { "V 4, AESV2 in DefaultCryptFilter", [&](PubSecWriter::Spec& s) { s.v = 4; s.cfm = "AESV2"; s.recipients = {entryFor({r.mine.get()})}; }, nullptr, "AES", 128 },
+        { "V 4, RC4 in DefaultCryptFilter", [&](PubSecWriter::Spec& s) { s.v = 4; s.cfm = "V2"; s.recipients = {entryFor({r.mine.get()})}; }, nullptr, "RC4", 128 },
+        { "V 4, /EncryptMetadata false", [&](PubSecWriter::Spec& s) { s.v = 4; s.cfm = "AESV2"; s.encryptMetadata = false; s.recipients = {entryFor({r.mine.get()})}; }, nullptr, "AES", 128 },
+        { "V 5, AESV3", [&](PubSecWriter::Spec& s) { s.v = 5; s.length = 256; s.cfm = "AESV3"; s.recipients = {entryFor({r.mine.get()})}; }, nullptr, "AES", 256 },
+        { "entry that is no PKCS#7, then a good one", [&](PubSecWriter::Spec& s) { s.recipients = {notPkcs7, entryFor({r.mine.get()})}; }, nullptr, "RC4", 128 },
+        { "two recipients, the user's second", [&](PubSecWriter::Spec& s) { s.recipients = {entryFor({r.other.get(), r.mine.get()})}; }, nullptr, "RC4", 128 },
+        { "two entries, the user's second", [&](PubSecWriter::Spec& s) { s.v = 5; s.length = 256; s.cfm = "AESV3"; s.recipients = {entryFor({r.other.get()}), entryFor({r.mine.get()})}; }, nullptr, "AES", 256 },
+        { "GM enveloped data, SM2 and SM4", [&](PubSecWriter::Spec& s) { s.v = 4; s.cfm = "AESV2"; s.recipients = {PubSecWriter::gmEnvelope({r.sm2.get()}, r.seed, kPermissions)}; }, nullptr, "AES", 128 },
+        { "V 4 without /StmF and /StrF: nothing to decrypt", [&](PubSecWriter::Spec& s) { s.v = 4; s.filters = false; s.recipients = {entryFor({r.other.get()})}; }, nullptr, "None", 128 },
+        { "only another recipient", [&](PubSecWriter::Spec& s) { s.recipients = {entryFor({r.other.get()})}; }, "not found useful recipient", nullptr, 0 },
+        { "V 4 naming /StdCF", [&](PubSecWriter::Spec& s) { s.v = 4; s.cfm = "AESV2"; s.filterName = "StdCF"; s.recipients = {entryFor({r.mine.get()})}; }, "Crypt Filter DefaultCryptFilter or DefEmbeddedFile (0 0 R)", nullptr, 0 },
+        { "V 3", [&](PubSecWriter::Spec& s) { s.v = 3; s.recipients = {entryFor({r.mine.get()})}; }, "unknown encryption version", nullptr, 0 },
+        { "recipient entry that is not a string", [&](PubSecWriter::Spec& s) { s.recipients = {Bytes()}; }, "parse recipient fail", nullptr, 0 },
+    };
+    UserKeys keys;
+    X509_up_ref(r.mine.get());
+    EVP_PKEY_up_ref(r.myKey.get());
+    keys.add(Owned<X509>(r.mine.get()), Owned<EVP_PKEY>(r.myKey.get()));
+    X509_up_ref(r.sm2.get());
+    EVP_PKEY_up_ref(r.sm2Key.get());
+    keys.add(Owned<X509>(r.sm2.get()), Owned<EVP_PKEY>(r.sm2Key.get()));
+    for (const Case& t : kTests) {
+        SCOPED_TRACE(t.name);
+        PubSecWriter::Spec spec;
+        spec.seed = r.seed;
+        t.setUp(spec);
+        const std::string path = writeTemp("pubsec.pdf", PubSecWriter::write(spec));
+        const pubsec_opened opened = openFile(path);
+        if (t.error) {
+            EXPECT_EQ(opened.opened, 0);
+            EXPECT_STREQ(opened.error, t.error);
+            EXPECT_NE(opened.refusal, PDF_OPEN_REFUSED_NOT);
+            continue;
+        }
+        ASSERT_EQ(opened.opened, 1) << opened.error;
+        EXPECT_STREQ(opened.error, "");
+        EXPECT_STREQ(opened.text, (std::string(PubSecWriter::kPageText) + "\n\n").c_str());
+        EXPECT_STREQ(opened.producer, PubSecWriter::kProducer);
+        EXPECT_EQ(opened.cert_encrypted, 1);
+        EXPECT_EQ(opened.needs_password, 0);
+        EXPECT_STREQ(opened.method, t.method);
+        EXPECT_EQ(opened.key_length, t.keyLength);
+        if (spec.filters) {
+            EXPECT_EQ(opened.permissions, kPermissions);
+            EXPECT_GT(opened.recipient_len, 0);
+        }
+    }
+}
+
+TEST(PdfPubSec, SignedThenEncryptedVerifiesOverTheFileBytes)
+{
+    Recipients& r = recipients();
+    UserKeys keys;
+    X509_up_ref(r.mine.get());
+    EVP_PKEY_up_ref(r.myKey.get());
+    keys.add(Owned<X509>(r.mine.get()), Owned<EVP_PKEY>(r.myKey.get()));
+    for (int v : {2, 5}) {
+        SCOPED_TRACE(v);
+        PubSecWriter::Spec spec;
+        spec.seed = r.seed;
+        spec.v = v;
+        spec.length = v == 5 ? 256 : 128;
+        spec.cfm = "AESV3";
+        spec.recipients = {entryFor({r.mine.get()})};
+        spec.signer = r.other.get();
+        spec.signerKey = r.otherKey.get();
+        std::string file = PubSecWriter::write(spec);
+        Verified v1(writeTemp("pubsec-signed.pdf", file));
+        ASSERT_EQ(v1.rc, 0) << v1.error;
+        ASSERT_EQ(v1.count(), 1);
+        EXPECT_EQ(v1.info.head->status, PDF_SIG_OK);
+        EXPECT_EQ(v1.info.head->coverage_ok, 1);
+        EXPECT_STREQ(v1.info.head->field_name, "sig");
+        EXPECT_EQ(v1.info.encrypt_kind, PDF_ENCRYPTED_CERTIFICATE);
+
+        // One encrypted byte of the page changed after signing.
+        file[file.find("stream\n") + 7] ^= 1;
+        Verified v2(writeTemp("pubsec-signed.pdf", file));
+        ASSERT_EQ(v2.count(), 1);
+        EXPECT_EQ(v2.info.head->status, PDF_SIG_CHANGED);
+    }
+}
+
+// The recipient certificate's revocation is asked of its OCSP responder once
+// a run. Recipients are leaves of the test PKI whose responder and issuer
+// lie on a loopback server; the per-user caches are emptied before each open,
+// so a request that is not made was spared by the rings.
+class RecipientRevocation : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        PkiFiles::trustRoots({"rsa-root"});
+        ASSERT_TRUE(server.listening());
+        server.setRoute("/good", {200, bytes("rsa-ocsp-resp.der"), "", false});
+        server.setRoute("/revoked", {200, bytes("rsa-ocsp-revoked.der"), "", false});
+        server.setRoute("/inter.der", {200, bytes("rsa-inter.der"), "", false});
+    }
+
+    static std::string bytes(const char* name)
+    {
+        const Bytes b = PkiFiles::read(name);
+        return std::string(b.begin(), b.end());
+    }
+
+    // A file encrypted for a new leaf with the serial; the user holds its key.
+    std::string fileFor(long serial, const char* responder)
+    {
+        Owned<X509> leaf = PkiFiles::issueLeaf("rsa-inter", "recipient", serial,
+            {{NID_info_access, "OCSP;URI:" + server.url(responder) + ",caIssuers;URI:" + server.url("/inter.der")}});
+        PubSecWriter::Spec spec;
+        spec.seed = recipients().seed;
+        spec.recipients = {entryFor({leaf.get()})};
+        keys.add(std::move(leaf), PkiFiles::key("rsa-leaf"));
+        return writeTemp("pubsec-" + std::to_string(serial) + ".pdf", PubSecWriter::write(spec));
+    }
+
+    // Opens the file with empty caches; the responder's hits it cost.
+    int open(const std::string& path, const char* responder, pubsec_opened* out)
+    {
+        std::filesystem::remove_all(std::filesystem::path(std::getenv("XDG_CACHE_HOME")) / "Lumvard");
+        const int before = server.hits(responder);
+        *out = openFile(path);
+        return server.hits(responder) - before;
+    }
+
+    LoopbackServer server;
+    UserKeys keys;
+};
+
+long serialOf(const char* name)
+{
+    return ASN1_INTEGER_get(X509_get0_serialNumber(PkiFiles::cert(name).get()));
+}
+
+TEST_F(RecipientRevocation, RevokedRefusesAtOnce)
+{
+    const std::string path = fileFor(serialOf("rsa-expired"), "/revoked");
+    for (int hits : {1, 0}) {
+        SCOPED_TRACE(hits);
+        pubsec_opened opened;
+        EXPECT_EQ(open(path, "/revoked", &opened), hits);
+        EXPECT_EQ(opened.opened, 0);
+        EXPECT_EQ(opened.refusal, PDF_OPEN_REFUSED_REVOKED);
+        EXPECT_STREQ(opened.error, "crypt cert revoked");
+    }
+}
+
+TEST_F(RecipientRevocation, GoodIsRememberedAndTheEleventhSerialOverwritesTheFirst)
+{
+    std::vector<std::string> paths;
+    for (long serial = 5001; serial <= 5011; ++serial)
+        paths.push_back(fileFor(serial, "/good"));
+    pubsec_opened opened;
+    for (size_t i = 0; i < 10; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(open(paths[i], "/good", &opened), 1);
+        EXPECT_EQ(opened.opened, 1) << opened.error;
+    }
+    EXPECT_EQ(open(paths[0], "/good", &opened), 0);
+    EXPECT_EQ(opened.opened, 1);
+    EXPECT_EQ(open(paths[10], "/good", &opened), 1);
+    EXPECT_EQ(open(paths[1], "/good", &opened), 0);
+    EXPECT_EQ(open(paths[0], "/good", &opened), 1);
+    EXPECT_EQ(opened.opened, 1);
 }
 
 } // namespace
