@@ -1,5 +1,6 @@
 #include "PubSecWriter.h"
 
+#include "PdfFile.h"
 #include "gm_crypto.h"
 
 #include <openssl/evp.h>
@@ -272,22 +273,8 @@ std::string write(const Spec& spec)
                          " /ByteRange [0 0000000000 0000000000 0000000000] /Contents "
                          + hex(Bytes(kContentsSize)) + " >>");
     }
-    std::string file = "%PDF-1.7\n%\xe2\xe3\xcf\xd3\n";
-    std::vector<size_t> offsets;
-    for (size_t i = 0; i < bodies.size(); ++i) {
-        offsets.push_back(file.size());
-        file += std::to_string(i + 1) + " 0 obj\n" + bodies[i] + "\nendobj\n";
-    }
-    const size_t xref = file.size();
-    file += "xref\n0 " + std::to_string(bodies.size() + 1) + "\n0000000000 65535 f \n";
-    for (size_t offset : offsets) {
-        char line[24];
-        std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
-        file += line;
-    }
-    file += "trailer\n<< /Size " + std::to_string(bodies.size() + 1)
-        + " /Root 1 0 R /Info 6 0 R /Encrypt 7 0 R /ID [<0123456789ABCDEF0123456789ABCDEF> <0123456789ABCDEF0123456789ABCDEF>] >>\n"
-        + "startxref\n" + std::to_string(xref) + "\n%%EOF\n";
+    std::string file = writePdf(bodies,
+        " /Info 6 0 R /Encrypt 7 0 R /ID [<0123456789ABCDEF0123456789ABCDEF> <0123456789ABCDEF0123456789ABCDEF>]");
     if (signs)
         sign(file, spec.signer, spec.signerKey);
     return file;
