@@ -5,6 +5,7 @@
 #include "RdPkiDelegate.h"
 #include "RdRecipientKeys.h"
 #include "RdSignTipsWidget.h"
+#include "pubsec_call.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -201,6 +202,21 @@ private slots:
         QVERIFY2(!text.contains("not found useful recipient"), qPrintable(text));
         QFile::remove(pfx);
         RdRecipientKeys::instance().clear();
+    }
+
+    void passwordProtectedIsRefusedWithAClearMessage()
+    {
+        QTemporaryDir dir;
+        const QByteArray path = dir.filePath("password.pdf").toUtf8();
+        fz_context* ctx = fz_new_context(nullptr, nullptr, FZ_STORE_UNLIMITED);
+        QCOMPARE(write_password_pdf(ctx, path.constData(), "user"), 0);
+        fz_drop_context(ctx);
+        FakePrompt prompt;
+        PassageMainWindow window;
+        window.openFile(QString::fromUtf8(path));
+        QVERIFY(window.centerWidgets().isEmpty());
+        QCOMPARE(prompt.shown, QStringList{QStringLiteral("提示|This document is protected by a password")});
+        QVERIFY(prompt.pinLabels.isEmpty());
     }
 
     void recordsFromResults()

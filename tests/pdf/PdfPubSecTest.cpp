@@ -145,6 +145,35 @@ TEST(PdfPubSec, CorpusFilesWithoutTheKeyNameTheMissingRecipient)
     }
 }
 
+TEST(PdfPubSec, StandardHandlerWorksAsTheEngines)
+{
+    struct {
+        const char* name;
+        const char* userPassword;
+        int needsPassword;
+    } const kTests[] = {
+        { "empty user password", "", 0 },
+        { "user password", "user", 1 },
+    };
+    for (const auto& t : kTests) {
+        SCOPED_TRACE(t.name);
+        const std::string path = writeTemp("password.pdf", "");
+        ASSERT_EQ(write_password_pdf(engine().ctx, path.c_str(), t.userPassword), 0);
+        const pubsec_opened opened = openFile(path);
+        ASSERT_EQ(opened.opened, 1) << opened.error;
+        EXPECT_EQ(opened.cert_encrypted, 0);
+        EXPECT_EQ(opened.needs_password, t.needsPassword);
+        EXPECT_EQ(opened.recipient_len, 0);
+        EXPECT_STREQ(opened.method, "AES");
+
+        // A file that needs a password is not verified with undecrypted strings.
+        Verified v(path);
+        EXPECT_EQ(v.rc, t.needsPassword ? -1 : 0);
+        EXPECT_EQ(v.info.encrypt_kind, t.needsPassword ? PDF_ENCRYPTED_PASSWORD : PDF_ENCRYPTED_NOT);
+        EXPECT_EQ(v.error, t.needsPassword ? "the document is protected by a password" : "");
+    }
+}
+
 // The recipient material of the written files: the corpus key, a key the
 // user does not hold, and an SM2 key.
 struct Recipients {

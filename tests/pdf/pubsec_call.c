@@ -54,3 +54,33 @@ pubsec_open_call(fz_context *ctx, const char *path, pubsec_opened *out)
 	fz_catch(ctx)
 		snprintf(out->error, sizeof out->error, "%s", fz_caught_message(ctx));
 }
+
+int
+write_password_pdf(fz_context *ctx, const char *path, const char *user_password)
+{
+	pdf_document *doc = NULL;
+	pdf_obj *page = NULL;
+	int result = 0;
+	pdf_write_options opts = pdf_default_write_options;
+
+	opts.do_encrypt = PDF_ENCRYPT_AES_128;
+	fz_strlcpy(opts.opwd_utf8, "owner", sizeof opts.opwd_utf8);
+	fz_strlcpy(opts.upwd_utf8, user_password, sizeof opts.upwd_utf8);
+	fz_var(doc);
+	fz_var(page);
+	fz_try(ctx)
+	{
+		doc = pdf_create_document(ctx);
+		page = pdf_add_page(ctx, doc, fz_make_rect(0, 0, 200, 100), 0, NULL, NULL);
+		pdf_insert_page(ctx, doc, -1, page);
+		pdf_save_document(ctx, doc, path, &opts);
+	}
+	fz_always(ctx)
+	{
+		pdf_drop_obj(ctx, page);
+		pdf_drop_document(ctx, doc);
+	}
+	fz_catch(ctx)
+		result = -1;
+	return result;
+}

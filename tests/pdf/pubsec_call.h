@@ -25,6 +25,10 @@ typedef struct
 
 void pubsec_open_call(fz_context *ctx, const char *path, pubsec_opened *out);
 
+/* Writes a one-page file encrypted by the engine with the standard handler
+ * (AES-128) and the user password (may be empty). 0, or -1. */
+int write_password_pdf(fz_context *ctx, const char *path, const char *user_password);
+
 #ifdef __cplusplus
 }
 #endif
