@@ -114,6 +114,7 @@ QString RdRecipientKeys::folder()
 
 void RdRecipientKeys::clear()
 {
+    const std::lock_guard<std::mutex> lock(m_mutex);
     m_keys.clear();
     m_asked.clear();
 }
@@ -188,8 +189,10 @@ bool RdRecipientKeys::open(const QByteArray& pfx, const char* passphrase)
     GmCrypto::freeCertStack(others);
     const bool fits = status == GM_PKCS12_OK && key && certificate && X509_check_private_key(certificate, key) == 1;
     ERR_clear_error();
-    if (fits)
+    if (fits) {
+        const std::lock_guard<std::mutex> lock(m_mutex);
         m_keys.push_back(std::move(opened));
+    }
     return fits;
 }
 
@@ -197,6 +200,7 @@ int RdRecipientKeys::lookup(void* opaque, const X509_NAME* issuer, const ASN1_IN
                             EVP_PKEY** key)
 {
     const auto* self = static_cast<const RdRecipientKeys*>(opaque);
+    const std::lock_guard<std::mutex> lock(self->m_mutex);
     for (const Key& entry : self->m_keys) {
         if (X509_NAME_cmp(X509_get_issuer_name(entry.certificate.get()), issuer) != 0
             || ASN1_INTEGER_cmp(X509_get0_serialNumber(entry.certificate.get()), serial) != 0)

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <mutex>
 #include <vector>
 
 class QWidget;
@@ -53,6 +54,8 @@ private:
     bool open(const QByteArray& pfx, const char* passphrase);
     static int lookup(void* opaque, const X509_NAME* issuer, const ASN1_INTEGER* serial, X509** cert, EVP_PKEY** key);
 
+    // The page renderer looks keys up on its own thread.
+    mutable std::mutex m_mutex;
     std::vector<Key> m_keys;
     QSet<QString> m_asked;
 };

@@ -10,6 +10,7 @@
 #include <openssl/err.h>
 #include <openssl/pkcs7.h>
 
+#include <pthread.h>
 #include <string.h>
 
 /* The trailer key that stands for /Encrypt while the engine reads the copy
@@ -21,6 +22,23 @@
 
 static string_ring crypt_cert_revoked_ring = { { NULL }, CRYPT_CERT_RING_SLOTS, 0 };
 static string_ring crypt_cert_good_ring = { { NULL }, CRYPT_CERT_RING_SLOTS, 0 };
+/* The page renderer opens documents on its own thread. */
+static pthread_mutex_t crypt_cert_rings_lock = PTHREAD_MUTEX_INITIALIZER;
+
+/* The remembered verdict of a serial; -1 when it was not looked up yet. */
+static int
+ring_verdict(const char *serial)
+{
+	int verdict = -1;
+
+	pthread_mutex_lock(&crypt_cert_rings_lock);
+	if (string_ring_find(&crypt_cert_revoked_ring, serial))
+		verdict = REVOCATION_REVOKED;
+	else if (string_ring_find(&crypt_cert_good_ring, serial))
+		verdict = REVOCATION_GOOD;
+	pthread_mutex_unlock(&crypt_cert_rings_lock);
+	return verdict;
+}
 
 static int
 is_pdf_delimiter(unsigned char c)
@@ -168,16 +186,15 @@ check_recipient_revocation(fz_context *ctx, const unsigned char *der, int len, p
 		fz_throw(ctx, FZ_ERROR_GENERIC, "decrypt data fail");
 	}
 	serial_text(X509_get0_serialNumber(cert), serial, sizeof serial);
-	if (string_ring_find(&crypt_cert_revoked_ring, serial))
-		verdict = REVOCATION_REVOKED;
-	else if (string_ring_find(&crypt_cert_good_ring, serial))
-		verdict = REVOCATION_GOOD;
-	else
+	verdict = ring_verdict(serial);
+	if (verdict < 0)
 	{
 		memset(&data, 0, sizeof data);
 		verdict = cert_chain_online_revocation(cert, &data, 1, NULL);
 		revocation_data_free(&data);
+		pthread_mutex_lock(&crypt_cert_rings_lock);
 		string_ring_add(verdict == REVOCATION_REVOKED ? &crypt_cert_revoked_ring : &crypt_cert_good_ring, serial);
+		pthread_mutex_unlock(&crypt_cert_rings_lock);
 	}
 	X509_free(cert);
 	ERR_clear_error();

@@ -2,6 +2,7 @@
 #include "FakePrompt.h"
 #include "PassageMainWindow.h"
 #include "RdCenterWidget.h"
+#include "RdPdfRenderer.h"
 #include "RdPkiDelegate.h"
 #include "RdRecipientKeys.h"
 #include "RdSignTipsWidget.h"
@@ -10,6 +11,7 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QLabel>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -157,12 +159,18 @@ private slots:
         FakePrompt prompt;
         prompt.presetPin = "pass";
         PassageMainWindow window;
+        window.resize(900, 700);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
         for (const char* file : kPubSecFiles) {
             window.openFile(kPdf + file);
             RdCenterWidget* tab = window.curCenterWidget();
             QVERIFY2(tab && tab->documentPath() == kPdf + file, qPrintable(prompt.shown.join('\n')));
             QCOMPARE(tab->pageCount(), 1);
             QCOMPARE(allRecords(tab).size(), 0);
+            // The page renderer opens the document again on its own thread.
+            QSignalSpy rendered(tab->findChild<RdPdfRenderer*>(), &RdPdfRenderer::pageRendered);
+            QVERIFY(rendered.wait(10000));
         }
         QCOMPARE(window.centerWidgets().size(), 2);
         // One passphrase for both documents: a file is asked for once a run.
