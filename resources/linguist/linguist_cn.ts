@@ -8,10 +8,6 @@
         <translation>文件保存失败。</translation>
     </message>
     <message>
-        <source>The document %1 could not be opened: %2</source>
-        <translation>文档 %1 无法打开：%2</translation>
-    </message>
-    <message>
         <source>This document is encrypted for a certificate whose private key is not available</source>
         <translation>此文档已为某证书加密，但该证书的私钥不可用</translation>
     </message>
