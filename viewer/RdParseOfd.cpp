@@ -4,20 +4,27 @@
 #include "RdPagePipeline.h"
 #include "RdPkiDelegate.h"
 #include "RdSealCollector.h"
+#include "RdSignCheck.h"
 
 #include "Lexifold.h"
 #include "Stampel.h"
 
 #include <QDebug>
+#include <QDateTime>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QThread>
+
+#include <algorithm>
 
 namespace {
 
 const double kProgressParsed = 20.0;
 const double kProgressPages = 75.0;
 const double kProgressDone = 100.0;
+// Signature values and Signature.xml files are read up to this size.
+const qint64 kMaxSignatureFile = 16 * 1024 * 1024;
 
 void registerTypes()
 {
@@ -43,27 +50,91 @@ const Signatures::Entry* findEntry(const Signatures* signatures, const CT_Signed
     return nullptr;
 }
 
-bool referencesModified(const CT_SignedInfo* info, const QString& ownSignaturesFile)
+enum class Digests { Intact, Modified, UnknownMethod };
+
+Digests checkReferences(const CT_SignedInfo* info, const QString& ownSignaturesFile)
 {
     const References& references = info->getReferences();
     qDebug() << "RdParseOfd::VerifySeal" << "DigestFile qsMethod " << references.getCheckMethod();
     const int algorithm = RdParseOfd::GetHashAlgorithm(references.getCheckMethod());
+    if (algorithm < 0)
+        return Digests::UnknownMethod;
     Stampel stampel;
     for (const CT_Reference& reference : references.getReferences()) {
         const QString path = reference.getFileRef().getPath();
         if (path.isEmpty()) {
             qWarning() << "RdParseOfd::VerifySeal" << "reference outside the package:" << reference.getFileRef().getLoc();
-            return true;
+            return Digests::Modified;
         }
         if (path == ownSignaturesFile)
             continue;
         const QByteArray digest = stampel.DigestFile(path, algorithm);
         if (digest != reference.getCheckValue().toLatin1()) {
             qDebug() << "RdParseOfd::VerifySeal" << "DigestFile filename " << path << "differs";
-            return true;
+            return Digests::Modified;
         }
     }
+    return Digests::Intact;
+}
+
+// True when a reference covers the file (an empty path counts as covered).
+bool referencesCover(const CT_SignedInfo* info, const QString& path)
+{
+    if (path.isEmpty())
+        return true;
+    const QList<CT_Reference> references = info->getReferences().getReferences();
+    return std::any_of(references.cbegin(), references.cend(),
+                       [&path](const CT_Reference& reference) { return reference.getFileRef().getPath() == path; });
+}
+
+QString localTimeText(const QDateTime& time)
+{
+    return time.isValid() ? time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")) : QString();
+}
+
+void markUnverifiable(CT_SealData* record, const QString& reason)
+{
+    record->unverifiable = true;
+    record->unverifiedReason = reason;
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.read(kMaxSignatureFile) : QByteArray();
+}
+
+// The signature value of a signature of type "Sign"; true when it shows
+// the document changed.
+bool checkSign(CT_SealData* record, const Signatures::Entry& entry)
+{
+    const Signature* signature = entry.signatures.value(0);
+    const RdSignCheck::Result result = RdSignCheck::check(readAll(signature->getSignedValue().getPath()),
+                                                          readAll(entry.baseLoc.getPath()),
+                                                          signature->getSignedInfo()->getSignatureDateTime());
+    if (!result.algorithm.isEmpty())
+        record->signAlgorithm = result.algorithm;
+    if (result.state == RdSignCheck::State::Unverifiable)
+        markUnverifiable(record, result.reason);
+    if (result.state != RdSignCheck::State::Intact)
+        return result.state == RdSignCheck::State::Modified;
+    record->certVerifyResult = result.certResult;
+    record->signCert = result.signerCert.toBase64();
+    record->signTime = localTimeText(result.signTime);
     return false;
+}
+
+// The seal signature itself; true when it shows the document changed.
+bool checkSeal(CT_SealData* record, const Signatures::Entry& entry)
+{
+    Stampel stampel;
+    record->certVerifyResult = stampel.VerifyCertsValidity(QString::fromLatin1(record->signCert.constData()));
+    const long result = stampel.VerifySignData(entry.signatures.value(0)->getSignedValue().getPath(),
+                                               entry.baseLoc.getPath());
+    qDebug() << "RdParseOfd::VerifySeal" << "VerifySignData" << result;
+    if (Stampel::IsCertificateResult(result))
+        record->certVerifyResult = int(result);
+    return result != 0 && !Stampel::IsCertificateResult(result);
 }
 
 QSharedPointer<OFD> failed(QString* error, const QString& reason)
@@ -197,34 +268,32 @@ bool RdParseOfd::VerifySeal(CT_SealData* sealData, const Signatures* signatures)
     const CT_SignedInfo* info = sealData->getSignedInfo();
     sealData->certVerifyResult = kNotVerified;
     sealData->docModified = true;
+    sealData->unverifiable = false;
+    sealData->unverifiedReason.clear();
     if (!info)
         return true;
-    bool modified = referencesModified(info, signatures ? signatures->location.getPath() : QString());
+    sealData->signAlgorithm = RdSignCheck::algorithmName(info->getSignatureMethod());
+    sealData->signTime = localTimeText(RdSignCheck::declaredTime(info->getSignatureDateTime()));
+    const Digests digests = checkReferences(info, signatures ? signatures->location.getPath() : QString());
+    bool modified = digests == Digests::Modified;
     const Signatures::Entry* entry = findEntry(signatures, info);
-    if (entry && entry->type != QLatin1String("Sign")) {
-        Stampel stampel;
-        sealData->certVerifyResult = stampel.VerifyCertsValidity(QString::fromLatin1(sealData->signCert.constData()));
-        const long result = stampel.VerifySignData(entry->signatures.value(0)->getSignedValue().getPath(),
-                                                   entry->baseLoc.getPath());
-        qDebug() << "RdParseOfd::VerifySeal" << "VerifySignData" << result;
-        if (Stampel::IsCertificateResult(result))
-            sealData->certVerifyResult = int(result);
-        else if (result != 0)
-            modified = true;
+    if (entry && entry->type == QLatin1String("Sign"))
+        modified = checkSign(sealData, *entry) || modified;
+    else if (entry)
+        modified = checkSeal(sealData, *entry) || modified;
+    if (!modified && digests == Digests::UnknownMethod)
+        markUnverifiable(sealData, QStringLiteral("unknown digest method %1").arg(info->getReferences().getCheckMethod()));
+    if (!modified && signatures && !referencesCover(info, signatures->document.getPath())) {
+        modified = true;
+        sealData->unverifiedReason = QStringLiteral("the seal does not protect the document shown");
     }
+    if (modified)
+        sealData->unverifiable = false;
     sealData->docModified = modified;
     return modified;
 }
 
 int RdParseOfd::GetHashAlgorithm(const QString& method)
 {
-    if (method == QLatin1String("SM3") || method == QLatin1String("1.2.156.10197.1.401"))
-        return 0;
-    if (method.isEmpty() || method == QLatin1String("MD5") || method == QLatin1String("1.2.840.113549.2.5"))
-        return 1;
-    if (method == QLatin1String("SHA256") || method == QLatin1String("2.16.840.1.101.3.4.2.1"))
-        return 3;
-    if (method == QLatin1String("SHA244") || method == QLatin1String("SHA224"))
-        return 4;
-    return 2;
+    return method.trimmed().isEmpty() ? 1 : Stampel::DigestAlgorithmOf(method);
 }

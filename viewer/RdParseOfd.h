@@ -25,7 +25,7 @@ class RdParseOfd : public QObject
     Q_OBJECT
 public:
     static constexpr int kProgressPageCount = 30;
-    // certVerifyResult of a signature that is not checked (type "Sign").
+    // certVerifyResult of a signature whose certificate was not checked.
     static constexpr int kNotVerified = -100;
 
     RdParseOfd();
@@ -44,13 +44,19 @@ public:
     // Checks a seal or signature record of the document that signatures
     // belongs to: every reference digest (the document's own Signatures.xml
     // excepted, matched by its exact path; a file outside the package counts
-    // as changed) and, for a seal, the signer certificate and the signature
-    // itself. Sets docModified (a digest, the data hash or the signature
-    // value differs) and certVerifyResult (non-zero: certificate not valid
-    // or not trusted, seal maker's signature wrong, certificate not valid at
-    // signing time; kNotVerified for a bare signature). Returns docModified.
+    // as changed), the signature itself (a seal's signature, signer and
+    // certificate; a "Sign" signature's PKCS#7 and its chain at the signing
+    // time) and that the references cover the document shown. Sets
+    // docModified (a digest, the data hash or the signature value differs,
+    // or the document shown is not covered), certVerifyResult (non-zero:
+    // certificate not valid or not trusted, seal maker's signature wrong,
+    // signer not a user of the seal, certificate not valid at signing time;
+    // kNotVerified when nothing was checked), unverifiable with its reason
+    // (unknown digest method, a signature value that cannot be checked), the
+    // signing time and the algorithm name. Returns docModified.
     static bool VerifySeal(CT_SealData* sealData, const Signatures* signatures);
-    // The digest code of an OFD check method, by name or object identifier.
+    // The digest code of an OFD check method, by name or object identifier
+    // (Stampel::DigestAlgorithmOf); an absent method is MD5; -1 when unknown.
     static int GetHashAlgorithm(const QString& method);
 
 signals:

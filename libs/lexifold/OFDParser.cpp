@@ -35,6 +35,8 @@ OFDParser::OFDParser(const QString& ofdXmlPath)
         const QString signatures = body->childText(QStringLiteral("Signatures"));
         if (!signatures.isNull())
             document->signatures = readSignatures(ST_Loc::resolve(m_root, info.absoluteFilePath(), signatures));
+        if (document->signatures)
+            document->signatures->document = loc;
         ofd->documents.push_back(std::move(document));
     }
     if (ofd->documents.empty()) {

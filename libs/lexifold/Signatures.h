@@ -29,6 +29,8 @@ public:
     QString maxSignId;
     // The Signatures.xml file itself.
     ST_Loc location;
+    // The Document.xml (DocRoot) of the document body that lists them.
+    ST_Loc document;
     QList<Entry> entries;
 
 private:

@@ -1,15 +1,19 @@
 #include "RdParseOfd.h"
 #include "RdSealCollector.h"
 #include "TempFolder.h"
+#include "TrustStore.h"
 #include "UnitTool.h"
 #include "ViewerTestSupport.h"
 
 #include "CT_SealData.h"
+#include "GmSignedData.h"
 #include "Lexifold.h"
+#include "Pkcs12Key.h"
 #include "Stampel.h"
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QImage>
 #include <QRegularExpression>
@@ -83,6 +87,43 @@ Edit redigest(const QString& file, const QByteArray& method, QCryptographicHash:
     };
 }
 
+QString fixture(const QString& name)
+{
+    return QStringLiteral(STAMPEL_FIXTURE_DIR "/") + name;
+}
+
+Edit both(const Edit& first, const Edit& second)
+{
+    return [=](const QString& folder) {
+        first(folder);
+        second(folder);
+    };
+}
+
+// Signs the signature's Signature.xml with the key of a PKCS#12 file: a
+// detached PKCS#7 written as its SignedValue.dat.
+Edit signWith(const QString& pfx, const char* pin, const QString& signatureXml)
+{
+    return [=](const QString& folder) {
+        Pkcs12Key key;
+        QCOMPARE(key.openFile(pfx.toLocal8Bit().constData(), pin), CERTORIA_OK);
+        const std::vector<unsigned char> der = key.certificateDer();
+        const unsigned char* in = der.data();
+        const GmCrypto::Owned<X509> cert(d2i_X509(nullptr, &in, long(der.size())));
+        const QByteArray xml = readFile(folder + signatureXml);
+        const GmCrypto::Bytes signedData = GmCrypto::detachedSignedData(
+            cert.get(), reinterpret_cast<const unsigned char*>(xml.constData()), size_t(xml.size()),
+            [&key](const GmCrypto::Bytes& attributes) {
+                GmCrypto::Bytes signature;
+                key.sign(attributes.data(), long(attributes.size()), signature);
+                return signature;
+            });
+        QVERIFY(!signedData.empty());
+        writeFile(QFileInfo(folder + signatureXml).path() + "/SignedValue.dat",
+                  QByteArray(reinterpret_cast<const char*>(signedData.data()), int(signedData.size())));
+    };
+}
+
 QString certClass(int code)
 {
     switch (code) {
@@ -94,12 +135,15 @@ QString certClass(int code)
         return QStringLiteral("maker");
     case -9:
         return QStringLiteral("not-at-signing-time");
+    case -11:
+        return QStringLiteral("signer-not-in-seal");
     default:
         return QStringLiteral("untrusted");
     }
 }
 
-// "page:intact|modified:certificate" for every record of the load, in page order.
+// "page:intact|modified|unverifiable:certificate" for every record of the
+// load, in page order.
 QString describe(const LoadResult& result)
 {
     QStringList out;
@@ -107,7 +151,7 @@ QString describe(const LoadResult& result)
         for (const CT_SealData* record : page->pkiDelegate->getSealDataList()) {
             out << QStringLiteral("%1:%2:%3")
                        .arg(record->pageIndex)
-                       .arg(record->docModified ? "modified" : "intact")
+                       .arg(record->docModified ? "modified" : record->unverifiable ? "unverifiable" : "intact")
                        .arg(certClass(record->certVerifyResult));
         }
     }
@@ -159,6 +203,13 @@ class TestSeals : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase()
+    {
+        const QString root = TCommon::TrustStore::userRootsFolder() + QStringLiteral("/viewer-test-root.der");
+        QFile::remove(root);
+        QVERIFY(QFile::copy(fixture(QStringLiteral("root.der")), root));
+    }
+
     void sealLists_data()
     {
         QTest::addColumn<QString>("package");
@@ -184,6 +235,19 @@ private slots:
             << "999.ofd" << replaceIn(kSignature999, "PageRef=\"10\"", "PageRef=\"2\"") << "1:modified:untrusted";
         QTest::newRow("999: PageRef naming no page")
             << "999.ofd" << replaceIn(kSignature999, "PageRef=\"10\"", "PageRef=\"77\"") << QString();
+        // OFD.xml, which this seal does not cover, made to show a copy of the
+        // document body that the seal's references do not name.
+        const Edit otherBody = [](const QString& folder) {
+            QDir().mkpath(folder + "/Doc_1");
+            QDirIterator files(folder + "/Doc_0", QDir::Files, QDirIterator::Subdirectories);
+            while (files.hasNext()) {
+                const QString file = files.next();
+                writeFile(QString(file).replace("/Doc_0/", "/Doc_1/"), readFile(file));
+            }
+            replaceIn("/OFD.xml", "<ofd:DocRoot>Doc_0/Document.xml", "<ofd:DocRoot>Doc_1/Document.xml")(folder);
+        };
+        QTest::newRow("999: DocRoot moved to an unsigned second body") << "999.ofd" << otherBody
+                                                                      << "0:modified:untrusted";
         QTest::newRow("h: two seals, the first across five pages")
             << "h.ofd" << none
             << "0:intact:untrusted 0:intact:untrusted 1:intact:untrusted 2:intact:untrusted 3:intact:untrusted "
@@ -191,27 +255,51 @@ private slots:
         QTest::newRow("SESV4: certificate expired before signing")
             << "SESV4SignDoc.ofd" << none << "0:intact:not-at-signing-time";
         QTest::newRow("allprotected: intact") << "allprotected.ofd" << none << "0:intact:untrusted";
-        QTest::newRow("DigitalSign: bare signature") << "DigitalSign.ofd" << none << "0:intact:unverified";
-        QTest::newRow("testImageNotFound: two PKCS#7 signatures")
-            << "testImageNotFound.ofd" << none << "0:intact:unverified 0:intact:unverified";
+        // A "Sign" signature: a PKCS#7 over Signature.xml, made by the test
+        // PKI (trusted here) or by the corpus's ofdrw key (not trusted).
+        const Edit sign = signWith(fixture("signer-default.pfx"), "123456", kSignatureDigital);
+        const Edit signUntrusted = signWith(QStringLiteral(NIMBRA_CORPUS_DIR "/seal/USER.p12"), "777777",
+                                            kSignatureDigital);
+        QTest::newRow("DigitalSign: bare signature, no certificate")
+            << "DigitalSign.ofd" << none << "0:unverifiable:unverified";
+        QTest::newRow("Sign: PKCS#7 intact") << "DigitalSign.ofd" << sign << "0:intact:ok";
+        QTest::newRow("Sign: page changed and digests recomputed")
+            << "DigitalSign.ofd"
+            << both(sign, both(appendTo("/Doc_0/Pages/Page_0/Content.xml", " "),
+                               redigest(kSignatureDigital, "SHA256", QCryptographicHash::Sha256)))
+            << "0:modified:unverified";
+        QTest::newRow("Sign: forged signature value")
+            << "DigitalSign.ofd" << both(sign, flipLastByte("/Doc_0/Signs/Sign_0/SignedValue.dat"))
+            << "0:modified:unverified";
+        QTest::newRow("Sign: signer not trusted") << "DigitalSign.ofd" << signUntrusted << "0:intact:untrusted";
+        QTest::newRow("testImageNotFound: two GM PKCS#7 signatures")
+            << "testImageNotFound.ofd" << none << "0:intact:untrusted 0:intact:untrusted";
+        // The second signature's references cover the first one's Signature.xml.
+        QTest::newRow("testImageNotFound: first Signature.xml changed")
+            << "testImageNotFound.ofd"
+            << replaceIn("/Doc_0/Signs/Sign_0/Signature.xml", "gomain_eseal", "gomain_esea1")
+            << "0:modified:unverified 0:modified:untrusted";
         QTest::newRow("reference outside the package")
             << "DigitalSign.ofd"
-            << replaceIn(kSignatureDigital, "FileRef=\"/Doc_0/Document.xml\"", "FileRef=\"/../../../etc/hostname\"")
-            << "0:modified:unverified";
+            << both(replaceIn(kSignatureDigital, "FileRef=\"/Doc_0/Document.xml\"",
+                              "FileRef=\"/../../../etc/hostname\""),
+                    sign)
+            << "0:modified:ok";
         QTest::newRow("own Signatures.xml is not compared")
             << "DigitalSign.ofd"
-            << replaceIn(kSignatureDigital, "</ofd:References>",
-                         "<ofd:Reference FileRef=\"/Doc_0/Signs/Signatures.xml\"><ofd:CheckValue>AAAA"
-                         "</ofd:CheckValue></ofd:Reference></ofd:References>")
-            << "0:intact:unverified";
+            << both(replaceIn(kSignatureDigital, "</ofd:References>",
+                              "<ofd:Reference FileRef=\"/Doc_0/Signs/Signatures.xml\"><ofd:CheckValue>AAAA"
+                              "</ofd:CheckValue></ofd:Reference></ofd:References>"),
+                    sign)
+            << "0:intact:ok";
         const Edit otherSignatures = [](const QString& folder) {
             writeFile(folder + "/Doc_0/Res/Signatures.xml", "<x/>");
             replaceIn(kSignatureDigital, "</ofd:References>",
                       "<ofd:Reference FileRef=\"/Doc_0/Res/Signatures.xml\"><ofd:CheckValue>AAAA"
                       "</ofd:CheckValue></ofd:Reference></ofd:References>")(folder);
         };
-        QTest::newRow("another Signatures.xml is compared") << "DigitalSign.ofd" << otherSignatures
-                                                            << "0:modified:unverified";
+        QTest::newRow("another Signatures.xml is compared") << "DigitalSign.ofd" << both(otherSignatures, sign)
+                                                            << "0:modified:ok";
         const struct
         {
             const char* name;
@@ -228,19 +316,23 @@ private slots:
             {"SHA-1 by identifier", "1.3.14.3.2.26", QCryptographicHash::Sha1, "intact"},
             {"MD5 by identifier", "1.2.840.113549.2.5", QCryptographicHash::Md5, "intact"},
             {"no method is MD5", "", QCryptographicHash::Md5, "intact"},
-            {"lower-case sha256 is unknown", "sha256", QCryptographicHash::Sha256, "modified"},
+            {"lower-case sha256", "sha256", QCryptographicHash::Sha256, "intact"},
+            {"SHA-256 with a hyphen", "SHA-256", QCryptographicHash::Sha256, "intact"},
+            {"unknown method", "SHA3-256", QCryptographicHash::Sha3_256, "unverifiable"},
+            {"unknown identifier", "2.16.840.1.101.3.4.2.8", QCryptographicHash::Sha3_256, "unverifiable"},
         };
         for (const auto& m : kMethods) {
             if (!m.method) {
                 QTest::newRow(m.name) << "DigitalSign.ofd"
-                                      << replaceIn(kSignatureDigital, "CheckMethod=\"SM3\"",
-                                                   "CheckMethod=\"1.2.156.10197.1.401\"")
-                                      << "0:intact:unverified";
+                                      << both(replaceIn(kSignatureDigital, "CheckMethod=\"SM3\"",
+                                                        "CheckMethod=\"1.2.156.10197.1.401\""),
+                                              sign)
+                                      << "0:intact:ok";
                 continue;
             }
             const QByteArray method = *m.method ? QByteArray(m.method) : QByteArray();
-            QTest::newRow(m.name) << "DigitalSign.ofd" << redigest(kSignatureDigital, method, m.algorithm)
-                                  << QStringLiteral("0:%1:unverified").arg(m.want);
+            QTest::newRow(m.name) << "DigitalSign.ofd" << both(redigest(kSignatureDigital, method, m.algorithm), sign)
+                                  << QStringLiteral("0:%1:ok").arg(m.want);
         }
     }
     void sealLists()
@@ -344,8 +436,12 @@ private slots:
         QTest::newRow("SHA-256 identifier") << "2.16.840.1.101.3.4.2.1" << 3;
         QTest::newRow("SHA244") << "SHA244" << 4;
         QTest::newRow("SHA224") << "SHA224" << 4;
-        QTest::newRow("lower case") << "sm3" << 2;
-        QTest::newRow("SHA-256 spelled with a hyphen") << "SHA-256" << 2;
+        QTest::newRow("lower case") << "sm3" << 0;
+        QTest::newRow("SHA-256 spelled with a hyphen") << "SHA-256" << 3;
+        QTest::newRow("sha-224 in lower case") << "sha-224" << 4;
+        QTest::newRow("SHA-224 identifier") << "2.16.840.1.101.3.4.2.4" << 4;
+        QTest::newRow("unknown name") << "SHA512" << -1;
+        QTest::newRow("unknown identifier") << "1.2.3.4" << -1;
     }
     void hashAlgorithm()
     {
