@@ -616,6 +616,9 @@ void PassageMainWindow::openPDFFile(QString filePath)
     delegate->setTempPath(copy);
     tab->connectDelegate(delegate);
     tab->setPdfDocument(ctx, doc);
+    if (info.encrypt_kind == PDF_ENCRYPTED_CERTIFICATE && info.recipient_cert_len > 0)
+        tab->setRecipientCertificate(RdRecipientKeys::describe(
+            QByteArray(reinterpret_cast<const char*>(info.recipient_cert), info.recipient_cert_len)));
     tab->setPageHeight(int(bounds[0].y1));
     connect(tab, &RdCenterWidget::signals_SignFinsh, this, &PassageMainWindow::onReLoadDocSignInfo);
     tab->setPageCount(count);

@@ -236,7 +236,15 @@ void RdAttributeDialog::showSummary(const CT_SealData& record, const QString& si
             icon = "certify_22.png";
     }
     m_statusIcon->setPixmap(QPixmap(iconPath(icon)));
-    m_summaryEdit->setPlainText(summary + QString("签名时间：%1\n签名算法：%2").arg(signTime, algorithm));
+    QString text = summary + QString("签名时间：%1\n签名算法：%2").arg(signTime, algorithm);
+    if (!m_recipient.isEmpty())
+        text += QString("\n文档加密证书：%1").arg(m_recipient);
+    m_summaryEdit->setPlainText(text);
+}
+
+void RdAttributeDialog::setRecipientCertificate(const QString& text)
+{
+    m_recipient = text;
 }
 
 void RdAttributeDialog::showValidity(const CT_SealData& record, const QString& signTime)

@@ -25,6 +25,9 @@ public:
     // Certificate level 1 to 4 from a certificate-policies text, 0 when none applies.
     static int certLevel(const char* policies);
     void setLevelIcon(int level);
+    // The certificate a certificate-encrypted document was opened for, named
+    // in the summary of every record; empty for other documents.
+    void setRecipientCertificate(const QString& text);
 
 public slots:
     // Fills every tab from the record; a null record changes nothing.
@@ -49,6 +52,7 @@ private:
     void showCertificate(const QByteArray& certificate, bool fromBase64, bool trusted);
     void layoutPages();
 
+    QString m_recipient;
     QTabWidget* m_tabWidget = nullptr;
     int m_currentTab = 0;
     QWidget* m_signaturePage = nullptr;

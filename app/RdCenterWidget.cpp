@@ -355,6 +355,12 @@ void RdCenterWidget::setSealPath(const QString& path)
     m_sealPath = path;
 }
 
+void RdCenterWidget::setRecipientCertificate(const QString& text)
+{
+    m_recipientCertificate = text;
+    m_attributeDialog->setRecipientCertificate(text);
+}
+
 void RdCenterWidget::insertSeal()
 {
     if (m_loading) {

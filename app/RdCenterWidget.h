@@ -78,6 +78,9 @@ public:
     void selectPage(int page);
     void setCertPath(const QString& path);
     void setSealPath(const QString& path);
+    // The recipient certificate of a certificate-encrypted PDF, as text.
+    void setRecipientCertificate(const QString& text);
+    QString recipientCertificate() const { return m_recipientCertificate; }
     QString certPath() const { return m_certPath; }
     QString sealPath() const { return m_sealPath; }
     // "Insert seal": checks the signing material, asks for the PIN once per
@@ -173,6 +176,7 @@ private:
     DocDataDelegate* m_docDelegate = nullptr;
     QString m_sealPath;
     QString m_certPath;
+    QString m_recipientCertificate;
     // The PIN typed in this tab; forgotten when the seal login fails.
     QString m_pin;
     // The picture made from an ".esl" seal for the running placement.

@@ -72,7 +72,7 @@ std::vector<Owned<X509>> openCertificates(const QByteArray& pfx)
     return certificates;
 }
 
-QString issuerText(const X509_NAME* name)
+QString nameText(const X509_NAME* name)
 {
     Owned<BIO> bio(BIO_new(BIO_s_mem()));
     if (!bio || X509_NAME_print_ex(bio.get(), name, 0, XN_FLAG_RFC2253 & ~ASN1_STRFLGS_ESC_MSB) < 0)
@@ -112,6 +112,18 @@ QString RdRecipientKeys::folder()
     return TCommon::UserFolders::ensurePrivate(TCommon::UserFolders::configHome() + "/Lumvard/Certificates");
 }
 
+QString RdRecipientKeys::describe(const QByteArray& der)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(der.constData());
+    Owned<X509> certificate(d2i_X509(nullptr, &p, der.size()));
+    ERR_clear_error();
+    if (!certificate)
+        return QString();
+    return tr("%1 (issuer: %2, serial number: %3)")
+        .arg(nameText(X509_get_subject_name(certificate.get())), nameText(X509_get_issuer_name(certificate.get())),
+             serialText(X509_get0_serialNumber(certificate.get())));
+}
+
 void RdRecipientKeys::clear()
 {
     const std::lock_guard<std::mutex> lock(m_mutex);
@@ -128,7 +140,7 @@ QStringList RdRecipientKeys::prepare(QWidget* parent, fz_context* ctx, const QSt
     const std::vector<pdf_pubsec_recipient_id> recipients(ids, ids + count);
     QStringList lines;
     for (const pdf_pubsec_recipient_id& recipient : recipients)
-        lines << tr("Issuer: %1, serial number: %2").arg(issuerText(recipient.issuer), serialText(recipient.serial));
+        lines << tr("Issuer: %1, serial number: %2").arg(nameText(recipient.issuer), serialText(recipient.serial));
     if (count > 0) {
         QStringList files;
         const QString certificates = folder();

@@ -34,6 +34,9 @@ public:
     // none for a file that is not certificate-encrypted.
     QStringList prepare(QWidget* parent, fz_context* ctx, const QString& pdfPath, const QString& signingCertificate);
 
+    // A DER certificate as "subject (issuer, serial number)"; empty when it does not decode.
+    static QString describe(const QByteArray& der);
+
     // Forgets every key and every answer (tests of a new run).
     void clear();
 

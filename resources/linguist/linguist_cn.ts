@@ -593,6 +593,10 @@
 <context>
     <name>RdRecipientKeys</name>
     <message>
+        <source>%1 (issuer: %2, serial number: %3)</source>
+        <translation>%1（颁发者：%2，序列号：%3）</translation>
+    </message>
+    <message>
         <source>Issuer: %1, serial number: %2</source>
         <translation>颁发者：%1，序列号：%2</translation>
     </message>

@@ -9,6 +9,7 @@
 #include "pubsec_call.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QSignalSpy>
@@ -81,6 +82,14 @@ bool writeCorpusPkcs12(const QString& path, const char* passphrase)
 
 const char* const kPubSecFiles[] = {"minimal-pubkey-aes256.pdf", "minimal-pubkey-rc4.pdf"};
 
+// An empty certificate folder and no keys in memory, as at a program start.
+QString freshCertificateFolder()
+{
+    RdRecipientKeys::instance().clear();
+    QDir(RdRecipientKeys::folder()).removeRecursively();
+    return RdRecipientKeys::folder();
+}
+
 } // namespace
 
 class TestOpenPdf : public QObject
@@ -152,9 +161,8 @@ private slots:
 
     void certificateEncryptedOpensWithTheUsersKey()
     {
-        RdRecipientKeys::instance().clear();
         // Named like no certificate file: it is told by its content.
-        const QString pfx = RdRecipientKeys::folder() + "/recipient-key";
+        const QString pfx = freshCertificateFolder() + "/recipient-key";
         QVERIFY(writeCorpusPkcs12(pfx, "pass"));
         FakePrompt prompt;
         prompt.presetPin = "pass";
@@ -168,6 +176,8 @@ private slots:
             QVERIFY2(tab && tab->documentPath() == kPdf + file, qPrintable(prompt.shown.join('\n')));
             QCOMPARE(tab->pageCount(), 1);
             QCOMPARE(allRecords(tab).size(), 0);
+            QVERIFY2(tab->recipientCertificate().contains("CN=Lord Testerino"), qPrintable(tab->recipientCertificate()));
+            QVERIFY(tab->recipientCertificate().endsWith("serial number: CB:4B:15:90:C1:A0:4C:F3)"));
             // The page renderer opens the document again on its own thread.
             QSignalSpy rendered(tab->findChild<RdPdfRenderer*>(), &RdPdfRenderer::pageRendered);
             QVERIFY(rendered.wait(10000));
@@ -194,8 +204,7 @@ private slots:
 
     void certificateEncryptedWithoutTheKeyNamesTheRecipient()
     {
-        RdRecipientKeys::instance().clear();
-        const QString pfx = RdRecipientKeys::folder() + "/other.p12";
+        const QString pfx = freshCertificateFolder() + "/other.p12";
         // A key file whose passphrase the user does not give.
         QVERIFY(writeCorpusPkcs12(pfx, "pass"));
         FakePrompt prompt;

@@ -171,6 +171,16 @@ private slots:
         QVERIFY(DialogTesting::showsIcon(results.findChild<QLabel*>("iconLabel"), icon));
     }
 
+    void recipientCertificateInSummary()
+    {
+        CT_SealData record;
+        makePdfRecord(record);
+        RdAttributeDialog dialog;
+        dialog.setRecipientCertificate("CN=Reader (issuer: CN=Reader, serial number: 0A)");
+        dialog.onShowSealInfo(&record);
+        QVERIFY(text(dialog, "summaryEdit").endsWith("签名算法：SM2\n文档加密证书：CN=Reader (issuer: CN=Reader, serial number: 0A)"));
+    }
+
     void validityText()
     {
         CT_SealData record;
