@@ -16,7 +16,8 @@ std::optional<QByteArray> readFile(const QString& path)
     QFile file(path);
     if (path.isEmpty() || !file.open(QIODevice::ReadOnly) || file.size() > kMaxInputSize)
         return std::nullopt;
-    const QByteArray content = file.read(kMaxInputSize);
+    // Read by the size checked above: asking for the cap would allocate it.
+    const QByteArray content = file.read(file.size());
     if (file.error() != QFileDevice::NoError)
         return std::nullopt;
     return content;
