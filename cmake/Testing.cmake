@@ -6,6 +6,7 @@
 # nothing touches the user's real settings, caches or trusted roots.
 set(NIMBRA_CORPUS_DIR ${CMAKE_SOURCE_DIR}/../shared/corpus CACHE PATH "Outside test corpus")
 set(NIMBRA_LSAN_SUPPRESSIONS ${CMAKE_SOURCE_DIR}/tests/lsan.supp)
+set(NIMBRA_TSAN_SUPPRESSIONS ${CMAKE_SOURCE_DIR}/tests/tsan.supp)
 
 function(nimbra_add_test)
   cmake_parse_arguments(T "GTEST" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
@@ -35,7 +36,8 @@ function(nimbra_add_test)
     NIMBRA_NETWORK=loopback
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
     LSAN_OPTIONS=suppressions=${NIMBRA_LSAN_SUPPRESSIONS}:print_suppressions=0
-    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1)
+    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+    TSAN_OPTIONS=suppressions=${NIMBRA_TSAN_SUPPRESSIONS}:halt_on_error=1:second_deadlock_stack=1)
   # Qt's offscreen platform leaks its screens; full stacks let the suppression
   # name its library. Only GUI tests pay for the slower unwinding.
   if("gui" IN_LIST T_LABELS)

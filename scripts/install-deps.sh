@@ -12,6 +12,7 @@ packages=(
   libgtest-dev libgmock-dev googletest
   fonts-wqy-microhei qttranslations5-l10n xvfb xauth unzip zip
   poppler-utils libnss3-tools python3
+  clang libclang-rt-14-dev llvm
 )
 
 missing=()
