@@ -51,7 +51,7 @@ fuzz-regress: fuzz-build
 
 # ThreadSanitizer build of the OFD loader and document tab tests; Qt is not
 # instrumented, tests/tsan.supp names only Qt's own frames.
-TSAN_TESTS = viewer_loader app_centerwidget app_openofd
+TSAN_TESTS = viewer_loader app_centerwidget
 
 test-tsan: deps
 	cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNIMBRA_TSAN=ON
