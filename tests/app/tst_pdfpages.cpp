@@ -3,6 +3,7 @@
 
 #include "FakePrompt.h"
 #include "PassageMainWindow.h"
+#include "PdfBuilder.h"
 #include "RdCenterWidget.h"
 #include "RdDocScene.h"
 #include "RdDocView.h"
@@ -28,30 +29,10 @@ const int kRotatedPage = 3;
 // by 90 degrees.
 QByteArray darkPages(int count)
 {
-    QByteArray out = "%PDF-1.4\n";
-    QVector<int> offsets;
-    const auto object = [&](const QByteArray& body) {
-        offsets << out.size();
-        out += QByteArray::number(offsets.size()) + " 0 obj\n" + body + "\nendobj\n";
-    };
-    QByteArray kids;
+    QList<PdfBuilder::Page> pages;
     for (int i = 0; i < count; ++i)
-        kids += QByteArray::number(3 + 2 * i) + " 0 R ";
-    object("<< /Type /Catalog /Pages 2 0 R >>");
-    object("<< /Type /Pages /Count " + QByteArray::number(count) + " /Kids [" + kids + "] >>");
-    const QByteArray content = "0.2 g 0 0 200 300 re f";
-    for (int i = 0; i < count; ++i) {
-        object("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 300] /Contents " + QByteArray::number(4 + 2 * i)
-               + " 0 R" + (i == kRotatedPage ? " /Rotate 90" : "") + " >>");
-        object("<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream");
-    }
-    const int xref = out.size();
-    out += "xref\n0 " + QByteArray::number(offsets.size() + 1) + "\n0000000000 65535 f \n";
-    for (int offset : offsets)
-        out += QString::asprintf("%010d 00000 n \n", offset).toLatin1();
-    out += "trailer\n<< /Size " + QByteArray::number(offsets.size() + 1) + " /Root 1 0 R >>\nstartxref\n"
-           + QByteArray::number(xref) + "\n%%EOF\n";
-    return out;
+        pages.append({QSize(200, 300), "0.2 g 0 0 200 300 re f", i == kRotatedPage ? 90 : 0});
+    return PdfBuilder::document(pages);
 }
 
 RdPdfRenderer* rendererOf(RdCenterWidget* tab)
