@@ -1,5 +1,7 @@
 #include "rd-pdf-document.h"
 
+#include <mupdf/pdf.h>
+
 #include <pthread.h>
 #include <stdlib.h>
 #include <string.h>
@@ -180,17 +182,102 @@ rd_pdf_bound_page(fz_context *ctx, fz_document *doc, int number, fz_rect *bounds
 	return code;
 }
 
+/* Deeper page trees are measured page by page. */
+#define RD_PDF_MAX_TREE_DEPTH 32
+
+/* Appends the page objects under node to pages in page order, as the
+ * engine counts them; stops at count. Raises on a cycle or a tree too deep. */
+static void
+rd_pdf_collect_pages(fz_context *ctx, pdf_obj *node, int depth, pdf_obj **pages, int count, int *n)
+{
+	pdf_obj *kids;
+	int i, len;
+
+	if (depth > RD_PDF_MAX_TREE_DEPTH || pdf_mark_obj(ctx, node))
+		fz_throw(ctx, FZ_ERROR_GENERIC, "page tree too deep or looping");
+	fz_try(ctx)
+	{
+		kids = pdf_dict_get(ctx, node, PDF_NAME(Kids));
+		if (pdf_name_eq(ctx, pdf_dict_get(ctx, node, PDF_NAME(Type)), PDF_NAME(Page)) || !pdf_is_array(ctx, kids))
+		{
+			if (*n < count)
+				pages[(*n)++] = node;
+		}
+		else
+		{
+			len = pdf_array_len(ctx, kids);
+			for (i = 0; i < len && *n < count; i++)
+				rd_pdf_collect_pages(ctx, pdf_array_get(ctx, kids, i), depth + 1, pages, count, n);
+		}
+	}
+	fz_always(ctx)
+		pdf_unmark_obj(ctx, node);
+	fz_catch(ctx)
+		fz_rethrow(ctx);
+}
+
+/* The page objects in one walk of the page tree; 0 when the walk does not
+ * find exactly count pages, and the caller looks each page up instead. */
+static int
+rd_pdf_page_objects(fz_context *ctx, pdf_document *pdf, pdf_obj **pages, int count)
+{
+	int n = 0;
+	fz_try(ctx)
+		rd_pdf_collect_pages(ctx, pdf_dict_getp(ctx, pdf_trailer(ctx, pdf), "Root/Pages"), 0, pages, count, &n);
+	fz_catch(ctx)
+		n = 0;
+	return n == count;
+}
+
+/* The bounds of a page from its page object, without loading the page. */
+static int
+rd_pdf_bound_page_obj(fz_context *ctx, pdf_document *pdf, int number, pdf_obj *obj, fz_rect *bounds,
+	char *err, size_t errlen)
+{
+	fz_try(ctx)
+	{
+		fz_rect box;
+		fz_matrix ctm;
+		pdf_page_obj_transform(ctx, obj ? obj : pdf_lookup_page_obj(ctx, pdf, number), &box, &ctm);
+		*bounds = fz_transform_rect(box, ctm);
+	}
+	fz_catch(ctx)
+	{
+		rd_copy_message(ctx, err, errlen);
+		return -1;
+	}
+	return 0;
+}
+
 int
 rd_pdf_bound_pages(fz_context *ctx, fz_document *doc, fz_rect *bounds, int count, char *err, size_t errlen)
 {
-	int i, failed = 0;
+	pdf_document *pdf = pdf_specifics(ctx, doc);
+	pdf_obj **pages = NULL;
+	int i, code, failed = 0;
+
+	if (pdf && count > 0)
+	{
+		pages = calloc((size_t)count, sizeof *pages);
+		if (pages && !rd_pdf_page_objects(ctx, pdf, pages, count))
+		{
+			free(pages);
+			pages = NULL;
+		}
+	}
 	for (i = 0; i < count; i++)
 	{
-		if (rd_pdf_bound_page(ctx, doc, i, &bounds[i], failed ? NULL : err, errlen) == 0)
+		char *first = failed ? NULL : err;
+		if (pdf)
+			code = rd_pdf_bound_page_obj(ctx, pdf, i, pages ? pages[i] : NULL, &bounds[i], first, errlen);
+		else
+			code = rd_pdf_bound_page(ctx, doc, i, &bounds[i], first, errlen);
+		if (code == 0)
 			continue;
 		bounds[i] = fz_empty_rect;
 		failed++;
 	}
+	free(pages);
 	return failed;
 }
 
