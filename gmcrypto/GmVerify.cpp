@@ -144,13 +144,39 @@ int gm_crl_verify(X509_CRL* crl, EVP_PKEY* issuer_key)
     return result < 0 ? -1 : result;
 }
 
+namespace {
+
+// A store of the same anchors (shared, not copied) for one check, so what the
+// check sets on it never reaches the caller's store, which others share.
+Owned<X509_STORE> checkStore(X509_STORE* anchors)
+{
+    Owned<X509_STORE> store(X509_STORE_new());
+    if (!store)
+        return store;
+    STACK_OF(X509_OBJECT)* objects = X509_STORE_get0_objects(anchors);
+    for (int i = 0; i < sk_X509_OBJECT_num(objects); ++i) {
+        X509_OBJECT* object = sk_X509_OBJECT_value(objects, i);
+        if (X509* cert = X509_OBJECT_get0_X509(object))
+            X509_STORE_add_cert(store.get(), cert);
+        else if (X509_CRL* crl = X509_OBJECT_get0_X509_CRL(object))
+            X509_STORE_add_crl(store.get(), crl);
+    }
+    X509_VERIFY_PARAM_inherit(X509_STORE_get0_param(store.get()), X509_STORE_get0_param(anchors));
+    X509_STORE_set_verify_cb(store.get(), recheckSm2);
+    return store;
+}
+
+} // namespace
+
 int gm_ocsp_basic_verify(OCSP_BASICRESP* bs, STACK_OF(X509)* certs, X509_STORE* anchors, unsigned long flags)
 {
     if (!bs || !anchors)
         return -1;
     setIds(certs);
     setIds(const_cast<STACK_OF(X509)*>(OCSP_resp_get0_certs(bs)));
-    X509_STORE_set_verify_cb(anchors, recheckSm2);
+    Owned<X509_STORE> store = checkStore(anchors);
+    if (!store)
+        return -1;
     if (signedWithSm2(OCSP_resp_get0_tbs_sigalg(bs)) && !(flags & OCSP_NOSIGS)) {
         X509* signer = nullptr;
         if (OCSP_resp_get0_signer(bs, &signer, certs) != 1) {
@@ -165,7 +191,7 @@ int gm_ocsp_basic_verify(OCSP_BASICRESP* bs, STACK_OF(X509)* certs, X509_STORE* 
         }
         flags |= OCSP_NOSIGS;
     }
-    const int result = OCSP_basic_verify(bs, certs, anchors, flags);
+    const int result = OCSP_basic_verify(bs, certs, store.get(), flags);
     ERR_clear_error();
     return result;
 }

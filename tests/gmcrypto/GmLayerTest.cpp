@@ -549,6 +549,8 @@ TEST(GmOcsp, Verify)
         auto certs = PkiFiles::certs({t.inter});
         EXPECT_EQ(gm_ocsp_basic_verify(basic.get(), certs.get(), anchors.get(), 0) > 0 ? 1 : 0, t.want);
         EXPECT_EQ(ERR_peek_error(), 0u);
+        // The anchors may be the process's shared store: nothing is set on it.
+        EXPECT_EQ(X509_STORE_get_verify_cb(anchors.get()), nullptr);
     }
 }
 
