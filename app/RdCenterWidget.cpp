@@ -470,7 +470,9 @@ void RdCenterWidget::onStampFinish(int index, QPointF pos)
         m_docView->docScene()->removePlacedSeal(index);
         if (result == DocDataDelegate::kWrongPin)
             forgetPin();
-        RdPrompt::instance()->warning(this, QStringLiteral("提示"), tr("The seal could not be signed into the document."));
+        const QString reason = m_docDelegate->errorText();
+        const QString text = tr("The seal could not be signed into the document.");
+        RdPrompt::instance()->warning(this, QStringLiteral("提示"), reason.isEmpty() ? text : text + "\n" + reason);
         return;
     }
     m_modified = true;

@@ -77,6 +77,17 @@ bool setUtcTime(UTCTime_t& member, time_t when)
     return asn_time2UT(&member, &local, 1) != nullptr;
 }
 
+bool setGeneralizedTime(GeneralizedTime_t& member, time_t when)
+{
+    struct tm utc = {};
+    if (!gmtime_r(&when, &utc))
+        return false;
+    FREEMEM(member.buf);
+    member.buf = nullptr;
+    member.size = 0;
+    return asn_time2GT(&member, &utc, 1) != nullptr;
+}
+
 // Runs an asn1c time conversion, which reports failure as -1 with errno
 // changed from EPERM.
 static std::optional<time_t> converted(time_t (*convert)(const OCTET_STRING_t*, struct tm*, int),

@@ -49,6 +49,8 @@ bool setBytes(OCTET_STRING_t& member, const QByteArray& bytes);
 bool setBits(BIT_STRING_t& member, const QByteArray& bytes);
 bool setOid(OBJECT_IDENTIFIER_t& member, const char* dotted);
 bool setUtcTime(UTCTime_t& member, time_t when);
+// The time in UTC ("Z").
+bool setGeneralizedTime(GeneralizedTime_t& member, time_t when);
 
 // Seconds since 1970; a time without zone reads as local time.
 std::optional<time_t> utcTimeOf(const UTCTime_t& time);

@@ -121,8 +121,7 @@ long Stampel::GetSealFilePath(const QString& sealPath, CT_SealData* record)
     const std::optional<SealFields> seal = SealReader::readSeal(*bytes);
     if (!seal)
         return 0;
-    record->sealPicWidth = static_cast<int>(seal->width);
-    record->sealPicHeigth = static_cast<int>(seal->height);
+    SealRecord::fill(*seal, record);
     if (record->picPath.isEmpty())
         record->picPath = CreateTempPath();
     SealPicture::write(record->picPath, seal->picture, SealPicture::kPanelSize);

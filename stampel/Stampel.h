@@ -123,6 +123,12 @@ public:
 private:
     long readSignature(const QString& signaturePath, CT_SealData* record);
     long signFolder(const QString& signaturePath, CT_SealData* record);
+    // A seal of the 2018 form signed into a signature of that form.
+    long signFolderV4(const QString& signaturePath, const QByteArray& sealDer, QByteArray& signerCert);
+    // The signer certificate's DER and the SM3 digest of the folder's Signature.xml.
+    long signingInputs(const QString& documentPath, QByteArray& cert, QByteArray& digest);
+    // The signature value over DER bytes, made with the signing material.
+    long signDer(const QByteArray& der, QByteArray& value);
 
     SESeal* seal = nullptr;
     SESSignature* signature = nullptr;

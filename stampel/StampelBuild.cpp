@@ -14,13 +14,17 @@
 #include <QFileInfo>
 
 #include <cstdlib>
+#include <ctime>
 #include <cstring>
 
 namespace Stp = StpSealAsn1;
+namespace V4 = StpV4SealAsn1;
 
 namespace {
 
 const char kSm2WithSm3[] = "1.2.156.10197.1.501";
+// The version of toSign in the 2018 form.
+constexpr long kSignatureVersion2018 = 4;
 // The largest signature value SignData may return.
 constexpr long kSignatureCapacity = 2048;
 
@@ -226,17 +230,11 @@ long Stampel::setTBSSign(int version, const QString&, const QString& documentPat
 {
     if (!signature)
         return 3;
-    const std::optional<QByteArray> material = StampelUtil::readFile(signCertPathFile);
-    if (!material)
-        return -3;
     QByteArray cert;
-    const long certResult = signerCertificate(*material, pin, cert);
-    if (certResult != 0)
-        return certResult;
-    const QByteArray digest = QByteArray::fromBase64(DigestFile(folderOf(documentPath) + "/Signature.xml", CERTORIA_SM3),
-                                                     QByteArray::AbortOnBase64DecodingErrors);
-    if (digest.size() != 32)
-        return -2;
+    QByteArray digest;
+    const long prepared = signingInputs(documentPath, cert, digest);
+    if (prepared != 0)
+        return prepared;
     Stp::StpTBSSign& toSign = signature->toSign;
     const QByteArray now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd:hh:mm:ss")).toLatin1();
     toSign.version = version;
@@ -252,19 +250,73 @@ long Stampel::EncodederTBSignData(const QString&)
         return 3;
     if (pin.isEmpty())
         return -4;
-    const QByteArray der = SealAsn::encode(&Stp::asn_DEF_StpTBSSign, &signature->toSign);
+    QByteArray value;
+    const long result = signDer(SealAsn::encode(&Stp::asn_DEF_StpTBSSign, &signature->toSign), value);
+    if (result != 0)
+        return result;
+    return SealAsn::setBits(signature->signature, value) ? 0 : 1;
+}
+
+long Stampel::signingInputs(const QString& documentPath, QByteArray& cert, QByteArray& digest)
+{
+    const std::optional<QByteArray> material = StampelUtil::readFile(signCertPathFile);
+    if (!material)
+        return -3;
+    const long certResult = signerCertificate(*material, pin, cert);
+    if (certResult != 0)
+        return certResult;
+    digest = QByteArray::fromBase64(DigestFile(folderOf(documentPath) + "/Signature.xml", CERTORIA_SM3),
+                                    QByteArray::AbortOnBase64DecodingErrors);
+    return digest.size() == 32 ? 0 : -2;
+}
+
+long Stampel::signDer(const QByteArray& der, QByteArray& value)
+{
     if (der.isEmpty())
         return 1;
-    unsigned char value[kSignatureCapacity] = {};
+    unsigned char bytes[kSignatureCapacity] = {};
     long length = kSignatureCapacity;
     const StampelUtil::SecretUtf8 secret(pin);
     const int result = SignData(reinterpret_cast<const unsigned char*>(der.constData()), der.size(),
-                                signCertPathFile.toLocal8Bit().constData(), 0, secret.data(), 0, value, &length);
+                                signCertPathFile.toLocal8Bit().constData(), 0, secret.data(), 0, bytes, &length);
     if (result != CERTORIA_OK)
         return result;
-    return SealAsn::setBits(signature->signature, QByteArray(reinterpret_cast<const char*>(value), static_cast<int>(length)))
-        ? 0
-        : 1;
+    value = QByteArray(reinterpret_cast<const char*>(bytes), static_cast<int>(length));
+    return 0;
+}
+
+long Stampel::signFolderV4(const QString& signaturePath, const QByteArray& sealDer, QByteArray& signerCert)
+{
+    if (pin.isEmpty())
+        return -4;
+    auto seal = SealAsn::decodeAs<V4::StpV4SESeal>(&V4::asn_DEF_StpV4SESeal, sealDer);
+    SealAsn::Owned<V4::StpV4SESSignature> built(
+        static_cast<V4::StpV4SESSignature*>(std::calloc(1, sizeof(V4::StpV4SESSignature))),
+        SealAsn::Release{&V4::asn_DEF_StpV4SESSignature});
+    if (!seal || !built)
+        return -1;
+    V4::StpV4TBSSign& toSign = built->toSign;
+    std::memcpy(&toSign.eseal, seal.get(), sizeof toSign.eseal);
+    std::free(seal.release());
+    QByteArray digest;
+    const long prepared = signingInputs(signaturePath, signerCert, digest);
+    if (prepared != 0)
+        return prepared;
+    toSign.version = kSignatureVersion2018;
+    if (!SealAsn::setGeneralizedTime(toSign.timeInfo, std::time(nullptr)) || !SealAsn::setBits(toSign.dataHash, digest)
+        || !SealAsn::setBytes(toSign.propertyInfo, QByteArrayLiteral("SignedValue.dat")))
+        return 1;
+    QByteArray value;
+    const long signedResult = signDer(SealAsn::encode(&V4::asn_DEF_StpV4TBSSign, &toSign), value);
+    if (signedResult != 0)
+        return signedResult;
+    if (!SealAsn::setBytes(built->cert, signerCert) || !SealAsn::setOid(built->signatureAlgID, kSm2WithSm3)
+        || !SealAsn::setBits(built->signature, value))
+        return 1;
+    const QByteArray der = SealAsn::encode(&V4::asn_DEF_StpV4SESSignature, built.get());
+    if (der.isEmpty())
+        return 1;
+    return StampelUtil::writeFile(signaturePath, der) ? 0 : -10;
 }
 
 long Stampel::setSESSignatureData(const QString& text)
@@ -321,18 +373,26 @@ long Stampel::signFolder(const QString& signaturePath, CT_SealData* record)
         return -2;
     }
     const std::optional<SealFields> fields = SealReader::readSeal(*bytes);
-    SealAsn::Owned<SESeal> decoded(nullptr, SealAsn::Release{&Stp::asn_DEF_StpSESeal});
-    SESeal* structure = nullptr;
-    if (!fields || !DecodeSealData(reinterpret_cast<const unsigned char*>(bytes->constData()), bytes->size(), &structure))
+    if (!fields)
         return -1;
-    decoded.reset(structure);
-    InitSealParams();
-    const long result = EncodederSignatureData(signaturePath, decoded.get());
+    // The signature takes the form of the seal: the library's own, or the 2018 form.
+    QByteArray signerCert;
+    SESeal* structure = nullptr;
+    long result = 0;
+    if (DecodeSealData(reinterpret_cast<const unsigned char*>(bytes->constData()), bytes->size(), &structure)) {
+        const SealAsn::Owned<SESeal> decoded(structure, SealAsn::Release{&Stp::asn_DEF_StpSESeal});
+        InitSealParams();
+        result = EncodederSignatureData(signaturePath, decoded.get());
+        if (result == 0)
+            signerCert = SealAsn::bytesOf(signature->toSign.cert);
+    } else {
+        result = signFolderV4(signaturePath, *bytes, signerCert);
+    }
     if (result != 0)
         return result;
     SealRecord::fill(*fields, record);
     SealRecord::placePicture(*fields, SealPicture::kPanelSize, record);
-    record->signCert = SealAsn::bytesOf(signature->toSign.cert).toBase64();
+    record->signCert = signerCert.toBase64();
     return 0;
 }
 

@@ -8,7 +8,12 @@
 #include "Lexifold.h"
 #include "Stampel.h"
 #include "UnitTool.h"
+#include "Pkcs12Key.h"
+#include "WipedUtf8.h"
 
+#include <openssl/x509.h>
+
+#include <QDateTime>
 #include <QDebug>
 #include <QFile>
 #include <QDir>
@@ -16,6 +21,8 @@
 #include <QImage>
 
 namespace {
+
+const char kTimeFormat[] = "yyyy-MM-dd hh:mm:ss";
 
 void wipe(QString& text)
 {
@@ -33,6 +40,69 @@ void verifyRecord(CT_SealData* record, const Signatures::Entry& entry)
     if (Stampel::IsCertificateResult(result))
         record->certVerifyResult = int(result);
     record->docModified = result != 0 && !Stampel::IsCertificateResult(result);
+}
+
+QString timeText(const ASN1_TIME* time)
+{
+    struct tm utc = {};
+    if (ASN1_TIME_to_tm(time, &utc) != 1)
+        return QString();
+    const QDateTime when(QDate(utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday),
+                         QTime(utc.tm_hour, utc.tm_min, utc.tm_sec), Qt::UTC);
+    return when.toLocalTime().toString(kTimeFormat);
+}
+
+// Why a seal file cannot sign now: it expired or is not valid yet; empty
+// for a valid seal and for a picture.
+QString sealProblem(const QString& sealPath)
+{
+    CT_SealData seal;
+    const long read = Stampel().GetSealFilePath(sealPath, &seal);
+    if (!seal.picPath.isEmpty())
+        QFile::remove(seal.picPath);
+    if (read != 0)
+        return QString();
+    const QDateTime now = QDateTime::currentDateTime();
+    const QString end = seal.getSealvaildEnd();
+    const QString start = seal.getSealvaildStart();
+    const QDateTime endTime = QDateTime::fromString(end, kTimeFormat);
+    const QDateTime startTime = QDateTime::fromString(start, kTimeFormat);
+    if (endTime.isValid() && endTime < now)
+        return DocDataDelegate::tr("The seal expired on %1.").arg(end);
+    if (startTime.isValid() && startTime > now)
+        return DocDataDelegate::tr("The seal is valid only from %1.").arg(start);
+    return QString();
+}
+
+// Why the certificate of a PKCS#12 file cannot sign now: it expired or is
+// not valid yet; empty when it is valid, and when the file does not open
+// (the signing itself tells why).
+QString certificateProblem(const QString& certPath, const QString& pin)
+{
+    Pkcs12Key key;
+    const WipedUtf8 secret(pin);
+    if (key.openFile(QFile::encodeName(certPath).constData(), secret.bytes.constData()) != CERTORIA_OK)
+        return QString();
+    const std::vector<unsigned char> der = key.certificateDer();
+    const unsigned char* p = der.data();
+    const std::unique_ptr<X509, decltype(&X509_free)> cert(d2i_X509(nullptr, &p, static_cast<long>(der.size())),
+                                                           X509_free);
+    if (!cert)
+        return QString();
+    const ASN1_TIME* notAfter = X509_get0_notAfter(cert.get());
+    const ASN1_TIME* notBefore = X509_get0_notBefore(cert.get());
+    if (X509_cmp_current_time(notAfter) < 0)
+        return DocDataDelegate::tr("The signing certificate expired on %1.").arg(timeText(notAfter));
+    if (X509_cmp_current_time(notBefore) > 0)
+        return DocDataDelegate::tr("The signing certificate is valid only from %1.").arg(timeText(notBefore));
+    return QString();
+}
+
+QString materialProblems(const QString& sealPath, const QString& certPath, const QString& pin)
+{
+    QStringList problems{sealProblem(sealPath), certificateProblem(certPath, pin)};
+    problems.removeAll(QString());
+    return problems.join(QLatin1Char('\n'));
 }
 
 // The seal's picture as a PNG whose resolution gives it the seal's size.
@@ -117,7 +187,20 @@ void DocDataDelegate::setStampPin(const QString& pin)
 
 long DocDataDelegate::stampFile(int pageIndex, QPointF& point)
 {
-    return QFileInfo(m_tempPath).isDir() ? stampOfd(pageIndex, point) : stampPdf(pageIndex, point);
+    m_error = materialProblems(m_sealPath, m_certPath, m_pin);
+    if (!m_error.isEmpty()) {
+        qWarning() << "DocDataDelegate::stampFile" << m_error;
+        return kMaterialNotValid;
+    }
+    const long result = QFileInfo(m_tempPath).isDir() ? stampOfd(pageIndex, point) : stampPdf(pageIndex, point);
+    if (result == kWrongPin)
+        m_error = tr("The PIN does not open the certificate file.");
+    return result;
+}
+
+QString DocDataDelegate::errorText() const
+{
+    return m_error;
 }
 
 long DocDataDelegate::stampPdf(int pageIndex, const QPointF& point)

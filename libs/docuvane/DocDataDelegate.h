@@ -43,6 +43,8 @@ public:
     void setStampPin(const QString& pin);
     // The result of stampFile when the PIN does not open the signing material.
     static constexpr long kWrongPin = -5;
+    // The result of stampFile when the seal or the certificate is not valid now.
+    static constexpr long kMaterialNotValid = -12;
 
     // Seals page pageIndex (zero-based) with its centre at the point: for an
     // OFD in pixels of the page at 100 %, for a PDF in points of the page as
@@ -50,6 +52,8 @@ public:
     // the new record with signals_SignOFDFinsh, a PDF's newest state is the
     // signed copy.
     long stampFile(int pageIndex, QPointF& point);
+    // Why the last stampFile failed, for the user; empty when no reason is known.
+    QString errorText() const;
 
 signals:
     // The receiver takes the record over.
@@ -68,4 +72,5 @@ private:
     QString m_certPath;
     QString m_sealPath;
     QString m_pin;
+    QString m_error;
 };

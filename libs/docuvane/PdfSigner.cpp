@@ -2,6 +2,7 @@
 
 #include "GmSignedData.h"
 #include "Pkcs12Key.h"
+#include "WipedUtf8.h"
 #include "pdf-signer.h"
 
 #include <openssl/crypto.h>
@@ -23,16 +24,6 @@ namespace {
 
 // Room in the signature for what is not the certificate or the signature value.
 constexpr size_t kSignedDataOverhead = 1024;
-
-// A UTF-8 copy of a secret, wiped when it goes.
-struct WipedUtf8
-{
-    explicit WipedUtf8(const QString& text) : bytes(text.toUtf8()) {}
-    ~WipedUtf8() { OPENSSL_cleanse(bytes.data(), static_cast<size_t>(bytes.size())); }
-    WipedUtf8(const WipedUtf8&) = delete;
-    WipedUtf8& operator=(const WipedUtf8&) = delete;
-    QByteArray bytes;
-};
 
 // The signing material while MuPDF writes the document.
 struct Signing

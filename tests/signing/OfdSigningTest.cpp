@@ -1,5 +1,6 @@
 #include "DocDataDelegate.h"
 #include "DocPageDelegate.h"
+#include "GmSealData.h"
 #include "PdfSigner.h"
 #include "RdParseOfd.h"
 #include "RdPkiDelegate.h"
@@ -17,6 +18,8 @@
 #include <QDirIterator>
 #include <QImage>
 #include <QMap>
+
+#include <openssl/evp.h>
 
 #include <gtest/gtest.h>
 
@@ -237,6 +240,63 @@ TEST_F(OfdSigning, ChangesAfterSigningShowAsModified)
     value[value.size() - 5] = char(value[value.size() - 5] ^ 0x01);
     write(sign + "/SignedValue.dat", value);
     EXPECT_TRUE(reload().at(0).first().docModified);
+}
+
+// A seal of the 2018 form signs a signature of that form: the delegate's
+// record, the loader's seal check and the program's seal module all accept it.
+TEST_F(OfdSigning, SealOfThe2018FormSigns)
+{
+    const QString v4 = work + "/v4.esl";
+    makeSealV4(v4, work);
+    useMaterial(path("signer-default.pfx"), v4, kPin);
+    ASSERT_EQ(stamp(0), 0);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records.front()->certVerifyResult, 0);
+    EXPECT_FALSE(records.front()->docModified);
+
+    const QList<QList<CT_SealData>> loaded = reload();
+    ASSERT_EQ(loaded.value(0).size(), 1);
+    EXPECT_EQ(loaded.at(0).first().certVerifyResult, 0);
+    EXPECT_FALSE(loaded.at(0).first().docModified);
+    EXPECT_NEAR(loaded.at(0).first().sealPicWidth, UnitTool::mmToPixel(40), 1);
+
+    const Signatures::Entry& entry = delegate.getSignatures()->entries.last();
+    const QByteArray value = read(entry.signatures.value(0)->getSignedValue().getPath());
+    unsigned char sm3[32];
+    size_t length = 0;
+    const QByteArray xml = read(entry.baseLoc.getPath());
+    ASSERT_EQ(EVP_Q_digest(nullptr, "SM3", nullptr, xml.constData(), static_cast<size_t>(xml.size()), sm3, &length), 1);
+    EXPECT_EQ(VerifyGMSignature(value.constData(), value.size(), sm3, static_cast<int>(length)), GMSEAL_OK);
+}
+
+// Expired signing material is refused with its reason before anything is written.
+TEST_F(OfdSigning, ExpiredMaterialIsRefusedWithItsReason)
+{
+    const QString expiredSeal = work + "/expired.esl";
+    makeSealV4(expiredSeal, work, "20210101000000Z");
+    const struct
+    {
+        const char* name;
+        QString cert;
+        QString seal;
+        QString pin;
+        QStringList reasons;
+    } kTests[] = {
+        {"expired seal", path("signer-default.pfx"), expiredSeal, kPin, {"The seal expired on 2021-01-01"}},
+        {"expired certificate", path("expired.pfx"), seal, kPin, {"The signing certificate expired on 2021-01-01"}},
+        {"corpus seal and certificate of the 2018 form", corpusPath("seal/USER.p12"), corpusPath("seal/UserV4.esl"),
+         "777777", {"The seal expired on 2022-04-2", "The signing certificate expired on 2022-04-2"}},
+    };
+    const QMap<QString, QString> before = snapshot(folder);
+    for (const auto& t : kTests) {
+        SCOPED_TRACE(t.name);
+        useMaterial(t.cert, t.seal, t.pin);
+        EXPECT_EQ(stamp(0), DocDataDelegate::kMaterialNotValid);
+        for (const QString& reason : t.reasons)
+            EXPECT_TRUE(delegate.errorText().contains(reason)) << delegate.errorText().toStdString();
+        EXPECT_EQ(snapshot(folder), before);
+    }
+    EXPECT_TRUE(records.empty());
 }
 
 TEST_F(OfdSigning, FailedSigningLeavesThePackageAsItWas)

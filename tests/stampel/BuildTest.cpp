@@ -4,6 +4,7 @@
 #include "StampelFixtures.h"
 #include "StpSealAsn1.h"
 #include "../TestPictures.h"
+#include "StpV4SealAsn1.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -15,6 +16,7 @@
 
 using namespace StampelFixtures;
 namespace Stp = StpSealAsn1;
+namespace V4 = StpV4SealAsn1;
 
 namespace {
 
@@ -174,6 +176,50 @@ TEST_F(StampelBuild, SealingAFolderWritesAVerifiableSignature)
                              signature->toSign.propertyInfo.size),
                   QByteArray("SignedValue.dat"));
     }
+}
+
+// A seal of the 2018 form signs a signature of that form, which the library
+// reads back and openssl verifies over the DER of toSign.
+TEST_F(StampelBuild, SealOfThe2018FormSignsInItsForm)
+{
+    const QString seal = folder + "/v4.esl";
+    makeSealV4(seal, folder);
+    useSigningMaterial(seal);
+    const QString signedValue = folder + "/SignedValue.dat";
+    CT_SealData record;
+    ASSERT_EQ(stampel.SignDatas(signedValue, &record), 0);
+    EXPECT_EQ(read(folder + "/Seal.esl"), read(seal));
+    EXPECT_EQ(record.getSignCert(), read(path("signer.der")).toBase64());
+    EXPECT_EQ(record.getSealName(), QStringLiteral("测试印章"));
+    EXPECT_EQ(record.sealPicWidth, 40);
+    EXPECT_EQ(stampel.VerifySignData(signedValue, folder + "/Signature.xml"), 0);
+    Stampel::SESSignature* libraryForm = nullptr;
+    const QByteArray bytes = read(signedValue);
+    EXPECT_FALSE(Stampel::DecodeSignData(reinterpret_cast<const unsigned char*>(bytes.constData()), bytes.size(),
+                                         &libraryForm));
+
+    V4::StpV4SESSignature* decoded = nullptr;
+    ASSERT_EQ(ber_decode(nullptr, &V4::asn_DEF_StpV4SESSignature, reinterpret_cast<void**>(&decoded),
+                         bytes.constData(), static_cast<size_t>(bytes.size()))
+                  .code,
+              RC_OK);
+    const std::unique_ptr<V4::StpV4SESSignature, void (*)(V4::StpV4SESSignature*)> signature(
+        decoded, [](V4::StpV4SESSignature* s) { ASN_STRUCT_FREE(V4::asn_DEF_StpV4SESSignature, s); });
+    EXPECT_EQ(signature->toSign.version, 4);
+    EXPECT_EQ(signature->toSign.exDatas, nullptr);
+    EXPECT_EQ(signature->toSign.exDatasTagged, nullptr);
+    EXPECT_EQ(signature->timeStamp, nullptr);
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(signature->cert.buf), signature->cert.size),
+              read(path("signer.der")));
+    const QByteArray time(reinterpret_cast<const char*>(signature->toSign.timeInfo.buf), signature->toSign.timeInfo.size);
+    EXPECT_TRUE(time.endsWith('Z')) << time.constData();
+    EXPECT_EQ(derOf(&V4::asn_DEF_StpV4SESeal, &signature->toSign.eseal), read(seal));
+    write(folder + "/tosign.der", derOf(&V4::asn_DEF_StpV4TBSSign, &signature->toSign));
+    write(folder + "/value.sig", QByteArray(reinterpret_cast<const char*>(signature->signature.buf),
+                                            signature->signature.size));
+    EXPECT_EQ(run("openssl", {"dgst", "-sm3", "-verify", path("signer.pub"), "-sigopt", "distid:1234567812345678",
+                              "-signature", folder + "/value.sig", folder + "/tosign.der"}),
+              0);
 }
 
 TEST_F(StampelBuild, Base64SignatureValuesAreReadToo)

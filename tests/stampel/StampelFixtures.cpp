@@ -2,9 +2,12 @@
 
 #include "Stampel.h"
 #include "StpSealAsn1.h"
+#include "StpV4SealAsn1.h"
 #include "TrustStore.h"
 
+#include <QBuffer>
 #include <QDir>
+#include <QImage>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -90,6 +93,29 @@ void setBytes(OCTET_STRING_t& member, const QByteArray& bytes)
     ASSERT_EQ(OCTET_STRING_fromBuf(&member, bytes.constData(), bytes.size()), 0);
 }
 
+// The fixture signer's SM2 signature (GM identifier) over the bytes.
+QByteArray signedByTheSigner(const QByteArray& bytes, const QString& workFolder)
+{
+    write(workFolder + "/tbs.der", bytes);
+    EXPECT_EQ(run("openssl", {"pkcs12", "-in", path("signer-default.pfx"), "-nocerts", "-nodes", "-passin",
+                              "pass:123456", "-out", workFolder + "/maker.key"}),
+              0);
+    EXPECT_EQ(run("openssl", {"dgst", "-sm3", "-sign", workFolder + "/maker.key", "-sigopt",
+                              "distid:1234567812345678", "-out", workFolder + "/maker.sig", workFolder + "/tbs.der"}),
+              0);
+    return read(workFolder + "/maker.sig");
+}
+
+QByteArray redPicture()
+{
+    QImage image(80, 60, QImage::Format_ARGB32);
+    image.fill(qRgba(200, 0, 0, 255));
+    QBuffer png;
+    png.open(QIODevice::WriteOnly);
+    image.save(&png, "PNG");
+    return png.data();
+}
+
 } // namespace
 
 void makeSignerSeal(const QString& sealPath, const QString& workFolder)
@@ -104,18 +130,46 @@ void makeSignerSeal(const QString& sealPath, const QString& workFolder)
     auto* user = static_cast<Stp::StpCert_t*>(calloc(1, sizeof(Stp::StpCert_t)));
     setBytes(*user, signer);
     ASSERT_EQ(ASN_SEQUENCE_ADD(&seal->esealInfo.property.certlist.list, user), 0);
-    write(workFolder + "/sealinfo.der", derOf(&Stp::asn_DEF_StpSESSealInfo, &seal->esealInfo));
-    ASSERT_EQ(run("openssl", {"pkcs12", "-in", path("signer-default.pfx"), "-nocerts", "-nodes", "-passin",
-                              "pass:123456", "-out", workFolder + "/maker.key"}),
-              0);
-    ASSERT_EQ(run("openssl", {"dgst", "-sm3", "-sign", workFolder + "/maker.key", "-sigopt",
-                              "distid:1234567812345678", "-out", workFolder + "/maker.sig",
-                              workFolder + "/sealinfo.der"}),
-              0);
+    const QByteArray makerSignature = signedByTheSigner(derOf(&Stp::asn_DEF_StpSESSealInfo, &seal->esealInfo), workFolder);
     setBytes(seal->signInfo.cert, signer);
-    setBytes(*reinterpret_cast<OCTET_STRING_t*>(&seal->signInfo.signData), read(workFolder + "/maker.sig"));
+    setBytes(*reinterpret_cast<OCTET_STRING_t*>(&seal->signInfo.signData), makerSignature);
     seal->signInfo.signData.bits_unused = 0;
     write(sealPath, derOf(&Stp::asn_DEF_StpSESeal, seal.get()));
+}
+
+void makeSealV4(const QString& sealPath, const QString& workFolder, const char* validEnd)
+{
+    namespace V4 = StpV4SealAsn1;
+    const std::unique_ptr<V4::StpV4SESeal, void (*)(V4::StpV4SESeal*)> seal(
+        static_cast<V4::StpV4SESeal*>(calloc(1, sizeof(V4::StpV4SESeal))),
+        [](V4::StpV4SESeal* structure) { ASN_STRUCT_FREE(V4::asn_DEF_StpV4SESeal, structure); });
+    const QByteArray signer = read(path(QStringLiteral("signer.der")));
+    V4::StpV4SESSealInfo& info = seal->esealInfo;
+    setBytes(info.header.id, "ES");
+    info.header.version = 4;
+    setBytes(info.header.vid, "NimbraTest");
+    setBytes(info.esID, "ES-0004");
+    info.property.type = 1;
+    setBytes(info.property.name, QStringLiteral("测试印章").toUtf8());
+    info.property.certListType = 1;
+    auto* user = static_cast<V4::StpV4CertEntry*>(calloc(1, sizeof(V4::StpV4CertEntry)));
+    user->present = V4::StpV4CertEntry_PR_cert;
+    setBytes(user->choice.cert, signer);
+    ASSERT_EQ(ASN_SEQUENCE_ADD(&info.property.certList.list, user), 0);
+    setBytes(info.property.createDate, "20200601000000Z");
+    setBytes(info.property.validStart, "20200601000000Z");
+    setBytes(info.property.validEnd, validEnd);
+    setBytes(info.picture.type, "PNG");
+    setBytes(info.picture.data, redPicture());
+    info.picture.width = 40;
+    info.picture.height = 30;
+    const QByteArray makerSignature = signedByTheSigner(derOf(&V4::asn_DEF_StpV4SESSealInfo, &info), workFolder);
+    setBytes(seal->cert, signer);
+    const long sm2WithSm3[] = {1, 2, 156, 10197, 1, 501};
+    ASSERT_EQ(OBJECT_IDENTIFIER_set_arcs(&seal->signAlgID, sm2WithSm3, sizeof sm2WithSm3[0], 6), 0);
+    setBytes(*reinterpret_cast<OCTET_STRING_t*>(&seal->signedValue), makerSignature);
+    seal->signedValue.bits_unused = 0;
+    write(sealPath, derOf(&V4::asn_DEF_StpV4SESeal, seal.get()));
 }
 
 TrustedTestRoot::TrustedTestRoot()

@@ -34,6 +34,11 @@ QByteArray derOf(asn_TYPE_descriptor_s* type, const void* structure);
 // as seal maker. Scratch files go to workFolder.
 void makeSignerSeal(const QString& sealPath, const QString& workFolder);
 
+// Writes a seal of the 2018 form: the fixture signer is its maker and its
+// one user; a 40 x 30 mm red picture; valid from 2020-06-01 to validEnd
+// (GeneralizedTime text).
+void makeSealV4(const QString& sealPath, const QString& workFolder, const char* validEnd = "20441231000000Z");
+
 // The test root in the user's trusted roots while alive.
 class TrustedTestRoot
 {
