@@ -66,26 +66,28 @@ bool setOid(OBJECT_IDENTIFIER_t& member, const char* dotted)
         && OBJECT_IDENTIFIER_set_arcs(&member, arcs, sizeof arcs[0], static_cast<unsigned int>(count)) == 0;
 }
 
-bool setUtcTime(UTCTime_t& member, time_t when)
+// Replaces a time member with the broken-down time, written in UTC.
+static bool storeTime(OCTET_STRING_t& member, const struct tm* when,
+                      OCTET_STRING_t* (*convert)(OCTET_STRING_t*, const struct tm*, int))
 {
-    struct tm local = {};
-    if (!localtime_r(&when, &local))
+    if (!when)
         return false;
     FREEMEM(member.buf);
     member.buf = nullptr;
     member.size = 0;
-    return asn_time2UT(&member, &local, 1) != nullptr;
+    return convert(&member, when, 1) != nullptr;
+}
+
+bool setUtcTime(UTCTime_t& member, time_t when)
+{
+    struct tm local = {};
+    return storeTime(member, localtime_r(&when, &local), asn_time2UT);
 }
 
 bool setGeneralizedTime(GeneralizedTime_t& member, time_t when)
 {
     struct tm utc = {};
-    if (!gmtime_r(&when, &utc))
-        return false;
-    FREEMEM(member.buf);
-    member.buf = nullptr;
-    member.size = 0;
-    return asn_time2GT(&member, &utc, 1) != nullptr;
+    return storeTime(member, gmtime_r(&when, &utc), asn_time2GT);
 }
 
 // Runs an asn1c time conversion, which reports failure as -1 with errno

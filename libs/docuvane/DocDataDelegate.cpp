@@ -23,6 +23,8 @@
 namespace {
 
 const char kTimeFormat[] = "yyyy-MM-dd hh:mm:ss";
+// The resolution a seal's picture is signed into a PDF with.
+const int kPicturePixelsPerMillimetre = 8;
 
 void wipe(QString& text)
 {
@@ -105,16 +107,19 @@ QString materialProblems(const QString& sealPath, const QString& certPath, const
     return problems.join(QLatin1Char('\n'));
 }
 
-// The seal's picture as a PNG whose resolution gives it the seal's size.
+// The seal's picture as a PNG of the seal's proportions whose resolution
+// gives it the seal's size.
 void writeSealPicture(const QString& pngPath, const QString& sealPath)
 {
     const QSizeF millimetres = DocPageDelegate::sealSize(sealPath);
-    QImage picture(DocPageDelegate::getSealImagePath(pngPath, sealPath));
+    const QImage picture(DocPageDelegate::getSealImagePath(pngPath, sealPath));
     if (picture.isNull() || millimetres.isEmpty())
         return;
-    picture.setDotsPerMeterX(qRound(picture.width() * 1000.0 / millimetres.width()));
-    picture.setDotsPerMeterY(qRound(picture.height() * 1000.0 / millimetres.height()));
-    picture.save(pngPath, "PNG");
+    QImage sized = picture.scaled((millimetres * kPicturePixelsPerMillimetre).toSize(), Qt::IgnoreAspectRatio,
+                                  Qt::SmoothTransformation);
+    sized.setDotsPerMeterX(kPicturePixelsPerMillimetre * 1000);
+    sized.setDotsPerMeterY(kPicturePixelsPerMillimetre * 1000);
+    sized.save(pngPath, "PNG");
 }
 
 } // namespace

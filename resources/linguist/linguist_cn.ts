@@ -2,6 +2,29 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="zh_CN">
 <context>
+    <name>DocDataDelegate</name>
+    <message>
+        <source>The PIN does not open the certificate file.</source>
+        <translation>PIN码无法打开证书文件。</translation>
+    </message>
+    <message>
+        <source>The seal expired on %1.</source>
+        <translation>印章已于%1过期。</translation>
+    </message>
+    <message>
+        <source>The seal is valid only from %1.</source>
+        <translation>印章自%1起才有效。</translation>
+    </message>
+    <message>
+        <source>The signing certificate expired on %1.</source>
+        <translation>签名证书已于%1过期。</translation>
+    </message>
+    <message>
+        <source>The signing certificate is valid only from %1.</source>
+        <translation>签名证书自%1起才有效。</translation>
+    </message>
+</context>
+<context>
     <name>PassageMainWindow</name>
     <message>
         <source>The document could not be saved.</source>

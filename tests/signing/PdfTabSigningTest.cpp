@@ -385,3 +385,48 @@ TEST_F(PdfTabSigning, ClosingAskedBeforeSignaturesAreLost)
     ASSERT_EQ(fields.size(), 1);
     EXPECT_EQ(fields.first().status, PDF_SIG_OK);
 }
+
+// A seal file of the 2018 form signs a PDF with an SM2 key: the seal's
+// picture at the seal's size, a signature that verifies.
+TEST_F(PdfTabSigning, SealFileOfThe2018FormSigns)
+{
+    const TrustedTestRoot root;
+    const QString seal = work + "/v4.esl";
+    makeSealV4(seal, work);
+    PassageMainWindow window;
+    RdCenterWidget* tab = open(window, "two-pages.pdf", path("signer-default.pfx"));
+    ASSERT_TRUE(tab);
+    tab->setSealPath(seal);
+    prompt.pins = QStringList{"123456"};
+    ASSERT_TRUE(placeSeal(tab, 1, {300, 400}));
+    EXPECT_TRUE(prompt.shown.isEmpty()) << prompt.shown.join('\n').toStdString();
+    window.saveFile();
+    const QList<Field> fields = verify(document);
+    ASSERT_EQ(fields.size(), 1);
+    EXPECT_EQ(fields.first().status, PDF_SIG_OK);
+    EXPECT_EQ(fields.first().chainResult, 0);
+    EXPECT_EQ(fields.first().page, 1);
+    // 40 x 30 mm.
+    const CT_SealData* record = allRecords(tab).value(0);
+    ASSERT_TRUE(record);
+    EXPECT_NEAR(record->sealPicWidth - record->sealX, 40 * 72 / 25.4, 1);
+    EXPECT_NEAR(record->sealPicHeigth - record->sealY, 30 * 72 / 25.4, 1);
+}
+
+// Signing material that is out of date is refused with the reason, in the
+// tab's message; nothing is signed.
+TEST_F(PdfTabSigning, ExpiredMaterialIsRefusedWithItsReason)
+{
+    PassageMainWindow window;
+    RdCenterWidget* tab = open(window, "two-pages.pdf", corpusPath("seal/USER.p12"));
+    ASSERT_TRUE(tab);
+    tab->setSealPath(corpusPath("seal/UserV4.esl"));
+    prompt.pins = QStringList{"777777"};
+    ASSERT_TRUE(placeSeal(tab, 0, {200, 300}));
+    ASSERT_EQ(prompt.shown.size(), 1);
+    EXPECT_TRUE(prompt.shown.first().contains("The seal expired on 2022-04-2")) << prompt.shown.first().toStdString();
+    EXPECT_TRUE(prompt.shown.first().contains("The signing certificate expired on 2022-04-2"));
+    EXPECT_TRUE(allRecords(tab).isEmpty());
+    EXPECT_FALSE(tab->isModified());
+    EXPECT_TRUE(tab->docDelegate()->signedCopy().isEmpty());
+}

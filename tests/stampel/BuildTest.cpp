@@ -49,12 +49,7 @@ std::unique_ptr<Stampel::SESeal, SealFree> decodeSeal(const QString& file)
 
 QString pictureBase64()
 {
-    QImage image(80, 60, QImage::Format_ARGB32);
-    image.fill(qRgba(200, 0, 0, 255));
-    QBuffer png;
-    png.open(QIODevice::WriteOnly);
-    image.save(&png, "PNG");
-    return QString::fromLatin1(png.data().toBase64());
+    return QString::fromLatin1(redPicture().toBase64());
 }
 
 QString signerCert()

@@ -106,6 +106,8 @@ QByteArray signedByTheSigner(const QByteArray& bytes, const QString& workFolder)
     return read(workFolder + "/maker.sig");
 }
 
+} // namespace
+
 QByteArray redPicture()
 {
     QImage image(80, 60, QImage::Format_ARGB32);
@@ -115,8 +117,6 @@ QByteArray redPicture()
     image.save(&png, "PNG");
     return png.data();
 }
-
-} // namespace
 
 void makeSignerSeal(const QString& sealPath, const QString& workFolder)
 {
