@@ -3,11 +3,10 @@
 #include "OfdBuilder.h"
 #include "StampelFixtures.h"
 #include "ZipTool.h"
+#include "../TestPictures.h"
 
 #include "Stampel.h"
 
-#include <QBuffer>
-#include <QImage>
 
 #include <gtest/gtest.h>
 
@@ -21,7 +20,7 @@ namespace {
 
 QString pictureBase64()
 {
-    return QString::fromLatin1(redPicture().toBase64());
+    return QString::fromLatin1(TestPictures::png(QSize(80, 60)).toBase64());
 }
 
 } // namespace

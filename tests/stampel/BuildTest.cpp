@@ -49,7 +49,7 @@ std::unique_ptr<Stampel::SESeal, SealFree> decodeSeal(const QString& file)
 
 QString pictureBase64()
 {
-    return QString::fromLatin1(redPicture().toBase64());
+    return QString::fromLatin1(TestPictures::png(QSize(80, 60)).toBase64());
 }
 
 QString signerCert()

@@ -5,9 +5,9 @@
 #include "StpV4SealAsn1.h"
 #include "TrustStore.h"
 
-#include <QBuffer>
+#include "../TestPictures.h"
+
 #include <QDir>
-#include <QImage>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -108,16 +108,6 @@ QByteArray signedByTheSigner(const QByteArray& bytes, const QString& workFolder)
 
 } // namespace
 
-QByteArray redPicture()
-{
-    QImage image(80, 60, QImage::Format_ARGB32);
-    image.fill(qRgba(200, 0, 0, 255));
-    QBuffer png;
-    png.open(QIODevice::WriteOnly);
-    image.save(&png, "PNG");
-    return png.data();
-}
-
 void makeSignerSeal(const QString& sealPath, const QString& workFolder)
 {
     namespace Stp = StpSealAsn1;
@@ -160,7 +150,7 @@ void makeSealV4(const QString& sealPath, const QString& workFolder, const char* 
     setBytes(info.property.validStart, "20200601000000Z");
     setBytes(info.property.validEnd, validEnd);
     setBytes(info.picture.type, "PNG");
-    setBytes(info.picture.data, redPicture());
+    setBytes(info.picture.data, TestPictures::png(QSize(80, 60)));
     info.picture.width = 40;
     info.picture.height = 30;
     const QByteArray makerSignature = signedByTheSigner(derOf(&V4::asn_DEF_StpV4SESSealInfo, &info), workFolder);

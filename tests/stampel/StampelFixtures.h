@@ -29,9 +29,6 @@ QString newFolder();
 // DER encoding of an asn1c structure.
 QByteArray derOf(asn_TYPE_descriptor_s* type, const void* structure);
 
-// An 80 x 60 red PNG.
-QByteArray redPicture();
-
 // Rewrites the seal file (the library's form) as a seal of the fixture
 // signer: the signer among the seal's users, and signed by the signer's key
 // as seal maker. Scratch files go to workFolder.
