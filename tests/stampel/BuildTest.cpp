@@ -6,7 +6,6 @@
 #include "../TestPictures.h"
 #include "StpV4SealAsn1.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <QImage>
 
