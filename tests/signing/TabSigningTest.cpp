@@ -48,7 +48,7 @@ public:
         return true;
     }
     QString getOpenFileName(QWidget*, const QString&, const QString&) override { return QString(); }
-    QString getSaveFileName(QWidget*, const QString&, const QString&, const QString&) override { return QString(); }
+    QString getSaveFileName(QWidget*, const QString&, const QString&, const QString&) override { return saveAs; }
     bool choosePrinter(QWidget*, QPrinter&) override { return false; }
 
     bool accept = true;
@@ -56,6 +56,7 @@ public:
     QString typed;
     QStringList offered;
     QStringList shown;
+    QString saveAs;
 };
 
 class TabSigning : public ::testing::Test
@@ -128,6 +129,30 @@ protected:
         QTest::mousePress(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
         QTest::mouseRelease(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
         return finished.wait(1000);
+    }
+
+    // The window's tab once its document was loaded and checked.
+    static RdCenterWidget* shownTab(PassageMainWindow& window)
+    {
+        const bool shown = QTest::qWaitFor([&] {
+            RdCenterWidget* tab = window.curCenterWidget();
+            return tab && !tab->isLoading()
+                   && !tab->findChild<RdSignTipsWidget*>()->findChild<QLabel*>()->text().isEmpty();
+        }, 30000);
+        return shown ? window.curCenterWidget() : nullptr;
+    }
+
+    // The package opens in a window as signed and valid, with one seal on the page.
+    static void expectOneValidSeal(const QString& package, int page)
+    {
+        PassageMainWindow window;
+        window.openFile(package);
+        RdCenterWidget* tab = shownTab(window);
+        ASSERT_TRUE(tab);
+        EXPECT_EQ(tab->findChild<RdSignTipsWidget*>()->findChild<QLabel*>()->text(),
+                  QString("Signed and all signatures are valid"));
+        ASSERT_EQ(tab->getPageDelegate(page)->getSealDataList().size(), 1);
+        EXPECT_EQ(tab->getPageDelegate(page)->getSealDataList().first()->certVerifyResult, 0);
     }
 
     ScriptedPrompt prompt;
@@ -266,15 +291,23 @@ TEST_F(TabSigning, SignedDocumentOpensAsValid)
         ASSERT_TRUE(tab.isModified());
         ASSERT_TRUE(tab.saveDocument());
     }
+    expectOneValidSeal(document, 1);
+}
+
+// Save as writes the package with the seal just signed in the window's tab.
+TEST_F(TabSigning, SaveAsWritesTheSignedPackage)
+{
+    writeUnpackedOfd(work);
     PassageMainWindow window;
-    window.openFile(document);
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        RdCenterWidget* tab = window.curCenterWidget();
-        return tab && !tab->isLoading() && !tab->findChild<RdSignTipsWidget*>()->findChild<QLabel*>()->text().isEmpty();
-    }, 30000));
-    RdCenterWidget* tab = window.curCenterWidget();
-    EXPECT_EQ(tab->findChild<RdSignTipsWidget*>()->findChild<QLabel*>()->text(),
-              QString("Signed and all signatures are valid"));
-    ASSERT_EQ(tab->getPageDelegate(1)->getSealDataList().size(), 1);
-    EXPECT_EQ(tab->getPageDelegate(1)->getSealDataList().first()->certVerifyResult, 0);
+    window.openFile(work + "/unsigned.ofd");
+    RdCenterWidget* tab = shownTab(window);
+    ASSERT_TRUE(tab);
+    tab->setCertPath(path("signer-default.pfx"));
+    tab->setSealPath(seal);
+    tab->insertSeal();
+    ASSERT_TRUE(clickOnPage(*tab, 0));
+    prompt.saveAs = work + "/saved-as.ofd";
+    window.saveFileAs();
+    EXPECT_TRUE(prompt.shown.isEmpty()) << prompt.shown.join('\n').toStdString();
+    expectOneValidSeal(prompt.saveAs, 0);
 }
