@@ -117,7 +117,8 @@ void applyPdfStatus(CT_SealData* seal, const pdf_signature_record* record, int c
         if (seal->docModified)
             return;
         seal->unverifiable = true;
-        seal->unverifiedReason = QStringLiteral("the signature data could not be checked");
+        seal->unverifiedReason = QString::fromUtf8(record->unverified_reason,
+                                                   qstrnlen(record->unverified_reason, sizeof record->unverified_reason));
         return;
     case PDF_SIG_CHANGED:
         seal->docModified = true;
@@ -664,7 +665,10 @@ CT_SealData* PassageMainWindow::newPdfSealRecord(const pdf_signature_record* rec
     seal->sealPicWidth = int(record->rect[2]);
     seal->sealPicHeigth = int(record->rect[3]);
     seal->setSealName(QString::fromUtf8(record->field_name, qstrnlen(record->field_name, sizeof record->field_name)));
-    applyPdfStatus(seal, record, gmSeal ? record->gm_signer_chain_result : record->signer_chain_result);
+    // A seal's maker chain counts as much as its signer's.
+    const int gmChain = record->gm_signer_chain_result != 0 ? record->gm_signer_chain_result : record->gm_maker_chain_result;
+    applyPdfStatus(seal, record, gmSeal ? gmChain : record->signer_chain_result);
+    seal->laterChange = record->later_change;
     qDebug() << "PassageMainWindow::GetPDFSealsData" << "--------------sign_cert result:------------"
              << seal->certVerifyResult;
     seal->docFormat = 1;

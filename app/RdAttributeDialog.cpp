@@ -102,6 +102,22 @@ QPushButton* newCertButton(const QString& text, QWidget* parent)
     return button;
 }
 
+// What a PDF revision written after the signature did, when the signature
+// allows it; empty when nothing was written.
+QString laterChangeText(int laterChange)
+{
+    switch (laterChange) {
+    case 1:
+        return "\n签名后仅添加了验证数据或文档时间戳";
+    case 2:
+        return "\n签名后填写了表单或签署了签名域（允许的更改）";
+    case 3:
+        return "\n签名后添加、修改或删除了注释（允许的更改）";
+    default:
+        return QString();
+    }
+}
+
 } // namespace
 
 RdAttributeDialog::RdAttributeDialog(QWidget* parent)
@@ -252,7 +268,7 @@ void RdAttributeDialog::showValidity(const CT_SealData& record, const QString& s
     const RdSealVerdict verdict = sealVerdict(record);
     QString text = verdict == RdSealVerdict::Modified       ? QString("文档签名后已被更改")
                    : verdict == RdSealVerdict::Unverifiable ? sealUnverifiedText(record)
-                                                            : QString("文档自验证后未被更改");
+                                                            : "文档自验证后未被更改" + laterChangeText(record.laterChange);
     text += "\n\n\n";
     text += sealIdentityVerified(record) ? "签名者的身份已验证" : "签名者的身份尚未被验证";
     text += "\n\n\n";

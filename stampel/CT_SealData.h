@@ -81,6 +81,9 @@ public:
     // A signature field that holds no signature: listed as such, neither
     // valid nor invalid.
     bool unsignedField = false;
+    // PDF: what later revisions wrote after the signature: 0 nothing, 1
+    // validation data only, 2 form filling, 3 annotations, 4 anything else.
+    int laterChange = 0;
     double sealX = 0.0;
     double sealY = 0.0;
     QString signTime;

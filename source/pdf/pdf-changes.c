@@ -5,6 +5,7 @@
  * signature changed. A file the engine had to repair cannot be judged. */
 
 #include "pdf-changes.h"
+#include "pdf-verify-imp.h"
 
 #include <string.h>
 
@@ -1035,7 +1036,7 @@ pdf_signature_check_modifications(fz_context *ctx, pdf_document *doc, pdf_obj *f
 	{
 		/* The revisions of a repaired file are gone: nothing can be judged. */
 		if (rec->status != PDF_SIG_CHANGED)
-			rec->status = PDF_SIG_UNKNOWN;
+			pdf_signature_set_unverified(rec, "the file is damaged, so changes after signing cannot be judged");
 		return;
 	}
 	pdf_signature_list_changes(ctx, doc, rec, field, end);

@@ -39,6 +39,14 @@ pdf_load_stream_bytes(fz_context *ctx, pdf_obj *stream, unsigned char **out, int
 	return copied;
 }
 
+void
+pdf_signature_set_unverified(pdf_signature_record *rec, const char *why)
+{
+	rec->status = PDF_SIG_UNKNOWN;
+	if (!rec->unverified_reason[0])
+		fz_strlcpy(rec->unverified_reason, why, sizeof rec->unverified_reason);
+}
+
 pdf_signature_record *
 pdf_create_signature_record(void)
 {

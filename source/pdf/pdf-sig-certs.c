@@ -77,8 +77,42 @@ check_timestamp_authority(pdf_signature_record *rec, int document_timestamp)
 	rec->ts_time = 0;
 }
 
+/* The certificate result of a record: its seal's chains for the GM seal
+ * kinds, its signer's chain otherwise; the first failure counts. */
+static int
+record_chain_result(const pdf_signature_record *rec)
+{
+	if (rec->kind != PDF_SIG_KIND_GM_SEAL && rec->kind != PDF_SIG_KIND_GM_0031)
+		return rec->signer_chain_result;
+	return rec->gm_signer_chain_result != X509_V_OK ? rec->gm_signer_chain_result : rec->gm_maker_chain_result;
+}
+
+static void check_record_certs(pdf_signature_record *rec);
+
+/* A nested seal or PKCS#7 is checked like the outer signature; the worst
+ * result decides the outer record's certificate result. */
+static void
+check_nested_certs(pdf_signature_record *rec)
+{
+	int nested;
+
+	if (!rec->nested)
+		return;
+	check_record_certs(rec->nested);
+	nested = record_chain_result(rec->nested);
+	if (rec->signer_chain_result == X509_V_OK && nested != X509_V_OK)
+		rec->signer_chain_result = nested;
+}
+
 void
 pdf_signature_check_certs(pdf_signature_record *rec)
+{
+	check_record_certs(rec);
+	check_nested_certs(rec);
+}
+
+static void
+check_record_certs(pdf_signature_record *rec)
 {
 	int document_timestamp = is_document_timestamp(rec);
 	int usage = document_timestamp ? CERT_USAGE_TIME_STAMPING : signer_usage(rec->kind);

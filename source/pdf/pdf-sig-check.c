@@ -152,19 +152,26 @@ check_document_timestamp(fz_context *ctx, pdf_document *doc, pdf_obj *field, PKC
 	return status;
 }
 
-/* Verdict of one signer: 0 verified, 3 mismatch, 21 not decidable. */
+/* Verdict of one signer: 0 verified, 3 mismatch, 21 not decidable (with its reason). */
 static int
-check_signer(fz_context *ctx, pdf_document *doc, pdf_obj *field, PKCS7 *p7, PKCS7_SIGNER_INFO *si)
+check_signer(fz_context *ctx, pdf_document *doc, pdf_obj *field, PKCS7 *p7, PKCS7_SIGNER_INFO *si,
+	pdf_signature_record *rec)
 {
 	const EVP_MD *md = gm_signer_digest(si);
 	unsigned char digest[EVP_MAX_MD_SIZE];
 	unsigned int len;
 
 	if (!md)
+	{
+		pdf_signature_set_unverified(rec, "the digest algorithm is not supported");
 		return PDF_SIG_UNKNOWN;
+	}
 	len = pdf_signature_digest_ranges(ctx, doc, field, md, digest);
 	if (len == 0)
+	{
+		pdf_signature_set_unverified(rec, "the signed bytes could not be digested");
 		return PDF_SIG_UNKNOWN;
+	}
 	switch (gm_pkcs7_signer_verify(p7, si, NULL, digest, len))
 	{
 	case GM_SIGNER_VERIFIED:
@@ -172,17 +179,20 @@ check_signer(fz_context *ctx, pdf_document *doc, pdf_obj *field, PKCS7 *p7, PKCS
 	case GM_SIGNER_SIGNATURE_MISMATCH:
 	case GM_SIGNER_DIGEST_MISMATCH:
 		return PDF_SIG_CHANGED;
+	case GM_SIGNER_MISSING_CERTIFICATE:
+		pdf_signature_set_unverified(rec, "the signer's certificate is not in the signature");
+		return PDF_SIG_UNKNOWN;
 	case GM_SIGNER_KEY_NOT_SM2:
 	case GM_SIGNER_UNSUPPORTED:
-	case GM_SIGNER_MISSING_CERTIFICATE:
-		return PDF_SIG_UNKNOWN;
+		break;
 	}
+	pdf_signature_set_unverified(rec, "the signature algorithm is not supported");
 	return PDF_SIG_UNKNOWN;
 }
 
 /* Every signer must verify: a mismatch of any gives 3, else any undecidable 21. */
 static int
-check_signers(fz_context *ctx, pdf_document *doc, pdf_obj *field, PKCS7 *p7)
+check_signers(fz_context *ctx, pdf_document *doc, pdf_obj *field, PKCS7 *p7, pdf_signature_record *rec)
 {
 	STACK_OF(PKCS7_SIGNER_INFO) *signers = PKCS7_get_signer_info(p7);
 	int i, n = sk_PKCS7_SIGNER_INFO_num(signers), status = PDF_SIG_OK;
@@ -191,7 +201,7 @@ check_signers(fz_context *ctx, pdf_document *doc, pdf_obj *field, PKCS7 *p7)
 		return PDF_SIG_NOT_SIGNED;
 	for (i = 0; i < n && status != PDF_SIG_CHANGED; i++)
 	{
-		int one = check_signer(ctx, doc, field, p7, sk_PKCS7_SIGNER_INFO_value(signers, i));
+		int one = check_signer(ctx, doc, field, p7, sk_PKCS7_SIGNER_INFO_value(signers, i), rec);
 		if (one != PDF_SIG_OK)
 			status = one;
 	}
@@ -207,7 +217,7 @@ check_pkcs7(fz_context *ctx, pdf_document *doc, pdf_obj *field, PKCS7 *p7, pdf_s
 		return PDF_SIG_UNKNOWN;
 	if (token_content(p7))
 		return check_document_timestamp(ctx, doc, field, p7, rec);
-	status = check_signers(ctx, doc, field, p7);
+	status = check_signers(ctx, doc, field, p7, rec);
 	if (status != PDF_SIG_OK)
 		return status;
 	return pdf_signature_check_timestamp(rec, sk_PKCS7_SIGNER_INFO_value(PKCS7_get_signer_info(p7), 0));
@@ -221,7 +231,10 @@ pkcs7_verify_detached(fz_context *ctx, pdf_document *doc, pdf_obj *field, pdf_si
 
 	ERR_clear_error();
 	if (!p7)
+	{
+		pdf_signature_set_unverified(rec, "the signature data cannot be decoded");
 		return PDF_SIG_UNKNOWN;
+	}
 	fz_try(ctx)
 		status = check_pkcs7(ctx, doc, field, p7, rec);
 	fz_always(ctx)

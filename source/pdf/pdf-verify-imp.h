@@ -20,6 +20,9 @@
 pdf_signature_record *pdf_create_signature_record(void);
 pdf_signature_record *pdf_new_signature_record(fz_context *ctx);
 
+/* Sets status PDF_SIG_UNKNOWN with why as its reason; the first reason given stays. */
+void pdf_signature_set_unverified(pdf_signature_record *rec, const char *why);
+
 /* A malloc'd copy of len bytes (0 < len < 2^31) into *out and *out_len; 1 on success. */
 int pdf_copy_bytes(const void *data, size_t len, unsigned char **out, int *out_len);
 
@@ -83,7 +86,9 @@ void cert_pem_verify_at_time(int usage, const char *pem, int len, time64 at, int
 /* Certificate pass: a verified time stamp is kept only when its authority
  * chains to the trust store at its time with timeStamping (else ts_time
  * becomes 0 and a signature time stamp gives status 9); each chain of the
- * record is then verified at the time of the trusted time stamp, else now. */
+ * record is then verified at the time of the trusted time stamp, else now.
+ * A nested record is checked the same way, and a failure of its chains
+ * becomes the outer record's signer_chain_result when that one passed. */
 void pdf_signature_check_certs(pdf_signature_record *rec);
 
 /* Checks signer and chain against the DER of a signed revocation-information

@@ -48,7 +48,8 @@ typedef enum
 	PDF_SIG_SEAL_CHECK_FAILED = 10,
 	PDF_SIG_TIME_NOT_IN_VALIDITY = 12,
 	PDF_SIG_SIGNER_REVOKED = 14,
-	PDF_SIG_UNKNOWN = 21 /* undecodable data, missing signer certificate, unreadable field */
+	PDF_SIG_UNKNOWN = 21 /* cannot verify: undecodable data, unsupported algorithm, missing signer
+	                      * certificate, unreadable field, a file that cannot be judged */
 } pdf_signature_status;
 
 /* Chain results are 0 for a valid chain or a certificate-verification error
@@ -145,6 +146,7 @@ struct pdf_signature_record
 	/* 1 when /ByteRange covers the file from its start to the end of the
 	 * signature's revision except exactly the /Contents string. */
 	int coverage_ok;
+	char unverified_reason[96]; /* why the status is PDF_SIG_UNKNOWN (English), else empty */
 	pdf_signature_change *changes; /* objects changed after the signed range */
 	int later_change; /* PDF_LATER_* */
 	pdf_signature_record *nested; /* kinds 5 and 6; owned by this record */

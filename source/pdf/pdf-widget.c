@@ -267,6 +267,12 @@ check_certification(fz_context *ctx, pdf_document *doc, pdf_obj *v, pdf_signatur
 static int
 check_signature(fz_context *ctx, pdf_document *doc, pdf_obj *field, pdf_signature_record *rec)
 {
+	/* A PKCS#7 over a SHA-1 digest that it carries itself is not taken. */
+	if (!strcmp(pdf_to_name(ctx, pdf_dict_getp(ctx, field, "V/SubFilter")), "adbe.pkcs7.sha1"))
+	{
+		pdf_signature_set_unverified(rec, "adbe.pkcs7.sha1 signatures are not supported");
+		return PDF_SIG_UNKNOWN;
+	}
 	if (rec->kind == PDF_SIG_KIND_GM_SEAL || rec->kind == PDF_SIG_KIND_GM_0031)
 		return gm_seal_check_signature(ctx, doc, field, rec);
 	return pkcs7_verify_detached(ctx, doc, field, rec);
@@ -315,8 +321,6 @@ verify_contents(fz_context *ctx, pdf_document *doc, const pdf_signature_widget *
 		copy_into_nested(rec, rec->nested);
 	check_signatures(ctx, doc, w->field, rec);
 	pdf_signature_check_certs(rec);
-	if (rec->nested)
-		pdf_signature_check_certs(rec->nested);
 	pdf_signature_check_modifications(ctx, doc, w->field, rec);
 }
 
@@ -332,7 +336,10 @@ verifypdf_widget(fz_context *ctx, pdf_document *doc, const pdf_signature_widget 
 	}
 	fz_catch(ctx)
 	{
-		rec->status = PDF_SIG_UNKNOWN;
+		pdf_signature_set_unverified(rec, "the signature or the updates after it could not be read");
 		fz_warn(ctx, "verifypdf_widget: %s: %s", rec->field_name, fz_caught_message(ctx));
 	}
+	if (rec->status == PDF_SIG_UNKNOWN)
+		pdf_signature_set_unverified(rec, rec->nested && rec->nested->unverified_reason[0]
+			? rec->nested->unverified_reason : "the signature could not be checked");
 }

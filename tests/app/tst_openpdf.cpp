@@ -6,6 +6,7 @@
 #include "RdPkiDelegate.h"
 #include "RdRecipientKeys.h"
 #include "RdSignTipsWidget.h"
+#include "TrustStore.h"
 #include "pubsec_call.h"
 
 #include <QDateTime>
@@ -13,6 +14,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QSignalSpy>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -24,6 +26,7 @@
 namespace {
 
 const QString kPdf = QStringLiteral(NIMBRA_CORPUS_DIR "/pdf/");
+const QString kFixtures = QStringLiteral(NIMBRA_BINARY_DIR "/tests/pdf/fixtures/");
 
 QString tipsText(RdCenterWidget* tab)
 {
@@ -141,6 +144,53 @@ private slots:
                                             : QString("The signer's identity of at least one signature could not be verified"));
         QVERIFY(QFileInfo(tab->tempPath()).isFile());
         QVERIFY(tab->tempPath() != kPdf + file);
+    }
+
+    // What the user sees of documents signed under a trusted root and then
+    // changed, backdated or made unverifiable: only an allowed later change
+    // keeps "valid"; what could not be checked is not shown as changed.
+    void userSeesEveryFault_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("modified");
+        QTest::addColumn<bool>("unverifiable");
+        const QString valid = "Signed and all signatures are valid";
+        const QString invalid = "At least one signature is invalid";
+        const QString identity = "The signer's identity of at least one signature could not be verified";
+        QTest::newRow("nothing after signing") << "changes-approval.pdf" << valid << false << false;
+        QTest::newRow("form filled after signing") << "changes-approval-fill.pdf" << valid << false << false;
+        QTest::newRow("validation data added") << "changes-approval-dss.pdf" << valid << false << false;
+        QTest::newRow("ECDSA signer") << "ec384.pdf" << valid << false << false;
+        QTest::newRow("content stream rewritten") << "changes-approval-content.pdf" << invalid << true << false;
+        QTest::newRow("page given another content stream") << "changes-approval-contents-swap.pdf" << invalid << true
+                                                           << false;
+        QTest::newRow("hidden XObject made visible") << "changes-approval-shadow.pdf" << invalid << true << false;
+        QTest::newRow("locked field filled") << "changes-locked-fill.pdf" << invalid << true << false;
+        QTest::newRow("expired signer, self-made time stamp") << "rsa-old-ts-rogue.pdf" << identity << false << false;
+        QTest::newRow("Ed25519 signer") << "ed25519.pdf" << identity << false << true;
+        QTest::newRow("file repaired on opening") << "changes-approval-repair.pdf" << identity << false << true;
+    }
+    void userSeesEveryFault()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, text);
+        QFETCH(bool, modified);
+        QFETCH(bool, unverifiable);
+        const QString root = TCommon::TrustStore::userRootsFolder() + "/quiltar-root.pem";
+        QFile::remove(root);
+        QVERIFY(QFile::copy(kFixtures + "pki/quiltar-root.pem", root));
+        const auto untrust = qScopeGuard([&] { QFile::remove(root); });
+        FakePrompt prompt;
+        PassageMainWindow window;
+        window.openFile(kFixtures + file);
+        RdCenterWidget* tab = window.curCenterWidget();
+        QVERIFY2(tab, qPrintable(prompt.shown.join('\n')));
+        const QList<CT_SealData*> records = allRecords(tab);
+        QVERIFY(!records.isEmpty());
+        QCOMPARE(records.first()->docModified, modified);
+        QCOMPARE(records.first()->unverifiable, unverifiable);
+        QCOMPARE(tipsText(tab), text);
     }
 
     void refusedDocuments()
@@ -274,6 +324,11 @@ private slots:
         QVERIFY(!records[0]->hasTsa);
 
         QCOMPARE(records[1]->certVerifyResult, 22);
+        // A GM seal whose signer chains but whose maker does not is no trusted seal.
+        gm.gm_signer_chain_result = 0;
+        gm.gm_maker_chain_result = 33;
+        RdPkiDelegate again;
+        QCOMPARE(recordsOfPage(again, &gm).value(0)->certVerifyResult, 33);
         QCOMPARE(records[1]->getSignCert(), QByteArray(gmPem));
         QVERIFY(records[1]->hasTsa);
         QCOMPARE(records[1]->getSignTime(), QDateTime::fromSecsSinceEpoch(1600000000).toString("yyyy-MM-dd hh:mm:ss"));
@@ -325,6 +380,9 @@ private slots:
         pdf_signature_record record = makeRecord(0, PDF_SIG_KIND_PKCS7, status);
         record.coverage_ok = coverage;
         record.signer_chain_result = chain;
+        if (status == PDF_SIG_UNKNOWN)
+            std::strcpy(record.unverified_reason, "the signature algorithm is not supported");
+        record.later_change = PDF_LATER_FORM;
         unsigned char contents[] = {0x30, 0x00};
         if (status != PDF_SIG_NOT_SIGNED) {
             record.contents = contents;
@@ -336,7 +394,9 @@ private slots:
         QCOMPARE(seal->docModified, modified);
         QCOMPARE(seal->certVerifyResult, certResult);
         QCOMPARE(seal->unverifiable, unverifiable);
-        QCOMPARE(seal->unverifiedReason.isEmpty(), !unverifiable);
+        QCOMPARE(seal->unverifiedReason,
+                 unverifiable ? QString("the signature algorithm is not supported") : QString());
+        QCOMPARE(seal->laterChange, int(PDF_LATER_FORM));
         QCOMPARE(seal->unsignedField, unsignedField);
     }
 

@@ -181,6 +181,28 @@ private slots:
         QVERIFY(text(dialog, "summaryEdit").endsWith("签名算法：SM2\n文档加密证书：CN=Reader (issuer: CN=Reader, serial number: 0A)"));
     }
 
+    // A signature that allows what was written after it says what that was.
+    void laterChanges_data()
+    {
+        QTest::addColumn<int>("laterChange");
+        QTest::addColumn<QString>("first");
+        QTest::newRow("nothing") << 0 << "文档自验证后未被更改\n";
+        QTest::newRow("validation data") << 1 << "文档自验证后未被更改\n签名后仅添加了验证数据或文档时间戳\n";
+        QTest::newRow("form filled") << 2 << "文档自验证后未被更改\n签名后填写了表单或签署了签名域（允许的更改）\n";
+        QTest::newRow("annotations") << 3 << "文档自验证后未被更改\n签名后添加、修改或删除了注释（允许的更改）\n";
+    }
+    void laterChanges()
+    {
+        QFETCH(int, laterChange);
+        QFETCH(QString, first);
+        CT_SealData record;
+        makePdfRecord(record);
+        record.laterChange = laterChange;
+        RdAttributeDialog dialog;
+        dialog.onShowSealInfo(&record);
+        QVERIFY2(text(dialog, "validityEdit").startsWith(first), qPrintable(text(dialog, "validityEdit")));
+    }
+
     void validityText()
     {
         CT_SealData record;

@@ -69,17 +69,28 @@ fs::path rootsFolder()
     return fs::path(std::getenv("XDG_CONFIG_HOME")) / "Lumvard" / "TrustedRoots";
 }
 
+// Makes the certificate (PEM or DER) a trust anchor under the given name.
+void trustCert(const std::string& path, const std::string& name)
+{
+    fs::create_directories(rootsFolder());
+    Cert cert = readCert(path);
+    std::ofstream(rootsFolder() / (name + ".pem")) << pem(cert.get());
+}
+
+// Trusts the seal certificates of one seal fixture folder (seals-LAYOUT).
+void trustSealCerts(const std::string& layout)
+{
+    for (const char* name : {"signer", "maker"})
+        trustCert(kFixtures + "/seals-" + layout + "/" + name + ".der", layout + "-" + name);
+}
+
 // Trusts the test roots: the PKI's two roots and the self-signed certificates
 // of the seal-*.pdf signatures.
 void trustTestRoots()
 {
-    fs::create_directories(rootsFolder());
-    for (const char* name : {"quiltar-root.pem", "sm2-root.pem"})
-        fs::copy_file(kPki + name, rootsFolder() / name, fs::copy_options::overwrite_existing);
-    for (const char* name : {"signer", "maker"}) {
-        Cert cert = readCert(kFixtures + "/seals-seal/" + name + ".der");
-        std::ofstream(rootsFolder() / (std::string("seal-") + name + ".pem")) << pem(cert.get());
-    }
+    for (const char* name : {"quiltar-root", "sm2-root"})
+        trustCert(kPki + name + ".pem", name);
+    trustSealCerts("seal");
 }
 
 void trustNothing()
@@ -219,6 +230,44 @@ TEST_F(Chains, KeyUsageAndCheckTime)
     int none = -1;
     cert_pem_verify_at_time(0, nullptr, 0, 0, &none);
     EXPECT_EQ(none, X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT);
+}
+
+// The chains of an embedded seal or PKCS#7 count like the outer one's: an
+// outer RSA signer under a trusted root with an embedded seal or SM2 signer
+// that chains nowhere is not a trusted signature.
+TEST_F(Chains, NestedChainsDecide)
+{
+    struct {
+        const char* name;
+        const char* file;
+        std::function<void()> trust;
+        bool valid;
+    } const kTests[] = {
+        {"embedded seal, its certificates trusted", "rsa-seal.pdf",
+            [] { trustTestRoots(); trustSealCerts("pkcs7"); }, true},
+        {"embedded seal, its certificates untrusted", "rsa-seal.pdf", trustTestRoots, false},
+        {"embedded SM2 PKCS#7 under a trusted root", "rsa-sm2.pdf", trustTestRoots, true},
+        {"embedded SM2 PKCS#7 under an untrusted root", "rsa-sm2.pdf",
+            [] { trustCert(kPki + "quiltar-root.pem", "quiltar-root"); }, false},
+    };
+    for (const auto& t : kTests) {
+        SCOPED_TRACE(t.name);
+        trustNothing();
+        t.trust();
+        Verified v(kFixtures + "/" + t.file);
+        const pdf_signature_record* r = v.info.head;
+        ASSERT_NE(r, nullptr);
+        ASSERT_NE(r->nested, nullptr);
+        if (t.valid) {
+            EXPECT_EQ(r->signer_chain_result, 0);
+            continue;
+        }
+        const pdf_signature_record* n = r->nested;
+        const int nested = n->kind == PDF_SIG_KIND_PKCS7_SM3 ? n->signer_chain_result
+            : n->gm_signer_chain_result != 0 ? n->gm_signer_chain_result : n->gm_maker_chain_result;
+        EXPECT_NE(nested, 0);
+        EXPECT_EQ(r->signer_chain_result, nested);
+    }
 }
 
 // A time stamp dates the signature only when its authority chains to a

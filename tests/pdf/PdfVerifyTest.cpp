@@ -39,6 +39,12 @@ const RecordCase kRecords[] = {
     { "SM2 in gm-pkcs7-signedData", "sm2.pdf", nullptr, PDF_SIG_OK, PDF_SIG_KIND_PKCS7_SM3, -1, 1 },
     { "forged SM2 value", "sm2-forged.pdf", nullptr, PDF_SIG_CHANGED, PDF_SIG_KIND_PKCS7_SM3, -1, 1 },
     // No authority is trusted here: a sound token still dates nothing.
+    { "ECDSA P-256, SHA-256", "ec256.pdf", nullptr, PDF_SIG_OK, PDF_SIG_KIND_PKCS7, -1, 1 },
+    { "ECDSA P-384, SHA-384", "ec384.pdf", nullptr, PDF_SIG_OK, PDF_SIG_KIND_PKCS7, -1, 1 },
+    { "ECDSA P-521, SHA-512", "ec521.pdf", nullptr, PDF_SIG_OK, PDF_SIG_KIND_PKCS7, -1, 1 },
+    { "forged ECDSA value", "ec256-forged.pdf", nullptr, PDF_SIG_CHANGED, PDF_SIG_KIND_PKCS7, -1, 1 },
+    { "Ed25519 signer, not supported", "ed25519.pdf", nullptr, PDF_SIG_UNKNOWN, PDF_SIG_KIND_PKCS7, -1, 1 },
+    { "adbe.pkcs7.sha1, not supported", "sha1.pdf", nullptr, PDF_SIG_UNKNOWN, PDF_SIG_KIND_PKCS7, -1, 1 },
     { "RFC 3161 token of an untrusted authority", "rsa-ts.pdf", nullptr, PDF_SIG_TIMESTAMP_INVALID, PDF_SIG_KIND_PKCS7, -1, 1 },
     { "token over other bytes", "rsa-ts-forged.pdf", nullptr, PDF_SIG_TIMESTAMP_INVALID, PDF_SIG_KIND_PKCS7, -1, 1 },
     { "field below /Kids, widget without /P", "kids.pdf", "child", PDF_SIG_OK, PDF_SIG_KIND_PKCS7, -1, 1 },
@@ -123,6 +129,31 @@ TEST(PdfVerify, TextsAreUtf8)
     EXPECT_STREQ(v.info.head->location, "Desk \xE2\x80\xA2 1"); // PDFDocEncoding bullet
     EXPECT_STREQ(v.info.head->contact_info, "test@example.org");
     EXPECT_STREQ(v.info.head->field_name, "Signature1");
+}
+
+// A signature that cannot be verified says why; one that can says nothing.
+TEST(PdfVerify, UnverifiedReasons)
+{
+    struct {
+        const char* name;
+        const char* file;
+        const char* field;
+        const char* reason;
+    } const kTests[] = {
+        { "verified", "rsa.pdf", nullptr, "" },
+        { "Ed25519 signer", "ed25519.pdf", nullptr, "the signature algorithm is not supported" },
+        { "adbe.pkcs7.sha1", "sha1.pdf", nullptr, "adbe.pkcs7.sha1 signatures are not supported" },
+        { "second signer without certificate", "rsa-two-nocert.pdf", nullptr, "the signer's certificate is not in the signature" },
+        { "contents not a signature", "mixed.pdf", "broken", "the signature data cannot be decoded" },
+        { "file repaired on opening", "changes-approval-repair.pdf", nullptr, "the file is damaged, so changes after signing cannot be judged" },
+    };
+    for (const auto& t : kTests) {
+        SCOPED_TRACE(t.name);
+        Verified v(kFixtures + "/" + t.file);
+        const pdf_signature_record* r = v.field(t.field);
+        ASSERT_NE(r, nullptr);
+        EXPECT_STREQ(r->unverified_reason, t.reason);
+    }
 }
 
 // The check time is the genTime of a verified token of a trusted authority

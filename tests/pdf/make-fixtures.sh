@@ -14,9 +14,11 @@ cd "$out"
 
 "$fixture" skeleton pkcs7-skeleton.pdf pkcs7
 for v in rsa rsa-forged rsa-two rsa-two-nocert sm2 sm2-forged rsa-ts rsa-ts-forged rsa-ts-rogue rsa-old-ts \
-    rsa-old-ts-rogue; do
+    rsa-old-ts-rogue ec256 ec384 ec521 ec256-forged ed25519; do
     "$fixture" pkcs7 pkcs7-skeleton.pdf "$v.pdf" "$pki" "$v"
 done
+"$fixture" skeleton sha1-skeleton.pdf sha1
+"$fixture" pkcs7 sha1-skeleton.pdf sha1.pdf "$pki" rsa
 "$fixture" tamper rsa.pdf rsa-tampered.pdf
 "$fixture" dss rsa.pdf rsa-dss.pdf
 "$fixture" skeleton kids-skeleton.pdf kids

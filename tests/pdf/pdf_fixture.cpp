@@ -3,7 +3,7 @@
 // identifier and GM content types, several signers, RFC 3161 tokens, forged
 // values) or given GM seal signatures put into /Contents.
 //
-//   pdf_fixture skeleton OUT LAYOUT          layouts: pkcs7 seal gm0031 kids mixed unsigned large
+//   pdf_fixture skeleton OUT LAYOUT          layouts: pkcs7 sha1 seal gm0031 kids mixed unsigned large
 //                                            changes-approval changes-locked changes-p1 changes-p2 changes-p3
 //   pdf_fixture digest IN sha256|sm3 OUT     digest of the signed byte ranges
 //   pdf_fixture embed IN SIGNATURE OUT       DER signature into /Contents
@@ -160,9 +160,13 @@ std::vector<std::string> layout(const std::string& name)
         return { catalog("4 0 R"), kPages, page("4 0 R"),
             std::string("<< ") + kWidget + " /T (Signature1) /P 3 0 R /V 5 0 R >>",
             placeholderSignature("Adobe.PPKLite", "adbe.pkcs7.detached", kLargeCapacity) };
-    if (name == "pkcs7" || name == "seal" || name == "gm0031") {
-        const std::string filter = name == "pkcs7" ? "Adobe.PPKLite" : "GM.PKILite";
-        const std::string sub = name == "pkcs7" ? "adbe.pkcs7.detached" : name == "gm0031" ? "GM.0031" : "";
+    if (name == "pkcs7" || name == "sha1" || name == "seal" || name == "gm0031") {
+        const bool pkcs7 = name == "pkcs7" || name == "sha1";
+        const std::string filter = pkcs7 ? "Adobe.PPKLite" : "GM.PKILite";
+        const std::string sub = name == "pkcs7" ? "adbe.pkcs7.detached"
+            : name == "sha1"                    ? "adbe.pkcs7.sha1"
+            : name == "gm0031"                  ? "GM.0031"
+                                                : "";
         return { catalog("4 0 R"), kPages, page("4 0 R"),
             std::string("<< ") + kWidget + " /T (Signature1) /P 3 0 R /V 5 0 R >>",
             placeholderSignature(filter, sub) };
@@ -266,11 +270,38 @@ bool isSm2(const Identity& id)
     return EVP_PKEY_is_a(id.key.get(), "SM2");
 }
 
+// The digest a signer uses: SM3 for SM2, SHA-2 of the curve's size for
+// ECDSA, SHA-512 for Ed25519 (which signs the data itself), SHA-256 otherwise.
+const EVP_MD* signerDigest(const Identity& id)
+{
+    if (isSm2(id))
+        return EVP_sm3();
+    if (EVP_PKEY_is_a(id.key.get(), "ED25519"))
+        return EVP_sha512();
+    const int bits = EVP_PKEY_get_bits(id.key.get());
+    if (EVP_PKEY_is_a(id.key.get(), "EC") && bits > 256)
+        return bits > 384 ? EVP_sha512() : EVP_sha384();
+    return EVP_sha256();
+}
+
+// The signature algorithm named in a signer info.
+int signatureNid(const Identity& id)
+{
+    if (isSm2(id))
+        return NID_SM2_with_SM3;
+    if (EVP_PKEY_is_a(id.key.get(), "ED25519"))
+        return NID_ED25519;
+    if (EVP_PKEY_is_a(id.key.get(), "EC"))
+        return NID_X9_62_id_ecPublicKey;
+    return NID_rsaEncryption;
+}
+
 Bytes signBytes(const Identity& id, const EVP_MD* md, const unsigned char* data, size_t len)
 {
     Owned<EVP_MD_CTX> ctx(EVP_MD_CTX_new());
     EVP_PKEY_CTX* pctx = nullptr;
-    check(ctx && EVP_DigestSignInit(ctx.get(), &pctx, md, nullptr, id.key.get()) == 1, "sign init");
+    const EVP_MD* signMd = EVP_PKEY_is_a(id.key.get(), "ED25519") ? nullptr : md;
+    check(ctx && EVP_DigestSignInit(ctx.get(), &pctx, signMd, nullptr, id.key.get()) == 1, "sign init");
     if (isSm2(id))
         check(EVP_PKEY_CTX_set1_id(pctx, GM_SM2_ID, GM_SM2_ID_LEN) == 1, "sm2 id");
     size_t sigLen = 0;
@@ -302,15 +333,14 @@ void addEmbeddedSeal(PKCS7_SIGNER_INFO* si, const Bytes& seal)
 PKCS7_SIGNER_INFO* addSigner(PKCS7* p7, const Identity& id, const Bytes& contentDigest, bool withCert,
     const Bytes& seal = Bytes())
 {
-    const bool sm2 = isSm2(id);
-    const EVP_MD* md = sm2 ? EVP_sm3() : EVP_sha256();
+    const EVP_MD* md = signerDigest(id);
     PKCS7_SIGNER_INFO* si = PKCS7_SIGNER_INFO_new();
     check(si && ASN1_INTEGER_set(si->version, 1) == 1
             && X509_NAME_set(&si->issuer_and_serial->issuer, X509_get_issuer_name(id.cert.get())) == 1, "signer info");
     ASN1_INTEGER_free(si->issuer_and_serial->serial);
     si->issuer_and_serial->serial = ASN1_INTEGER_dup(X509_get0_serialNumber(id.cert.get()));
     X509_ALGOR_set0(si->digest_alg, OBJ_nid2obj(EVP_MD_get_type(md)), V_ASN1_NULL, nullptr);
-    X509_ALGOR_set0(si->digest_enc_alg, OBJ_nid2obj(sm2 ? NID_SM2_with_SM3 : NID_rsaEncryption), V_ASN1_NULL, nullptr);
+    X509_ALGOR_set0(si->digest_enc_alg, OBJ_nid2obj(signatureNid(id)), V_ASN1_NULL, nullptr);
     if (!seal.empty())
         addEmbeddedSeal(si, seal);
     check(PKCS7_add_signed_attribute(si, NID_pkcs9_contentType, V_ASN1_OBJECT, OBJ_nid2obj(NID_pkcs7_data)) == 1, "attr");
@@ -406,6 +436,11 @@ const Variant kVariants[] = {
     { "rsa-old-ts", "rsa-old-signer", nullptr, false, false, "good" },
     { "rsa-old-ts-rogue", "rsa-old-signer", nullptr, false, false, "rogue" },
     { "rsa-seal", "rsa-signer", nullptr, false, false, nullptr },
+    { "ec256", "ec256-signer", nullptr, false, false, nullptr },
+    { "ec384", "ec384-signer", nullptr, false, false, nullptr },
+    { "ec521", "ec521-signer", nullptr, false, false, nullptr },
+    { "ec256-forged", "ec256-signer", nullptr, false, true, nullptr },
+    { "ed25519", "ed25519-signer", nullptr, false, false, nullptr },
 };
 
 const Variant& variant(const std::string& name)
@@ -425,7 +460,7 @@ Bytes detachedPkcs7(const std::string& data, const std::string& pki, const Varia
         "signed data");
     PKCS7_set_detached(p7.get(), 1);
     const bool sm2 = isSm2(signer);
-    const Bytes contentDigest = digest(data, sm2 ? EVP_sm3() : EVP_sha256());
+    const Bytes contentDigest = digest(data, signerDigest(signer));
     PKCS7_SIGNER_INFO* si = addSigner(p7.get(), signer, contentDigest, true, seal);
     if (v.forged)
         forge(si);
