@@ -17,6 +17,7 @@
 #include "RdPrompt.h"
 #include "RdSafeFile.h"
 #include "RdShowcertificationresults.h"
+#include "RdSealPicture.h"
 #include "RdSealVerdict.h"
 #include "RdSignTipsWidget.h"
 #include "TempFolder.h"
@@ -447,7 +448,12 @@ QString RdCenterWidget::sealPicture()
     m_sealPicture = TCommon::TempFolder::createFile(QStringLiteral("seal-XXXXXX.png"));
     if (m_sealPicture.isEmpty())
         return QString();
-    return DocPageDelegate::getSealImagePath(m_sealPicture, m_sealPath);
+    const QString picture = DocPageDelegate::getSealImagePath(m_sealPicture, m_sealPath);
+    if (!picture.isEmpty() || !RdSealPicture::isOfdPicture(m_sealPicture))
+        return picture;
+    // A picture of type "ofd", drawn at the seal's size.
+    const QSize size = (DocPageDelegate::sealSize(m_sealPath) * UnitTool::mmToPixelF(1.0)).toSize();
+    return RdSealPicture::toPng(m_sealPicture, size) ? m_sealPicture : QString();
 }
 
 void RdCenterWidget::removeSealPicture()

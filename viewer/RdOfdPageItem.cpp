@@ -68,7 +68,7 @@ void RdOfdPageItem::setDrawData(const QSizeF& pageSize, const QList<OfdDrawData*
         }
         Placed placed;
         placed.record = record;
-        placed.toPage = record->transform * QTransform::fromTranslate(record->x, record->y);
+        placed.toPage = placement(*record);
         const double margin = record->stroke ? record->pen.widthF() : 0;
         const QRectF area = record->rect.united(record->outlineBounds().adjusted(-margin, -margin, margin, margin));
         placed.bounds = placed.toPage.mapRect(area);
@@ -86,13 +86,27 @@ void RdOfdPageItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* opt
     for (const Placed& placed : qAsConst(m_records)) {
         if (!placed.bounds.intersects(exposed) && !placed.bounds.isEmpty())
             continue;
-        painter->save();
-        painter->setTransform(placed.toPage, true);
-        painter->setOpacity(opacity * placed.record->opacity);
-        if (placed.record->type == OfdDrawData::Image)
-            paintImage(painter, *placed.record);
-        else
-            paintOutline(painter, *placed.record);
-        painter->restore();
+        painter->setOpacity(opacity);
+        paintRecord(painter, *placed.record, placed.toPage);
     }
+    painter->setOpacity(opacity);
+}
+
+QTransform RdOfdPageItem::placement(const OfdDrawData& record)
+{
+    return record.transform * QTransform::fromTranslate(record.x, record.y);
+}
+
+void RdOfdPageItem::paintRecord(QPainter* painter, const OfdDrawData& record, const QTransform& toPage)
+{
+    if (!isDrawable(record))
+        return;
+    painter->save();
+    painter->setTransform(toPage, true);
+    painter->setOpacity(painter->opacity() * record.opacity);
+    if (record.type == OfdDrawData::Image)
+        paintImage(painter, record);
+    else
+        paintOutline(painter, record);
+    painter->restore();
 }

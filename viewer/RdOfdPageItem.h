@@ -4,6 +4,7 @@
 #include "RdPageItem.h"
 
 #include <QList>
+#include <QTransform>
 #include <QSizeF>
 #include <QVector>
 
@@ -25,6 +26,11 @@ public:
     QRectF recordBounds(int index) const { return m_records.at(index).bounds; }
 
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
+
+    // Where a record's own coordinates lie in its page.
+    static QTransform placement(const OfdDrawData& record);
+    // Paints one record into page coordinates (placement as toPage).
+    static void paintRecord(QPainter* painter, const OfdDrawData& record, const QTransform& toPage);
 
 private:
     struct Placed

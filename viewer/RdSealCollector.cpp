@@ -3,6 +3,7 @@
 #include "BoundedImage.h"
 #include "RdParseOfd.h"
 #include "RdPkiDelegate.h"
+#include "RdSealPicture.h"
 #include "TempFolder.h"
 #include "UnitTool.h"
 
@@ -16,6 +17,10 @@
 #include <algorithm>
 
 namespace {
+
+// A seal picture of type "ofd" is drawn at this multiple of its page size,
+// so its slices stay sharp when scaled to their boundaries.
+const int kOfdPictureScale = 3;
 
 // The visible part of a stamp annotation, relative to its boundary.
 QRectF visibleBox(const QRectF& boundary, const QRectF& clip)
@@ -84,8 +89,10 @@ void RdSealCollector::buildRecords(int entryIndex)
     const Signatures::Entry& entry = m_entries.at(entryIndex);
     const Signature* signature = entry.signatures.value(0);
     CT_SealData verified;
-    if (entry.type != QLatin1String("Sign"))
+    if (entry.type != QLatin1String("Sign")) {
         Stampel().GetSignDataWFilePath(signature->getSignedValue().getPath(), &verified);
+        RdSealPicture::toPng(verified.picPath, QSize(), kOfdPictureScale);
+    }
     verified.setSignedInfo(signature->getSignedInfo());
     verified.docFormat = 2;
     RdParseOfd::VerifySeal(&verified, m_signatures);

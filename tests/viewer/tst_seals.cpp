@@ -381,6 +381,30 @@ private slots:
         QCOMPARE(paths.size(), 2);
     }
 
+    // A seal picture of type "ofd" (the invoice's seal) is drawn at its
+    // boundary's size, red ink on a transparent ground.
+    void ofdSealPictureIsDrawn()
+    {
+        const auto result = loadPackage(corpus(QStringLiteral("999.ofd")));
+        const CT_SealData* record = result->pages.first()->pkiDelegate->getSealDataList().first();
+        const QImage picture = QImage(record->picPath).convertToFormat(QImage::Format_ARGB32);
+        const CT_SignedInfo::StampAnnot* annot = record->getSignedInfo()->getStampAnnot();
+        QCOMPARE(picture.size(), QSize(UnitTool::mmToPixel(annot->boundary.width()),
+                                       UnitTool::mmToPixel(annot->boundary.height())));
+        int red = 0;
+        int clear = 0;
+        for (int y = 0; y < picture.height(); ++y) {
+            for (int x = 0; x < picture.width(); ++x) {
+                const QColor pixel = picture.pixelColor(x, y);
+                red += pixel.alpha() > 128 && pixel.red() > 150 && pixel.green() < 100 && pixel.blue() < 100;
+                clear += pixel.alpha() == 0;
+            }
+        }
+        const int area = picture.width() * picture.height();
+        QVERIFY2(red > area / 20, qPrintable(QStringLiteral("%1 red of %2").arg(red).arg(area)));
+        QVERIFY2(clear > area / 4, qPrintable(QStringLiteral("%1 clear of %2").arg(clear).arg(area)));
+    }
+
     void writeSealSlice_data()
     {
         QTest::addColumn<QRectF>("clip");
