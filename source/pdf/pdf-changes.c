@@ -12,6 +12,10 @@
 /* Nesting limit of the value comparison and of the walks over documents. */
 #define MAX_DEPTH 32
 
+/* Longest /Annots or /Fields array whose elements are matched one by one;
+ * a longer one that changed is not judged element by element. */
+#define MAX_MATCHED_ELEMENTS 4096
+
 /* What a filter says of one changed object. */
 enum
 {
@@ -705,6 +709,8 @@ filter_container_array(fz_context *ctx, diff_state *st, pdf_obj *old, pdf_obj *o
 	int verdict = VERDICT_HARMLESS, i;
 
 	if (!pdf_is_array(ctx, old) && !pdf_is_array(ctx, obj))
+		return VERDICT_FORBIDDEN;
+	if (pdf_array_len(ctx, old) > MAX_MATCHED_ELEMENTS || pdf_array_len(ctx, obj) > MAX_MATCHED_ELEMENTS)
 		return VERDICT_FORBIDDEN;
 	for (i = 0; i < pdf_array_len(ctx, obj) && verdict != VERDICT_FORBIDDEN; i++)
 		if (!array_holds(ctx, old, pdf_array_get(ctx, obj, i)))

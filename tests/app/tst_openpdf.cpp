@@ -169,6 +169,7 @@ private slots:
         QTest::newRow("locked field filled") << "changes-locked-fill.pdf" << invalid << true << false;
         QTest::newRow("expired signer, self-made time stamp") << "rsa-old-ts-rogue.pdf" << identity << false << false;
         QTest::newRow("Ed25519 signer") << "ed25519.pdf" << identity << false << true;
+        QTest::newRow("signer named by subjectKeyIdentifier") << "ski.pdf" << identity << false << true;
         QTest::newRow("file repaired on opening") << "changes-approval-repair.pdf" << identity << false << true;
     }
     void userSeesEveryFault()

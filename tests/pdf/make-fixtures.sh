@@ -17,6 +17,10 @@ for v in rsa rsa-forged rsa-two rsa-two-nocert sm2 sm2-forged rsa-ts rsa-ts-forg
     rsa-old-ts-rogue ec256 ec384 ec521 ec256-forged ed25519; do
     "$fixture" pkcs7 pkcs7-skeleton.pdf "$v.pdf" "$pki" "$v"
 done
+# A CMS signer named by its subjectKeyIdentifier, which PKCS#7 cannot hold.
+openssl cms -sign -binary -keyid -in pkcs7-skeleton.pdf -signer "$pki/rsa-signer.pem" -inkey "$pki/rsa-signer.key" \
+    -outform DER -out ski.p7
+"$fixture" embed pkcs7-skeleton.pdf ski.p7 ski.pdf
 "$fixture" skeleton sha1-skeleton.pdf sha1
 "$fixture" pkcs7 sha1-skeleton.pdf sha1.pdf "$pki" rsa
 "$fixture" tamper rsa.pdf rsa-tampered.pdf
