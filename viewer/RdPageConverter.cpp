@@ -94,65 +94,50 @@ bool isPlainAlphanumeric(const QString& text)
     return true;
 }
 
-bool isVertical(const ST_Array& deltaX, const ST_Array& deltaY)
-{
-    if (deltaY.isEmpty())
-        return false;
-    for (int i = 0; i < deltaY.length(); ++i) {
-        if (deltaY.number(i) == 0)
-            return false;
-    }
-    if (deltaX.isEmpty())
-        return true;
-    for (int i = 0; i < deltaX.length(); ++i) {
-        if (deltaX.number(i) == 0)
-            return true;
-    }
-    return false;
-}
-
 void place(QList<RdPageConverter::Glyph>& glyphs, const QString& text, double x, double y)
 {
     glyphs.append(RdPageConverter::Glyph{text, QPointF(x, y)});
 }
 
-void layoutVertical(QList<RdPageConverter::Glyph>& glyphs, const TextCode& code)
+// The advances between the first count + 1 characters that a DeltaX or
+// DeltaY array gives, its "g count advance" groups expanded; shorter when
+// the array ends first.
+QVector<double> advancesOf(const ST_Array& deltas, int count)
 {
-    const QString text = code.getText();
-    const ST_Array deltaY = code.getDeltaY();
-    double y = code.y;
-    for (int k = 0; k <= deltaY.length() && k < text.size(); ++k) {
-        place(glyphs, text.mid(k, 1), code.x, y);
-        y += deltaY.number(k);
+    QVector<double> advances;
+    for (int j = 0; j < deltas.length() && advances.size() < count;) {
+        if (j + 2 < deltas.length() && deltas[j] == QLatin1String("g")) {
+            const int repeat = toInt(deltas[j + 1]);
+            for (int n = 0; n < repeat && advances.size() < count; ++n)
+                advances.append(deltas.number(j + 2));
+            j += 3;
+        } else {
+            advances.append(deltas.number(j));
+            ++j;
+        }
     }
+    return advances;
 }
 
+// Character by character, each moved from the one before by its DeltaX and
+// DeltaY advances. Past the DeltaX advances a character moves on by the
+// whole-millimetre part of the size (not at all when there is no DeltaX, as
+// in vertical text); past the DeltaY advances it stays on its line.
 void layoutPerGlyph(QList<RdPageConverter::Glyph>& glyphs, const TextCode& code, double sizeMm)
 {
     const QString text = code.getText();
     const ST_Array deltaX = code.getDeltaX();
-    place(glyphs, text.left(1), code.x, code.y);
-    double advance = 0;
-    int glyph = 1;
-    const auto next = [&](double step) {
-        advance += step;
-        place(glyphs, text.mid(glyph, 1), code.x + advance, code.y);
-        ++glyph;
-    };
-    for (int j = 0; j < deltaX.length() && glyph < text.size();) {
-        if (j + 2 < deltaX.length() && deltaX[j] == QLatin1String("g")) {
-            const int count = toInt(deltaX[j + 1]);
-            for (int n = 0; n < count && glyph < text.size(); ++n)
-                next(deltaX.number(j + 2));
-            j += 3;
-        } else {
-            next(deltaX.number(j));
-            ++j;
-        }
+    const QVector<double> dx = advancesOf(deltaX, text.size() - 1);
+    const QVector<double> dy = advancesOf(code.getDeltaY(), text.size() - 1);
+    const double tail = deltaX.isEmpty() ? 0 : std::trunc(sizeMm);
+    double x = code.x;
+    double y = code.y;
+    place(glyphs, text.left(1), x, y);
+    for (int k = 1; k < text.size(); ++k) {
+        x += k - 1 < dx.size() ? dx.at(k - 1) : tail;
+        y += k - 1 < dy.size() ? dy.at(k - 1) : 0;
+        place(glyphs, text.mid(k, 1), x, y);
     }
-    const double tail = std::trunc(sizeMm);
-    for (int k = 1; glyph < text.size(); ++k, ++glyph)
-        place(glyphs, text.mid(glyph, 1), code.x + advance + k * tail, code.y);
 }
 
 } // namespace
@@ -305,9 +290,7 @@ QList<RdPageConverter::Glyph> RdPageConverter::layoutTextCode(const TextCode& co
     const ST_Array deltaX = code.getDeltaX();
     if (text.isEmpty())
         return glyphs;
-    if (isVertical(deltaX, code.getDeltaY()))
-        layoutVertical(glyphs, code);
-    else if (deltaX.isEmpty() || isPlainAlphanumeric(text))
+    if (code.getDeltaY().isEmpty() && (deltaX.isEmpty() || isPlainAlphanumeric(text)))
         place(glyphs, text, code.x, code.y);
     else
         layoutPerGlyph(glyphs, code, sizeMm);

@@ -54,10 +54,11 @@ public:
     void textToDrawData(const CT_Text* text, QList<OfdDrawData*>& list) const;
     void imageToDrawData(const CT_Image* image, QList<OfdDrawData*>& list) const;
 
-    // Where the characters of a text code go: vertically by DeltaY, as one
-    // run (no DeltaX, or only ASCII letters and digits), or glyph by glyph
-    // along DeltaX with its "g count advance" groups; characters past the
-    // advances follow at the whole-millimetre part of the size.
+    // Where the characters of a text code go: as one run (no DeltaY, and no
+    // DeltaX or only ASCII letters and digits), or glyph by glyph, each moved
+    // by its DeltaX and DeltaY advances (both with their "g count advance"
+    // groups); characters past the DeltaX advances follow at the
+    // whole-millimetre part of the size, past the DeltaY ones on their line.
     static QList<Glyph> layoutTextCode(const TextCode& code, double sizeMm);
 
 private:

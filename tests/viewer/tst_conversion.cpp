@@ -165,6 +165,14 @@ private slots:
         QTest::newRow("short advances, rest by whole size") << "一二三四" << "5" << QString() << 3.5
                                                             << "一@10,20 二@15,20 三@18,20 四@21,20";
         QTest::newRow("vertical") << "一二三" << QString() << "4 4" << 3.5 << "一@10,20 二@10,24 三@10,28";
+        QTest::newRow("vertical with a g group") << "一二三" << QString() << "g 2 4" << 3.5
+                                                 << "一@10,20 二@10,24 三@10,28";
+        QTest::newRow("DeltaY moves down a line") << "一二三四" << "2 -2 2" << "0 5 0" << 3.5
+                                                  << "一@10,20 二@12,20 三@10,25 四@12,25";
+        QTest::newRow("DeltaY ends: the rest stays on its line") << "一二三" << "1 1" << "3" << 3.5
+                                                                 << "一@10,20 二@11,23 三@12,23";
+        QTest::newRow("letters and digits over two lines") << "AB12" << "g 3 2" << "0 5 0" << 3.5
+                                                           << "A@10,20 B@12,20 1@14,25 2@16,25";
         QTest::newRow("letters and digits in one run") << "Hello1" << "1 1 1 1 1" << QString() << 3.5
                                                        << "Hello1@10,20";
         QTest::newRow("a space goes glyph by glyph") << "Hi 1" << "1 1 1" << QString() << 3.5

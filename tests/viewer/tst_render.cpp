@@ -113,6 +113,32 @@ private slots:
         QCOMPARE(countPixels(page, QRect(240, 530, 40, 40), dark), 0);
     }
 
+    // One text code over two lines (an invoice's cipher area): DeltaY moves
+    // the third glyph down a line, DeltaX back to the left margin.
+    void textLinesByDeltaY()
+    {
+        OfdBuilder builder;
+        builder.addDocument({pageXml("<ofd:TextObject ID=\"15\" Boundary=\"20 200 150 40\" Font=\"2\" Size=\"10\">"
+                                     "<ofd:TextCode X=\"0\" Y=\"10\" DeltaX=\"10 -10 10\" DeltaY=\"0 15 0\">"
+                                     "电子印章</ofd:TextCode></ofd:TextObject>")},
+                            "<ofd:PublicRes>PublicRes.xml</ofd:PublicRes>");
+        builder.add("Doc_0/PublicRes.xml",
+                    OfdBuilder::xml("Res",
+                                    "<ofd:Fonts><ofd:Font ID=\"2\" FontName=\"WenQuanYi Micro Hei\""
+                                    " FamilyName=\"WenQuanYi Micro Hei\"/></ofd:Fonts>",
+                                    "BaseLoc=\"Res\""));
+        PackageFolder folder;
+        auto result = loadPackage(folder.write(builder));
+        RdDocScene scene;
+        scene.addOfdPage(result->pages.first()->size, result->takeRecords(0));
+        const QImage page = scene.renderPage(0);
+        const auto dark = [](const QColor& c) { return c.lightness() < 100; };
+        // Glyphs of 10 mm (38 px) from x = 20 mm; baselines at 210 and 225 mm.
+        QVERIFY(countPixels(page, QRect(76, 756, 76, 38), dark) > 200);
+        QVERIFY(countPixels(page, QRect(76, 812, 76, 38), dark) > 200);
+        QCOMPARE(countPixels(page, QRect(152, 740, 120, 120), dark), 0);
+    }
+
     // The seal picture covers its annotation's boundary and nothing else.
     void sealAtItsBoundary()
     {
