@@ -84,6 +84,10 @@ PKCS7 *gm_d2i_pkcs7(const unsigned char *der, size_t len, enum gm_retype_status 
 /* PKCS7_to_TS_TST_INFO of a time-stamp token of type signedData or gm-pkcs7-signedData. */
 TS_TST_INFO *gm_ts_token_info(const unsigned char *der, size_t len);
 
+/* d2i_TS_RESP of a whole time-stamp response whose token may be
+ * gm-pkcs7-signedData; the token arrives re-typed as signed data. */
+TS_RESP *gm_d2i_ts_resp(const unsigned char *der, size_t len);
+
 enum gm_pkcs12_part
 {
 	GM_PKCS12_AUTH_SAFE, /* the type of the authenticated safe; the MAC stays valid */
@@ -127,6 +131,10 @@ const EVP_MD *gm_signer_digest(const PKCS7_SIGNER_INFO *si);
  * without them it covers the content digest as it is. */
 enum gm_signer_result gm_pkcs7_signer_verify(PKCS7 *p7, PKCS7_SIGNER_INFO *si, STACK_OF(X509) *extra,
 	const unsigned char *digest, size_t digest_len);
+
+/* Verifies the token of a time-stamp response over its TSTInfo, the
+ * signer looked up among the token's certificates and extra (optional). */
+enum gm_signer_result gm_ts_resp_verify(TS_RESP *resp, STACK_OF(X509) *extra);
 
 /* Gives a certificate signed with SM2-with-SM3 the GM identifier (never an
  * RSA-signed one). 1 when set, 0 when not needed or not possible. */

@@ -10,6 +10,7 @@
 #include <openssl/err.h>
 #include <openssl/objects.h>
 
+#include <algorithm>
 #include <cstring>
 
 using GmCrypto::Owned;
@@ -113,6 +114,16 @@ Bytes pfxAround(const Bytes& authSafe)
     Bytes pfx;
     GmCrypto::DerElement::append(pfx, 0x30, fields);
     return pfx;
+}
+
+// TimeStampResp { status { granted }, token } around the given token.
+Bytes responseAround(const Bytes& token)
+{
+    Bytes fields{0x30, 0x03, 0x02, 0x01, 0x00};
+    fields.insert(fields.end(), token.begin(), token.end());
+    Bytes response;
+    GmCrypto::DerElement::append(response, 0x30, fields);
+    return response;
 }
 
 TEST(GmObjects, NamesOfSm2WithSm3)
@@ -345,6 +356,67 @@ TEST(GmTimeStamp, GmTokenYieldsItsInfo)
 
     const Bytes data = PkiFiles::read("rsa-attrs.p7");
     EXPECT_EQ(gm_ts_token_info(data.data(), data.size()), nullptr);
+}
+
+TEST(GmTimeStamp, WholeResponseWithGmTokenDecodesAndVerifies)
+{
+    const Bytes token = PkiFiles::read("sm2-tst.p7");
+    const Bytes der = responseAround(token);
+    Owned<TS_RESP> resp(gm_d2i_ts_resp(der.data(), der.size()));
+    ASSERT_TRUE(resp);
+    const TS_TST_INFO* info = TS_RESP_get_tst_info(resp.get());
+    ASSERT_TRUE(info);
+    EXPECT_EQ(ASN1_INTEGER_get(TS_TST_INFO_get_serial(info)), 42);
+    EXPECT_EQ(gm_ts_resp_verify(resp.get(), nullptr), GM_SIGNER_VERIFIED);
+
+    // A token whose signature covers other bytes does not verify.
+    Bytes changed = token;
+    const Bytes serial = {0x02, 0x01, 0x2a};
+    auto at = std::search(changed.begin(), changed.end(), serial.begin(), serial.end());
+    ASSERT_NE(at, changed.end());
+    at[2] = 0x2b;
+    const Bytes changedDer = responseAround(changed);
+    Owned<TS_RESP> changedResp(gm_d2i_ts_resp(changedDer.data(), changedDer.size()));
+    ASSERT_TRUE(changedResp);
+    EXPECT_EQ(gm_ts_resp_verify(changedResp.get(), nullptr), GM_SIGNER_DIGEST_MISMATCH);
+
+    // Stock OpenSSL finds no TSTInfo in the GM token.
+    const unsigned char* p = der.data();
+    Owned<TS_RESP> stock(d2i_TS_RESP(nullptr, &p, static_cast<long>(der.size())));
+    EXPECT_TRUE(!stock || !TS_RESP_get_tst_info(stock.get()));
+    EXPECT_EQ(gm_d2i_ts_resp(der.data(), 10), nullptr);
+    ERR_clear_error();
+}
+
+// OpenSSL 3.0 itself: an SM2 key read from a PKCS#12 is an SM2 key that
+// signs with SM3 and the GM identifier, and equals its certificate's key.
+TEST(GmKeys, Pkcs12Sm2KeySignsAndEqualsItsCertificateKey)
+{
+    const Bytes der = PkiFiles::read("sm2-gm.p12");
+    EVP_PKEY* rawKey = nullptr;
+    X509* rawCert = nullptr;
+    ASSERT_EQ(gm_pkcs12_parse(der.data(), der.size(), "test-pass", &rawKey, &rawCert, nullptr), GM_PKCS12_OK);
+    Owned<EVP_PKEY> key(rawKey);
+    Owned<X509> cert(rawCert);
+    ASSERT_TRUE(EVP_PKEY_is_a(key.get(), "SM2"));
+    EXPECT_EQ(EVP_PKEY_eq(key.get(), X509_get0_pubkey(cert.get())), 1);
+
+    const unsigned char message[] = "signed with a key from a PKCS#12";
+    auto digestContext = [](EVP_PKEY* k, bool sign, EVP_MD_CTX* md) {
+        EVP_PKEY_CTX* pctx = nullptr;
+        const int ready = sign ? EVP_DigestSignInit(md, &pctx, EVP_sm3(), nullptr, k)
+                               : EVP_DigestVerifyInit(md, &pctx, EVP_sm3(), nullptr, k);
+        return ready == 1 && EVP_PKEY_CTX_set1_id(pctx, GM_SM2_ID, GM_SM2_ID_LEN) == 1;
+    };
+    Owned<EVP_MD_CTX> signer(EVP_MD_CTX_new());
+    ASSERT_TRUE(digestContext(key.get(), true, signer.get()));
+    unsigned char signature[128];
+    size_t signatureLen = sizeof signature;
+    ASSERT_EQ(EVP_DigestSign(signer.get(), signature, &signatureLen, message, sizeof message), 1);
+    Owned<EVP_MD_CTX> verifier(EVP_MD_CTX_new());
+    ASSERT_TRUE(digestContext(X509_get0_pubkey(cert.get()), false, verifier.get()));
+    EXPECT_EQ(EVP_DigestVerify(verifier.get(), signature, signatureLen, message, sizeof message), 1);
+    ERR_clear_error();
 }
 
 TEST(GmPkcs12, GmSafes)
