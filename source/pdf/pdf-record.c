@@ -88,6 +88,7 @@ pdf_drop_signature_record(fz_context *ctx, pdf_signature_record *rec)
 	if (!rec)
 		return;
 	free(rec->contents);
+	PKCS7_free(rec->p7);
 	free(rec->signer_chain_pem);
 	free(rec->tsa_chain_pem);
 	free(rec->ts_token);

@@ -226,7 +226,8 @@ check_pkcs7(fz_context *ctx, pdf_document *doc, pdf_obj *field, PKCS7 *p7, pdf_s
 int
 pkcs7_verify_detached(fz_context *ctx, pdf_document *doc, pdf_obj *field, pdf_signature_record *rec)
 {
-	PKCS7 *p7 = gm_d2i_pkcs7(rec->contents, (size_t)rec->contents_len, NULL);
+	PKCS7 *decoded = rec->p7 ? NULL : gm_d2i_pkcs7(rec->contents, (size_t)rec->contents_len, NULL);
+	PKCS7 *p7 = rec->p7 ? rec->p7 : decoded;
 	int status = PDF_SIG_UNKNOWN;
 
 	ERR_clear_error();
@@ -239,7 +240,7 @@ pkcs7_verify_detached(fz_context *ctx, pdf_document *doc, pdf_obj *field, pdf_si
 		status = check_pkcs7(ctx, doc, field, p7, rec);
 	fz_always(ctx)
 	{
-		PKCS7_free(p7);
+		PKCS7_free(decoded);
 		ERR_clear_error();
 	}
 	fz_catch(ctx)

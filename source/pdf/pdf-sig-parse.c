@@ -192,14 +192,14 @@ parse_signer_facts(pdf_signature_record *rec, PKCS7 *p7, PKCS7_SIGNER_INFO *si)
 		pdf_signature_parse_timestamp(rec);
 }
 
+/* Takes p7 over as the nested record's decoded contents. */
 static void
-parse_nested_pkcs7(pdf_signature_record *nested)
+parse_nested_pkcs7(pdf_signature_record *nested, PKCS7 *p7)
 {
-	PKCS7 *p7 = read_pkcs7(nested->contents, (size_t)nested->contents_len);
-	PKCS7_SIGNER_INFO *si = p7 ? first_signer(p7) : NULL;
+	PKCS7_SIGNER_INFO *si = first_signer(p7);
+	nested->p7 = p7;
 	if (si)
 		parse_signer_facts(nested, p7, si);
-	PKCS7_free(p7);
 	ERR_clear_error();
 }
 
@@ -232,8 +232,7 @@ parse_embedded(pdf_signature_record *rec, ASN1_TYPE *value)
 	{
 		nested->kind = PDF_SIG_KIND_PKCS7_SM3;
 		rec->kind = PDF_SIG_KIND_PKCS7_WITH_PKCS7;
-		PKCS7_free(p7);
-		parse_nested_pkcs7(nested);
+		parse_nested_pkcs7(nested, p7);
 		return;
 	}
 	PKCS7_free(p7);
@@ -243,6 +242,7 @@ parse_embedded(pdf_signature_record *rec, ASN1_TYPE *value)
 static void
 parse_trailing(pdf_signature_record *rec)
 {
+	pdf_signature_record *nested;
 	const unsigned char *tail;
 	PKCS7 *p7;
 
@@ -252,9 +252,14 @@ parse_trailing(pdf_signature_record *rec)
 	p7 = read_pkcs7(tail, PDF_TRAILING_PKCS7_SIZE);
 	if (!p7)
 		return;
-	PKCS7_free(p7);
-	if (new_nested(rec, tail, PDF_TRAILING_PKCS7_SIZE, PDF_SIG_KIND_TRAILING_PKCS7))
-		rec->kind = PDF_SIG_KIND_PKCS7_WITH_PKCS7;
+	nested = new_nested(rec, tail, PDF_TRAILING_PKCS7_SIZE, PDF_SIG_KIND_TRAILING_PKCS7);
+	if (!nested)
+	{
+		PKCS7_free(p7);
+		return;
+	}
+	nested->p7 = p7;
+	rec->kind = PDF_SIG_KIND_PKCS7_WITH_PKCS7;
 }
 
 void
@@ -266,6 +271,7 @@ pdf_signature_parse_pkcs7(pdf_signature_record *rec)
 
 	if (!p7)
 		return;
+	rec->p7 = p7;
 	if (first_digest_is_sm3(p7))
 		rec->kind = PDF_SIG_KIND_PKCS7_SM3;
 	si = first_signer(p7);
@@ -278,7 +284,6 @@ pdf_signature_parse_pkcs7(pdf_signature_record *rec)
 		else
 			parse_trailing(rec);
 	}
-	PKCS7_free(p7);
 	ERR_clear_error();
 }
 

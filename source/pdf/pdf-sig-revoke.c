@@ -147,11 +147,11 @@ pdf_signature_check_embedded_revocation(fz_context *ctx, pdf_document *doc, pdf_
 	if (result == REVOCATION_UNDETERMINED)
 	{
 		size_t der_len = der_element_length(rec->contents, (size_t)rec->contents_len);
-		PKCS7 *p7 = der_len ? gm_d2i_pkcs7(rec->contents, der_len, NULL) : NULL;
-		const ASN1_STRING *attribute = revocation_attribute(p7);
+		PKCS7 *decoded = !rec->p7 && der_len ? gm_d2i_pkcs7(rec->contents, der_len, NULL) : NULL;
+		const ASN1_STRING *attribute = revocation_attribute(rec->p7 ? rec->p7 : decoded);
 		if (attribute && attribute->length > 0)
 			result = pkcs7_check_revocation_attribute(signer, chain, attribute->data, attribute->length, &at);
-		PKCS7_free(p7);
+		PKCS7_free(decoded);
 	}
 	if (result == REVOCATION_REVOKED)
 		rec->status = PDF_SIG_SIGNER_REVOKED;

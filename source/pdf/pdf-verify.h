@@ -100,6 +100,7 @@ struct pdf_signature_record
 	int status; /* pdf_signature_status */
 	unsigned char *contents; /* /Contents bytes, padding included */
 	int contents_len;
+	struct pkcs7_st *p7; /* the contents as signed data, decoded once by the parse; NULL otherwise */
 	char algorithm[32];
 	int kind; /* pdf_signature_kind */
 	int signer_chain_result;
