@@ -39,6 +39,9 @@ const QString kCorpusSigned = QStringLiteral(NIMBRA_CORPUS_DIR "/ofd/h.ofd");
 const int kRuns = 5;
 const int kLargeRuns = 3;
 const int kLargePages = 10000;
+const double kRatioGoal = 5;
+const double kFirstPageGoalMs = 50;
+const double kPeakGoalMb = 1024;
 
 QByteArray pageContent(int index)
 {
@@ -189,8 +192,20 @@ double median(std::vector<double> values)
     return values.empty() ? 0 : values[values.size() / 2];
 }
 
+// "met" or by how much a value misses its goal.
+QString verdict(const char* what, double value, double goal, const char* unit)
+{
+    if (value <= goal)
+        return QStringLiteral("%1: met (goal %2%3)").arg(QLatin1String(what)).arg(goal).arg(QLatin1String(unit));
+    return QStringLiteral("%1: MISSED by %2x (goal %3%4)")
+        .arg(QLatin1String(what))
+        .arg(value / goal, 0, 'f', 1)
+        .arg(goal)
+        .arg(QLatin1String(unit));
+}
+
 void measure(QTextStream& out, const QString& self, const QString& name, const QString& package, int runs,
-             const QString& scratch)
+             bool largeDocument, const QString& scratch)
 {
     std::vector<double> program;
     std::vector<double> unzip;
@@ -221,6 +236,11 @@ void measure(QTextStream& out, const QString& self, const QString& name, const Q
                .arg(median(firstPage), 0, 'f', 0)
                .arg(median(firstPageFromStart), 0, 'f', 0)
                .arg(peakKb / 1024);
+    out << qSetFieldWidth(22) << "" << qSetFieldWidth(0) << verdict("whole load", ratio, kRatioGoal, "x unzip")
+        << "  " << verdict("first page", median(firstPage), kFirstPageGoalMs, " ms");
+    if (largeDocument)
+        out << "  " << verdict("peak memory", peakKb / 1024.0, kPeakGoalMb, " MB");
+    out << '\n';
     out.flush();
 }
 
@@ -237,14 +257,13 @@ int main(int argc, char* argv[])
     const QString self = QCoreApplication::applicationFilePath();
     QTemporaryDir scratch;
     QTextStream out(stdout);
-    out << "OFD loading in the main window, median of paired runs alternating with unzip -qo\n"
-        << "goals: ratio within 5, first page within 50 ms, peak under 1024 MB at 10,000 pages\n";
+    out << "OFD loading in the main window, median of paired runs alternating with unzip -qo\n";
     for (int pages : {100, 1000, kLargePages}) {
         const QString package = writePackage(scratch.path(), pages);
         measure(out, self, QStringLiteral("%1 pages").arg(pages), package, pages == kLargePages ? kLargeRuns : kRuns,
-                scratch.path());
+                pages == kLargePages, scratch.path());
     }
     if (QFileInfo::exists(kCorpusSigned))
-        measure(out, self, QStringLiteral("h.ofd (two seals)"), kCorpusSigned, kRuns, scratch.path());
+        measure(out, self, QStringLiteral("h.ofd (two seals)"), kCorpusSigned, kRuns, false, scratch.path());
     return 0;
 }
