@@ -197,10 +197,15 @@ void RdAttributeDialog::onShowSealInfo(CT_SealData* psealdata)
     if (!psealdata)
         return;
     const CT_SealData& record = *psealdata;
-    // An OFD record without its signed-info object keeps the record's own texts.
+    // The record's local time and algorithm name; an OFD record that has
+    // none shows what its signed-info object says.
     const CT_SignedInfo* signedInfo = record.docFormat == 1 ? nullptr : record.getSignedInfo();
-    const QString signTime = signedInfo ? signedInfo->getSignatureDateTime() : record.getSignTime();
-    const QString algorithm = signedInfo ? signedInfo->getSignatureMethod() : record.getSignAlgorithm();
+    QString signTime = record.getSignTime();
+    QString algorithm = record.getSignAlgorithm();
+    if (signedInfo && signTime.isEmpty())
+        signTime = signedInfo->getSignatureDateTime();
+    if (signedInfo && algorithm.isEmpty())
+        algorithm = signedInfo->getSignatureMethod();
     showSeal(record, signTime);
     showSummary(record, signTime, algorithm);
     showValidity(record, signTime);
@@ -211,6 +216,17 @@ void RdAttributeDialog::onShowSealInfo(CT_SealData* psealdata)
     m_recordFormat = record.docFormat;
     m_signerTrusted = sealIdentityVerified(record);
     m_signCertBytes = record.getSignCert();
+}
+
+// What the seal tab and the validity tab say about the seal, alike: valid
+// only when the record's certificate checks passed.
+QString RdAttributeDialog::sealStateText(const CT_SealData& record)
+{
+    if (record.certVerifyResult == 0)
+        return "印章有效";
+    if (record.certVerifyResult == Stampel::kSignerNotInSeal)
+        return "印章验证错误：签名者未获印章授权";
+    return "印章验证错误";
 }
 
 void RdAttributeDialog::showSeal(const CT_SealData& record, const QString& signTime)
@@ -225,7 +241,7 @@ void RdAttributeDialog::showSeal(const CT_SealData& record, const QString& signT
             m_tabWidget->removeTab(sealTab);
         return;
     }
-    m_sealEdit->setPlainText("印章有效，由 " + record.getVidOfCompany() + " 制作\n" + "印章名称：" + record.getSealName()
+    m_sealEdit->setPlainText(sealStateText(record) + "，由 " + record.getVidOfCompany() + " 制作\n" + "印章名称：" + record.getSealName()
                              + "\n" + "印章制作日期：" + record.getSealCreateTime() + "\n" + "印章有效日期："
                              + record.getSealvaildStart() + "至" + record.getSealvaildEnd() + "\n\n" + "签章日期："
                              + signTime);
@@ -272,12 +288,12 @@ void RdAttributeDialog::showValidity(const CT_SealData& record, const QString& s
     text += "\n\n\n";
     text += sealIdentityVerified(record) ? "签名者的身份已验证" : "签名者的身份尚未被验证";
     text += "\n\n\n";
-    text += record.hasTsa ? "签名包含受信任的时间戳\n" : "签名时间来着签名者本地计算机上的时钟\n";
+    text += record.hasTsa ? "签名包含受信任的时间戳\n" : "签名时间来自签名者本地计算机上的时钟\n";
     text += QString("签名时间: %1\n\n\n").arg(signTime);
     if (record.ltvEnabled == 1)
         text += "签名已启用LTV";
     if (record.certVerifyResult)
-        text += "印章验证错误";
+        text += sealStateText(record);
     m_validityEdit->setPlainText(text);
 }
 
@@ -285,7 +301,7 @@ void RdAttributeDialog::showTimestamp(const CT_SealData& record, const QString& 
 {
     m_tsaCertButton->setVisible(record.hasTsa);
     if (!record.hasTsa) {
-        m_timestampEdit->setPlainText(QString("签名时间: %1,签名时间来着签名者本地计算机上的时钟").arg(signTime));
+        m_timestampEdit->setPlainText(QString("签名时间: %1,签名时间来自签名者本地计算机上的时钟").arg(signTime));
         return;
     }
     const QByteArray tsaCert = record.getTsaCert();

@@ -24,6 +24,7 @@ public:
     void setCurrentTab(int index);
     // Certificate level 1 to 4 from a certificate-policies text, 0 when none applies.
     static int certLevel(const char* policies);
+    static QString sealStateText(const CT_SealData& record);
     void setLevelIcon(int level);
     // The certificate a certificate-encrypted document was opened for, named
     // in the summary of every record; empty for other documents.

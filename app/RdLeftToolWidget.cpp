@@ -128,7 +128,10 @@ void RdLeftToolWidget::addSignatureItem(CT_SealData* sealData, const CertDetailI
     const RdSealVerdict verdict = sealVerdict(*sealData);
     const bool certifying = sealData->certifyFlag != 0;
     ++m_signatureCount;
-    const QString signer = QString::fromStdString(details.subjectCommonName);
+    // Without a certificate name: the seal's name, else "unknown signer".
+    QString signer = QString::fromStdString(details.subjectCommonName);
+    if (signer.isEmpty())
+        signer = sealData->sealName.isEmpty() ? tr("unknown signer") : sealData->sealName;
     const QString place = tr("Area:S%1 is on the %2 page").arg(m_signatureCount).arg(page + 1);
     const QString checked =
         tr("Last inspection time %1").arg(QDateTime::currentDateTime().toString("yyyy-MM-dd hh-mm-ss"));

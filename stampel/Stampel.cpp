@@ -159,7 +159,7 @@ long Stampel::VerifySignData(const QString& signedValuePath, const QString& sign
     if (!verifies(signature->signerCert, signature->toSignDer, signature->signature))
         return -7;
     if (!signerIsUser(signature->seal, signature->signerCert))
-        return -11;
+        return kSignerNotInSeal;
     if (!verifies(signature->seal.makerCert, signature->seal.sealInfoDer, signature->seal.makerSignature))
         return -8;
     const QByteArray& signer = signature->signerCert;
@@ -172,7 +172,7 @@ long Stampel::VerifySignData(const QString& signedValuePath, const QString& sign
 
 bool Stampel::IsCertificateResult(long result)
 {
-    return result == -8 || result == -9 || result == -11;
+    return result == -8 || result == -9 || result == kSignerNotInSeal;
 }
 
 QByteArray Stampel::DigestFile(const QString& path, int algorithm)

@@ -37,6 +37,9 @@ struct StpSESSignature;
 class STAMPEL_EXPORT Stampel
 {
 public:
+    // VerifySignData: the signer certificate is not one of the seal's users.
+    static constexpr long kSignerNotInSeal = -11;
+
     using SESeal = StpSealAsn1::StpSESeal;
     using SESSignature = StpSealAsn1::StpSESSignature;
 

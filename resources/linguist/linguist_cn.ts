@@ -511,8 +511,12 @@
         <translation>签名者的身份有效</translation>
     </message>
     <message>
+        <source>unknown signer</source>
+        <translation>未知签名者</translation>
+    </message>
+    <message>
         <source>Signer time comes from the clock on the signer's local computer</source>
-        <translation>签名时间来着签名者本地计算机上的时钟</translation>
+        <translation>签名时间来自签名者本地计算机上的时钟</translation>
     </message>
     <message>
         <source>Certificate details</source>

@@ -1,6 +1,7 @@
 // The signature properties dialog and the verification result dialog.
 
 #include "CT_SealData.h"
+#include "Stampel.h"
 #include "DialogTesting.h"
 #include "RdAttributeDialog.h"
 #include "RdCertificateDialog.h"
@@ -212,10 +213,10 @@ private slots:
         RdAttributeDialog dialog;
         dialog.onShowSealInfo(&record);
         QCOMPARE(text(dialog, "validityEdit"), QString("文档自验证后未被更改\n\n\n签名者的身份已验证\n\n\n"
-                                                       "签名时间来着签名者本地计算机上的时钟\n"
+                                                       "签名时间来自签名者本地计算机上的时钟\n"
                                                        "签名时间: 2024-05-06 07:08:09\n\n\n签名已启用LTV"));
         QCOMPARE(text(dialog, "timestampEdit"),
-                 QString("签名时间: 2024-05-06 07:08:09,签名时间来着签名者本地计算机上的时钟"));
+                 QString("签名时间: 2024-05-06 07:08:09,签名时间来自签名者本地计算机上的时钟"));
     }
 
     void pdfRecordTabs()
@@ -270,6 +271,13 @@ private slots:
                                                       "印章制作日期：2021-01-02 03:04:05\n"
                                                       "印章有效日期：2021-01-01 00:00:00至2031-01-01 00:00:00\n\n"
                                                       "签章日期：2024-05-06 07:08:09"));
+        // The seal tab and the validity tab agree on a seal whose signer is
+        // not one of its users.
+        record.certVerifyResult = Stampel::kSignerNotInSeal;
+        ofdDialog.onShowSealInfo(&record);
+        QVERIFY(text(ofdDialog, "sealEdit").startsWith("印章验证错误：签名者未获印章授权，由 Vendor & Co 制作\n"));
+        QVERIFY(text(ofdDialog, "validityEdit").endsWith("印章验证错误：签名者未获印章授权"));
+        record.certVerifyResult = 0;
         // The OFD signer certificate is one certificate in Base64.
         QString subject;
         DialogTesting::whileModal([&] { ofdDialog.onShowSignCert(); }, [&](QWidget* certificate) {
