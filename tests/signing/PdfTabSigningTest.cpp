@@ -252,6 +252,19 @@ TEST_F(PdfTabSigning, EverySealIsKeptAcrossSaves)
         EXPECT_FALSE(record->docModified);
     }
 
+    // Opened again, the document shows three intact signatures.
+    PassageMainWindow reopened;
+    reopened.openFile(prompt.saveAs);
+    RdCenterWidget* again = reopened.curCenterWidget();
+    ASSERT_TRUE(again);
+    const QList<CT_SealData*> reopenedRecords = allRecords(again);
+    ASSERT_EQ(reopenedRecords.size(), 3);
+    for (const CT_SealData* record : reopenedRecords) {
+        EXPECT_EQ(record->certVerifyResult, 0);
+        EXPECT_FALSE(record->docModified);
+        EXPECT_FALSE(record->unverifiable) << record->unverifiedReason.toStdString();
+    }
+
     // The PKCS#12 never enters the document.
     QFile p12(kRsaSigner);
     ASSERT_TRUE(p12.open(QIODevice::ReadOnly));
