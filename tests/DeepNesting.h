@@ -64,4 +64,40 @@ inline Bytes nestFirst(const Bytes& der, unsigned char tag, int depth)
     return out;
 }
 
+// The header of a DER element of that tag around 'size' bytes of contents.
+inline Bytes header(unsigned char tag, size_t size)
+{
+    Bytes out{tag};
+    if (size < 0x80) {
+        out.push_back(static_cast<unsigned char>(size));
+        return out;
+    }
+    Bytes digits;
+    for (size_t rest = size; rest; rest >>= 8)
+        digits.insert(digits.begin(), static_cast<unsigned char>(rest & 0xff));
+    out.push_back(static_cast<unsigned char>(0x80 | digits.size()));
+    out.insert(out.end(), digits.begin(), digits.end());
+    return out;
+}
+
+// A ContentInfo of signed data whose content is signed data, 'depth' levels
+// around a data ContentInfo; the content types are the given DER OBJECT
+// IDENTIFIERs. Written back to front so deep nesting costs linear time.
+inline Bytes signedData(int depth, const Bytes& signedOid, const Bytes& dataOid)
+{
+    Bytes reversed;
+    const auto prepend = [&](const Bytes& bytes) { reversed.insert(reversed.end(), bytes.rbegin(), bytes.rend()); };
+    const auto wrap = [&](unsigned char tag) { prepend(header(tag, reversed.size())); };
+    prepend(dataOid);
+    wrap(0x30);
+    for (int level = 0; level < depth; ++level) {
+        prepend({0x02, 0x01, 0x01, 0x31, 0x00});
+        wrap(0x30);
+        wrap(0xa0);
+        prepend(signedOid);
+        wrap(0x30);
+    }
+    return Bytes(reversed.rbegin(), reversed.rend());
+}
+
 } // namespace DeepNesting

@@ -4,6 +4,7 @@
 #include "DerElement.h"
 #include "PkiFiles.h"
 #include "gm_crypto.h"
+#include "../DeepNesting.h"
 
 #include <gtest/gtest.h>
 
@@ -82,28 +83,10 @@ Bytes keyAgreementInfo()
     return info;
 }
 
-// GM signed data whose content is GM signed data, 'depth' levels around a
-// GM data ContentInfo. Written back to front so deep nesting costs linear time.
+// GM signed data whose content is GM signed data, 'depth' levels deep.
 Bytes nestedSignedData(int depth)
 {
-    Bytes reversed;
-    const auto prepend = [&](const Bytes& bytes) { reversed.insert(reversed.end(), bytes.rbegin(), bytes.rend()); };
-    const auto wrap = [&](unsigned char tag) {
-        Bytes header;
-        GmCrypto::DerElement::append(header, tag, Bytes(reversed.size()));
-        header.resize(header.size() - reversed.size());
-        prepend(header);
-    };
-    prepend(oidOf(GM_PKCS7_DATA));
-    wrap(0x30);
-    for (int level = 0; level < depth; ++level) {
-        prepend({0x02, 0x01, 0x01, 0x31, 0x00});
-        wrap(0x30);
-        wrap(0xa0);
-        prepend(oidOf(GM_PKCS7_SIGNED_DATA));
-        wrap(0x30);
-    }
-    return Bytes(reversed.rbegin(), reversed.rend());
+    return DeepNesting::signedData(depth, oidOf(GM_PKCS7_SIGNED_DATA), oidOf(GM_PKCS7_DATA));
 }
 
 // PFX { version 3, authSafe } around the given authenticated safe.

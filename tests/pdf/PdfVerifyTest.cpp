@@ -2,6 +2,7 @@
 // pdfsig, the independent oracle, judges the same way) and over the corpus.
 
 #include "Verified.h"
+#include "../DeepNesting.h"
 
 #include <gtest/gtest.h>
 
@@ -317,6 +318,29 @@ std::string readFixture(const std::string& name)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// PKCS#7 signed data in signed data, 'depth' levels deep.
+DeepNesting::Bytes nestedPkcs7(int depth)
+{
+    const DeepNesting::Bytes pkcs7 { 0x06, 0x09, 0x2a, 0x86, 0x48, 0x86, 0xf7, 0x0d, 0x01, 0x07 };
+    DeepNesting::Bytes signedOid = pkcs7, dataOid = pkcs7;
+    signedOid.push_back(0x02);
+    dataOid.push_back(0x01);
+    return DeepNesting::signedData(depth, signedOid, dataOid);
+}
+
+// The PDF with the hex string of its first /Contents replaced by the bytes.
+std::string withContents(const std::string& pdf, const DeepNesting::Bytes& bytes)
+{
+    static const char kHex[] = "0123456789abcdef";
+    std::string hex;
+    for (unsigned char byte : bytes) {
+        hex += kHex[byte >> 4];
+        hex += kHex[byte & 0x0f];
+    }
+    const size_t open = pdf.find("/Contents <") + 11;
+    return pdf.substr(0, open) + hex + pdf.substr(pdf.find('>', open));
+}
+
 TEST(PdfVerify, MalformedInputIsAnErrorNotACrash)
 {
     const std::string signedPdf = readFixture("rsa.pdf");
@@ -327,6 +351,7 @@ TEST(PdfVerify, MalformedInputIsAnErrorNotACrash)
         { "empty file", "" },
         { "not a PDF", "this is not a PDF document at all" },
         { "truncated signed PDF", signedPdf.substr(0, signedPdf.size() / 3) },
+        { "signed data nested 10000 deep as the signature", withContents(signedPdf, nestedPkcs7(10000)) },
     };
     for (const auto& t : kTests) {
         SCOPED_TRACE(t.name);
