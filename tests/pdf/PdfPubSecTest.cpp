@@ -186,11 +186,13 @@ struct Recipients {
         other = PubSecWriter::selfSigned(otherKey.get(), "Nimbra other recipient", 7);
         sm2Key = newKey("SM2");
         sm2 = PubSecWriter::selfSigned(sm2Key.get(), "Nimbra SM2 recipient", 8);
+        ecKey.reset(EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", "P-256"));
+        ec = PubSecWriter::selfSigned(ecKey.get(), "Nimbra ECDH recipient", 9);
         seed.resize(20);
         RAND_bytes(seed.data(), 20);
     }
-    Owned<X509> mine, other, sm2;
-    Owned<EVP_PKEY> myKey, otherKey, sm2Key;
+    Owned<X509> mine, other, sm2, ec;
+    Owned<EVP_PKEY> myKey, otherKey, sm2Key, ecKey;
     Bytes seed;
 };
 
@@ -231,6 +233,8 @@ TEST(PdfPubSec, WrittenFilesOpenOrSayWhyNot)
         { "two entries, the user's second", [&](PubSecWriter::Spec& s) { s.v = 5; s.length = 256; s.cfm = "AESV3"; s.recipients = {entryFor({r.other.get()}), entryFor({r.mine.get()})}; }, nullptr, "AES", 256 },
         { "GM enveloped data, SM2 and SM4", [&](PubSecWriter::Spec& s) { s.v = 4; s.cfm = "AESV2"; s.recipients = {PubSecWriter::gmEnvelope({r.sm2.get()}, r.seed, kPermissions)}; }, nullptr, "AES", 128 },
         { "V 4 without /StmF and /StrF: nothing to decrypt", [&](PubSecWriter::Spec& s) { s.v = 4; s.filters = false; s.recipients = {entryFor({r.other.get()})}; }, nullptr, "None", 128 },
+        { "key agreement (ECDH) entry is skipped", [&](PubSecWriter::Spec& s) { s.recipients = {PubSecWriter::keyAgreementEnvelope(r.ec.get(), r.seed, kPermissions)}; }, "not found useful recipient", nullptr, 0 },
+        { "key agreement entry, then a good one", [&](PubSecWriter::Spec& s) { s.recipients = {PubSecWriter::keyAgreementEnvelope(r.ec.get(), r.seed, kPermissions), entryFor({r.mine.get()})}; }, nullptr, "RC4", 128 },
         { "only another recipient", [&](PubSecWriter::Spec& s) { s.recipients = {entryFor({r.other.get()})}; }, "not found useful recipient", nullptr, 0 },
         { "V 4 naming /StdCF", [&](PubSecWriter::Spec& s) { s.v = 4; s.cfm = "AESV2"; s.filterName = "StdCF"; s.recipients = {entryFor({r.mine.get()})}; }, "Crypt Filter DefaultCryptFilter or DefEmbeddedFile (0 0 R)", nullptr, 0 },
         { "V 3", [&](PubSecWriter::Spec& s) { s.v = 3; s.recipients = {entryFor({r.mine.get()})}; }, "unknown encryption version", nullptr, 0 },
@@ -243,6 +247,10 @@ TEST(PdfPubSec, WrittenFilesOpenOrSayWhyNot)
     X509_up_ref(r.sm2.get());
     EVP_PKEY_up_ref(r.sm2Key.get());
     keys.add(Owned<X509>(r.sm2.get()), Owned<EVP_PKEY>(r.sm2Key.get()));
+    // The user holds the ECDH recipient's key as well: its entry is skipped all the same.
+    X509_up_ref(r.ec.get());
+    EVP_PKEY_up_ref(r.ecKey.get());
+    keys.add(Owned<X509>(r.ec.get()), Owned<EVP_PKEY>(r.ecKey.get()));
     for (const Case& t : kTests) {
         SCOPED_TRACE(t.name);
         PubSecWriter::Spec spec;

@@ -3,6 +3,7 @@
 #include "PdfFile.h"
 #include "gm_crypto.h"
 
+#include <openssl/cms.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 #include <openssl/x509v3.h>
@@ -203,6 +204,22 @@ Bytes envelope(const std::vector<X509*>& recipients, const Bytes& seed, int perm
     check(p7 != nullptr, "PKCS7_encrypt");
     unsigned char* der = nullptr;
     const int length = i2d_PKCS7(p7.get(), &der);
+    GmCrypto::OwnedBytes owner(der);
+    return Bytes(der, der + length);
+}
+
+Bytes keyAgreementEnvelope(X509* recipient, const Bytes& seed, int permissions)
+{
+    Owned<STACK_OF(X509)> certs(sk_X509_new_null());
+    X509_up_ref(recipient);
+    sk_X509_push(certs.get(), recipient);
+    const Bytes text = plaintext(seed, permissions);
+    Owned<BIO> in(BIO_new_mem_buf(text.data(), static_cast<int>(text.size())));
+    std::unique_ptr<CMS_ContentInfo, decltype(&CMS_ContentInfo_free)> cms(
+        CMS_encrypt(certs.get(), in.get(), EVP_aes_128_cbc(), CMS_BINARY), CMS_ContentInfo_free);
+    check(cms != nullptr, "CMS_encrypt");
+    unsigned char* der = nullptr;
+    const int length = i2d_CMS_ContentInfo(cms.get(), &der);
     GmCrypto::OwnedBytes owner(der);
     return Bytes(der, der + length);
 }

@@ -23,6 +23,10 @@ Bytes envelope(const std::vector<X509*>& recipients, const Bytes& seed, int perm
 // carries an SM2 key); the content is encrypted with SM4.
 Bytes gmEnvelope(const std::vector<X509*>& recipients, const Bytes& seed, int permissions);
 
+// A CMS enveloped data whose recipient agrees a key (ECDH) with the EC
+// certificate; OpenSSL's PKCS#7 cannot read such an entry.
+Bytes keyAgreementEnvelope(X509* recipient, const Bytes& seed, int permissions);
+
 struct Spec {
     int v = 2;
     int length = 128; // bits
