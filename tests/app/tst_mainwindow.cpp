@@ -1,3 +1,4 @@
+#include "CorpusGuard.h"
 #include "FakePrompt.h"
 #include "PassageMainWindow.h"
 #include "RdAddSignature.h"
@@ -358,6 +359,7 @@ private slots:
     // default files that are not there.
     void openKeepsTheChosenSigningMaterial()
     {
+        NIMBRA_QTEST_NEEDS_CORPUS();
         FakePrompt prompt;
         PassageMainWindow window;
         const QString pdf = QStringLiteral(NIMBRA_CORPUS_DIR "/pdf/sig-no-signed-attrs.pdf");

@@ -1,3 +1,4 @@
+#include "CorpusGuard.h"
 #include "FakePrompt.h"
 #include "OfdBuilder.h"
 #include "PassageMainWindow.h"
@@ -106,6 +107,7 @@ class TestOpenOfd : public QObject
 private slots:
     void statusOfDocuments_data()
     {
+        NIMBRA_QTEST_NEEDS_CORPUS();
         QTest::addColumn<QString>("path");
         QTest::addColumn<int>("pages");
         QTest::addColumn<QString>("text");
@@ -132,6 +134,7 @@ private slots:
 
     void openByMenuAndDrop()
     {
+        NIMBRA_QTEST_NEEDS_CORPUS();
         FakePrompt prompt;
         prompt.openAnswer = kSample;
         DropWindow window;
@@ -149,6 +152,7 @@ private slots:
 
     void samePackageTwice()
     {
+        NIMBRA_QTEST_NEEDS_CORPUS();
         PassageMainWindow window;
         window.openFile(kSample);
         QVERIFY(waitShown(window));

@@ -1,3 +1,4 @@
+#include "CorpusGuard.h"
 #include "CT_SealData.h"
 #include "FakePrompt.h"
 #include "PassageMainWindow.h"
@@ -101,6 +102,7 @@ class TestOpenPdf : public QObject
 private slots:
     void corpusDocuments_data()
     {
+        NIMBRA_QTEST_NEEDS_CORPUS();
         QTest::addColumn<QString>("file");
         QTest::addColumn<int>("records");
         QTest::addColumn<bool>("anyModified");
@@ -196,6 +198,7 @@ private slots:
 
     void refusedDocuments()
     {
+        NIMBRA_QTEST_NEEDS_CORPUS();
         QTemporaryDir dir;
         QFile junk(dir.filePath("junk.pdf"));
         QVERIFY(junk.open(QIODevice::WriteOnly));
@@ -405,6 +408,7 @@ private slots:
     // the signed copy goes is neither saved nor listed.
     void nothingSavedOrListedWithoutASignature()
     {
+        NIMBRA_QTEST_NEEDS_CORPUS();
         QTemporaryDir dir;
         const QString document = dir.filePath("doc.pdf");
         QVERIFY(QFile::copy(kPdf + "sig-no-signed-attrs.pdf", document));
@@ -427,6 +431,7 @@ private slots:
 
     void saveAsCopiesThePdf()
     {
+        NIMBRA_QTEST_NEEDS_CORPUS();
         FakePrompt prompt;
         QTemporaryDir dir;
         PassageMainWindow window;

@@ -1,6 +1,7 @@
 // PDF pages in a tab: rendered on demand, only where the user looks, at the
 // tab's own zoom.
 
+#include "CorpusGuard.h"
 #include "FakePrompt.h"
 #include "PassageMainWindow.h"
 #include "PdfBuilder.h"
@@ -187,6 +188,7 @@ private slots:
     // A click inside a signature's rectangle opens its result at any zoom.
     void signatureFoundByClickAtEveryZoom()
     {
+        NIMBRA_QTEST_NEEDS_CORPUS();
         RdCenterWidget* tab = open(kPdf + "minimal-signed-twice-both-created.pdf");
         QVERIFY(tab);
         // The first signature's widget spans x 204.5 to 279.5, y 95.1 to 128.3 (PDF units).

@@ -1,4 +1,5 @@
 // Real packages made by other software, read in place from the corpus.
+#include "CorpusGuard.h"
 #include "LexifoldTestSupport.h"
 
 #include <QFileInfo>
@@ -9,6 +10,7 @@ class CorpusTest : public LexifoldTest
 
 TEST_F(CorpusTest, EveryPackageParses)
 {
+    NIMBRA_GTEST_NEEDS_CORPUS();
     const struct
     {
         const char* name;
@@ -51,6 +53,7 @@ TEST_F(CorpusTest, EveryPackageParses)
 
 TEST_F(CorpusTest, ResolvesStampAnnotationsOfH)
 {
+    NIMBRA_GTEST_NEEDS_CORPUS();
     const auto ofd = open(corpus("ofd/h.ofd"));
     ASSERT_TRUE(ofd);
     const Document* document = ofd->getDocuments().first();
@@ -70,6 +73,7 @@ TEST_F(CorpusTest, ResolvesStampAnnotationsOfH)
 
 TEST_F(CorpusTest, ReadsTheInvoice)
 {
+    NIMBRA_GTEST_NEEDS_CORPUS();
     QString folder;
     const auto ofd = open(corpus("ofd/999.ofd"), &folder);
     ASSERT_TRUE(ofd);
@@ -101,6 +105,7 @@ TEST_F(CorpusTest, ReadsTheInvoice)
 
 TEST_F(CorpusTest, KeepsAMissingImageAResolvableName)
 {
+    NIMBRA_GTEST_NEEDS_CORPUS();
     QString folder;
     const auto ofd = open(corpus("ofd/testImageNotFound.ofd"), &folder);
     ASSERT_TRUE(ofd);

@@ -1,5 +1,6 @@
 // Unpacking hostile packages, packing atomically, and the registry of
 // unpack folders in use.
+#include "CorpusGuard.h"
 #include "LexifoldTestSupport.h"
 
 #include "TempFolder.h"
@@ -296,6 +297,7 @@ TEST_F(PackageTest, DecodesGbkNames)
 
 TEST_F(PackageTest, RoundTripsByteForByte)
 {
+    NIMBRA_GTEST_NEEDS_CORPUS();
     const QString unpacked = path("first");
     ASSERT_TRUE(ZipTool::extractDir(corpus("ofd/chineseDir.ofd"), unpacked).ok());
     QDir().mkpath(unpacked + "/Doc_0/Empty");
@@ -380,6 +382,7 @@ TEST_F(PackageTest, WriteFailureLeavesTheOldFile)
 
 TEST_F(PackageTest, MapsOnePackageToOneFolder)
 {
+    NIMBRA_GTEST_NEEDS_CORPUS();
     OfdBuilder builder;
     builder.add("OFD.xml", "x");
     const QString package = writePackage(builder);

@@ -1,5 +1,6 @@
 // XML reading refuses DTDs and entities and caps size and depth, for the
 // package files and for hostile files made by others.
+#include "CorpusGuard.h"
 #include "LexifoldTestSupport.h"
 
 #include "XmlElement.h"
@@ -12,6 +13,7 @@ class XmlTest : public LexifoldTest
 
 TEST_F(XmlTest, RefusesHostileCorpusFiles)
 {
+    NIMBRA_GTEST_NEEDS_CORPUS();
     const struct
     {
         const char* name;
@@ -127,6 +129,7 @@ TEST_F(XmlTest, ManyNamesAndLongAttributes)
 
 TEST_F(XmlTest, HostileFilesInAPackageFailCleanly)
 {
+    NIMBRA_GTEST_NEEDS_CORPUS();
     const QByteArray bomb = readFile(corpus("xml/xmlbomb.xml"));
     const struct
     {

@@ -12,6 +12,7 @@
 // annotations and forbidden changes are listed, and the status says whether
 // the signature's permissions allow what changed.
 
+#include "CorpusGuard.h"
 #include "Verified.h"
 
 #include <gtest/gtest.h>
@@ -119,6 +120,7 @@ TEST(PdfChanges, EntryFacts)
 
 TEST(PdfChanges, Corpus)
 {
+    NIMBRA_GTEST_NEEDS_CORPUS();
     struct CorpusCase {
         const char* name;
         const char* file;

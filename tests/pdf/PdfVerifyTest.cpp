@@ -1,6 +1,7 @@
 // pdf_verify_file over fixtures made by make-fixtures.sh (signatures that
 // pdfsig, the independent oracle, judges the same way) and over the corpus.
 
+#include "CorpusGuard.h"
 #include "Verified.h"
 #include "../DeepNesting.h"
 
@@ -247,6 +248,7 @@ struct CorpusCase {
 
 TEST(PdfVerify, CorpusCoverage)
 {
+    NIMBRA_GTEST_NEEDS_CORPUS();
     // base.pdf holds a /Contents of zeros only: nothing to verify, though its range is sound.
     // The ranges of the others leave bytes out; a signature sound over them is still reported uncovered.
     // The corpus time stamps come from authorities the program does not trust.
@@ -274,6 +276,7 @@ TEST(PdfVerify, CorpusCoverage)
 
 TEST(PdfVerify, CorpusFacts)
 {
+    NIMBRA_GTEST_NEEDS_CORPUS();
     Verified twice(kCorpus + "minimal-signed-twice-both-created.pdf");
     ASSERT_EQ(twice.count(), 2);
     EXPECT_EQ(twice.info.head->next->status, PDF_SIG_TIMESTAMP_INVALID);
@@ -294,6 +297,7 @@ TEST(PdfVerify, CorpusFacts)
 
 TEST(PdfVerify, CertificateEncryptedWithoutTheKeyGivesClearMessage)
 {
+    NIMBRA_GTEST_NEEDS_CORPUS();
     for (const char* file : { "minimal-pubkey-aes256.pdf", "minimal-pubkey-rc4.pdf" }) {
         SCOPED_TRACE(file);
         Verified v(kCorpus + file);

@@ -1,5 +1,6 @@
 // Both seal ASN.1 modules in one binary: each decodes, constraint-checks and
 // re-encodes its own files and rejects the other's.
+#include "CorpusGuard.h"
 #include "GmSealDecoder.h"
 #include "GmSealView.h"
 #include "GmSignatureVerifier.h"
@@ -144,6 +145,7 @@ TEST(SealModules, FailedDecodingLeavesNoStructure)
 // Seal signature files of other software (2018 form, versions 4 and 5).
 TEST(SealModules, CorpusSignaturesDecodeAndVerify)
 {
+    NIMBRA_GTEST_NEEDS_CORPUS();
     const struct
     {
         const char* name;

@@ -1,3 +1,4 @@
+#include "CorpusGuard.h"
 #include "DocDataDelegate.h"
 #include "DocPageDelegate.h"
 #include "GmSealData.h"
@@ -184,6 +185,7 @@ TEST_F(OfdSigning, FiveSealsAreCheckedWithOneTrustStore)
 // one is listed after them on its page.
 TEST_F(OfdSigning, SignsPackagesOfOtherProducers)
 {
+    NIMBRA_GTEST_NEEDS_CORPUS();
     const struct
     {
         const char* name;

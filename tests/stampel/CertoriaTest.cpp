@@ -1,3 +1,4 @@
+#include "CorpusGuard.h"
 #include "Certoria.h"
 #include "StampelFixtures.h"
 #include "TrustStore.h"
@@ -89,6 +90,7 @@ TEST_F(CertoriaTest, Sm2SignatureVerifiesWithOpensslAndTheGmIdentifier)
 
 TEST_F(CertoriaTest, PfxResults)
 {
+    NIMBRA_GTEST_NEEDS_CORPUS();
     const QByteArray wrong("000000");
     const struct
     {

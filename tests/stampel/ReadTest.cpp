@@ -1,3 +1,4 @@
+#include "CorpusGuard.h"
 #include "Stampel.h"
 #include "StampelFixtures.h"
 #include "TempFolder.h"
@@ -35,6 +36,7 @@ protected:
 
 TEST_F(StampelRead, SignatureFilesOfBothForms)
 {
+    NIMBRA_GTEST_NEEDS_CORPUS();
     const struct
     {
         const char* name;
@@ -78,6 +80,7 @@ TEST_F(StampelRead, SignatureFilesOfBothForms)
 
 TEST_F(StampelRead, CorpusPicturesAreScaledPngFiles)
 {
+    NIMBRA_GTEST_NEEDS_CORPUS();
     // 999.ofd's seal picture is of type "ofd": its file keeps the raw bytes.
     const QString signedValue = unzipEntry(corpusPath("ofd/999.ofd"), "Doc_0/Signs/Sign_0/SignedValue.dat",
                                            newFolder() + "/SignedValue.dat");
@@ -102,6 +105,7 @@ TEST_F(StampelRead, CorpusPicturesAreScaledPngFiles)
 
 TEST_F(StampelRead, SealFilesOfBothForms)
 {
+    NIMBRA_GTEST_NEEDS_CORPUS();
     const struct
     {
         const char* name;
@@ -199,6 +203,7 @@ TEST_F(StampelRead, DamagedFilesAreRefused)
 
 TEST_F(StampelRead, PictureBytesTwoCalls)
 {
+    NIMBRA_GTEST_NEEDS_CORPUS();
     const QByteArray seal = read(corpusPath("seal/UserV4.esl"));
     long length = -1;
     ASSERT_EQ(stampel.GetGMSealDataWithType(seal.constData(), seal.size(), 0, nullptr, &length), 0);
@@ -221,6 +226,7 @@ TEST_F(StampelRead, PictureBytesTwoCalls)
 
 TEST_F(StampelRead, VerifySignData)
 {
+    NIMBRA_GTEST_NEEDS_CORPUS();
     const QString folder = newFolder();
     write(folder + "/Signature.xml", "seal test document");
     write(folder + "/Changed.xml", "seal test document!");
@@ -294,6 +300,7 @@ TEST_F(StampelRead, DigestFileMatchesOpenssl)
 
 TEST_F(StampelRead, CertificateValidity)
 {
+    NIMBRA_GTEST_NEEDS_CORPUS();
     const QString signer = QString::fromLatin1(base64Of(path("signer.der")));
     const QString root = QString::fromLatin1(base64Of(path("root.der")));
     EXPECT_EQ(stampel.VerifyCertsValidity(QString()), -2);

@@ -1,3 +1,4 @@
+#include "CorpusGuard.h"
 #include "RdDocScene.h"
 #include "RdDocView.h"
 #include "RdPageItem.h"
@@ -142,6 +143,7 @@ private slots:
     // The seal picture covers its annotation's boundary and nothing else.
     void sealAtItsBoundary()
     {
+        NIMBRA_QTEST_NEEDS_CORPUS();
         auto result = loadPackage(QStringLiteral(NIMBRA_CORPUS_DIR "/ofd/h.ofd"));
         QCOMPARE(result->pages.size(), 5);
         RdDocView view;

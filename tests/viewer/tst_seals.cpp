@@ -1,3 +1,4 @@
+#include "CorpusGuard.h"
 #include "RdParseOfd.h"
 #include "RdSealCollector.h"
 #include "TempFolder.h"
@@ -212,6 +213,7 @@ private slots:
 
     void sealLists_data()
     {
+        NIMBRA_QTEST_NEEDS_CORPUS();
         QTest::addColumn<QString>("package");
         QTest::addColumn<Edit>("edit");
         QTest::addColumn<QString>("want");
@@ -358,6 +360,7 @@ private slots:
     // selects, at its place on its own page.
     void slicesAcrossPages()
     {
+        NIMBRA_QTEST_NEEDS_CORPUS();
         const auto result = loadPackage(corpus(QStringLiteral("h.ofd")));
         const Signatures::Entry entry = result->signatures->getEntries().first();
         CT_SealData whole;
@@ -476,6 +479,7 @@ private slots:
 
     void certificateDetails()
     {
+        NIMBRA_QTEST_NEEDS_CORPUS();
         const auto result = loadPackage(corpus(QStringLiteral("999.ofd")));
         const RdPkiDelegate* delegate = result->pages.first()->pkiDelegate;
         const CT_SealData* record = delegate->getSealDataList().first();
