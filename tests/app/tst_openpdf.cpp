@@ -215,6 +215,7 @@ private slots:
 
     void certificateEncryptedOpensWithTheUsersKey()
     {
+        NIMBRA_QTEST_NEEDS_CORPUS();
         // Named like no certificate file: it is told by its content.
         const QString pfx = freshCertificateFolder() + "/recipient-key";
         QVERIFY(writeCorpusPkcs12(pfx, "pass"));
@@ -258,6 +259,7 @@ private slots:
 
     void certificateEncryptedWithoutTheKeyNamesTheRecipient()
     {
+        NIMBRA_QTEST_NEEDS_CORPUS();
         const QString pfx = freshCertificateFolder() + "/other.p12";
         // A key file whose passphrase the user does not give.
         QVERIFY(writeCorpusPkcs12(pfx, "pass"));

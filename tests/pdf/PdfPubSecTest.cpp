@@ -1,6 +1,7 @@
 // Certificate-encrypted (Adobe.PubSec) documents: the corpus files of another
 // producer, and files written here for the cases the corpus lacks.
 
+#include "CorpusGuard.h"
 #include "LoopbackServer.h"
 #include "OsslOwned.h"
 #include "PkiFiles.h"
@@ -100,6 +101,7 @@ pubsec_opened openFile(const std::string& path)
 
 TEST(PdfPubSec, CorpusFilesOpenWithTheRecipientKey)
 {
+    NIMBRA_GTEST_NEEDS_CORPUS();
     struct {
         const char* file;
         const char* method;
@@ -136,6 +138,7 @@ TEST(PdfPubSec, CorpusFilesOpenWithTheRecipientKey)
 
 TEST(PdfPubSec, CorpusFilesWithoutTheKeyNameTheMissingRecipient)
 {
+    NIMBRA_GTEST_NEEDS_CORPUS();
     for (const char* file : { "minimal-pubkey-aes256.pdf", "minimal-pubkey-rc4.pdf" }) {
         SCOPED_TRACE(file);
         const pubsec_opened opened = openFile(kCorpus + file);
@@ -147,6 +150,7 @@ TEST(PdfPubSec, CorpusFilesWithoutTheKeyNameTheMissingRecipient)
 
 TEST(PdfPubSec, StandardHandlerWorksAsTheEngines)
 {
+    NIMBRA_GTEST_NEEDS_CORPUS();
     struct {
         const char* name;
         const char* userPassword;
@@ -212,6 +216,7 @@ Bytes entryFor(std::vector<X509*> certs, const EVP_CIPHER* cipher = EVP_aes_128_
 
 TEST(PdfPubSec, WrittenFilesOpenOrSayWhyNot)
 {
+    NIMBRA_GTEST_NEEDS_CORPUS();
     Recipients& r = recipients();
     const Bytes notPkcs7 = {0x30, 0x03, 0x02, 0x01, 0x05};
     struct Case {
@@ -281,6 +286,7 @@ TEST(PdfPubSec, WrittenFilesOpenOrSayWhyNot)
 
 TEST(PdfPubSec, SignedThenEncryptedVerifiesOverTheFileBytes)
 {
+    NIMBRA_GTEST_NEEDS_CORPUS();
     Recipients& r = recipients();
     UserKeys keys;
     X509_up_ref(r.mine.get());
