@@ -19,6 +19,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeWidget>
 #include <QUrl>
 
 namespace {
@@ -116,6 +117,24 @@ private slots:
         QTest::newRow("999") << kCorpus + "999.ofd" << 5 << kIdentityUnknown;
         QTest::newRow("h") << kCorpus + "h.ofd" << 5 << kIdentityUnknown;
         QTest::newRow("expired signer") << kCorpus + "SESV4SignDoc.ofd" << 1 << kIdentityUnknown;
+        // A bare signature value with no certificate could not be verified: not changed, not valid.
+        QTest::newRow("bare signature") << kCorpus + "DigitalSign.ofd" << 1 << kIdentityUnknown;
+    }
+
+    // The signature list of a document whose signature could not be
+    // verified says so, with the reason, and names the signer it can.
+    void unverifiableSignatureListed()
+    {
+        PassageMainWindow window;
+        window.openFile(kCorpus + "DigitalSign.ofd");
+        QVERIFY(waitShown(window));
+        const QTreeWidget* tree = window.curCenterWidget()->findChild<QTreeWidget*>();
+        QVERIFY(tree);
+        QCOMPARE(tree->topLevelItemCount(), 1);
+        const QTreeWidgetItem* entry = tree->topLevelItem(0);
+        QCOMPARE(entry->text(0), QStringLiteral("Signed by unknown signer"));
+        QCOMPARE(entry->child(0)->text(0), QStringLiteral("The signature could not be verified"));
+        QVERIFY(entry->child(0)->child(0)->text(0).contains(QStringLiteral("without the signer's certificate")));
     }
     void statusOfDocuments()
     {
