@@ -221,29 +221,29 @@ TEST(PdfPubSec, WrittenFilesOpenOrSayWhyNot)
     const Bytes notPkcs7 = {0x30, 0x03, 0x02, 0x01, 0x05};
     struct Case {
         const char* name;
-        std::function<void(PubSecWriter::Spec&)> setUp;
+        std::function<void(PubSecWriter::Layout&)> setUp;
         const char* error; // nullptr: opens and shows its text
         const char* method;
         int keyLength;
     };
     const Case kTests[] = {
-        { "V 1, RC4 40", [&](PubSecWriter::Spec& s) { s.v = 1; s.length = 40; s.recipients = {entryFor({r.mine.get()})}; }, nullptr, "RC4", 40 },
-        { "V 2, RC4 128, 3DES envelope", [&](PubSecWriter::Spec& s) { s.recipients = {entryFor({r.mine.get()}, EVP_des_ede3_cbc())}; }, nullptr, "RC4", 128 },
-        { "V 4, AESV2 in DefaultCryptFilter", [&](PubSecWriter::Spec& s) { s.v = 4; s.cfm = "AESV2"; s.recipients = {entryFor({r.mine.get()})}; }, nullptr, "AES", 128 },
-        { "V 4, RC4 in DefaultCryptFilter", [&](PubSecWriter::Spec& s) { s.v = 4; s.cfm = "V2"; s.recipients = {entryFor({r.mine.get()})}; }, nullptr, "RC4", 128 },
-        { "V 4, /EncryptMetadata false", [&](PubSecWriter::Spec& s) { s.v = 4; s.cfm = "AESV2"; s.encryptMetadata = false; s.recipients = {entryFor({r.mine.get()})}; }, nullptr, "AES", 128 },
-        { "V 5, AESV3", [&](PubSecWriter::Spec& s) { s.v = 5; s.length = 256; s.cfm = "AESV3"; s.recipients = {entryFor({r.mine.get()})}; }, nullptr, "AES", 256 },
-        { "entry that is no PKCS#7, then a good one", [&](PubSecWriter::Spec& s) { s.recipients = {notPkcs7, entryFor({r.mine.get()})}; }, nullptr, "RC4", 128 },
-        { "two recipients, the user's second", [&](PubSecWriter::Spec& s) { s.recipients = {entryFor({r.other.get(), r.mine.get()})}; }, nullptr, "RC4", 128 },
-        { "two entries, the user's second", [&](PubSecWriter::Spec& s) { s.v = 5; s.length = 256; s.cfm = "AESV3"; s.recipients = {entryFor({r.other.get()}), entryFor({r.mine.get()})}; }, nullptr, "AES", 256 },
-        { "GM enveloped data, SM2 and SM4", [&](PubSecWriter::Spec& s) { s.v = 4; s.cfm = "AESV2"; s.recipients = {PubSecWriter::gmEnvelope({r.sm2.get()}, r.seed, kPermissions)}; }, nullptr, "AES", 128 },
-        { "V 4 without /StmF and /StrF: nothing to decrypt", [&](PubSecWriter::Spec& s) { s.v = 4; s.filters = false; s.recipients = {entryFor({r.other.get()})}; }, nullptr, "None", 128 },
-        { "key agreement (ECDH) entry is skipped", [&](PubSecWriter::Spec& s) { s.recipients = {PubSecWriter::keyAgreementEnvelope(r.ec.get(), r.seed, kPermissions)}; }, "not found useful recipient", nullptr, 0 },
-        { "key agreement entry, then a good one", [&](PubSecWriter::Spec& s) { s.recipients = {PubSecWriter::keyAgreementEnvelope(r.ec.get(), r.seed, kPermissions), entryFor({r.mine.get()})}; }, nullptr, "RC4", 128 },
-        { "only another recipient", [&](PubSecWriter::Spec& s) { s.recipients = {entryFor({r.other.get()})}; }, "not found useful recipient", nullptr, 0 },
-        { "V 4 naming /StdCF", [&](PubSecWriter::Spec& s) { s.v = 4; s.cfm = "AESV2"; s.filterName = "StdCF"; s.recipients = {entryFor({r.mine.get()})}; }, "Crypt Filter DefaultCryptFilter or DefEmbeddedFile (0 0 R)", nullptr, 0 },
-        { "V 3", [&](PubSecWriter::Spec& s) { s.v = 3; s.recipients = {entryFor({r.mine.get()})}; }, "unknown encryption version", nullptr, 0 },
-        { "recipient entry that is not a string", [&](PubSecWriter::Spec& s) { s.recipients = {Bytes()}; }, "parse recipient fail", nullptr, 0 },
+        { "V 1, RC4 40", [&](PubSecWriter::Layout& s) { s.v = 1; s.length = 40; s.recipients = {entryFor({r.mine.get()})}; }, nullptr, "RC4", 40 },
+        { "V 2, RC4 128, 3DES envelope", [&](PubSecWriter::Layout& s) { s.recipients = {entryFor({r.mine.get()}, EVP_des_ede3_cbc())}; }, nullptr, "RC4", 128 },
+        { "V 4, AESV2 in DefaultCryptFilter", [&](PubSecWriter::Layout& s) { s.v = 4; s.cfm = "AESV2"; s.recipients = {entryFor({r.mine.get()})}; }, nullptr, "AES", 128 },
+        { "V 4, RC4 in DefaultCryptFilter", [&](PubSecWriter::Layout& s) { s.v = 4; s.cfm = "V2"; s.recipients = {entryFor({r.mine.get()})}; }, nullptr, "RC4", 128 },
+        { "V 4, /EncryptMetadata false", [&](PubSecWriter::Layout& s) { s.v = 4; s.cfm = "AESV2"; s.encryptMetadata = false; s.recipients = {entryFor({r.mine.get()})}; }, nullptr, "AES", 128 },
+        { "V 5, AESV3", [&](PubSecWriter::Layout& s) { s.v = 5; s.length = 256; s.cfm = "AESV3"; s.recipients = {entryFor({r.mine.get()})}; }, nullptr, "AES", 256 },
+        { "entry that is no PKCS#7, then a good one", [&](PubSecWriter::Layout& s) { s.recipients = {notPkcs7, entryFor({r.mine.get()})}; }, nullptr, "RC4", 128 },
+        { "two recipients, the user's second", [&](PubSecWriter::Layout& s) { s.recipients = {entryFor({r.other.get(), r.mine.get()})}; }, nullptr, "RC4", 128 },
+        { "two entries, the user's second", [&](PubSecWriter::Layout& s) { s.v = 5; s.length = 256; s.cfm = "AESV3"; s.recipients = {entryFor({r.other.get()}), entryFor({r.mine.get()})}; }, nullptr, "AES", 256 },
+        { "GM enveloped data, SM2 and SM4", [&](PubSecWriter::Layout& s) { s.v = 4; s.cfm = "AESV2"; s.recipients = {PubSecWriter::gmEnvelope({r.sm2.get()}, r.seed, kPermissions)}; }, nullptr, "AES", 128 },
+        { "V 4 without /StmF and /StrF: nothing to decrypt", [&](PubSecWriter::Layout& s) { s.v = 4; s.filters = false; s.recipients = {entryFor({r.other.get()})}; }, nullptr, "None", 128 },
+        { "key agreement (ECDH) entry is skipped", [&](PubSecWriter::Layout& s) { s.recipients = {PubSecWriter::keyAgreementEnvelope(r.ec.get(), r.seed, kPermissions)}; }, "not found useful recipient", nullptr, 0 },
+        { "key agreement entry, then a good one", [&](PubSecWriter::Layout& s) { s.recipients = {PubSecWriter::keyAgreementEnvelope(r.ec.get(), r.seed, kPermissions), entryFor({r.mine.get()})}; }, nullptr, "RC4", 128 },
+        { "only another recipient", [&](PubSecWriter::Layout& s) { s.recipients = {entryFor({r.other.get()})}; }, "not found useful recipient", nullptr, 0 },
+        { "V 4 naming /StdCF", [&](PubSecWriter::Layout& s) { s.v = 4; s.cfm = "AESV2"; s.filterName = "StdCF"; s.recipients = {entryFor({r.mine.get()})}; }, "Crypt Filter DefaultCryptFilter or DefEmbeddedFile (0 0 R)", nullptr, 0 },
+        { "V 3", [&](PubSecWriter::Layout& s) { s.v = 3; s.recipients = {entryFor({r.mine.get()})}; }, "unknown encryption version", nullptr, 0 },
+        { "recipient entry that is not a string", [&](PubSecWriter::Layout& s) { s.recipients = {Bytes()}; }, "parse recipient fail", nullptr, 0 },
     };
     UserKeys keys;
     X509_up_ref(r.mine.get());
@@ -258,10 +258,10 @@ TEST(PdfPubSec, WrittenFilesOpenOrSayWhyNot)
     keys.add(Owned<X509>(r.ec.get()), Owned<EVP_PKEY>(r.ecKey.get()));
     for (const Case& t : kTests) {
         SCOPED_TRACE(t.name);
-        PubSecWriter::Spec spec;
-        spec.seed = r.seed;
-        t.setUp(spec);
-        const std::string path = writeTemp("pubsec.pdf", PubSecWriter::write(spec));
+        PubSecWriter::Layout layout;
+        layout.seed = r.seed;
+        t.setUp(layout);
+        const std::string path = writeTemp("pubsec.pdf", PubSecWriter::write(layout));
         const pubsec_opened opened = openFile(path);
         if (t.error) {
             EXPECT_EQ(opened.opened, 0);
@@ -277,7 +277,7 @@ TEST(PdfPubSec, WrittenFilesOpenOrSayWhyNot)
         EXPECT_EQ(opened.needs_password, 0);
         EXPECT_STREQ(opened.method, t.method);
         EXPECT_EQ(opened.key_length, t.keyLength);
-        if (spec.filters) {
+        if (layout.filters) {
             EXPECT_EQ(opened.permissions, kPermissions);
             EXPECT_GT(opened.recipient_len, 0);
         }
@@ -294,15 +294,15 @@ TEST(PdfPubSec, SignedThenEncryptedVerifiesOverTheFileBytes)
     keys.add(Owned<X509>(r.mine.get()), Owned<EVP_PKEY>(r.myKey.get()));
     for (int v : {2, 5}) {
         SCOPED_TRACE(v);
-        PubSecWriter::Spec spec;
-        spec.seed = r.seed;
-        spec.v = v;
-        spec.length = v == 5 ? 256 : 128;
-        spec.cfm = "AESV3";
-        spec.recipients = {entryFor({r.mine.get()})};
-        spec.signer = r.other.get();
-        spec.signerKey = r.otherKey.get();
-        std::string file = PubSecWriter::write(spec);
+        PubSecWriter::Layout layout;
+        layout.seed = r.seed;
+        layout.v = v;
+        layout.length = v == 5 ? 256 : 128;
+        layout.cfm = "AESV3";
+        layout.recipients = {entryFor({r.mine.get()})};
+        layout.signer = r.other.get();
+        layout.signerKey = r.otherKey.get();
+        std::string file = PubSecWriter::write(layout);
         Verified v1(writeTemp("pubsec-signed.pdf", file));
         ASSERT_EQ(v1.rc, 0) << v1.error;
         ASSERT_EQ(v1.count(), 1);
@@ -346,11 +346,11 @@ protected:
     {
         Owned<X509> leaf = PkiFiles::issueLeaf("rsa-inter", "recipient", serial,
             {{NID_info_access, "OCSP;URI:" + server.url(responder) + ",caIssuers;URI:" + server.url("/inter.der")}});
-        PubSecWriter::Spec spec;
-        spec.seed = recipients().seed;
-        spec.recipients = {entryFor({leaf.get()})};
+        PubSecWriter::Layout layout;
+        layout.seed = recipients().seed;
+        layout.recipients = {entryFor({leaf.get()})};
         keys.add(std::move(leaf), PkiFiles::key("rsa-leaf"));
-        return writeTemp("pubsec-" + std::to_string(serial) + ".pdf", PubSecWriter::write(spec));
+        return writeTemp("pubsec-" + std::to_string(serial) + ".pdf", PubSecWriter::write(layout));
     }
 
     // Opens the file with empty caches; the responder's hits it cost.

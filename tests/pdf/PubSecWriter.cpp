@@ -43,31 +43,31 @@ Bytes plaintext(const Bytes& seed, int permissions)
     return text;
 }
 
-Method methodOf(const Spec& spec)
+Method methodOf(const Layout& layout)
 {
-    if (spec.v < 4)
+    if (layout.v < 4)
         return Method::Rc4;
-    if (!spec.filters)
+    if (!layout.filters)
         return Method::None;
-    const std::string cfm = spec.cfm;
+    const std::string cfm = layout.cfm;
     return cfm == "V2" ? Method::Rc4 : cfm == "AESV2" ? Method::AesV2 : Method::AesV3;
 }
 
-Bytes fileKey(const Spec& spec)
+Bytes fileKey(const Layout& layout)
 {
     Owned<EVP_MD_CTX> md(EVP_MD_CTX_new());
-    check(EVP_DigestInit_ex(md.get(), spec.v == 5 ? EVP_sha256() : EVP_sha1(), nullptr) == 1, "digest");
-    EVP_DigestUpdate(md.get(), spec.seed.data(), spec.seed.size());
-    for (const Bytes& entry : spec.recipients)
+    check(EVP_DigestInit_ex(md.get(), layout.v == 5 ? EVP_sha256() : EVP_sha1(), nullptr) == 1, "digest");
+    EVP_DigestUpdate(md.get(), layout.seed.data(), layout.seed.size());
+    for (const Bytes& entry : layout.recipients)
         EVP_DigestUpdate(md.get(), entry.data(), entry.size());
-    if (!spec.encryptMetadata) {
+    if (!layout.encryptMetadata) {
         const unsigned char pad[4] = {0xff, 0xff, 0xff, 0xff};
         EVP_DigestUpdate(md.get(), pad, sizeof pad);
     }
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
     EVP_DigestFinal_ex(md.get(), digest, &length);
-    return Bytes(digest, digest + spec.length / 8);
+    return Bytes(digest, digest + layout.length / 8);
 }
 
 Bytes cipher(const EVP_CIPHER* type, const Bytes& key, const Bytes& iv, const Bytes& data)
@@ -90,10 +90,10 @@ Bytes cipher(const EVP_CIPHER* type, const Bytes& key, const Bytes& iv, const By
 class ObjectCipher
 {
 public:
-    explicit ObjectCipher(const Spec& spec) : m_method(methodOf(spec))
+    explicit ObjectCipher(const Layout& layout) : m_method(methodOf(layout))
     {
         if (m_method != Method::None)
-            m_key = fileKey(spec);
+            m_key = fileKey(layout);
     }
 
     Bytes apply(int num, const std::string& text) const
@@ -147,21 +147,21 @@ std::string hex(const Bytes& bytes)
     return out + ">";
 }
 
-std::string encryptDictionary(const Spec& spec)
+std::string encryptDictionary(const Layout& layout)
 {
     std::string recipients = "[";
-    for (const Bytes& entry : spec.recipients)
+    for (const Bytes& entry : layout.recipients)
         recipients += hex(entry) + " ";
     recipients += "]";
-    std::string dict = "<< /Filter /Adobe.PubSec /SubFilter /adbe.pkcs7.s" + std::string(spec.v < 4 ? "4" : "5")
-        + " /V " + std::to_string(spec.v) + " /Length " + std::to_string(spec.length);
-    if (spec.v < 4)
+    std::string dict = "<< /Filter /Adobe.PubSec /SubFilter /adbe.pkcs7.s" + std::string(layout.v < 4 ? "4" : "5")
+        + " /V " + std::to_string(layout.v) + " /Length " + std::to_string(layout.length);
+    if (layout.v < 4)
         return dict + " /Recipients " + recipients + " >>";
-    dict += " /CF << /" + std::string(spec.filterName) + " << /CFM /" + spec.cfm + " /Length "
-        + std::to_string(spec.length) + " /Recipients " + recipients
-        + (spec.encryptMetadata ? "" : " /EncryptMetadata false") + " >> >>";
-    if (spec.filters)
-        dict += " /StmF /" + std::string(spec.filterName) + " /StrF /" + spec.filterName;
+    dict += " /CF << /" + std::string(layout.filterName) + " << /CFM /" + layout.cfm + " /Length "
+        + std::to_string(layout.length) + " /Recipients " + recipients
+        + (layout.encryptMetadata ? "" : " /EncryptMetadata false") + " >> >>";
+    if (layout.filters)
+        dict += " /StmF /" + std::string(layout.filterName) + " /StrF /" + layout.filterName;
     return dict + " >>";
 }
 
@@ -264,13 +264,13 @@ Bytes gmEnvelope(const std::vector<X509*>& recipients, const Bytes& seed, int pe
     return Bytes(gm, gm + gmLength);
 }
 
-std::string write(const Spec& spec)
+std::string write(const Layout& layout)
 {
-    const ObjectCipher objects(spec);
+    const ObjectCipher objects(layout);
     auto string = [&](int num, const std::string& text) { return hex(objects.apply(num, text)); };
     const std::string content = "BT /F1 12 Tf 10 50 Td (" + std::string(kPageText) + ") Tj ET";
     const Bytes stream = objects.apply(4, content);
-    const bool signs = spec.signer != nullptr;
+    const bool signs = layout.signer != nullptr;
 
     std::vector<std::string> bodies = {
         "<< /Type /Catalog /Pages 2 0 R" + std::string(signs ? " /AcroForm << /Fields [8 0 R] /SigFlags 3 >>" : "") + " >>",
@@ -281,7 +281,7 @@ std::string write(const Spec& spec)
             + "\nendstream",
         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
         "<< /Producer " + string(6, kProducer) + " >>",
-        encryptDictionary(spec),
+        encryptDictionary(layout),
     };
     if (signs) {
         bodies.push_back("<< /FT /Sig /Type /Annot /Subtype /Widget /Rect [0 0 0 0] /P 3 0 R /T " + string(8, "sig")
@@ -293,7 +293,7 @@ std::string write(const Spec& spec)
     std::string file = writePdf(bodies,
         " /Info 6 0 R /Encrypt 7 0 R /ID [<0123456789ABCDEF0123456789ABCDEF> <0123456789ABCDEF0123456789ABCDEF>]");
     if (signs)
-        sign(file, spec.signer, spec.signerKey);
+        sign(file, layout.signer, layout.signerKey);
     return file;
 }
 

@@ -27,7 +27,7 @@ Bytes gmEnvelope(const std::vector<X509*>& recipients, const Bytes& seed, int pe
 // certificate; OpenSSL's PKCS#7 cannot read such an entry.
 Bytes keyAgreementEnvelope(X509* recipient, const Bytes& seed, int permissions);
 
-struct Spec {
+struct Layout {
     int v = 2;
     int length = 128; // bits
     const char* cfm = "V2"; // V 4 and 5: the crypt filter method
@@ -47,7 +47,7 @@ extern const char* const kPageText;
 extern const char* const kProducer;
 
 // The whole file.
-std::string write(const Spec& spec);
+std::string write(const Layout& layout);
 
 // A self-signed certificate (2020..2045) for the key, with the serial.
 GmCrypto::Owned<X509> selfSigned(EVP_PKEY* key, const char* commonName, long serial);
