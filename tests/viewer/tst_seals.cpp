@@ -1,6 +1,7 @@
 #include "CorpusGuard.h"
 #include "RdParseOfd.h"
 #include "RdSealCollector.h"
+#include "RdSealPicture.h"
 #include "TempFolder.h"
 #include "TrustStore.h"
 #include "UnitTool.h"
@@ -406,6 +407,31 @@ private slots:
         const int area = picture.width() * picture.height();
         QVERIFY2(red > area / 20, qPrintable(QStringLiteral("%1 red of %2").arg(red).arg(area)));
         QVERIFY2(clear > area / 4, qPrintable(QStringLiteral("%1 clear of %2").arg(clear).arg(area)));
+    }
+
+    // A seal picture of type "ofd" (as placed from a seal file) becomes a
+    // PNG of the asked size, its ink drawn on a transparent ground; a
+    // package that does not unpack gives no picture.
+    void ofdPictureToPng()
+    {
+        OfdBuilder builder;
+        // A red square in the middle of an A4 page.
+        builder.addDocument({pageXml("<ofd:PathObject ID=\"10\" Boundary=\"55 98.5 100 100\" Fill=\"true\""
+                                     " Stroke=\"false\"><ofd:FillColor Value=\"230 0 0\"/><ofd:AbbreviatedData>"
+                                     "M 0 0 L 100 0 L 100 100 L 0 100 C</ofd:AbbreviatedData></ofd:PathObject>")});
+        PackageFolder folder;
+        const QString picture = folder.write(builder, QStringLiteral("seal.png"));
+        QVERIFY(RdSealPicture::isOfdPicture(picture));
+        QVERIFY(RdSealPicture::toPng(picture, QSize(210, 297)));
+        QVERIFY(!RdSealPicture::isOfdPicture(picture));
+        const QImage image = QImage(picture).convertToFormat(QImage::Format_ARGB32);
+        QCOMPARE(image.size(), QSize(210, 297));
+        QCOMPARE(image.pixelColor(105, 148), QColor(230, 0, 0));
+        QCOMPARE(image.pixelColor(5, 5).alpha(), 0);
+
+        const QString broken = folder.path(QStringLiteral("broken.png"));
+        writeFile(broken, QByteArray("PK\x03\x04 not a package", 22));
+        QVERIFY(!RdSealPicture::toPng(broken, QSize(10, 10)));
     }
 
     void writeSealSlice_data()
