@@ -1,3 +1,4 @@
+#include "TabRecords.h"
 #include "CorpusGuard.h"
 #include "CT_SealData.h"
 #include "FakePrompt.h"
@@ -32,16 +33,6 @@ const QString kFixtures = QStringLiteral(NIMBRA_BINARY_DIR "/tests/pdf/fixtures/
 QString tipsText(RdCenterWidget* tab)
 {
     return tab->findChild<RdSignTipsWidget*>()->findChild<QLabel*>()->text();
-}
-
-QList<CT_SealData*> allRecords(RdCenterWidget* tab)
-{
-    QList<CT_SealData*> records;
-    for (int page = 0; page < tab->pageCount(); ++page) {
-        if (RdPkiDelegate* delegate = tab->getPageDelegate(page))
-            records += delegate->getSealDataList();
-    }
-    return records;
 }
 
 pdf_signature_record makeRecord(int page, int kind, int status)

@@ -3,6 +3,7 @@
 // files, PIN "test"). Our verifier and, for RSA, poppler's pdfsig judge the
 // files that the tab writes.
 
+#include "TabRecords.h"
 #include "DocDataDelegate.h"
 #include "PassageMainWindow.h"
 #include "RdCenterWidget.h"
@@ -109,16 +110,6 @@ int pdfsigValid(const QString& path)
     const QString report = QString::fromUtf8(pdfsig.readAllStandardOutput());
     EXPECT_EQ(report.count("Signature is Valid."), report.count("Certificate is Trusted.")) << report.toStdString();
     return report.count("Signature is Valid.");
-}
-
-QList<CT_SealData*> allRecords(RdCenterWidget* tab)
-{
-    QList<CT_SealData*> records;
-    for (int page = 0; page < tab->pageCount(); ++page) {
-        if (RdPkiDelegate* delegate = tab->getPageDelegate(page))
-            records += delegate->getSealDataList();
-    }
-    return records;
 }
 
 class PdfTabSigning : public ::testing::Test
