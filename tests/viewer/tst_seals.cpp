@@ -430,7 +430,7 @@ private slots:
         QCOMPARE(image.pixelColor(5, 5).alpha(), 0);
 
         const QString broken = folder.path(QStringLiteral("broken.png"));
-        writeFile(broken, QByteArray("PK\x03\x04 not a package", 22));
+        writeFile(broken, QByteArray("PK\x03\x04", 4) + " not a package");
         QVERIFY(!RdSealPicture::toPng(broken, QSize(10, 10)));
     }
 
