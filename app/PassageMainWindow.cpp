@@ -669,6 +669,7 @@ CT_SealData* PassageMainWindow::newPdfSealRecord(const pdf_signature_record* rec
     const int gmChain = record->gm_signer_chain_result != 0 ? record->gm_signer_chain_result : record->gm_maker_chain_result;
     applyPdfStatus(seal, record, gmSeal ? gmChain : record->signer_chain_result);
     seal->laterChange = record->later_change;
+    seal->onlineSkipped = record->online_skipped != 0;
     qDebug() << "PassageMainWindow::GetPDFSealsData" << "--------------sign_cert result:------------"
              << seal->certVerifyResult;
     seal->docFormat = 1;

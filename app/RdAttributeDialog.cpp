@@ -294,6 +294,8 @@ void RdAttributeDialog::showValidity(const CT_SealData& record, const QString& s
         text += "签名已启用LTV";
     if (record.certVerifyResult)
         text += sealStateText(record);
+    if (record.onlineSkipped)
+        text += "\n" + tr("Online certificate checks were skipped: the time for them ran out.");
     m_validityEdit->setPlainText(text);
 }
 

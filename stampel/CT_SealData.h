@@ -84,6 +84,9 @@ public:
     // PDF: what later revisions wrote after the signature: 0 nothing, 1
     // validation data only, 2 form filling, 3 annotations, 4 anything else.
     int laterChange = 0;
+    // PDF: downloads of issuers, OCSP answers or CRLs were skipped because
+    // the document's time for them ran out; revocation stays undetermined.
+    bool onlineSkipped = false;
     double sealX = 0.0;
     double sealY = 0.0;
     QString signTime;

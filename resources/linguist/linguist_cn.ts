@@ -154,6 +154,13 @@
     </message>
 </context>
 <context>
+    <name>RdAttributeDialog</name>
+    <message>
+        <source>Online certificate checks were skipped: the time for them ran out.</source>
+        <translation>已跳过在线证书检查：检查时间已用完。</translation>
+    </message>
+</context>
+<context>
     <name>RdCenterWidget</name>
     <message>
         <source>A document encrypted for a certificate cannot be signed.</source>

@@ -357,7 +357,8 @@ cert_complete_chain(X509 *start, STACK_OF(X509) *list)
 		}
 		append_unique(list, current);
 		fetched = cert_fetch_issuer_aia(current);
-		if (!fetched || X509_check_issued(fetched, current) != X509_V_OK)
+		/* Only a CA can lead on to an anchor; no more fetching past anything else. */
+		if (!fetched || X509_check_issued(fetched, current) != X509_V_OK || X509_check_ca(fetched) == 0)
 			break;
 		current = fetched;
 	}

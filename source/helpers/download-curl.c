@@ -12,11 +12,89 @@
 #include <sys/socket.h>
 #include <stdlib.h>
 #include <string.h>
+#include <time.h>
 #include <unistd.h>
 
 const download_limits download_default_limits = { 10000, 60000, 32LL * 1024 * 1024 };
 
 static string_ring failed_download_ring = { { NULL }, STRING_RING_MAX_SLOTS, 0 };
+
+typedef struct
+{
+	int active;
+	long long deadline_ms;
+	int skipped;
+} download_budget;
+
+static _Thread_local download_budget budget;
+
+enum
+{
+	TRANSFER_FAILED = 0,
+	TRANSFER_OK = 1,
+	TRANSFER_OVER_BUDGET = 2
+};
+
+static long long
+monotonic_ms(void)
+{
+	struct timespec now;
+
+	clock_gettime(CLOCK_MONOTONIC, &now);
+	return (long long)now.tv_sec * 1000 + now.tv_nsec / 1000000;
+}
+
+void
+download_budget_start(long total_ms)
+{
+	budget.active = total_ms > 0;
+	budget.deadline_ms = monotonic_ms() + total_ms;
+	budget.skipped = 0;
+}
+
+void
+download_budget_end(void)
+{
+	budget.active = 0;
+}
+
+int
+download_budget_skipped(void)
+{
+	return budget.skipped;
+}
+
+long
+download_budget_from_env(long fallback_ms)
+{
+	const char *value = getenv("NIMBRA_ONLINE_BUDGET_MS");
+	char *end = NULL;
+	long ms;
+
+	if (!value || !*value)
+		return fallback_ms;
+	ms = strtol(value, &end, 10);
+	return *end == '\0' && ms > 0 ? ms : fallback_ms;
+}
+
+/* The limits shortened to the time left of the budget; 0 when it is spent. */
+static int
+limits_within_budget(const download_limits *limits, download_limits *out)
+{
+	long long left;
+
+	*out = *limits;
+	if (!budget.active)
+		return 1;
+	left = budget.deadline_ms - monotonic_ms();
+	if (left <= 0)
+		return 0;
+	if (left < out->total_timeout_ms)
+		out->total_timeout_ms = (long)left;
+	if (left < out->connect_timeout_ms)
+		out->connect_timeout_ms = (long)left;
+	return 1;
+}
 
 static char *
 join_path(const char *a, const char *b, const char *c)
@@ -212,24 +290,31 @@ set_common_options(CURL *curl, const char *url, const download_limits *limits, d
 		&& curl_easy_setopt(curl, CURLOPT_WRITEDATA, sink) == CURLE_OK;
 }
 
-/* One transfer into the sink; a body makes it a POST of that content type. */
+/* One transfer into the sink; a body makes it a POST of that content type.
+ * TRANSFER_OVER_BUDGET when the budget was spent before or during it. */
 static int
 transfer(const char *url, download_sink *sink, const download_limits *limits, const download_body *body)
 {
 	static pthread_once_t once = PTHREAD_ONCE_INIT;
 	struct curl_slist *headers = NULL;
 	CURLcode code = CURLE_FAILED_INIT;
+	download_limits bounded;
 	char content_type[128];
 	CURL *curl;
 	int ok;
 
 	if (!download_network_allows(url))
-		return 0;
+		return TRANSFER_FAILED;
+	if (!limits_within_budget(limits, &bounded))
+	{
+		budget.skipped++;
+		return TRANSFER_OVER_BUDGET;
+	}
 	pthread_once(&once, init_curl_once);
 	curl = curl_easy_init();
 	if (!curl)
-		return 0;
-	ok = set_common_options(curl, url, limits, sink);
+		return TRANSFER_FAILED;
+	ok = set_common_options(curl, url, &bounded, sink);
 	if (ok && body)
 	{
 		snprintf(content_type, sizeof content_type, "Content-Type: %s", body->content_type);
@@ -242,7 +327,12 @@ transfer(const char *url, download_sink *sink, const download_limits *limits, co
 		code = curl_easy_perform(curl);
 	curl_easy_cleanup(curl);
 	curl_slist_free_all(headers);
-	return code == CURLE_OK;
+	if (code == CURLE_OPERATION_TIMEDOUT && bounded.total_timeout_ms < limits->total_timeout_ms)
+	{
+		budget.skipped++;
+		return TRANSFER_OVER_BUDGET;
+	}
+	return code == CURLE_OK ? TRANSFER_OK : TRANSFER_FAILED;
 }
 
 int
@@ -255,7 +345,7 @@ download_post_to_memory(const char *url, const download_body *body, const downlo
 		return 0;
 	limits = limits ? limits : &download_default_limits;
 	sink.max_bytes = limits->max_bytes;
-	if (!transfer(url, &sink, limits, body) || sink.written == 0)
+	if (transfer(url, &sink, limits, body) != TRANSFER_OK || sink.written == 0)
 	{
 		free(sink.bytes);
 		return 0;
@@ -271,7 +361,7 @@ download_to_temp_file(const char *url, const char *folder, const download_limits
 	download_sink sink = { NULL, NULL, 0, 0 };
 	char *path;
 	FILE *file;
-	int fd, ok;
+	int fd, result, ok;
 
 	if (!url || !folder || string_ring_find(&failed_download_ring, url))
 		return NULL;
@@ -293,11 +383,12 @@ download_to_temp_file(const char *url, const char *folder, const download_limits
 	limits = limits ? limits : &download_default_limits;
 	sink.file = file;
 	sink.max_bytes = limits->max_bytes;
-	ok = transfer(url, &sink, limits, NULL);
-	ok = fclose(file) == 0 && ok;
+	result = transfer(url, &sink, limits, NULL);
+	ok = fclose(file) == 0 && result == TRANSFER_OK;
 	if (ok)
 		return path;
-	string_ring_add(&failed_download_ring, url);
+	if (result != TRANSFER_OVER_BUDGET)
+		string_ring_add(&failed_download_ring, url);
 	unlink(path);
 	free(path);
 	return NULL;

@@ -49,7 +49,8 @@ extern const download_limits download_default_limits;
 /* Downloads an http or https URL (at most 3 redirects, both ways http or https
  * only, TLS verified, HTTP errors fail) into a new file "temp-XXXXXX" inside
  * folder. Returns the file's path in a new buffer (free()), or NULL; a failed
- * URL is remembered and not fetched again in this run. limits may be NULL. */
+ * URL is remembered and not fetched again in this run (not when the budget
+ * cut it short). limits may be NULL. */
 char *download_to_temp_file(const char *url, const char *folder, const download_limits *limits);
 
 /* Network use, from the environment variable NIMBRA_NETWORK: "off" fetches
@@ -77,6 +78,18 @@ typedef struct
  * answer's bytes in *out (free()). 1 when a non-empty answer came. */
 int download_post_to_memory(const char *url, const download_body *body, const download_limits *limits,
 	unsigned char **out, size_t *out_len);
+
+/* One budget for the online work of a task (verifying one document), per
+ * thread: after download_budget_start every transfer waits at most for the
+ * time left, and once it is spent transfers are skipped without a request.
+ * total_ms <= 0 starts no budget. */
+void download_budget_start(long total_ms);
+void download_budget_end(void);
+/* Transfers skipped or cut short by the running budget since it started. */
+int download_budget_skipped(void);
+/* Milliseconds from the environment variable NIMBRA_ONLINE_BUDGET_MS, else
+ * fallback_ms. */
+long download_budget_from_env(long fallback_ms);
 
 /* libcurl write callback into an open file or memory, stopping past the size cap. */
 size_t temp_file_write_cb(char *data, size_t size, size_t count, void *sink);

@@ -2,10 +2,14 @@
 
 #include "pdf-verify-imp.h"
 
+#include "download-curl.h"
 #include "gm_crypto.h"
 #include "pdf-pubsec.h"
 
 #include <string.h>
+
+/* Time for every download of one document: issuers, OCSP answers, CRLs. */
+#define PDF_ONLINE_BUDGET_MS 5000
 
 typedef struct
 {
@@ -117,6 +121,7 @@ pdf_verify_signatures(fz_context *ctx, pdf_document *doc, pdf_info *info)
 		for (i = 0; i < list.len; i++)
 		{
 			pdf_signature_record *rec = pdf_new_signature_record(ctx);
+			int skipped_before = download_budget_skipped();
 			verifypdf_widget(ctx, doc, &list.items[i], rec);
 			if (ref && !matches_reference(rec, ref))
 			{
@@ -124,6 +129,7 @@ pdf_verify_signatures(fz_context *ctx, pdf_document *doc, pdf_info *info)
 				continue;
 			}
 			pdf_signature_revocation_check(ctx, doc, rec);
+			rec->online_skipped = download_budget_skipped() > skipped_before;
 			*tail = rec;
 			tail = &rec->next;
 			if (ref)
@@ -199,6 +205,7 @@ pdf_verify_file(fz_context *ctx, const char *path, pdf_info *info)
 		fz_throw(ctx, FZ_ERROR_GENERIC, "verify pdf, param invalid");
 
 	gm_crypto_init();
+	download_budget_start(download_budget_from_env(PDF_ONLINE_BUDGET_MS));
 	fz_var(doc);
 	fz_var(refusal);
 	fz_try(ctx)
@@ -208,7 +215,10 @@ pdf_verify_file(fz_context *ctx, const char *path, pdf_info *info)
 		pdf_verify_signatures(ctx, doc, info);
 	}
 	fz_always(ctx)
+	{
+		download_budget_end();
 		pdf_drop_document(ctx, doc);
+	}
 	fz_catch(ctx)
 	{
 		if (refusal != PDF_OPEN_REFUSED_NOT)

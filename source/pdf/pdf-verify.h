@@ -150,6 +150,7 @@ struct pdf_signature_record
 	char unverified_reason[96]; /* why the status is PDF_SIG_UNKNOWN (English), else empty */
 	pdf_signature_change *changes; /* objects changed after the signed range */
 	int later_change; /* PDF_LATER_* */
+	int online_skipped; /* 1 when downloads for it were skipped or cut short: the document's time for them ran out */
 	pdf_signature_record *nested; /* kinds 5 and 6; owned by this record */
 	pdf_signature_record *next;
 };

@@ -204,6 +204,20 @@ private slots:
         QVERIFY2(text(dialog, "validityEdit").startsWith(first), qPrintable(text(dialog, "validityEdit")));
     }
 
+    // Online checks the document's time did not allow are named, not hidden.
+    void onlineChecksSkipped()
+    {
+        CT_SealData record;
+        makePdfRecord(record);
+        RdAttributeDialog dialog;
+        const QString line = RdAttributeDialog::tr("Online certificate checks were skipped: the time for them ran out.");
+        dialog.onShowSealInfo(&record);
+        QVERIFY(!text(dialog, "validityEdit").contains(line));
+        record.onlineSkipped = true;
+        dialog.onShowSealInfo(&record);
+        QVERIFY2(text(dialog, "validityEdit").endsWith("\n" + line), qPrintable(text(dialog, "validityEdit")));
+    }
+
     void validityText()
     {
         CT_SealData record;

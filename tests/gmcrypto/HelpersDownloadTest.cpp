@@ -108,4 +108,27 @@ TEST_F(Download, FailedUrlIsNotFetchedAgain)
     EXPECT_EQ(filesIn(folder.get()), 0);
 }
 
+// A budget bounds every transfer after it starts: a silent server is left when
+// it is spent, later URLs are not asked at all, and a URL cut short is not
+// remembered as failed once the budget is over.
+TEST_F(Download, BudgetBoundsTheTransfers)
+{
+    server.setRoute("/silent-1", {200, "", "", true});
+    server.setRoute("/silent-2", {200, "", "", true});
+    download_budget_start(200);
+    EXPECT_FALSE(CString(download_to_temp_file(server.url("/silent-1").c_str(), folder.get(), nullptr)));
+    EXPECT_FALSE(CString(download_to_temp_file(server.url("/silent-2").c_str(), folder.get(), nullptr)));
+    EXPECT_EQ(download_budget_skipped(), 2);
+    download_budget_end();
+    EXPECT_EQ(server.hits("/silent-1"), 1);
+    EXPECT_EQ(server.hits("/silent-2"), 0);
+    EXPECT_EQ(filesIn(folder.get()), 0);
+
+    server.setRoute("/silent-1", {200, "now answered", "", false});
+    CString file(download_to_temp_file(server.url("/silent-1").c_str(), folder.get(), &kQuick));
+    ASSERT_TRUE(file);
+    EXPECT_EQ(readFile(file.get()), "now answered");
+    std::remove(file.get());
+}
+
 } // namespace

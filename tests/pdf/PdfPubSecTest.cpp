@@ -342,13 +342,16 @@ protected:
     }
 
     // A file encrypted for a new leaf with the serial; the user holds its key.
-    std::string fileFor(long serial, const char* responder)
+    // A signer and its key sign the file.
+    std::string fileFor(long serial, const char* responder, X509* signer = nullptr, EVP_PKEY* signerKey = nullptr)
     {
         Owned<X509> leaf = PkiFiles::issueLeaf("rsa-inter", "recipient", serial,
             {{NID_info_access, "OCSP;URI:" + server.url(responder) + ",caIssuers;URI:" + server.url("/inter.der")}});
         PubSecWriter::Layout layout;
         layout.seed = recipients().seed;
         layout.recipients = {entryFor({leaf.get()})};
+        layout.signer = signer;
+        layout.signerKey = signerKey;
         keys.add(std::move(leaf), PkiFiles::key("rsa-leaf"));
         return writeTemp("pubsec-" + std::to_string(serial) + ".pdf", PubSecWriter::write(layout));
     }
@@ -401,6 +404,36 @@ TEST_F(RecipientRevocation, GoodIsRememberedAndTheEleventhSerialOverwritesTheFir
     EXPECT_EQ(open(paths[1], "/good", &opened), 0);
     EXPECT_EQ(open(paths[0], "/good", &opened), 1);
     EXPECT_EQ(opened.opened, 1);
+}
+
+// Issuers on a server that never answers cost a document no more than its
+// online budget (lowered here): the first download is cut short, the others
+// are not made, and the record says online checks were skipped.
+TEST_F(RecipientRevocation, SlowIssuerServersSpendOnlyTheBudget)
+{
+    const std::vector<std::string> routes = {"/slow-1", "/slow-2", "/slow-3"};
+    std::string aia;
+    for (const std::string& route : routes) {
+        server.setRoute(route, {200, "", "", true});
+        aia += (aia.empty() ? "caIssuers;URI:" : ",caIssuers;URI:") + server.url(route);
+    }
+    Owned<X509> signer = PkiFiles::issueLeaf("rsa-inter", "slow-issuers", 7101, {{NID_info_access, aia}});
+    Owned<EVP_PKEY> signerKey = PkiFiles::key("rsa-leaf");
+    const std::string path = fileFor(7102, "/good", signer.get(), signerKey.get());
+    std::filesystem::remove_all(std::filesystem::path(std::getenv("XDG_CACHE_HOME")) / "Lumvard");
+
+    setenv("NIMBRA_ONLINE_BUDGET_MS", "300", 1);
+    Verified v(path);
+    unsetenv("NIMBRA_ONLINE_BUDGET_MS");
+    ASSERT_EQ(v.rc, 0) << v.error;
+    ASSERT_EQ(v.count(), 1);
+    EXPECT_EQ(v.info.head->online_skipped, 1);
+    EXPECT_NE(v.info.head->signer_chain_result, 0);
+    int hits = 0;
+    for (const std::string& route : routes)
+        hits += server.hits(route);
+    EXPECT_GE(hits, 1);
+    EXPECT_LT(hits, int(routes.size()));
 }
 
 } // namespace
