@@ -59,22 +59,28 @@ download_budget_end(void)
 }
 
 int
+download_budget_running(void)
+{
+	return budget.active;
+}
+
+int
 download_budget_skipped(void)
 {
 	return budget.skipped;
 }
 
 long
-download_budget_from_env(long fallback_ms)
+download_document_budget_ms(void)
 {
 	const char *value = getenv("NIMBRA_ONLINE_BUDGET_MS");
 	char *end = NULL;
 	long ms;
 
 	if (!value || !*value)
-		return fallback_ms;
+		return DOWNLOAD_DOCUMENT_BUDGET_MS;
 	ms = strtol(value, &end, 10);
-	return *end == '\0' && ms > 0 ? ms : fallback_ms;
+	return *end == '\0' && ms > 0 ? ms : DOWNLOAD_DOCUMENT_BUDGET_MS;
 }
 
 /* The limits shortened to the time left of the budget; 0 when it is spent. */

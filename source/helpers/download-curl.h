@@ -79,17 +79,22 @@ typedef struct
 int download_post_to_memory(const char *url, const download_body *body, const download_limits *limits,
 	unsigned char **out, size_t *out_len);
 
-/* One budget for the online work of a task (verifying one document), per
- * thread: after download_budget_start every transfer waits at most for the
- * time left, and once it is spent transfers are skipped without a request.
- * total_ms <= 0 starts no budget. */
+/* One budget for the online work of a task (opening or verifying one
+ * document), per thread: after download_budget_start every transfer waits at
+ * most for the time left, and once it is spent transfers are skipped without
+ * a request. total_ms <= 0 starts no budget. */
 void download_budget_start(long total_ms);
 void download_budget_end(void);
+/* 1 while a budget runs on this thread. */
+int download_budget_running(void);
 /* Transfers skipped or cut short by the running budget since it started. */
 int download_budget_skipped(void);
+
+/* Time for every download of one document: issuers, OCSP answers, CRLs. */
+#define DOWNLOAD_DOCUMENT_BUDGET_MS 5000
 /* Milliseconds from the environment variable NIMBRA_ONLINE_BUDGET_MS, else
- * fallback_ms. */
-long download_budget_from_env(long fallback_ms);
+ * DOWNLOAD_DOCUMENT_BUDGET_MS. */
+long download_document_budget_ms(void);
 
 /* libcurl write callback into an open file or memory, stopping past the size cap. */
 size_t temp_file_write_cb(char *data, size_t size, size_t count, void *sink);

@@ -189,9 +189,15 @@ check_recipient_revocation(fz_context *ctx, const unsigned char *der, int len, p
 	verdict = ring_verdict(serial);
 	if (verdict < 0)
 	{
+		/* Opening for display has no budget yet; verifying runs inside its own. */
+		int own_budget = !download_budget_running();
+		if (own_budget)
+			download_budget_start(download_document_budget_ms());
 		memset(&data, 0, sizeof data);
 		verdict = cert_chain_online_revocation(cert, &data, 1, NULL);
 		revocation_data_free(&data);
+		if (own_budget)
+			download_budget_end();
 		pthread_mutex_lock(&crypt_cert_rings_lock);
 		string_ring_add(verdict == REVOCATION_REVOKED ? &crypt_cert_revoked_ring : &crypt_cert_good_ring, serial);
 		pthread_mutex_unlock(&crypt_cert_rings_lock);

@@ -8,9 +8,6 @@
 
 #include <string.h>
 
-/* Time for every download of one document: issuers, OCSP answers, CRLs. */
-#define PDF_ONLINE_BUDGET_MS 5000
-
 typedef struct
 {
 	pdf_signature_widget *items;
@@ -205,7 +202,7 @@ pdf_verify_file(fz_context *ctx, const char *path, pdf_info *info)
 		fz_throw(ctx, FZ_ERROR_GENERIC, "verify pdf, param invalid");
 
 	gm_crypto_init();
-	download_budget_start(download_budget_from_env(PDF_ONLINE_BUDGET_MS));
+	download_budget_start(download_document_budget_ms());
 	fz_var(doc);
 	fz_var(refusal);
 	fz_try(ctx)
