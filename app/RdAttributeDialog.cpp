@@ -296,6 +296,8 @@ void RdAttributeDialog::showValidity(const CT_SealData& record, const QString& s
         text += sealStateText(record);
     if (record.onlineSkipped)
         text += "\n" + tr("Online certificate checks were skipped: the time for them ran out.");
+    if (!record.unprotectedFiles.isEmpty())
+        text += "\n\n未受此印章保护的文件：\n" + record.unprotectedFiles.join('\n');
     m_validityEdit->setPlainText(text);
 }
 

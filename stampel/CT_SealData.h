@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 class CT_SignedInfo;
 
@@ -78,6 +79,10 @@ public:
     // short English text for the log and the dialogs.
     bool unverifiable = false;
     QString unverifiedReason;
+    // Files the document's pages draw from (contents, templates, resource
+    // files) that no reference of the seal covers, package-relative ("/Doc_0/...").
+    // Shown to the user; they do not change the verdict.
+    QStringList unprotectedFiles;
     // A signature field that holds no signature: listed as such, neither
     // valid nor invalid.
     bool unsignedField = false;

@@ -11,6 +11,7 @@
 
 #include <QDebug>
 #include <QDateTime>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -85,6 +86,12 @@ bool referencesCover(const CT_SignedInfo* info, const QString& path)
     const QList<CT_Reference> references = info->getReferences().getReferences();
     return std::any_of(references.cbegin(), references.cend(),
                        [&path](const CT_Reference& reference) { return reference.getFileRef().getPath() == path; });
+}
+
+// The package-relative form ("/Doc_0/...") of a file in the unpacked package.
+QString packagePath(const Document* document, const QString& path)
+{
+    return QDir(document->getRootPath()).relativeFilePath(path).prepend(QLatin1Char('/'));
 }
 
 QString localTimeText(const QDateTime& time)
@@ -291,6 +298,25 @@ bool RdParseOfd::VerifySeal(CT_SealData* sealData, const Signatures* signatures)
         sealData->unverifiable = false;
     sealData->docModified = modified;
     return modified;
+}
+
+QStringList RdParseOfd::UnprotectedFiles(const CT_SignedInfo* info, const Document* document)
+{
+    if (!info || !document)
+        return {};
+    QList<ST_Loc> files;
+    for (const Page* page : document->getPages())
+        files.append(page->getBaseLoc());
+    for (const Page* page : document->getTemplatePages())
+        files.append(page->getBaseLoc());
+    files.append(document->resourceFiles);
+    QStringList out;
+    for (const ST_Loc& file : files) {
+        const QString path = file.getPath();
+        if (!referencesCover(info, path) && !out.contains(packagePath(document, path)))
+            out.append(packagePath(document, path));
+    }
+    return out;
 }
 
 int RdParseOfd::GetHashAlgorithm(const QString& method)

@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QSharedPointer>
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 
@@ -55,6 +56,10 @@ public:
     // (unknown digest method, a signature value that cannot be checked), the
     // signing time and the algorithm name. Returns docModified.
     static bool VerifySeal(CT_SealData* sealData, const Signatures* signatures);
+    // The package-relative paths of the files the document's pages draw from
+    // (page and template contents, resource files) that no reference of info
+    // covers, in that order; empty without a document.
+    static QStringList UnprotectedFiles(const CT_SignedInfo* info, const Document* document);
     // The digest code of an OFD check method, by name or object identifier
     // (Stampel::DigestAlgorithmOf); an absent method is MD5; -1 when unknown.
     static int GetHashAlgorithm(const QString& method);

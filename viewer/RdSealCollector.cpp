@@ -96,6 +96,7 @@ void RdSealCollector::buildRecords(int entryIndex)
     verified.setSignedInfo(signature->getSignedInfo());
     verified.docFormat = 2;
     RdParseOfd::VerifySeal(&verified, m_signatures);
+    verified.unprotectedFiles = RdParseOfd::UnprotectedFiles(signature->getSignedInfo(), m_document);
     const QList<CT_SignedInfo::StampAnnot> annots = signature->getSignedInfo()->getStampAnnots();
     if (annots.isEmpty())
         addRecord(entryIndex, verified, nullptr);

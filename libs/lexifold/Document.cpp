@@ -34,6 +34,14 @@ QString Document::getTemplateZOrder(int id) const
     return QStringLiteral("Background");
 }
 
+QList<const Page*> Document::getTemplatePages() const
+{
+    QList<const Page*> pages;
+    for (const Template& tpl : m_templates)
+        pages.append(tpl.page.get());
+    return pages;
+}
+
 void Document::addPage(int id, const ST_Loc& loc)
 {
     if (m_pageIndexById.contains(id))

@@ -31,6 +31,8 @@ public:
     const Page* getTemplatePage(int id) const;
     // The ZOrder the document gives the template; "Background" by default.
     QString getTemplateZOrder(int id) const;
+    // The document's template pages, in file order.
+    QList<const Page*> getTemplatePages() const;
     // The unpacked package folder the document's locations resolve in.
     QString getRootPath() const { return rootPath; }
 
@@ -39,6 +41,8 @@ public:
 
     QString rootPath;
     ST_Loc location;
+    // The PublicRes and DocumentRes files, in file order.
+    QList<ST_Loc> resourceFiles;
     CT_PageArea pageArea;
     int maxUnitID = 0;
     std::unique_ptr<ID_Table> idTable = std::make_unique<ID_Table>();

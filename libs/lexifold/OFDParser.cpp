@@ -90,7 +90,9 @@ void OFDParser::readCommonData(const XmlElement& common, Document* document) con
         if (res->name() != QLatin1String("PublicRes") && res->name() != QLatin1String("DocumentRes"))
             continue;
         QString error;
-        if (!resources.readFile(ST_Loc::resolve(m_root, file, res->text()), &error))
+        const ST_Loc loc = ST_Loc::resolve(m_root, file, res->text());
+        document->resourceFiles.append(loc);
+        if (!resources.readFile(loc, &error))
             qWarning() << "OFDParser::readCommonData" << error;
     }
     for (const XmlElement* tpl : common.children(QStringLiteral("TemplatePage"))) {

@@ -233,6 +233,21 @@ private slots:
                  QString("签名时间: 2024-05-06 07:08:09,签名时间来自签名者本地计算机上的时钟"));
     }
 
+    // Files no reference covers are listed after the validity; the verdict stays.
+    void unprotectedFiles()
+    {
+        CT_SealData record;
+        makePdfRecord(record);
+        record.unprotectedFiles = QStringList{"/Doc_0/Tpls/Tpl_0/Content.xml", "/Doc_0/PublicRes.xml"};
+        RdAttributeDialog dialog;
+        dialog.onShowSealInfo(&record);
+        QVERIFY(text(dialog, "validityEdit").startsWith("文档自验证后未被更改"));
+        QVERIFY2(text(dialog, "validityEdit")
+                     .endsWith("\n\n未受此印章保护的文件：\n/Doc_0/Tpls/Tpl_0/Content.xml\n/Doc_0/PublicRes.xml"),
+                 qPrintable(text(dialog, "validityEdit")));
+        QVERIFY(text(dialog, "summaryEdit").startsWith("签名有效"));
+    }
+
     void pdfRecordTabs()
     {
         RdAttributeDialog dialog;

@@ -160,6 +160,20 @@ QString describe(const LoadResult& result)
     return out.join(' ');
 }
 
+// The corpus package, or a copy with edit applied in scratch; empty when
+// the copy cannot be made.
+QString editedPackage(PackageFolder& scratch, const QString& package, const Edit& edit)
+{
+    if (!edit)
+        return corpus(package);
+    const QString folder = scratch.path(QStringLiteral("unpacked"));
+    if (!ZipTool::extractDir(corpus(package), folder).ok())
+        return QString();
+    edit(folder);
+    const QString path = scratch.path(package);
+    return ZipTool::compressDir(path, folder, false) ? path : QString();
+}
+
 const char* const kSignature999 = "/Doc_0/Signs/Sign_0/Signature.xml";
 const char* const kSignatureDigital = "/Doc_0/Signs/Sign_0/Signature.xml";
 
@@ -344,17 +358,59 @@ private slots:
         QFETCH(Edit, edit);
         QFETCH(QString, want);
         PackageFolder scratch;
-        QString path = corpus(package);
-        if (edit) {
-            const QString folder = scratch.path(QStringLiteral("unpacked"));
-            QVERIFY(ZipTool::extractDir(path, folder).ok());
-            edit(folder);
-            path = scratch.path(package);
-            QVERIFY(ZipTool::compressDir(path, folder, false));
-        }
+        const QString path = editedPackage(scratch, package, edit);
+        QVERIFY(!path.isEmpty());
         const auto result = loadPackage(path);
         QVERIFY2(result->failure.isEmpty(), qPrintable(result->failure));
         QCOMPARE(describe(*result), want);
+    }
+
+    // Files the pages draw from that no reference covers are listed with
+    // the record; its verdict does not change for them.
+    void unprotectedFiles_data()
+    {
+        NIMBRA_QTEST_NEEDS_CORPUS();
+        QTest::addColumn<QString>("package");
+        QTest::addColumn<Edit>("edit");
+        QTest::addColumn<QString>("want");
+        QTest::addColumn<QStringList>("unprotected");
+        const Edit sign = signWith(fixture("signer-default.pfx"), "123456", kSignatureDigital);
+        const Edit resign = both(redigest(kSignatureDigital, "SHA256", QCryptographicHash::Sha256), sign);
+        const Edit addTemplate = both(
+            [](const QString& folder) {
+                writeFile(folder + "/Doc_0/Tpls/Tpl_0/Content.xml",
+                          "<ofd:Page xmlns:ofd=\"http://www.ofdspec.org/2016\"><ofd:Content/></ofd:Page>");
+                replaceIn("/Doc_0/Document.xml", "</ofd:CommonData>",
+                          "<ofd:TemplatePage ID=\"90\" BaseLoc=\"Tpls/Tpl_0/Content.xml\"/></ofd:CommonData>")(folder);
+            },
+            resign);
+        const Edit dropResource = both(
+            replaceIn(kSignatureDigital, "<ofd:Reference FileRef=\"/Doc_0/PublicRes.xml\">", "<ofd:Reference FileRef=\"/x\">"),
+            [](const QString& folder) { writeFile(folder + "/x", ""); });
+        QTest::newRow("allprotected: everything covered") << "allprotected.ofd" << Edit() << "0:intact:untrusted"
+                                                          << QStringList();
+        QTest::newRow("999: templates covered") << "999.ofd" << Edit() << "0:intact:untrusted" << QStringList();
+        QTest::newRow("template not covered") << "DigitalSign.ofd" << addTemplate << "0:intact:ok"
+                                              << QStringList{"/Doc_0/Tpls/Tpl_0/Content.xml"};
+        QTest::newRow("resource file not covered")
+            << "DigitalSign.ofd" << both(dropResource, resign) << "0:intact:ok" << QStringList{"/Doc_0/PublicRes.xml"};
+    }
+    void unprotectedFiles()
+    {
+        QFETCH(QString, package);
+        QFETCH(Edit, edit);
+        QFETCH(QString, want);
+        QFETCH(QStringList, unprotected);
+        PackageFolder scratch;
+        const QString path = editedPackage(scratch, package, edit);
+        QVERIFY(!path.isEmpty());
+        const auto result = loadPackage(path);
+        QVERIFY2(result->failure.isEmpty(), qPrintable(result->failure));
+        QCOMPARE(describe(*result), want);
+        for (const PageInfo* page : result->pages) {
+            for (const CT_SealData* record : page->pkiDelegate->getSealDataList())
+                QCOMPARE(record->unprotectedFiles, unprotected);
+        }
     }
 
     // Each stamp annotation of a seal across pages shows the slice its Clip
