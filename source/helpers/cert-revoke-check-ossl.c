@@ -195,26 +195,45 @@ judge_basic(OCSP_BASICRESP *basic, STACK_OF(X509) *chain, time64 when, X509 **ch
 	return REVOCATION_UNDETERMINED;
 }
 
-int
-ocsp_check_response(STACK_OF(X509) *chain, const unsigned char *der, int len, const time64 *at, X509 **checked)
+static OCSP_RESPONSE *
+read_ocsp(const unsigned char *der, int len)
 {
 	const unsigned char *cursor = der;
-	OCSP_RESPONSE *response;
+
+	return d2i_OCSP_RESPONSE(NULL, &cursor, len);
+}
+
+/* ocsp_check_response on a decoded response (NULL when malformed). */
+static int
+judge_response(STACK_OF(X509) *chain, OCSP_RESPONSE *response, const time64 *at, X509 **checked)
+{
 	OCSP_BASICRESP *basic = NULL;
 	int verdict = REVOCATION_UNDETERMINED;
 
 	if (checked)
 		*checked = NULL;
-	if (!chain || !der || len <= 0)
-		return REVOCATION_UNDETERMINED;
-	response = d2i_OCSP_RESPONSE(NULL, &cursor, len);
 	if (response && OCSP_response_status(response) == OCSP_RESPONSE_STATUS_SUCCESSFUL)
 		basic = OCSP_response_get1_basic(response);
 	if (basic && response_signature_verifies(basic, chain))
 		verdict = judge_basic(basic, chain, check_time(at), checked);
 	OCSP_BASICRESP_free(basic);
-	OCSP_RESPONSE_free(response);
 	ERR_clear_error();
+	return verdict;
+}
+
+int
+ocsp_check_response(STACK_OF(X509) *chain, const unsigned char *der, int len, const time64 *at, X509 **checked)
+{
+	OCSP_RESPONSE *response;
+	int verdict;
+
+	if (checked)
+		*checked = NULL;
+	if (!chain || !der || len <= 0)
+		return REVOCATION_UNDETERMINED;
+	response = read_ocsp(der, len);
+	verdict = judge_response(chain, response, at, checked);
+	OCSP_RESPONSE_free(response);
 	return verdict;
 }
 
@@ -280,27 +299,132 @@ judge_crl(X509_CRL *crl, X509 *subject, time64 when)
 	return REVOCATION_GOOD;
 }
 
-int
-crl_check(STACK_OF(X509) *chain, const unsigned char *data, int len, const time64 *at, X509 **checked)
+/* crl_check on a decoded CRL (NULL when malformed). */
+static int
+judge_chain_crl(STACK_OF(X509) *chain, X509_CRL *crl, const time64 *at, X509 **checked)
 {
-	X509_CRL *crl;
 	X509 *subject = NULL, *issuer = NULL;
 	int verdict = REVOCATION_UNDETERMINED;
 
 	if (checked)
 		*checked = NULL;
-	if (!chain || !data || len <= 0)
-		return REVOCATION_UNDETERMINED;
-	crl = read_crl(data, len);
 	if (crl)
 		subject = crl_subject(chain, crl, &issuer);
 	if (subject && gm_crl_verify(crl, X509_get0_pubkey(issuer)) == 1)
 		verdict = judge_crl(crl, subject, check_time(at));
 	if (verdict == REVOCATION_GOOD && checked)
 		*checked = keep_cert(subject);
-	X509_CRL_free(crl);
 	ERR_clear_error();
 	return verdict;
+}
+
+int
+crl_check(STACK_OF(X509) *chain, const unsigned char *data, int len, const time64 *at, X509 **checked)
+{
+	X509_CRL *crl;
+	int verdict;
+
+	if (checked)
+		*checked = NULL;
+	if (!chain || !data || len <= 0)
+		return REVOCATION_UNDETERMINED;
+	crl = read_crl(data, len);
+	verdict = judge_chain_crl(chain, crl, at, checked);
+	X509_CRL_free(crl);
+	return verdict;
+}
+
+/* One decoded OCSP response or CRL, keyed by its bytes. */
+typedef struct
+{
+	unsigned char *bytes;
+	int len;
+	int is_crl;
+	void *decoded; /* OCSP_RESPONSE or X509_CRL; NULL when malformed */
+} revocation_cache_entry;
+
+struct pdf_revocation_cache
+{
+	revocation_cache_entry *entries;
+	int len;
+	int cap;
+	int decodes;
+};
+
+pdf_revocation_cache *
+revocation_cache_new(void)
+{
+	return calloc(1, sizeof(pdf_revocation_cache));
+}
+
+void
+revocation_cache_free(pdf_revocation_cache *cache)
+{
+	int i;
+
+	if (!cache)
+		return;
+	for (i = 0; i < cache->len; i++)
+	{
+		if (cache->entries[i].is_crl)
+			X509_CRL_free(cache->entries[i].decoded);
+		else
+			OCSP_RESPONSE_free(cache->entries[i].decoded);
+		free(cache->entries[i].bytes);
+	}
+	free(cache->entries);
+	free(cache);
+}
+
+int
+revocation_cache_decodes(const pdf_revocation_cache *cache)
+{
+	return cache ? cache->decodes : 0;
+}
+
+static int
+cache_grow(pdf_revocation_cache *cache)
+{
+	int cap = cache->cap ? cache->cap * 2 : 16;
+	revocation_cache_entry *entries;
+
+	if (cache->len < cache->cap)
+		return 1;
+	entries = realloc(cache->entries, (size_t)cap * sizeof *entries);
+	if (!entries)
+		return 0;
+	cache->entries = entries;
+	cache->cap = cap;
+	return 1;
+}
+
+/* The entry of the bytes, decoded when first seen; NULL when memory fails. */
+static revocation_cache_entry *
+cache_entry(pdf_revocation_cache *cache, int is_crl, const unsigned char *bytes, int len)
+{
+	revocation_cache_entry *entry;
+	int i;
+
+	for (i = 0; i < cache->len; i++)
+	{
+		entry = &cache->entries[i];
+		if (entry->is_crl == is_crl && entry->len == len && memcmp(entry->bytes, bytes, (size_t)len) == 0)
+			return entry;
+	}
+	if (!cache_grow(cache))
+		return NULL;
+	entry = &cache->entries[cache->len];
+	entry->bytes = malloc((size_t)len);
+	if (!entry->bytes)
+		return NULL;
+	memcpy(entry->bytes, bytes, (size_t)len);
+	entry->len = len;
+	entry->is_crl = is_crl;
+	entry->decoded = is_crl ? (void *)read_crl(bytes, len) : (void *)read_ocsp(bytes, len);
+	ERR_clear_error();
+	cache->decodes++;
+	cache->len++;
+	return entry;
 }
 
 /* cert, its issuers among extra, then completed; NULL when nothing results. */
@@ -349,12 +473,18 @@ judge_entry(STACK_OF(X509) *chain, const pdf_revocation_data *data, int is_crl, 
 	unsigned char *const *slots = is_crl ? data->crl : data->ocsp;
 	const int *lens = is_crl ? data->crl_len : data->ocsp_len;
 	X509 *checked = NULL;
+	revocation_cache_entry *entry;
 	int verdict;
 
 	if (lens[i] <= 0 || same_entry(slots, lens, i))
 		return REVOCATION_UNDETERMINED;
-	verdict = is_crl ? crl_check(chain, slots[i], lens[i], at, &checked)
-		: ocsp_check_response(chain, slots[i], lens[i], at, &checked);
+	entry = data->cache ? cache_entry(data->cache, is_crl, slots[i], lens[i]) : NULL;
+	if (entry)
+		verdict = is_crl ? judge_chain_crl(chain, entry->decoded, at, &checked)
+			: judge_response(chain, entry->decoded, at, &checked);
+	else
+		verdict = is_crl ? crl_check(chain, slots[i], lens[i], at, &checked)
+			: ocsp_check_response(chain, slots[i], lens[i], at, &checked);
 	if (checked && sk_X509_push(confirmed, checked) <= 0)
 		X509_free(checked);
 	return verdict;

@@ -19,10 +19,22 @@ extern "C" {
 
 #define PDF_REVOCATION_SLOTS 10
 
+/* Decoded OCSP responses and CRLs of one document, keyed by their bytes, so
+ * that data several signatures share is decoded once. Not thread-safe. */
+typedef struct pdf_revocation_cache pdf_revocation_cache;
+
+/* NULL when memory fails; a NULL cache only means no sharing. */
+pdf_revocation_cache *revocation_cache_new(void);
+/* Frees the cache and every decoded entry; accepts NULL. */
+void revocation_cache_free(pdf_revocation_cache *cache);
+/* How many responses and CRLs the cache decoded. */
+int revocation_cache_decodes(const pdf_revocation_cache *cache);
+
 /* Revocation data, filled from slot 0 without gaps; buffers are malloc'd
  * and released with revocation_data_free. */
 typedef struct
 {
+	pdf_revocation_cache *cache; /* optional, not owned: decodes the slots once */
 	unsigned char *ocsp[PDF_REVOCATION_SLOTS]; /* DER OCSP responses */
 	int ocsp_len[PDF_REVOCATION_SLOTS];
 	unsigned char *crl[PDF_REVOCATION_SLOTS]; /* CRLs, DER or PEM */

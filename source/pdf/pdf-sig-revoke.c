@@ -42,11 +42,13 @@ add_vri_streams(fz_context *ctx, pdf_obj *array, pdf_revocation_data *data, int 
 }
 
 static int
-pdf_vri_check_revocation(fz_context *ctx, pdf_obj *entry, X509 *signer, STACK_OF(X509) *chain, const time64 *at)
+pdf_vri_check_revocation(fz_context *ctx, pdf_obj *entry, X509 *signer, STACK_OF(X509) *chain, const time64 *at,
+	pdf_revocation_cache *cache)
 {
 	pdf_revocation_data data = { 0 };
 	int result;
 
+	data.cache = cache;
 	add_vri_streams(ctx, pdf_dict_gets(ctx, entry, "OCSP"), &data, 0);
 	add_vri_streams(ctx, pdf_dict_gets(ctx, entry, "CRL"), &data, 1);
 	result = cert_chain_revocation_with_data(signer, chain, &data, at);
@@ -83,13 +85,14 @@ der_content(const unsigned char *p, size_t len, long *content_len, int *tag, int
 
 int
 pkcs7_check_revocation_attribute(X509 *signer, STACK_OF(X509) *chain, const unsigned char *der, int len,
-	const time64 *at)
+	const time64 *at, pdf_revocation_cache *cache)
 {
 	pdf_revocation_data data = { 0 };
 	const unsigned char *p;
 	long rest = 0;
 	int tag, tag_class, result;
 
+	data.cache = cache;
 	p = der_content(der, (size_t)len, &rest, &tag, &tag_class);
 	if (!p || tag != V_ASN1_SEQUENCE || tag_class != V_ASN1_UNIVERSAL)
 		return REVOCATION_UNDETERMINED;
@@ -128,7 +131,8 @@ revocation_attribute(PKCS7 *p7)
 /* Judges the record's signer with the document's data: VRI entry, then the
  * signed attribute. Sets ltv, or status 14 for a revoked signer. */
 static void
-pdf_signature_check_embedded_revocation(fz_context *ctx, pdf_document *doc, pdf_signature_record *rec)
+pdf_signature_check_embedded_revocation(fz_context *ctx, pdf_document *doc, pdf_signature_record *rec,
+	pdf_revocation_cache *cache)
 {
 	STACK_OF(X509) *chain = cert_load_stack(rec->signer_chain_pem, (size_t)rec->signer_chain_pem_len);
 	X509 *signer = sk_X509_value(chain, 0);
@@ -143,14 +147,14 @@ pdf_signature_check_embedded_revocation(fz_context *ctx, pdf_document *doc, pdf_
 	}
 	entry = lookup_vri_entry(ctx, doc, rec);
 	if (entry)
-		result = pdf_vri_check_revocation(ctx, entry, signer, chain, &at);
+		result = pdf_vri_check_revocation(ctx, entry, signer, chain, &at, cache);
 	if (result == REVOCATION_UNDETERMINED)
 	{
 		size_t der_len = der_element_length(rec->contents, (size_t)rec->contents_len);
 		PKCS7 *decoded = !rec->p7 && der_len ? gm_d2i_pkcs7(rec->contents, der_len, NULL) : NULL;
 		const ASN1_STRING *attribute = revocation_attribute(rec->p7 ? rec->p7 : decoded);
 		if (attribute && attribute->length > 0)
-			result = pkcs7_check_revocation_attribute(signer, chain, attribute->data, attribute->length, &at);
+			result = pkcs7_check_revocation_attribute(signer, chain, attribute->data, attribute->length, &at, cache);
 		PKCS7_free(decoded);
 	}
 	if (result == REVOCATION_REVOKED)
@@ -193,13 +197,14 @@ pem_chain_with_data(const char *pem, int len, const pdf_revocation_data *data, c
 }
 
 static void
-gm_seal_check_revocation(pdf_signature_record *rec)
+gm_seal_check_revocation(pdf_signature_record *rec, pdf_revocation_cache *cache)
 {
 	pdf_revocation_data data = { 0 };
 	unsigned char *text = NULL;
 	time64 at = rec->ts_time;
 	int len = 0, signer;
 
+	data.cache = cache;
 	rec->ltv = 0;
 	if (gm_seal_data_item(rec->contents, rec->contents_len, GM_SEAL_ITEM_OCSP, rec->kind, &text, &len))
 		add_seal_ocsp_pieces((const char *)text, &data);
@@ -253,12 +258,12 @@ check_online(pdf_signature_record *rec)
 /* One record's embedded data, then online unless the data confirmed the
  * chain or showed the signer revoked. */
 static void
-check_record(fz_context *ctx, pdf_document *doc, pdf_signature_record *rec)
+check_record(fz_context *ctx, pdf_document *doc, pdf_signature_record *rec, pdf_revocation_cache *cache)
 {
 	if (rec->kind == PDF_SIG_KIND_GM_SEAL || rec->kind == PDF_SIG_KIND_GM_0031)
-		gm_seal_check_revocation(rec);
+		gm_seal_check_revocation(rec, cache);
 	else if (rec->kind != PDF_SIG_KIND_TRAILING_PKCS7)
-		pdf_signature_check_embedded_revocation(ctx, doc, rec);
+		pdf_signature_check_embedded_revocation(ctx, doc, rec, cache);
 	if (rec->ltv != 1 && rec->status == PDF_SIG_OK)
 		check_online(rec);
 }
@@ -274,15 +279,16 @@ nested_checked(const pdf_signature_record *rec)
 }
 
 void
-pdf_signature_revocation_check(fz_context *ctx, pdf_document *doc, pdf_signature_record *rec)
+pdf_signature_revocation_check(fz_context *ctx, pdf_document *doc, pdf_signature_record *rec,
+	pdf_revocation_cache *cache)
 {
 	if (rec->status != PDF_SIG_OK || !rec->contents || rec->contents_len <= 0)
 		return;
 	fz_try(ctx)
 	{
-		check_record(ctx, doc, rec);
+		check_record(ctx, doc, rec, cache);
 		if (nested_checked(rec))
-			check_record(ctx, doc, rec->nested);
+			check_record(ctx, doc, rec->nested, cache);
 		if (rec->nested && rec->nested->status == PDF_SIG_SIGNER_REVOKED)
 			rec->status = PDF_SIG_SIGNER_REVOKED;
 	}

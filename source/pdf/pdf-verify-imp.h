@@ -3,6 +3,7 @@
 
 /* Internal routines of the PDF signature verifier. */
 
+#include "cert-revoke-check-ossl.h"
 #include "pdf-verify.h"
 #include "util-ossl.h"
 
@@ -92,14 +93,17 @@ void cert_pem_verify_at_time(int usage, const char *pem, int len, time64 at, int
 void pdf_signature_check_certs(pdf_signature_record *rec);
 
 /* Checks signer and chain against the DER of a signed revocation-information
- * attribute (SEQUENCE of [0] CRLs, [1] OCSP responses, [2] other) at *at:
- * 0 confirmed, 23 revoked, 1 undetermined or malformed. */
+ * attribute (SEQUENCE of [0] CRLs, [1] OCSP responses, [2] other) at *at,
+ * decoding through cache (optional): 0 confirmed, 23 revoked, 1 undetermined
+ * or malformed. */
 int pkcs7_check_revocation_attribute(X509 *signer, STACK_OF(X509) *chain, const unsigned char *der, int len,
-	const time64 *at);
+	const time64 *at, pdf_revocation_cache *cache);
 
 /* Revocation pass of a record whose status is 0 and of its nested record:
- * the document's own data first, then online; never raises. */
-void pdf_signature_revocation_check(fz_context *ctx, pdf_document *doc, pdf_signature_record *rec);
+ * the document's own data first, decoded through the document's cache
+ * (optional), then online; never raises. */
+void pdf_signature_revocation_check(fz_context *ctx, pdf_document *doc, pdf_signature_record *rec,
+	pdf_revocation_cache *cache);
 
 /* Status of VerifyGMSignature's result. */
 int gm_seal_status(int result);

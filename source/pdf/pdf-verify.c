@@ -101,19 +101,23 @@ matches_reference(const pdf_signature_record *rec, const pdf_signature_record *r
 }
 
 /* Verifies every signature field into info->head; in find mode (head set on
- * entry) keeps only the record whose contents equal the reference's. */
+ * entry) keeps only the record whose contents equal the reference's. The
+ * revocation data the signatures share is decoded once. */
 static void
 pdf_verify_signatures(fz_context *ctx, pdf_document *doc, pdf_info *info)
 {
 	const pdf_signature_record *ref = info->head;
 	pdf_signature_record **tail = &info->head;
 	widget_list list = { 0 };
+	pdf_revocation_cache *cache = NULL;
 	int i;
 
 	info->head = NULL;
 	fz_var(tail);
+	fz_var(cache);
 	fz_try(ctx)
 	{
+		cache = revocation_cache_new();
 		pdf_collect_signature_widgets(ctx, doc, &list);
 		for (i = 0; i < list.len; i++)
 		{
@@ -125,7 +129,7 @@ pdf_verify_signatures(fz_context *ctx, pdf_document *doc, pdf_info *info)
 				pdf_drop_signature_record(ctx, rec);
 				continue;
 			}
-			pdf_signature_revocation_check(ctx, doc, rec);
+			pdf_signature_revocation_check(ctx, doc, rec, cache);
 			rec->online_skipped = download_budget_skipped() > skipped_before;
 			*tail = rec;
 			tail = &rec->next;
@@ -134,7 +138,10 @@ pdf_verify_signatures(fz_context *ctx, pdf_document *doc, pdf_info *info)
 		}
 	}
 	fz_always(ctx)
+	{
 		widget_list_drop(ctx, &list);
+		revocation_cache_free(cache);
+	}
 	fz_catch(ctx)
 		fz_rethrow(ctx);
 }

@@ -215,6 +215,35 @@ TEST_F(Revocation, ChainAgainstCarriedData)
     }
 }
 
+// Signatures of one document sharing its OCSP responses and CRLs: each is
+// decoded once and every verdict stays what an uncached check gives.
+TEST_F(Revocation, SharedDataDecodedOncePerDocument)
+{
+    const struct {
+        const char* cert;
+        int want;
+    } kSignatures[] = {{"rsa-leaf", 0}, {"rsa-expired", 23}, {"rsa-leaf", 0}, {"sm2-leaf", 1}, {"rsa-leaf", 0}};
+    Owned<STACK_OF(X509)> extra = PkiFiles::certs({"rsa-inter", "rsa-root", "sm2-inter", "sm2-root"});
+    std::unique_ptr<pdf_revocation_cache, decltype(&revocation_cache_free)> cache(revocation_cache_new(),
+        revocation_cache_free);
+    ASSERT_TRUE(cache);
+    for (const auto& s : kSignatures) {
+        SCOPED_TRACE(s.cert);
+        for (pdf_revocation_cache* shared : {static_cast<pdf_revocation_cache*>(nullptr), cache.get()}) {
+            Data data;
+            add(&data.d, 0, "rsa-ocsp-resp.der");
+            add(&data.d, 0, "sm2-ocsp-resp.der");
+            add(&data.d, 1, "rsa-root.crl");
+            add(&data.d, 1, "rsa-inter.crl");
+            ASSERT_EQ(revocation_data_add(&data.d, 1, "not a CRL", 9), 1);
+            data.d.cache = shared;
+            EXPECT_EQ(cert_chain_revocation_with_data(PkiFiles::cert(s.cert).get(), extra.get(), &data.d, &kNow),
+                s.want);
+        }
+    }
+    EXPECT_EQ(revocation_cache_decodes(cache.get()), 5);
+}
+
 TEST(RevocationData, TenOfEachKindAtMost)
 {
     Data data;

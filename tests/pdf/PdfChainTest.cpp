@@ -421,14 +421,19 @@ TEST_F(VriRevocation, SignedRevocationAttribute)
     sk_X509_push(chain.get(), signer.get());
     sk_X509_push(chain.get(), root.get());
     const time64 now = 0;
+    std::unique_ptr<pdf_revocation_cache, decltype(&revocation_cache_free)> shared(revocation_cache_new(),
+        revocation_cache_free);
     for (const auto& t : kTests) {
         SCOPED_TRACE(t.name);
-        EXPECT_EQ(pkcs7_check_revocation_attribute(signer.get(), chain.get(),
-            reinterpret_cast<const unsigned char*>(t.attribute.data()), static_cast<int>(t.attribute.size()), &now), t.want);
+        for (pdf_revocation_cache* cache : {static_cast<pdf_revocation_cache*>(nullptr), shared.get()})
+            EXPECT_EQ(pkcs7_check_revocation_attribute(signer.get(), chain.get(),
+                reinterpret_cast<const unsigned char*>(t.attribute.data()), static_cast<int>(t.attribute.size()), &now,
+                cache), t.want) << (cache ? "decoded through the cache" : "decoded each time");
     }
     for (size_t n = 0; n < revokedArchival.size(); ++n)
         ASSERT_EQ(pkcs7_check_revocation_attribute(signer.get(), chain.get(),
-            reinterpret_cast<const unsigned char*>(revokedArchival.data()), static_cast<int>(n), &now), 1) << n << " bytes";
+            reinterpret_cast<const unsigned char*>(revokedArchival.data()), static_cast<int>(n), &now, nullptr), 1)
+            << n << " bytes";
 }
 
 } // namespace
