@@ -288,6 +288,8 @@ bool RdParseOfd::VerifySeal(CT_SealData* sealData, const Signatures* signatures)
         modified = checkSign(sealData, *entry) || modified;
     else if (entry)
         modified = checkSeal(sealData, *entry) || modified;
+    else
+        markUnverifiable(sealData, QStringLiteral("no signature value found"));
     if (!modified && digests == Digests::UnknownMethod)
         markUnverifiable(sealData, QStringLiteral("unknown digest method %1").arg(info->getReferences().getCheckMethod()));
     if (!modified && signatures && !referencesCover(info, signatures->document.getPath())) {

@@ -533,20 +533,41 @@ is_annotation(fz_context *ctx, const revision_map *m, pdf_obj *obj, int num)
 	return pdf_dict_get(ctx, obj, PDF_NAME(Subtype)) && m->annot[num];
 }
 
-/* Objects whose content never changes what a signature covers: the
- * document information, XMP metadata, and the containers of the
- * cross-reference (their objects are judged one by one). */
+/* The document information named by a trailer of section from or older. */
 static int
-filter_bookkeeping(fz_context *ctx, diff_state *st, pdf_obj *obj, int num)
+is_info(fz_context *ctx, diff_state *st, int num, int from)
 {
-	pdf_obj *type = pdf_dict_get(ctx, obj, PDF_NAME(Type));
 	int i;
 
-	for (i = 0; i < st->signed_from + 1 && i < st->doc->num_xref_sections; i++)
+	for (i = from; i < st->doc->num_xref_sections; i++)
 		if (pdf_to_num(ctx, pdf_dict_get(ctx, st->doc->xref_sections[i].trailer, PDF_NAME(Info))) == num)
 			return 1;
-	return pdf_name_eq(ctx, type, PDF_NAME(Metadata)) || pdf_name_eq(ctx, type, PDF_NAME(XRef))
-		|| pdf_name_eq(ctx, type, PDF_NAME(ObjStm));
+	return 0;
+}
+
+static int
+is_metadata(fz_context *ctx, pdf_obj *obj)
+{
+	return pdf_name_eq(ctx, pdf_dict_get(ctx, obj, PDF_NAME(Type)), PDF_NAME(Metadata));
+}
+
+/* Objects whose content never changes what a signature covers: the
+ * document information, XMP metadata, and new containers of the
+ * cross-reference (their objects are judged one by one). An object that
+ * had another role when signed never becomes one of them, and a container
+ * that existed is never rewritten: the signed objects stored in it would
+ * change unseen. */
+static int
+filter_bookkeeping(fz_context *ctx, diff_state *st, int num, pdf_obj *old, pdf_obj *obj)
+{
+	pdf_obj *type;
+
+	if (old)
+		return (is_info(ctx, st, num, st->signed_from) || is_metadata(ctx, old)) && (!obj || is_metadata(ctx, obj) == is_metadata(ctx, old));
+	if (is_info(ctx, st, num, 0) || is_metadata(ctx, obj))
+		return 1;
+	type = pdf_dict_get(ctx, obj, PDF_NAME(Type));
+	return pdf_name_eq(ctx, type, PDF_NAME(XRef)) || pdf_name_eq(ctx, type, PDF_NAME(ObjStm));
 }
 
 /* ---- the allow-list ---- */
@@ -930,7 +951,7 @@ record_verdict(fz_context *ctx, diff_state *st, int num, pdf_obj *old, pdf_obj *
 static int
 judge_object(fz_context *ctx, diff_state *st, int num, pdf_obj *old, pdf_obj *obj)
 {
-	if (filter_bookkeeping(ctx, st, obj ? obj : old, num))
+	if (filter_bookkeeping(ctx, st, num, old, obj))
 		return VERDICT_HARMLESS;
 	if (!old)
 		return judge_added(ctx, st, num, obj);

@@ -64,6 +64,7 @@ TEST(PdfChanges, VerdictsByPermission)
         { "approval, validation data", "changes-approval-dss.pdf", PDF_SIG_OK, "", PDF_LATER_LTV },
         { "approval, the note's entry points into the signed revision", "changes-approval-broken.pdf", PDF_SIG_UNKNOWN, "", PDF_LATER_NONE },
         { "approval, file repaired on opening", "changes-approval-repair.pdf", PDF_SIG_UNKNOWN, "", PDF_LATER_NONE },
+        { "approval, content stream rewritten posing as metadata", "changes-approval-posing-metadata.pdf", PDF_SIG_CHANGED, "Metadata:2:1", PDF_LATER_OTHER },
         { "locked, no update", "changes-locked.pdf", PDF_SIG_OK, "", PDF_LATER_NONE },
         { "locked, form filled", "changes-locked-fill.pdf", PDF_SIG_CHANGED, "Widget:2:1", PDF_LATER_OTHER },
         { "locked, note added", "changes-locked-annot.pdf", PDF_SIG_CHANGED, "Page:2:1 Text:1:1 Popup:1:1 Square:1:1", PDF_LATER_OTHER },

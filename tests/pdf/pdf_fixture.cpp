@@ -614,6 +614,11 @@ std::string appendChange(const std::string& pdf, const std::string& kind)
             { 10, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>" } });
     if (kind == "content") // the signed content stream rewritten
         return appendUpdate(pdf, { { 7, stream("q 1 0 0 1 20 60 cm /X1 Do Q") } });
+    if (kind == "posing-metadata") { // the signed content stream rewritten, its dictionary posing as metadata
+        const std::string data = "q 1 0 0 1 20 60 cm /X1 Do Q";
+        return appendUpdate(pdf, { { 7, "<< /Type /Metadata /Length " + std::to_string(data.size()) + " >>\nstream\n" + data
+                                            + "\nendstream" } });
+    }
     if (kind == "contents-swap") // the page given another content stream
         return appendUpdate(pdf, { { 3, changesPage("4 0 R 6 0 R", "10 0 R") }, { 10, stream("") } });
     if (kind == "xobject") // the drawn form XObject rewritten
