@@ -155,7 +155,6 @@ void RdCenterWidget::setPageCount(int count)
 
 void RdCenterWidget::setPageHeight(int height)
 {
-    m_pageHeight = height;
     if (m_docDelegate)
         m_docDelegate->setPageHeight(height);
 }
@@ -498,10 +497,7 @@ void RdCenterWidget::onFinshSignOFD(CT_SealData* sealData, int npageno)
     }
     delegate->addSealData(sealData);
     listRecord(delegate, sealData, npageno, delegate->getSealDataList().size() - 1, false);
-    if (!sealData->unsignedField) {
-        foldVerdict(sealData);
-        m_hasSignatures = true;
-    }
+    foldIntoSummary(sealData);
     updateSignTips();
 }
 
@@ -743,7 +739,7 @@ void RdCenterWidget::getSealDataWithNoRect(int pageIndex, QPointF point)
         return;
     // The point on the page in PDF units, y growing upwards, whatever the zoom.
     const QPointF local = page->mapFromScene(point);
-    const double y = m_pageHeight - local.y();
+    const double y = page->boundingRect().height() - local.y();
     for (CT_SealData* record : delegate->getSealDataList()) {
         const bool hit = local.x() > int(record->sealX) && local.x() < record->sealPicWidth
                          && y > int(record->sealY) && y < record->sealPicHeigth;

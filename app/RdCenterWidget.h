@@ -186,7 +186,6 @@ private:
     QList<RdPkiDelegate*> m_pageDelegates;
     RdAttributeDialog* m_attributeDialog = nullptr;
     bool m_modified = false;
-    int m_pageHeight = 0;
     int m_docType = 1;
     bool m_firstShow = false;
     bool m_loading = false;

@@ -185,8 +185,11 @@ void RdRecipientKeys::offer(QWidget* parent, const QString& path, const std::vec
         tr("The document is encrypted for a certificate. Passphrase of %1:").arg(QFileInfo(path).fileName()), passphrase);
     QByteArray secret = passphrase.toUtf8();
     passphrase.fill(QChar());
-    if (answered && !open(pfx.bytes, secret.constData()))
+    if (!answered || !open(pfx.bytes, secret.constData())) {
+        // A wrong or withheld passphrase may be given again at the next open.
+        m_asked.remove(path);
         qWarning() << "RdRecipientKeys::offer" << "no key opened from" << path;
+    }
     OPENSSL_cleanse(secret.data(), static_cast<size_t>(secret.size()));
 }
 

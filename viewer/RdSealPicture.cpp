@@ -1,5 +1,6 @@
 #include "RdSealPicture.h"
 
+#include "BoundedImage.h"
 #include "RdOfdPageItem.h"
 #include "RdPageConverter.h"
 #include "TempFolder.h"
@@ -72,7 +73,7 @@ QImage RdSealPicture::render(const QString& packagePath, QSize size, int scale)
 bool RdSealPicture::toPng(const QString& path, QSize size, int scale)
 {
     if (!isOfdPicture(path))
-        return !QImage(path).isNull();
+        return !TCommon::BoundedImage::fromFile(path).isNull();
     const QImage image = render(path, size, scale);
     return !image.isNull() && image.save(path, "PNG");
 }
