@@ -175,6 +175,17 @@ bool Stampel::IsCertificateResult(long result)
     return result == -8 || result == -9 || result == kSignerNotInSeal;
 }
 
+bool Stampel::CheckSealRecord(CT_SealData* record, const QString& signedValuePath, const QString& signatureXmlPath)
+{
+    Stampel stampel;
+    record->certVerifyResult = stampel.VerifyCertsValidity(QString::fromLatin1(record->signCert.constData()));
+    const long result = stampel.VerifySignData(signedValuePath, signatureXmlPath);
+    qDebug() << "Stampel::CheckSealRecord" << "VerifySignData" << result;
+    if (IsCertificateResult(result))
+        record->certVerifyResult = int(result);
+    return result != 0 && !IsCertificateResult(result);
+}
+
 QByteArray Stampel::DigestFile(const QString& path, int algorithm)
 {
     static const QByteArray kError("DigestFile err");

@@ -67,6 +67,11 @@ public:
     // True for the results of VerifySignData that concern the certificates
     // (-8, -9, -11), not the signed document.
     static bool IsCertificateResult(long result);
+    // Checks the seal signature of an OFD record: the record's signer
+    // certificate (VerifyCertsValidity) and VerifySignData, whose certificate
+    // results also go into certVerifyResult. True when the signature shows
+    // the document changed.
+    static bool CheckSealRecord(CT_SealData* record, const QString& signedValuePath, const QString& signatureXmlPath);
 
     // The library's own form, decoded into a new structure (freed with
     // FreeSealData / FreeSignData); false and null when the bytes do not decode.

@@ -131,19 +131,6 @@ bool checkSign(CT_SealData* record, const Signatures::Entry& entry)
     return false;
 }
 
-// The seal signature itself; true when it shows the document changed.
-bool checkSeal(CT_SealData* record, const Signatures::Entry& entry)
-{
-    Stampel stampel;
-    record->certVerifyResult = stampel.VerifyCertsValidity(QString::fromLatin1(record->signCert.constData()));
-    const long result = stampel.VerifySignData(entry.signatures.value(0)->getSignedValue().getPath(),
-                                               entry.baseLoc.getPath());
-    qDebug() << "RdParseOfd::VerifySeal" << "VerifySignData" << result;
-    if (Stampel::IsCertificateResult(result))
-        record->certVerifyResult = int(result);
-    return result != 0 && !Stampel::IsCertificateResult(result);
-}
-
 QSharedPointer<OFD> failed(QString* error, const QString& reason)
 {
     qWarning() << "RdParseOfd::unzipFile" << reason;
@@ -284,12 +271,14 @@ bool RdParseOfd::VerifySeal(CT_SealData* sealData, const Signatures* signatures)
     const Digests digests = checkReferences(info, signatures ? signatures->location.getPath() : QString());
     bool modified = digests == Digests::Modified;
     const Signatures::Entry* entry = findEntry(signatures, info);
-    if (entry && entry->type == QLatin1String("Sign"))
+    if (entry && entry->type == QLatin1String("Sign")) {
         modified = checkSign(sealData, *entry) || modified;
-    else if (entry)
-        modified = checkSeal(sealData, *entry) || modified;
-    else
+    } else if (entry) {
+        const QString signedValue = entry->signatures.value(0)->getSignedValue().getPath();
+        modified = Stampel::CheckSealRecord(sealData, signedValue, entry->baseLoc.getPath()) || modified;
+    } else {
         markUnverifiable(sealData, QStringLiteral("no signature value found"));
+    }
     if (!modified && digests == Digests::UnknownMethod)
         markUnverifiable(sealData, QStringLiteral("unknown digest method %1").arg(info->getReferences().getCheckMethod()));
     if (!modified && signatures && !referencesCover(info, signatures->document.getPath())) {

@@ -32,18 +32,6 @@ void wipe(QString& text)
     text.clear();
 }
 
-// The verification members of a record just signed, as the loader sets them.
-void verifyRecord(CT_SealData* record, const Signatures::Entry& entry)
-{
-    Stampel stampel;
-    record->certVerifyResult = stampel.VerifyCertsValidity(QString::fromLatin1(record->signCert.constData()));
-    const long result = stampel.VerifySignData(entry.signatures.value(0)->getSignedValue().getPath(),
-                                               entry.baseLoc.getPath());
-    if (Stampel::IsCertificateResult(result))
-        record->certVerifyResult = int(result);
-    record->docModified = result != 0 && !Stampel::IsCertificateResult(result);
-}
-
 QString timeText(const ASN1_TIME* time)
 {
     struct tm utc = {};
@@ -260,7 +248,9 @@ long DocDataDelegate::stampOfd(int pageIndex, const QPointF& point)
     record->sealY = UnitTool::mmToPixelF(annot->boundary.y());
     record->sealPicWidth = UnitTool::mmToPixel(annot->boundary.width());
     record->sealPicHeigth = UnitTool::mmToPixel(annot->boundary.height());
-    verifyRecord(record.get(), m_signatures->entries.last());
+    const Signatures::Entry& added = m_signatures->entries.last();
+    record->docModified = Stampel::CheckSealRecord(record.get(), added.signatures.value(0)->getSignedValue().getPath(),
+                                                   added.baseLoc.getPath());
     emit signals_SignOFDFinsh(record.release(), pageIndex);
     return 0;
 }
