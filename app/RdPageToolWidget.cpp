@@ -12,21 +12,13 @@ const char* const kBoxStyle = "border:1px solid rgb(170, 170, 170)";
 // The widest page number and count shown whole.
 const char* const kWidestNumber = "00000";
 
-RdToolBarItem* pictureButton(QWidget* parent, const QString& name)
-{
-    auto* button = new RdToolBarItem(parent);
-    button->setPictures(QString(":/icons/source/icons/menu/%1_press.png").arg(name),
-                        QString(":/icons/source/icons/menu/%1_disable.png").arg(name));
-    return button;
-}
-
 } // namespace
 
 RdPageToolWidget::RdPageToolWidget(QWidget* parent)
     : QWidget(parent)
 {
-    m_lastButton = pictureButton(this, "page_up");
-    m_nextButton = pictureButton(this, "page_down");
+    m_lastButton = RdToolBarItem::withMenuPictures(this, "page_up");
+    m_nextButton = RdToolBarItem::withMenuPictures(this, "page_down");
 
     QFont font = this->font();
     font.setPixelSize(16);

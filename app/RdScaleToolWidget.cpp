@@ -23,14 +23,6 @@ const char* const kListStyle =
     "QListView::item:hover{background: rgb(227, 244, 235);border-top:1px solid rgb(240, 240, 240);color:black;}"
     "QListView::item:selected{background: rgb(227, 244, 235);border-top:1px solid rgb(240, 240, 240);color:black;}";
 
-RdToolBarItem* pictureButton(QWidget* parent, const QString& name)
-{
-    auto* button = new RdToolBarItem(parent);
-    button->setPictures(QString(":/icons/source/icons/menu/%1_press.png").arg(name),
-                        QString(":/icons/source/icons/menu/%1_disable.png").arg(name));
-    return button;
-}
-
 } // namespace
 
 RdScaleToolWidget::RdScaleToolWidget(QWidget* parent)
@@ -41,8 +33,8 @@ RdScaleToolWidget::RdScaleToolWidget(QWidget* parent)
 
 void RdScaleToolWidget::initUi()
 {
-    m_zoomInButton = pictureButton(this, "zoom_in");
-    m_zoomOutButton = pictureButton(this, "zoom_out");
+    m_zoomInButton = RdToolBarItem::withMenuPictures(this, "zoom_in");
+    m_zoomOutButton = RdToolBarItem::withMenuPictures(this, "zoom_out");
 
     auto* edit = new QLineEdit;
     edit->setAlignment(Qt::AlignCenter);

@@ -8,6 +8,14 @@ RdToolBarItem::RdToolBarItem(QWidget* parent)
 {
 }
 
+RdToolBarItem* RdToolBarItem::withMenuPictures(QWidget* parent, const QString& name)
+{
+    auto* button = new RdToolBarItem(parent);
+    button->setPictures(QString(":/icons/source/icons/menu/%1_press.png").arg(name),
+                        QString(":/icons/source/icons/menu/%1_disable.png").arg(name));
+    return button;
+}
+
 void RdToolBarItem::setNormalPixmap(const QString& path)
 {
     m_normalPixmap.load(path);

@@ -11,6 +11,9 @@ class RdToolBarItem : public QWidget
     Q_OBJECT
 public:
     explicit RdToolBarItem(QWidget* parent = nullptr);
+    // A button with the tool-bar pictures <name>_press.png and
+    // <name>_disable.png of the menu icons.
+    static RdToolBarItem* withMenuPictures(QWidget* parent, const QString& name);
 
     void setNormalPixmap(const QString& path);
     void setPressedPixmap(const QString& path);
