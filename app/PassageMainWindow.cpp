@@ -1,29 +1,23 @@
 #include "PassageMainWindow.h"
 
-#include "CT_SealData.h"
-#include "DocDataDelegate.h"
-#include "OfdDrawData.h"
-#include "PageInfo.h"
 #include "RdAboutDialog.h"
 #include "RdAddSignature.h"
 #include "RdCenterWidget.h"
 #include "RdAppSettings.h"
 #include "RdCertificateDialog.h"
+#include "RdDocumentRoad.h"
 #include "RdFeedBackDialog.h"
 #include "RdHttpManager.h"
+#include "RdOfdRoad.h"
 #include "RdPageToolWidget.h"
 #include "RdParseOfd.h"
-#include "RdPkiDelegate.h"
+#include "RdPdfRecords.h"
+#include "RdPdfRoad.h"
 #include "RdPrompt.h"
-#include "RdRecipientKeys.h"
-#include "RdSafeFile.h"
 #include "RdScaleToolWidget.h"
 #include "RdToolBarItem.h"
 #include "RdVersionUpdate.h"
 #include "RdVersionUpdateDialog.h"
-#include "TempFolder.h"
-#include "rd-pdf-document.h"
-#include "ZipTool.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -32,8 +26,8 @@
 #include <QDropEvent>
 #include <QCoreApplication>
 #include <QFile>
-#include <QDateTime>
 #include <QFileInfo>
+#include <QDateTime>
 #include <QHBoxLayout>
 #include <QHostInfo>
 #include <QJsonDocument>
@@ -75,62 +69,6 @@ const QList<ActionType> kDocumentCommands = {
     ActionSave, ActionPrint, ActionSaveAs, ActionInsertSeal, ActionSealSetting,
 };
 
-// Seconds since 1970 as local time text.
-QString timeText(qint64 seconds)
-{
-    return QDateTime::fromSecsSinceEpoch(seconds).toString("yyyy-MM-dd hh:mm:ss");
-}
-
-QByteArray textUpToNul(const char* text)
-{
-    return text ? QByteArray(text) : QByteArray();
-}
-
-bool isGmSealKind(int kind)
-{
-    return kind == PDF_SIG_KIND_GM_SEAL || kind == PDF_SIG_KIND_GM_0031;
-}
-
-// Certificate-verification error numbers of the cryptographic library for a
-// signature whose chain passed but whose signer the verifier still rejects.
-constexpr int kCertRevoked = 23;
-constexpr int kCertRejected = 28;
-
-// The record's verdict flags from the verifier's status. Only a mismatch, a
-// coverage fault or a change after signing makes the document modified; a
-// status that rejects the signer or its seal is a certificate failure; a
-// signature that could not be checked is neither.
-void applyPdfStatus(CT_SealData* seal, const pdf_signature_record* record, int chainResult)
-{
-    seal->certVerifyResult = chainResult;
-    switch (record->status) {
-    case PDF_SIG_OK:
-        seal->docModified = !record->coverage_ok;
-        return;
-    case PDF_SIG_NOT_SIGNED:
-        seal->unsignedField = true;
-        return;
-    case PDF_SIG_UNKNOWN:
-        // Ranges that were read and found to leave bytes out are a fault of
-        // the signature, not a lack of means to check it.
-        seal->docModified = record->contents_len > 0 && !record->coverage_ok;
-        if (seal->docModified)
-            return;
-        seal->unverifiable = true;
-        seal->unverifiedReason = QString::fromUtf8(record->unverified_reason,
-                                                   qstrnlen(record->unverified_reason, sizeof record->unverified_reason));
-        return;
-    case PDF_SIG_CHANGED:
-        seal->docModified = true;
-        return;
-    default:
-        seal->docModified = !record->coverage_ok;
-        if (seal->certVerifyResult == 0)
-            seal->certVerifyResult = record->status == PDF_SIG_SIGNER_REVOKED ? kCertRevoked : kCertRejected;
-        return;
-    }
-}
-
 QString iconPath(const QString& pattern, const QString& key)
 {
     return QString(pattern).arg(key);
@@ -140,6 +78,7 @@ QString iconPath(const QString& pattern, const QString& key)
 
 PassageMainWindow::PassageMainWindow(QWidget* parent)
     : QMainWindow(parent)
+    , m_ofdRoad(std::make_unique<RdOfdRoad>())
 {
     m_centralWidget = new QWidget(this);
     m_centralWidget->setObjectName("mainwidget");
@@ -205,12 +144,8 @@ PassageMainWindow::PassageMainWindow(QWidget* parent)
     initStyle();
 }
 
-PassageMainWindow::~PassageMainWindow()
-{
-    // Loaders still running are stopped before the tabs they fill go away.
-    qDeleteAll(m_loaders.keys());
-    m_loaders.clear();
-}
+// The OFD road goes first: loaders still running stop before the tabs they fill go away.
+PassageMainWindow::~PassageMainWindow() = default;
 
 void PassageMainWindow::initStyle()
 {
@@ -450,255 +385,57 @@ void PassageMainWindow::openOfdFile(const QString& filePath)
     auto* loader = new RdParseOfd;
     connect(loader, &RdParseOfd::sigPageFinish, this, &PassageMainWindow::onPageFinish, Qt::QueuedConnection);
     connect(loader, &RdParseOfd::sigProgress, this, &PassageMainWindow::onLoadFileProgress);
-    connect(loader, &RdParseOfd::sigDocumentReady, this, &PassageMainWindow::onDocumentReady);
-    connect(loader, &RdParseOfd::sigSendSign, this, &PassageMainWindow::onSendSign);
+    connect(loader, &RdParseOfd::sigDocumentReady, m_ofdRoad.get(), &RdOfdRoad::onDocumentReady);
+    connect(loader, &RdParseOfd::sigSendSign, m_ofdRoad.get(), &RdOfdRoad::onSendSign);
     connect(loader, &RdParseOfd::sigLoadFailed, this, &PassageMainWindow::onLoadFailed);
-    m_loaders.insert(loader, tab);
-    tab->setLoading(true);
-    loader->startParse(filePath);
-}
-
-RdCenterWidget* PassageMainWindow::loaderTab(RdParseOfd* loader) const
-{
-    return m_loaders.value(loader, nullptr);
-}
-
-void PassageMainWindow::finishLoader(RdParseOfd* loader)
-{
-    m_loaders.remove(loader);
-    delete loader;
-}
-
-void PassageMainWindow::onDocumentReady(QSharedPointer<OFD> ofd)
-{
-    if (RdCenterWidget* tab = loaderTab(qobject_cast<RdParseOfd*>(sender())))
-        tab->setDocument(ofd);
-}
-
-void PassageMainWindow::onSendSign(Signatures* signatures, QString tempPath)
-{
-    RdCenterWidget* tab = loaderTab(qobject_cast<RdParseOfd*>(sender()));
-    if (!tab)
-        return;
-    auto* delegate = new DocDataDelegate;
-    delegate->addSignatures(signatures);
-    delegate->setTempPath(tempPath);
-    tab->connectDelegate(delegate);
+    m_ofdRoad->start(loader, tab, filePath);
 }
 
 void PassageMainWindow::onPageFinish(PageInfo* page, QList<OfdDrawData*> dataList)
 {
-    auto* loader = qobject_cast<RdParseOfd*>(sender());
-    const bool last = page->pageCount == page->pageIndex + 1;
-    if (RdCenterWidget* tab = loaderTab(loader)) {
-        tab->setTempPath(page->tempPath);
-        tab->setPageCount(page->pageCount);
-        tab->addOfdPage(&page->size, dataList);
-        tab->loadPageSignatures(page->pkiDelegate);
-        if (tab == curCenterWidget()) {
-            m_pageTool->setPageCount(page->pageCount);
-            m_pageTool->setCurrentPage(tab->currentPage());
-        }
-        if (page->pageIndex == 0)
-            tab->showView();
-        if (last) {
-            tab->setLoading(false);
-            // The loader goes with its last page, before its final progress
-            // report could arrive: the load is complete now.
-            if (page->pageCount > RdParseOfd::kProgressPageCount)
-                tab->setLoadProgress(100.0);
-        }
-    } else {
-        // The tab was closed while loading: the page goes nowhere.
-        delete page->pkiDelegate;
-        qDeleteAll(dataList);
-    }
-    delete page;
-    if (last && m_loaders.contains(loader))
-        finishLoader(loader);
+    RdCenterWidget* tab = m_ofdRoad->addPage(qobject_cast<RdParseOfd*>(sender()), page, dataList);
+    if (tab && tab == curCenterWidget())
+        followTab(tab);
 }
 
 void PassageMainWindow::onLoadFileProgress(double value)
 {
-    if (RdCenterWidget* tab = loaderTab(qobject_cast<RdParseOfd*>(sender())))
+    if (RdCenterWidget* tab = m_ofdRoad->tabOf(qobject_cast<RdParseOfd*>(sender())))
         tab->setLoadProgress(value);
 }
 
 void PassageMainWindow::onLoadFailed(QString reason)
 {
-    auto* loader = qobject_cast<RdParseOfd*>(sender());
-    RdCenterWidget* tab = loaderTab(loader);
-    const QString path = tab ? tab->documentPath() : QString();
-    if (m_loaders.contains(loader))
-        finishLoader(loader);
+    RdCenterWidget* tab = m_ofdRoad->endLoader(qobject_cast<RdParseOfd*>(sender()));
     if (!tab)
         return;
+    const QString path = tab->documentPath();
     closeTab(m_centerWidgets.indexOf(tab));
     qWarning() << "PassageMainWindow::onLoadFailed" << path << reason;
-    showOpenFailed(path);
-}
-
-// The engine's own text went to the log; the user gets a sentence of ours.
-void PassageMainWindow::showOpenFailed(const QString& path)
-{
-    RdPrompt::instance()->warning(
-        this, QStringLiteral("提示"),
-        tr("The document %1 could not be opened. It may be missing, damaged or not an OFD or PDF document.").arg(path));
+    RdDocumentRoad::showOpenFailed(this, path);
 }
 
 QString PassageMainWindow::CreateTempFile(QString filePath)
 {
-    // A fresh folder of our own for every copy: an existing file is never
-    // reused, and the name stays the document's.
-    const QString folder = TCommon::TempFolder::createFolder("pdf-");
-    if (folder.isEmpty())
-        return QString();
-    const QString target = folder + "/" + QFileInfo(filePath).fileName();
-    if (!QFile::copy(filePath, target)) {
-        qWarning() << "PassageMainWindow::CreateTempFile" << "cannot copy" << filePath;
-        return QString();
-    }
-    QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
-    return target;
+    return RdPdfRoad::CreateTempFile(filePath);
 }
 
 void PassageMainWindow::openPDFFile(QString filePath)
 {
-    const QString copy = CreateTempFile(filePath);
-    const QByteArray copyPath = copy.toUtf8();
-    char message[256] = {};
-    fz_context* ctx = rd_pdf_new_context(message, sizeof message);
-    fz_document* doc = nullptr;
-    int count = 0;
-    QString refusal;
-    auto fail = [&](const char* what) {
-        qWarning() << "PassageMainWindow::openPDFFile" << what << message;
-        rd_pdf_close(ctx, doc);
-        if (refusal.isEmpty())
-            showOpenFailed(filePath);
-        else
-            RdPrompt::instance()->warning(this, QStringLiteral("提示"), refusal);
-    };
-    if (!ctx)
-        return fail("cannot create mupdf context");
-    if (copy.isEmpty())
-        return fail("cannot open document:");
-    // The keys of a certificate-encrypted document are collected before the engine runs.
+    // The keys of a certificate-encrypted document may come with the current tab's certificate.
     RdCenterWidget* current = curCenterWidget();
-    const QStringList recipients = RdRecipientKeys::instance().prepare(this, ctx, copy, current ? current->certPath() : QString());
-    const rd_pdf_open_result opened = rd_pdf_open_document(ctx, copyPath.constData(), &doc, message, sizeof message);
-    if (opened != RD_PDF_OPENED) {
-        refusal = encryptionRefusal(opened, recipients);
-        return fail("cannot open document:");
-    }
-    if (rd_pdf_count_pages(ctx, doc, &count, message, sizeof message) != 0)
-        return fail("cannot count number of pages:");
-    if (count < 1) {
-        qWarning() << "PassageMainWindow::openPDFFile" << "page number out of range: " << 1 << "page count:" << count;
-        qstrncpy(message, "the document has no page", sizeof message);
-        return fail("");
-    }
-    // Pages are measured now and rendered when they come into sight.
-    QVector<fz_rect> bounds(count);
-    if (rd_pdf_bound_pages(ctx, doc, bounds.data(), count, message, sizeof message) > 0) {
-        if (fz_is_empty_rect(bounds[0]))
-            return fail("cannot load page:");
-        qWarning() << "PassageMainWindow::openPDFFile" << "cannot load page:" << message;
-    }
-    pdf_info info;
-    if (rd_pdf_verify(ctx, copyPath.constData(), &info, message, sizeof message) != 0) {
-        rd_pdf_clear_info(ctx, &info);
-        return fail("cannot verify document:");
-    }
-
+    RdPdfRoad road(this);
+    if (!road.open(filePath, current ? current->certPath() : QString()))
+        return;
     RdCenterWidget* tab = createCenterWidget(filePath, 0);
-    tab->setTempPath(copy);
-    auto* delegate = new DocDataDelegate;
-    delegate->setTempPath(copy);
-    tab->connectDelegate(delegate);
-    tab->setPdfDocument(ctx, doc);
-    if (info.encrypt_kind == PDF_ENCRYPTED_CERTIFICATE && info.recipient_cert_len > 0)
-        tab->setRecipientCertificate(RdRecipientKeys::describe(
-            QByteArray(reinterpret_cast<const char*>(info.recipient_cert), info.recipient_cert_len)));
-    tab->setPageHeight(int(bounds[0].y1));
     connect(tab, &RdCenterWidget::signals_SignFinsh, this, &PassageMainWindow::onReLoadDocSignInfo);
-    tab->setPageCount(count);
-    m_pageTool->setPageCount(count);
-    m_pageTool->setCurrentPage(tab->currentPage());
-    for (int i = 0; i < count; ++i) {
-        auto* pageDelegate = new RdPkiDelegate;
-        const fz_rect page = fz_is_empty_rect(bounds[i]) ? bounds[0] : bounds[i];
-        tab->addPage(QRectF(page.x0, page.y0, page.x1 - page.x0, page.y1 - page.y0).toAlignedRect().size());
-        GetPDFSealsData(pageDelegate, info, i);
-        tab->loadPageSignatures(pageDelegate);
-    }
-    tab->showView();
-    rd_pdf_clear_info(ctx, &info);
-}
-
-// What the user is told when an encrypted document does not open; empty
-// for any other failure, which names the engine's reason.
-QString PassageMainWindow::encryptionRefusal(int openResult, const QStringList& recipients)
-{
-    switch (openResult) {
-    case RD_PDF_NO_RECIPIENT_KEY:
-        return tr("This document is encrypted for a certificate whose private key is not available") + "\n"
-            + recipients.join('\n');
-    case RD_PDF_RECIPIENT_REVOKED:
-        return tr("The certificate this document is encrypted for has been revoked");
-    case RD_PDF_NEEDS_PASSWORD:
-        return tr("This document is protected by a password");
-    case RD_PDF_ENCRYPTION_FAILED:
-        return tr("The encryption of this document cannot be opened");
-    default:
-        return QString();
-    }
-}
-
-// The seal record of one verified signature on a page, without its time.
-CT_SealData* PassageMainWindow::newPdfSealRecord(const pdf_signature_record* record, int page)
-{
-    const bool gmSeal = isGmSealKind(record->kind);
-    auto* seal = new CT_SealData;
-    seal->sealX = record->rect[0];
-    seal->sealY = record->rect[1];
-    seal->sealPicWidth = int(record->rect[2]);
-    seal->sealPicHeigth = int(record->rect[3]);
-    seal->setSealName(QString::fromUtf8(record->field_name, qstrnlen(record->field_name, sizeof record->field_name)));
-    // A seal's maker chain counts as much as its signer's.
-    const int gmChain = record->gm_signer_chain_result != 0 ? record->gm_signer_chain_result : record->gm_maker_chain_result;
-    applyPdfStatus(seal, record, gmSeal ? gmChain : record->signer_chain_result);
-    seal->laterChange = record->later_change;
-    seal->onlineSkipped = record->online_skipped != 0;
-    qDebug() << "PassageMainWindow::GetPDFSealsData" << "--------------sign_cert result:------------"
-             << seal->certVerifyResult;
-    seal->docFormat = 1;
-    seal->pageIndex = page;
-    seal->setSignAlgorithm(QString::fromLocal8Bit(record->algorithm, qstrnlen(record->algorithm, sizeof record->algorithm)).trimmed());
-    seal->setSignCert(textUpToNul(gmSeal ? record->gm_signer_chain_pem : record->signer_chain_pem));
-    return seal;
+    road.fillTab(tab);
+    followTab(tab);
 }
 
 void PassageMainWindow::GetPDFSealsData(RdPkiDelegate* pkiDelegate, pdf_info info, int npageno)
 {
-    for (const pdf_signature_record* record = info.head; record; record = record->next) {
-        // An invisible signature (no page, or a rectangle without size) is
-        // still a signature of the document: it is listed with the first page.
-        const int page = record->page < 0 ? 0 : record->page;
-        if (page != npageno)
-            continue;
-        CT_SealData* seal = newPdfSealRecord(record, page);
-        seal->certifyFlag = record->certified;
-        seal->ltvEnabled = record->ltv;
-        if (record->ts_time > 0) {
-            seal->setSignTime(timeText(record->ts_time));
-            seal->hasTsa = true;
-            seal->setTsaCert(textUpToNul(record->tsa_chain_pem));
-        } else {
-            seal->setSignTime(timeText(record->sign_time));
-        }
-        pkiDelegate->addSealData(seal);
-    }
+    RdPdfRecords::fillPage(pkiDelegate, info, npageno);
 }
 
 // The tab that signed (the sender; the current tab when called directly)
@@ -708,34 +445,13 @@ void PassageMainWindow::onReLoadDocSignInfo(QString)
     RdCenterWidget* tab = qobject_cast<RdCenterWidget*>(sender());
     if (!tab)
         tab = curCenterWidget();
-    const QByteArray signedPath = tab && tab->docDelegate() ? tab->docDelegate()->signedCopy().toUtf8() : QByteArray();
-    if (signedPath.isEmpty())
-        return;
-    pdf_info info;
-    char message[256] = {};
-    if (rd_pdf_verify(tab->pdfContext(), signedPath.constData(), &info, message, sizeof message) != 0)
-        qWarning() << "PassageMainWindow::onReLoadDocSignInfo" << "cannot verify the signed copy:" << message;
-    else
-        updatePDFSignSealData(tab, info, tab->currentPage());
-    rd_pdf_clear_info(tab->pdfContext(), &info);
+    if (tab)
+        RdPdfRoad::listNewSignature(tab);
 }
 
 void PassageMainWindow::updatePDFSignSealData(RdCenterWidget* centerWidget, pdf_info info, int npageno)
 {
-    const pdf_signature_record* newest = info.head;
-    if (!newest)
-        return;
-    while (newest->next)
-        newest = newest->next;
-    // The page the new field lies on; the given page for an invisible one.
-    const int page = newest->page < 0 ? npageno : newest->page;
-    RdPkiDelegate* delegate = centerWidget->getPageDelegate(page);
-    if (!delegate)
-        delegate = new RdPkiDelegate;
-    CT_SealData* seal = newPdfSealRecord(newest, page);
-    seal->setSignTime(timeText(newest->sign_time));
-    delegate->addSealData(seal);
-    centerWidget->addPdfSignature(delegate);
+    RdPdfRecords::addNewest(centerWidget, info, npageno);
 }
 
 void PassageMainWindow::setDefaultSealPaths()
@@ -759,9 +475,7 @@ void PassageMainWindow::setDefaultSealPaths()
 
 bool PassageMainWindow::VerifySeal(CT_SealData* psealdata)
 {
-    RdCenterWidget* tab = curCenterWidget();
-    DocDataDelegate* delegate = tab ? tab->docDelegate() : nullptr;
-    return RdParseOfd::VerifySeal(psealdata, delegate ? delegate->getSignatures() : nullptr);
+    return RdOfdRoad::verifySeal(curCenterWidget(), psealdata);
 }
 
 int PassageMainWindow::GetHashAlgorithm(QString qsAlgorithmType)
@@ -811,8 +525,7 @@ void PassageMainWindow::saveFileAs()
                                : RdPrompt::instance()->getSaveFileName(this, tr("Save as"), tr("PDF files(*.pdf)"), "pdf");
     if (target.isEmpty())
         return;
-    const QString current = tab->docDelegate() ? tab->docDelegate()->currentPath() : tab->tempPath();
-    const bool written = ofd ? ZipTool::compressDir(target, current, true) : RdSafeFile::copyReplacing(current, target);
+    const bool written = RdDocumentRoad::saveAs(tab, target);
     if (!written) {
         qWarning() << "PassageMainWindow::saveFileAs" << "cannot write" << target;
         warnNotSaved();
@@ -869,11 +582,7 @@ void PassageMainWindow::closeTab(int index)
     m_tabWidget->removeTab(index);
     if (index >= 0 && index < m_centerWidgets.size()) {
         RdCenterWidget* tab = m_centerWidgets.takeAt(index);
-        // A loader still filling this tab reaches it no more.
-        for (auto it = m_loaders.begin(); it != m_loaders.end(); ++it) {
-            if (it.value() == tab)
-                it.value() = nullptr;
-        }
+        m_ofdRoad->forgetTab(tab);
         delete tab;
     }
 

@@ -28,11 +28,11 @@ class RdFeedBackDialog;
 class RdHttpManager;
 class RdPageToolWidget;
 class RdParseOfd;
+class RdOfdRoad;
 class RdPkiDelegate;
 class RdScaleToolWidget;
 class RdToolBarItem;
 class RdVersionUpdateDialog;
-class Signatures;
 struct PageInfo;
 
 // The main window: one tab per open document, menus, tool bar, seal side
@@ -107,21 +107,13 @@ private:
     void createToolBarItems(const QStringList& texts, const QStringList& iconKeys,
                             const QList<ActionType>& types, QToolBar* toolBar);
     void initStyle();
-    static CT_SealData* newPdfSealRecord(const pdf_signature_record* record, int page);
-    static QString encryptionRefusal(int openResult, const QStringList& recipients);
     void postUsageRecord();
     void showUpdateDialog();
     void openOfdFile(const QString& filePath);
     RdCenterWidget* createCenterWidget(const QString& filePath, int docType);
     RdCenterWidget* findOpenDocument(const QString& filePath) const;
     void setDefaultSealPaths();
-    // The tab a loader fills; null once that tab was closed.
-    RdCenterWidget* loaderTab(RdParseOfd* loader) const;
-    void finishLoader(RdParseOfd* loader);
-    void onDocumentReady(QSharedPointer<OFD> ofd);
-    void onSendSign(Signatures* signatures, QString tempPath);
     void onLoadFailed(QString reason);
-    void showOpenFailed(const QString& path);
     void followTab(RdCenterWidget* tab);
     bool saveBeforeClose(RdCenterWidget* tab);
     bool saveTab(RdCenterWidget* tab);
@@ -142,7 +134,8 @@ private:
     QMap<QAction*, ActionType> m_actionMap;
     QMap<RdToolBarItem*, ActionType> m_toolItemMap;
     int m_docType = 1;
-    QMap<RdParseOfd*, RdCenterWidget*> m_loaders;
+    // The running OFD loaders, each with the tab it fills.
+    std::unique_ptr<RdOfdRoad> m_ofdRoad;
     RdVersionUpdateDialog* m_updateDialog = nullptr;
     RdFeedBackDialog* m_feedbackDialog = nullptr;
     RdHttpManager* m_httpManager = nullptr;

@@ -8,6 +8,7 @@
 #include "RdAppSettings.h"
 #include "RdAttributeDialog.h"
 #include "RdDocScene.h"
+#include "RdDocumentRoad.h"
 #include "RdDocView.h"
 #include "RdLeftToolWidget.h"
 #include "RdPageItem.h"
@@ -508,16 +509,7 @@ bool RdCenterWidget::isModified() const
 
 bool RdCenterWidget::saveDocument()
 {
-    if (m_docType == 1) {
-        if (!m_modified)
-            return false;
-        const bool saved = ZipTool::compressDir(m_documentPath, m_tempPath, true);
-        if (saved)
-            m_modified = false;
-        return saved;
-    }
-    const QString signedCopy = m_docDelegate ? m_docDelegate->signedCopy() : QString();
-    if (signedCopy.isEmpty() || !RdSafeFile::copyReplacing(signedCopy, m_documentPath))
+    if (!RdDocumentRoad::save(this))
         return false;
     m_modified = false;
     return true;

@@ -31,22 +31,6 @@
         <translation>文件保存失败。</translation>
     </message>
     <message>
-        <source>This document is encrypted for a certificate whose private key is not available</source>
-        <translation>此文档已为某证书加密，但该证书的私钥不可用</translation>
-    </message>
-    <message>
-        <source>The certificate this document is encrypted for has been revoked</source>
-        <translation>此文档加密所用的证书已被吊销</translation>
-    </message>
-    <message>
-        <source>This document is protected by a password</source>
-        <translation>此文档受密码保护</translation>
-    </message>
-    <message>
-        <source>The encryption of this document cannot be opened</source>
-        <translation>无法打开此文档的加密</translation>
-    </message>
-    <message>
         <source>File</source>
         <translation>文件</translation>
     </message>
@@ -121,10 +105,6 @@
     <message>
         <source>Sent successfully</source>
         <translation>发送成功</translation>
-    </message>
-    <message>
-        <source>The document %1 could not be opened. It may be missing, damaged or not an OFD or PDF document.</source>
-        <translation>无法打开文档 %1。文件可能不存在、已损坏，或不是 OFD 或 PDF 文档。</translation>
     </message>
     <message>
         <source>PDF files(*.pdf)</source>
@@ -641,6 +621,32 @@
     <message>
         <source>The document is encrypted for a certificate. Passphrase of %1:</source>
         <translation>此文档已为证书加密。%1 的密码：</translation>
+    </message>
+</context>
+<context>
+    <name>RdPdfRoad</name>
+    <message>
+        <source>This document is encrypted for a certificate whose private key is not available</source>
+        <translation>此文档已为某证书加密，但该证书的私钥不可用</translation>
+    </message>
+    <message>
+        <source>The certificate this document is encrypted for has been revoked</source>
+        <translation>此文档加密所用的证书已被吊销</translation>
+    </message>
+    <message>
+        <source>This document is protected by a password</source>
+        <translation>此文档受密码保护</translation>
+    </message>
+    <message>
+        <source>The encryption of this document cannot be opened</source>
+        <translation>无法打开此文档的加密</translation>
+    </message>
+</context>
+<context>
+    <name>RdDocumentRoad</name>
+    <message>
+        <source>The document %1 could not be opened. It may be missing, damaged or not an OFD or PDF document.</source>
+        <translation>无法打开文档 %1。文件可能不存在、已损坏，或不是 OFD 或 PDF 文档。</translation>
     </message>
 </context>
 </TS>

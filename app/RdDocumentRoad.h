@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QCoreApplication>
+#include <QString>
+
+class QWidget;
+class RdCenterWidget;
+
+// What the OFD and the PDF road share: telling the user that a document
+// did not open, and writing a tab's document by its kind.
+class RdDocumentRoad
+{
+    Q_DECLARE_TR_FUNCTIONS(RdDocumentRoad)
+public:
+    // The engine's own text went to the log; the user gets a sentence of ours.
+    static void showOpenFailed(QWidget* parent, const QString& path);
+    // Writes the tab's signed state back to its document; false when
+    // nothing was written.
+    static bool save(RdCenterWidget* tab);
+    // Writes the tab's newest state to the target: a package for an OFD,
+    // the file's bytes for a PDF.
+    static bool saveAs(const RdCenterWidget* tab, const QString& target);
+};

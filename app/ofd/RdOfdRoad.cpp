@@ -1,0 +1,105 @@
+#include "RdOfdRoad.h"
+
+#include "DocDataDelegate.h"
+#include "OfdDrawData.h"
+#include "PageInfo.h"
+#include "RdCenterWidget.h"
+#include "RdParseOfd.h"
+#include "RdPkiDelegate.h"
+#include "ZipTool.h"
+
+RdOfdRoad::RdOfdRoad(QObject* parent)
+    : QObject(parent)
+{
+}
+
+RdOfdRoad::~RdOfdRoad()
+{
+    qDeleteAll(m_loaders.keys());
+}
+
+void RdOfdRoad::start(RdParseOfd* loader, RdCenterWidget* tab, const QString& filePath)
+{
+    m_loaders.insert(loader, tab);
+    tab->setLoading(true);
+    loader->startParse(filePath);
+}
+
+RdCenterWidget* RdOfdRoad::tabOf(RdParseOfd* loader) const
+{
+    return m_loaders.value(loader, nullptr);
+}
+
+void RdOfdRoad::forgetTab(RdCenterWidget* tab)
+{
+    for (auto it = m_loaders.begin(); it != m_loaders.end(); ++it) {
+        if (it.value() == tab)
+            it.value() = nullptr;
+    }
+}
+
+RdCenterWidget* RdOfdRoad::endLoader(RdParseOfd* loader)
+{
+    if (!m_loaders.contains(loader))
+        return nullptr;
+    RdCenterWidget* tab = m_loaders.take(loader);
+    delete loader;
+    return tab;
+}
+
+void RdOfdRoad::onDocumentReady(QSharedPointer<OFD> ofd)
+{
+    if (RdCenterWidget* tab = tabOf(qobject_cast<RdParseOfd*>(sender())))
+        tab->setDocument(ofd);
+}
+
+void RdOfdRoad::onSendSign(Signatures* signatures, QString tempPath)
+{
+    RdCenterWidget* tab = tabOf(qobject_cast<RdParseOfd*>(sender()));
+    if (!tab)
+        return;
+    auto* delegate = new DocDataDelegate;
+    delegate->addSignatures(signatures);
+    delegate->setTempPath(tempPath);
+    tab->connectDelegate(delegate);
+}
+
+RdCenterWidget* RdOfdRoad::addPage(RdParseOfd* loader, PageInfo* page, const QList<OfdDrawData*>& dataList)
+{
+    const bool last = page->pageCount == page->pageIndex + 1;
+    RdCenterWidget* tab = tabOf(loader);
+    if (tab) {
+        tab->setTempPath(page->tempPath);
+        tab->setPageCount(page->pageCount);
+        tab->addOfdPage(&page->size, dataList);
+        tab->loadPageSignatures(page->pkiDelegate);
+        if (page->pageIndex == 0)
+            tab->showView();
+        if (last) {
+            tab->setLoading(false);
+            // The loader goes with its last page, before its final progress
+            // report could arrive: the load is complete now.
+            if (page->pageCount > RdParseOfd::kProgressPageCount)
+                tab->setLoadProgress(100.0);
+        }
+    } else {
+        // The tab was closed while loading: the page goes nowhere.
+        delete page->pkiDelegate;
+        qDeleteAll(dataList);
+    }
+    delete page;
+    if (last)
+        endLoader(loader);
+    return tab;
+}
+
+bool RdOfdRoad::verifySeal(const RdCenterWidget* tab, CT_SealData* record)
+{
+    const DocDataDelegate* delegate = tab ? tab->docDelegate() : nullptr;
+    return RdParseOfd::VerifySeal(record, delegate ? delegate->getSignatures() : nullptr);
+}
+
+bool RdOfdRoad::save(RdCenterWidget* tab)
+{
+    return tab->isModified() && ZipTool::compressDir(tab->documentPath(), tab->tempPath(), true);
+}

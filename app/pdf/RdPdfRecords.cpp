@@ -1,0 +1,135 @@
+#include "RdPdfRecords.h"
+
+#include "CT_SealData.h"
+#include "RdCenterWidget.h"
+#include "RdPkiDelegate.h"
+
+#include <QDateTime>
+#include <QDebug>
+
+namespace {
+
+// Certificate-verification error numbers of the cryptographic library for a
+// signature whose chain passed but whose signer the verifier still rejects.
+constexpr int kCertRevoked = 23;
+constexpr int kCertRejected = 28;
+
+// Seconds since 1970 as local time text.
+QString timeText(qint64 seconds)
+{
+    return QDateTime::fromSecsSinceEpoch(seconds).toString("yyyy-MM-dd hh:mm:ss");
+}
+
+QByteArray textUpToNul(const char* text)
+{
+    return text ? QByteArray(text) : QByteArray();
+}
+
+template <size_t N>
+QString fieldText(const char (&field)[N])
+{
+    return QString::fromUtf8(field, qstrnlen(field, N));
+}
+
+bool isGmSealKind(int kind)
+{
+    return kind == PDF_SIG_KIND_GM_SEAL || kind == PDF_SIG_KIND_GM_0031;
+}
+
+// The record's verdict flags from the verifier's status. Only a mismatch, a
+// coverage fault or a change after signing makes the document modified; a
+// status that rejects the signer or its seal is a certificate failure; a
+// signature that could not be checked is neither.
+void applyStatus(CT_SealData* seal, const pdf_signature_record* record, int chainResult)
+{
+    seal->certVerifyResult = chainResult;
+    switch (record->status) {
+    case PDF_SIG_OK:
+        seal->docModified = !record->coverage_ok;
+        return;
+    case PDF_SIG_NOT_SIGNED:
+        seal->unsignedField = true;
+        return;
+    case PDF_SIG_UNKNOWN:
+        // Ranges that were read and found to leave bytes out are a fault of
+        // the signature, not a lack of means to check it.
+        seal->docModified = record->contents_len > 0 && !record->coverage_ok;
+        if (seal->docModified)
+            return;
+        seal->unverifiable = true;
+        seal->unverifiedReason = fieldText(record->unverified_reason);
+        return;
+    case PDF_SIG_CHANGED:
+        seal->docModified = true;
+        return;
+    default:
+        seal->docModified = !record->coverage_ok;
+        if (seal->certVerifyResult == 0)
+            seal->certVerifyResult = record->status == PDF_SIG_SIGNER_REVOKED ? kCertRevoked : kCertRejected;
+        return;
+    }
+}
+
+} // namespace
+
+// The seal record of one verified signature on a page, without its time.
+CT_SealData* RdPdfRecords::newRecord(const pdf_signature_record* record, int page)
+{
+    const bool gmSeal = isGmSealKind(record->kind);
+    auto* seal = new CT_SealData;
+    seal->sealX = record->rect[0];
+    seal->sealY = record->rect[1];
+    seal->sealPicWidth = int(record->rect[2]);
+    seal->sealPicHeigth = int(record->rect[3]);
+    seal->setSealName(fieldText(record->field_name));
+    // A seal's maker chain counts as much as its signer's.
+    const int gmChain = record->gm_signer_chain_result != 0 ? record->gm_signer_chain_result : record->gm_maker_chain_result;
+    applyStatus(seal, record, gmSeal ? gmChain : record->signer_chain_result);
+    seal->laterChange = record->later_change;
+    seal->onlineSkipped = record->online_skipped != 0;
+    qDebug() << "PassageMainWindow::GetPDFSealsData" << "--------------sign_cert result:------------"
+             << seal->certVerifyResult;
+    seal->docFormat = 1;
+    seal->pageIndex = page;
+    seal->setSignAlgorithm(QString::fromLocal8Bit(record->algorithm, qstrnlen(record->algorithm, sizeof record->algorithm)).trimmed());
+    seal->setSignCert(textUpToNul(gmSeal ? record->gm_signer_chain_pem : record->signer_chain_pem));
+    return seal;
+}
+
+void RdPdfRecords::fillPage(RdPkiDelegate* delegate, const pdf_info& info, int page)
+{
+    for (const pdf_signature_record* record = info.head; record; record = record->next) {
+        // An invisible signature (no page, or a rectangle without size) is
+        // still a signature of the document: it is listed with the first page.
+        if (qMax(record->page, 0) != page)
+            continue;
+        CT_SealData* seal = newRecord(record, page);
+        seal->certifyFlag = record->certified;
+        seal->ltvEnabled = record->ltv;
+        if (record->ts_time > 0) {
+            seal->setSignTime(timeText(record->ts_time));
+            seal->hasTsa = true;
+            seal->setTsaCert(textUpToNul(record->tsa_chain_pem));
+        } else {
+            seal->setSignTime(timeText(record->sign_time));
+        }
+        delegate->addSealData(seal);
+    }
+}
+
+void RdPdfRecords::addNewest(RdCenterWidget* tab, const pdf_info& info, int page)
+{
+    const pdf_signature_record* newest = info.head;
+    if (!newest)
+        return;
+    while (newest->next)
+        newest = newest->next;
+    const int fieldPage = newest->page < 0 ? page : newest->page;
+    RdPkiDelegate* delegate = tab->getPageDelegate(fieldPage);
+    if (!delegate)
+        delegate = new RdPkiDelegate;
+    CT_SealData* seal = newRecord(newest, fieldPage);
+    seal->setSignTime(timeText(newest->sign_time));
+    delegate->addSealData(seal);
+    tab->addPdfSignature(delegate);
+}

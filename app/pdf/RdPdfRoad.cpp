@@ -1,0 +1,154 @@
+#include "RdPdfRoad.h"
+
+#include "DocDataDelegate.h"
+#include "RdCenterWidget.h"
+#include "RdDocumentRoad.h"
+#include "RdPdfRecords.h"
+#include "RdPkiDelegate.h"
+#include "RdPrompt.h"
+#include "RdRecipientKeys.h"
+#include "RdSafeFile.h"
+#include "TempFolder.h"
+#include "rd-pdf-document.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QFileInfo>
+#include <QRectF>
+
+RdPdfRoad::RdPdfRoad(QWidget* parent)
+    : m_parent(parent)
+    , m_info()
+{
+}
+
+RdPdfRoad::~RdPdfRoad()
+{
+    if (m_context)
+        rd_pdf_clear_info(m_context, &m_info);
+    rd_pdf_close(m_context, m_document);
+}
+
+bool RdPdfRoad::fail(const char* what, const QString& refusal)
+{
+    qWarning() << "RdPdfRoad::open" << what << m_message;
+    if (refusal.isEmpty())
+        RdDocumentRoad::showOpenFailed(m_parent, m_filePath);
+    else
+        RdPrompt::instance()->warning(m_parent, QStringLiteral("提示"), refusal);
+    return false;
+}
+
+bool RdPdfRoad::open(const QString& filePath, const QString& certPath)
+{
+    m_filePath = filePath;
+    m_copy = CreateTempFile(filePath);
+    const QByteArray copyPath = m_copy.toUtf8();
+    m_context = rd_pdf_new_context(m_message, sizeof m_message);
+    if (!m_context)
+        return fail("cannot create mupdf context");
+    if (m_copy.isEmpty())
+        return fail("cannot open document:");
+    const QStringList recipients = RdRecipientKeys::instance().prepare(m_parent, m_context, m_copy, certPath);
+    const rd_pdf_open_result opened = rd_pdf_open_document(m_context, copyPath.constData(), &m_document, m_message,
+                                                           sizeof m_message);
+    if (opened != RD_PDF_OPENED)
+        return fail("cannot open document:", encryptionRefusal(opened, recipients));
+    int count = 0;
+    if (rd_pdf_count_pages(m_context, m_document, &count, m_message, sizeof m_message) != 0)
+        return fail("cannot count number of pages:");
+    if (count < 1) {
+        qWarning() << "RdPdfRoad::open" << "page number out of range: " << 1 << "page count:" << count;
+        qstrncpy(m_message, "the document has no page", sizeof m_message);
+        return fail("");
+    }
+    // Pages are measured now and rendered when they come into sight.
+    m_bounds.resize(count);
+    if (rd_pdf_bound_pages(m_context, m_document, m_bounds.data(), count, m_message, sizeof m_message) > 0) {
+        if (fz_is_empty_rect(m_bounds[0]))
+            return fail("cannot load page:");
+        qWarning() << "RdPdfRoad::open" << "cannot load page:" << m_message;
+    }
+    if (rd_pdf_verify(m_context, copyPath.constData(), &m_info, m_message, sizeof m_message) != 0)
+        return fail("cannot verify document:");
+    return true;
+}
+
+void RdPdfRoad::fillTab(RdCenterWidget* tab)
+{
+    tab->setTempPath(m_copy);
+    auto* delegate = new DocDataDelegate;
+    delegate->setTempPath(m_copy);
+    tab->connectDelegate(delegate);
+    tab->setPdfDocument(m_context, m_document);
+    if (m_info.encrypt_kind == PDF_ENCRYPTED_CERTIFICATE && m_info.recipient_cert_len > 0)
+        tab->setRecipientCertificate(RdRecipientKeys::describe(
+            QByteArray(reinterpret_cast<const char*>(m_info.recipient_cert), m_info.recipient_cert_len)));
+    tab->setPageHeight(int(m_bounds[0].y1));
+    tab->setPageCount(m_bounds.size());
+    for (int i = 0; i < m_bounds.size(); ++i) {
+        auto* pageDelegate = new RdPkiDelegate;
+        const fz_rect page = fz_is_empty_rect(m_bounds[i]) ? m_bounds[0] : m_bounds[i];
+        tab->addPage(QRectF(page.x0, page.y0, page.x1 - page.x0, page.y1 - page.y0).toAlignedRect().size());
+        RdPdfRecords::fillPage(pageDelegate, m_info, i);
+        tab->loadPageSignatures(pageDelegate);
+    }
+    tab->showView();
+    rd_pdf_clear_info(m_context, &m_info);
+    // The tab owns the engine from now on.
+    m_context = nullptr;
+    m_document = nullptr;
+}
+
+QString RdPdfRoad::CreateTempFile(const QString& filePath)
+{
+    // A fresh folder of our own for every copy: an existing file is never
+    // reused, and the name stays the document's.
+    const QString folder = TCommon::TempFolder::createFolder("pdf-");
+    if (folder.isEmpty())
+        return QString();
+    const QString target = folder + "/" + QFileInfo(filePath).fileName();
+    if (!QFile::copy(filePath, target)) {
+        qWarning() << "RdPdfRoad::CreateTempFile" << "cannot copy" << filePath;
+        return QString();
+    }
+    QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
+    return target;
+}
+
+QString RdPdfRoad::encryptionRefusal(int openResult, const QStringList& recipients)
+{
+    switch (openResult) {
+    case RD_PDF_NO_RECIPIENT_KEY:
+        return tr("This document is encrypted for a certificate whose private key is not available") + "\n"
+            + recipients.join('\n');
+    case RD_PDF_RECIPIENT_REVOKED:
+        return tr("The certificate this document is encrypted for has been revoked");
+    case RD_PDF_NEEDS_PASSWORD:
+        return tr("This document is protected by a password");
+    case RD_PDF_ENCRYPTION_FAILED:
+        return tr("The encryption of this document cannot be opened");
+    default:
+        return QString();
+    }
+}
+
+void RdPdfRoad::listNewSignature(RdCenterWidget* tab)
+{
+    const QByteArray signedPath = tab->docDelegate() ? tab->docDelegate()->signedCopy().toUtf8() : QByteArray();
+    if (signedPath.isEmpty())
+        return;
+    pdf_info info;
+    char message[256] = {};
+    if (rd_pdf_verify(tab->pdfContext(), signedPath.constData(), &info, message, sizeof message) != 0)
+        qWarning() << "RdPdfRoad::listNewSignature" << "cannot verify the signed copy:" << message;
+    else
+        RdPdfRecords::addNewest(tab, info, tab->currentPage());
+    rd_pdf_clear_info(tab->pdfContext(), &info);
+}
+
+bool RdPdfRoad::save(const RdCenterWidget* tab)
+{
+    const QString signedCopy = tab->docDelegate() ? tab->docDelegate()->signedCopy() : QString();
+    return !signedCopy.isEmpty() && RdSafeFile::copyReplacing(signedCopy, tab->documentPath());
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "pdf-verify.h"
+
+#include <QCoreApplication>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+class QWidget;
+class RdCenterWidget;
+
+// The PDF road: a private copy of the file, opened by the engine, its pages
+// measured and its signatures verified before any tab shows it; the tab then
+// gets the engine, the pages and their seal records. After a signing the
+// signed copy is verified again, and saving puts it over the document.
+class RdPdfRoad
+{
+    Q_DECLARE_TR_FUNCTIONS(RdPdfRoad)
+public:
+    // Prompts go to the parent.
+    explicit RdPdfRoad(QWidget* parent);
+    // Releases what no tab took over.
+    ~RdPdfRoad();
+    RdPdfRoad(const RdPdfRoad&) = delete;
+    RdPdfRoad& operator=(const RdPdfRoad&) = delete;
+
+    // Opens a private copy of the file; false, with the user told why, when
+    // it does not open. The keys of a certificate-encrypted file are asked
+    // for first, the signing certificate's among them.
+    bool open(const QString& filePath, const QString& certPath);
+    // Hands the document over to the tab: engine, delegate, pages and the
+    // seal records of every page.
+    void fillTab(RdCenterWidget* tab);
+
+    // A copy of the file in a private folder of its own; empty on failure.
+    static QString CreateTempFile(const QString& filePath);
+    // Verifies the tab's signed copy and lists the signature just written.
+    static void listNewSignature(RdCenterWidget* tab);
+    // Puts the tab's signed copy over its document; false when there is
+    // none or it cannot be written, the document then unchanged.
+    static bool save(const RdCenterWidget* tab);
+    // What the user is told when an encrypted document does not open; empty
+    // for any other failure.
+    static QString encryptionRefusal(int openResult, const QStringList& recipients);
+
+private:
+    bool fail(const char* what, const QString& refusal = QString());
+
+    QWidget* m_parent = nullptr;
+    QString m_filePath;
+    QString m_copy;
+    struct fz_context* m_context = nullptr;
+    struct fz_document* m_document = nullptr;
+    QVector<fz_rect> m_bounds;
+    pdf_info m_info;
+    char m_message[256] = {};
+};
