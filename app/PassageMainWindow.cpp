@@ -16,6 +16,7 @@
 #include "RdPrompt.h"
 #include "RdScaleToolWidget.h"
 #include "RdToolBarItem.h"
+#include "RdUsagePoster.h"
 #include "RdVersionUpdate.h"
 #include "RdVersionUpdateDialog.h"
 
@@ -29,20 +30,13 @@
 #include <QFileInfo>
 #include <QDateTime>
 #include <QHBoxLayout>
-#include <QHostInfo>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
-#include <QNetworkInterface>
 #include <QScopedValueRollback>
-#include <QSettings>
 #include <QStatusBar>
-#include <QSysInfo>
 #include <QTabWidget>
-#include <QTimer>
 #include <QToolBar>
 #include <QUrl>
 #include <QWidgetAction>
@@ -128,6 +122,7 @@ PassageMainWindow::PassageMainWindow(QWidget* parent)
 
     m_httpManager = new RdHttpManager(this);
     connect(m_httpManager, &RdHttpManager::sigPostFinish, this, &PassageMainWindow::onPostFinish);
+    m_usagePoster = new RdUsagePoster(m_httpManager, m_feedbackDialog, this);
 
     postUsageRecord();
 
@@ -736,138 +731,38 @@ void PassageMainWindow::showUpdateDialog()
     RdPrompt::instance()->information(this, tr("Version update"), tr("No new version detected"));
 }
 
-// The usage record goes out only while the settings ask for it ("0") and name
-// the monitoring server.
 void PassageMainWindow::postUsageRecord()
 {
-    m_settings = std::make_unique<QSettings>(RdAppSettings::filePath(), QSettings::IniFormat);
-    if (m_settings->value("Info/buserStat").toString() != "0")
-        return;
-    const QUrl url = RdAppSettings::serverUrl("Server/monitor", "/receiveLog");
-    if (url.isEmpty()) {
-        qDebug() << "PassageMainWindow::postUsageRecord" << "no monitoring server set";
-        return;
-    }
-    m_httpManager->setUrl(url.toString());
-    m_postKind = 1;
-    m_httpManager->doPost(buildUsageLogJson(QDateTime::currentDateTime()));
+    m_usagePoster->postUsageRecord();
 }
 
 QString PassageMainWindow::platformName(const QString& productVersion)
 {
-    static const QList<QPair<QString, QString>> kNames = {
-        {"10", "Windows 10"}, {"8.1", "Windows 8"}, {"7 SP 1", "Windows 7"}};
-    for (const auto& name : kNames) {
-        if (productVersion.compare(name.first, Qt::CaseInsensitive) == 0)
-            return name.second;
-    }
-    return productVersion;
+    return RdUsagePoster::platformName(productVersion);
 }
 
 QString PassageMainWindow::getMacAddress()
 {
-    QString mac;
-    for (const QNetworkInterface& device : QNetworkInterface::allInterfaces()) {
-        const QNetworkInterface::InterfaceFlags flags = device.flags();
-        if (flags.testFlag(QNetworkInterface::IsUp) && flags.testFlag(QNetworkInterface::IsRunning)
-            && !flags.testFlag(QNetworkInterface::IsLoopBack)) {
-            mac = device.hardwareAddress();
-            break;
-        }
-    }
-    qDebug() << "Mac:" << mac;
-    return mac;
+    return RdUsagePoster::getMacAddress();
 }
-
-namespace {
-
-QJsonObject userInfo(const QString& contact)
-{
-    return QJsonObject{{"contact", contact},
-                       {"country", "CN"},
-                       {"deviceId", PassageMainWindow::getMacAddress()},
-                       {"deviceName", QHostInfo::localHostName()},
-                       {"platform", PassageMainWindow::platformName(QSysInfo::productVersion())}};
-}
-
-QJsonObject productInfo()
-{
-    return QJsonObject{{"product", QStringLiteral("岚签助手")}, {"version", "1.0.1.5"}};
-}
-
-} // namespace
 
 QByteArray PassageMainWindow::buildUsageLogJson(const QDateTime& now)
 {
-    const QJsonObject body{{"bizType", "userStat"},
-                           {"desc", ""},
-                           {"level", "info"},
-                           {"productInfo", productInfo()},
-                           {"time", now.toString("yyyy-MM-dd hh:mm::ss")},
-                           {"type", "logReq"},
-                           {"userInfo", userInfo(QString())}};
-    const QByteArray json = QJsonDocument(body).toJson(QJsonDocument::Compact);
-    qDebug() << "PassageMainWindow::buildUsageLogJson" << json;
-    return json;
+    return RdUsagePoster::buildUsageLogJson(now);
 }
 
-// The body holds what the user typed, contact details included: only its size is logged.
 QByteArray PassageMainWindow::buildFeedbackJson(const QString& contact, const QString& description,
                                                 const QString& msgType)
 {
-    const QJsonObject body{{"desc", description},
-                           {"msgType", msgType},
-                           {"productInfo", productInfo()},
-                           {"type", "feedbackReq"},
-                           {"userInfo", userInfo(contact)}};
-    const QByteArray json = QJsonDocument(body).toJson(QJsonDocument::Compact);
-    qDebug() << "PassageMainWindow::buildFeedbackJson" << json.size() << "bytes";
-    return json;
+    return RdUsagePoster::buildFeedbackJson(contact, description, msgType);
 }
 
 void PassageMainWindow::onFeedback()
 {
-    const QByteArray body = buildFeedbackJson(m_feedbackDialog->contact(), m_feedbackDialog->description(),
-                                              m_feedbackDialog->feedbackType());
-    const QUrl url = RdAppSettings::serverUrl("Server/monitor", "/receiveFeedback");
-    if (url.isEmpty()) {
-        m_feedbackDialog->setStatus(tr("No feedback server is set, so the feedback cannot be sent."), false);
-        m_feedbackDialog->enableCommit();
-        return;
-    }
-    m_httpManager->setUrl(url.toString());
-    m_postKind = 0;
-    m_httpManager->doPost(body);
+    m_usagePoster->postFeedback();
 }
 
-// An empty reply means no answer arrived: a failure. Any other reply that is
-// not a JSON object counts as accepted.
 void PassageMainWindow::onPostFinish(QByteArray reply)
 {
-    int code = reply.isEmpty() ? -1 : 0;
-    const QJsonDocument document = QJsonDocument::fromJson(reply);
-    if (document.isObject()) {
-        const QJsonObject object = document.object();
-        code = object.value("code").toInt();
-        qDebug() << "PassageMainWindow::onPostFinish" << "post mesg:" << object.value("msg").toString();
-    }
-    if (code != 0) {
-        if (m_postKind == 0) {
-            m_feedbackDialog->setStatus(tr("Network error, sending failed"), false);
-            m_feedbackDialog->enableCommit();
-        }
-        return;
-    }
-    if (m_postKind == 1) {
-        if (m_settings) {
-            m_settings->setValue("Info/buserStat", "1");
-            m_settings.reset();
-        }
-        return;
-    }
-    m_feedbackDialog->setStatus(tr("Sent successfully"), true);
-    QTimer::singleShot(800, this, [this] {
-        m_feedbackDialog->close();
-        m_feedbackDialog->reset();
-    });
+    m_usagePoster->onReply(reply);
 }

@@ -17,7 +17,6 @@ class OFD;
 class OfdDrawData;
 class QAction;
 class QMenu;
-class QSettings;
 class QTabWidget;
 class QToolBar;
 class RdAboutDialog;
@@ -32,6 +31,7 @@ class RdOfdRoad;
 class RdPkiDelegate;
 class RdScaleToolWidget;
 class RdToolBarItem;
+class RdUsagePoster;
 class RdVersionUpdateDialog;
 struct PageInfo;
 
@@ -139,12 +139,10 @@ private:
     RdVersionUpdateDialog* m_updateDialog = nullptr;
     RdFeedBackDialog* m_feedbackDialog = nullptr;
     RdHttpManager* m_httpManager = nullptr;
-    // 1 while the last post was the usage record, 0 while it was feedback.
-    int m_postKind = 0;
+    // Posts the usage record and the feedback through the HTTP poster.
+    RdUsagePoster* m_usagePoster = nullptr;
     // The signing material the user chose in the seal panel; defaults never replace it.
     QString m_chosenCertPath;
     QString m_chosenSealPath;
     bool m_applyingDefaults = false;
-    // Open until the usage record was accepted.
-    std::unique_ptr<QSettings> m_settings;
 };

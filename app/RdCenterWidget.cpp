@@ -3,9 +3,7 @@
 #include "CT_SealData.h"
 #include "CertDetailInfo.h"
 #include "DocDataDelegate.h"
-#include "DocPageDelegate.h"
 #include "OFD.h"
-#include "RdAppSettings.h"
 #include "RdAttributeDialog.h"
 #include "RdDocScene.h"
 #include "RdDocumentRoad.h"
@@ -16,13 +14,9 @@
 #include "RdPkiDelegate.h"
 #include "RdProgressWidget.h"
 #include "RdPrompt.h"
-#include "RdSafeFile.h"
 #include "RdShowcertificationresults.h"
-#include "RdSealPicture.h"
 #include "RdSealVerdict.h"
 #include "RdSignTipsWidget.h"
-#include "TempFolder.h"
-#include "UnitTool.h"
 #include "ZipTool.h"
 #include "rd-pdf-document.h"
 
@@ -33,7 +27,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPrinter>
-#include <QSettings>
 #include <QTimer>
 
 namespace {
@@ -99,8 +92,6 @@ RdCenterWidget::RdCenterWidget(QWidget* parent)
 RdCenterWidget::~RdCenterWidget()
 {
     qDebug() << "RdCenterWidget::~RdCenterWidget";
-    forgetPin();
-    removeSealPicture();
     delete m_attributeDialog;
     delete m_resultDialog;
     delete m_docDelegate;
@@ -348,12 +339,12 @@ void RdCenterWidget::selectPage(int page)
 
 void RdCenterWidget::setCertPath(const QString& path)
 {
-    m_certPath = path;
+    m_signing.setCertPath(path);
 }
 
 void RdCenterWidget::setSealPath(const QString& path)
 {
-    m_sealPath = path;
+    m_signing.setSealPath(path);
 }
 
 void RdCenterWidget::setRecipientCertificate(const QString& text)
@@ -374,111 +365,34 @@ void RdCenterWidget::insertSeal()
         RdPrompt::instance()->warning(this, QStringLiteral("提示"), tr("A document encrypted for a certificate cannot be signed."));
         return;
     }
-    if (m_certPath.isEmpty() || m_sealPath.isEmpty()) {
+    if (m_signing.certPath().isEmpty() || m_signing.sealPath().isEmpty()) {
         RdPrompt::instance()->warning(this, QStringLiteral("提示"), QStringLiteral("签名证书或印章数据不能为空！"));
         emit sigCerEmpty();
         return;
     }
-    if (m_pin.isEmpty() && !askPin())
+    const QString picture = m_signing.begin(this, m_docDelegate);
+    if (picture.isEmpty())
         return;
-    if (DocPageDelegate::sealLogin(m_pin, m_sealPath, m_certPath)) {
-        forgetPin();
-        RdPrompt::instance()->warning(this, QStringLiteral("提示"),
-                                      tr("The PIN is wrong, or the certificate or the seal cannot be read."));
-        return;
-    }
-    if (m_docDelegate) {
-        m_docDelegate->setCerDataPath(m_certPath);
-        m_docDelegate->setSealDataPath(m_sealPath);
-        m_docDelegate->setStampPin(m_pin);
-    }
-    const QString picture = sealPicture();
-    if (picture.isEmpty()) {
-        RdPrompt::instance()->warning(this, QStringLiteral("提示"), tr("The seal has no picture."));
-        return;
-    }
-    m_docView->startStamp(picture, currentPageSealCount(), placingSize());
+    m_docView->startStamp(picture, currentPageSealCount(), m_signing.placingSize(m_docType));
     emit sigStatusMessage(tr("Placing the seal: click on the page where it goes, right-click to cancel"));
-}
-
-// The size of the seal as it will be signed, in page coordinates at 100 %
-// (the view zooms them): an OFD page in its pixels, a PDF page in points.
-QSizeF RdCenterWidget::placingSize() const
-{
-    if (m_docType == 1)
-        return DocPageDelegate::sealSize(m_sealPath) * UnitTool::mmToPixelF(1.0);
-    return DocPageDelegate::pdfSealSize(m_sealPath);
 }
 
 void RdCenterWidget::onStampCancel()
 {
-    removeSealPicture();
+    m_signing.endPlacing();
     emit sigStatusMessage(QString());
-}
-
-// Asks for the PIN, pre-filled with the "Sign/defaultPin" setting; false
-// when the user cancelled or left it empty.
-bool RdCenterWidget::askPin()
-{
-    QString pin = QSettings(RdAppSettings::filePath(), QSettings::IniFormat).value("Sign/defaultPin").toString();
-    if (!RdPrompt::instance()->getPin(this, QStringLiteral("PIN码输入"), QStringLiteral("请输入证书PIN码"), pin))
-        return false;
-    if (pin.isEmpty()) {
-        RdPrompt::instance()->information(this, QStringLiteral("错误提示"), QStringLiteral("证书PIN码为空！"));
-        return false;
-    }
-    m_pin = pin;
-    pin.fill(QChar());
-    return true;
-}
-
-void RdCenterWidget::forgetPin()
-{
-    m_pin.fill(QChar());
-    m_pin.clear();
-}
-
-// The picture to place: a new PNG in the private temporary folder for an
-// ".esl" seal, the seal path itself for a picture file.
-QString RdCenterWidget::sealPicture()
-{
-    if (m_sealPath.lastIndexOf(QLatin1String(".esl")) < 0)
-        return m_sealPath;
-    removeSealPicture();
-    m_sealPicture = TCommon::TempFolder::createFile(QStringLiteral("seal-XXXXXX.png"));
-    if (m_sealPicture.isEmpty())
-        return QString();
-    const QString picture = DocPageDelegate::getSealImagePath(m_sealPicture, m_sealPath);
-    if (!picture.isEmpty() || !RdSealPicture::isOfdPicture(m_sealPicture))
-        return picture;
-    // A picture of type "ofd", drawn at the seal's size.
-    const QSize size = (DocPageDelegate::sealSize(m_sealPath) * UnitTool::mmToPixelF(1.0)).toSize();
-    return RdSealPicture::toPng(m_sealPicture, size) ? m_sealPicture : QString();
-}
-
-void RdCenterWidget::removeSealPicture()
-{
-    if (!m_sealPicture.isEmpty())
-        QFile::remove(m_sealPicture);
-    m_sealPicture.clear();
 }
 
 void RdCenterWidget::onStampFinish(int index, QPointF pos)
 {
-    onStampCancel();
-    if (!m_docDelegate) {
+    emit sigStatusMessage(QString());
+    QString failure;
+    const bool stamped = m_signing.stamp(m_docDelegate, index, pos, &failure);
+    m_signing.endPlacing();
+    if (!stamped) {
         m_docView->docScene()->removePlacedSeal(index);
-        return;
-    }
-    const long result = m_docDelegate->stampFile(index, pos);
-    if (result != 0) {
-        qWarning() << "RdCenterWidget::onStampFinish" << "signing failed" << result;
-        m_docView->docScene()->removePlacedSeal(index);
-        if (result == DocDataDelegate::kWrongPin)
-            forgetPin();
-        const QString reason = m_docDelegate->errorText();
-        const QString text = tr("The seal could not be signed into the document.");
-        RdPrompt::instance()->warning(this, QStringLiteral("提示"), reason.isEmpty() ? text : text + "\n" + reason);
+        if (!failure.isEmpty())
+            RdPrompt::instance()->warning(this, QStringLiteral("提示"), failure);
         return;
     }
     m_modified = true;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CertDetailInfo.h"
+#include "RdSealSigning.h"
 #include "SignaTriggerType.h"
 
 #include <QImage>
@@ -81,8 +82,8 @@ public:
     // The recipient certificate of a certificate-encrypted PDF, as text.
     void setRecipientCertificate(const QString& text);
     QString recipientCertificate() const { return m_recipientCertificate; }
-    QString certPath() const { return m_certPath; }
-    QString sealPath() const { return m_sealPath; }
+    QString certPath() const { return m_signing.certPath(); }
+    QString sealPath() const { return m_signing.sealPath(); }
     // "Insert seal": checks the signing material, asks for the PIN once per
     // tab, logs in to the seal and starts placing the seal's picture.
     void insertSeal();
@@ -149,11 +150,6 @@ private:
     CT_SealData* findRecord(int page, int index, RdPkiDelegate** delegate = nullptr) const;
     void showProperties(CT_SealData* record, int tab);
     void showResult(CT_SealData* record);
-    bool askPin();
-    QSizeF placingSize() const;
-    void forgetPin();
-    QString sealPicture();
-    void removeSealPicture();
     // A page as an image about the scale (1 = one pixel per point) for
     // printing; null when it cannot be drawn.
     QImage pageImage(int page, double scale);
@@ -174,13 +170,8 @@ private:
     int m_certifyLevel = 0;
     CT_SealData* m_tipsSeal = nullptr;
     DocDataDelegate* m_docDelegate = nullptr;
-    QString m_sealPath;
-    QString m_certPath;
     QString m_recipientCertificate;
-    // The PIN typed in this tab; forgotten when the seal login fails.
-    QString m_pin;
-    // The picture made from an ".esl" seal for the running placement.
-    QString m_sealPicture;
+    RdSealSigning m_signing;
     QString m_documentPath;
     QString m_tempPath;
     QList<RdPkiDelegate*> m_pageDelegates;

@@ -4,6 +4,7 @@
 #include "OfdSigner.h"
 #include "PdfSigner.h"
 
+#include "BoundedImage.h"
 #include "CT_SealData.h"
 #include "Lexifold.h"
 #include "Stampel.h"
@@ -95,12 +96,13 @@ QString materialProblems(const QString& sealPath, const QString& certPath, const
     return problems.join(QLatin1Char('\n'));
 }
 
-// The seal's picture as a PNG of the seal's proportions whose resolution
-// gives it the seal's size.
-void writeSealPicture(const QString& pngPath, const QString& sealPath)
+// The seal's picture (the one placed, else the seal's own) as a PNG of the
+// seal's proportions whose resolution gives it the seal's size.
+void writeSealPicture(const QString& pngPath, const QString& placedPicture, const QString& sealPath)
 {
     const QSizeF millimetres = DocPageDelegate::sealSize(sealPath);
-    const QImage picture(DocPageDelegate::getSealImagePath(pngPath, sealPath));
+    const QString source = placedPicture.isEmpty() ? DocPageDelegate::getSealImagePath(pngPath, sealPath) : placedPicture;
+    const QImage picture = TCommon::BoundedImage::fromFile(source);
     if (picture.isNull() || millimetres.isEmpty())
         return;
     QImage sized = picture.scaled((millimetres * kPicturePixelsPerMillimetre).toSize(), Qt::IgnoreAspectRatio,
@@ -178,6 +180,11 @@ void DocDataDelegate::setStampPin(const QString& pin)
     m_pin = pin;
 }
 
+void DocDataDelegate::setSealPicture(const QString& path)
+{
+    m_sealPicture = path;
+}
+
 long DocDataDelegate::stampFile(int pageIndex, QPointF& point)
 {
     m_error = materialProblems(m_sealPath, m_certPath, m_pin);
@@ -201,7 +208,7 @@ long DocDataDelegate::stampPdf(int pageIndex, const QPointF& point)
     const bool sealFile = m_sealPath.lastIndexOf(QLatin1String(".esl")) >= 0;
     const QString picturePath = sealFile ? Stampel::CreateTempPath() : m_sealPath;
     if (sealFile)
-        writeSealPicture(picturePath, m_sealPath);
+        writeSealPicture(picturePath, m_sealPicture, m_sealPath);
     const QFileInfo copy(m_tempPath);
     const QString target = copy.dir().filePath(QStringLiteral("temp") + copy.fileName());
     QString error;

@@ -41,6 +41,10 @@ public:
     void setCerDataPath(const QString& path);
     void setSealDataPath(const QString& path);
     void setStampPin(const QString& pin);
+    // The picture of an ".esl" seal as placed on the page; a PDF is signed
+    // with it at the seal's size (with the seal's own picture when none is
+    // given). A picture seal is its own picture.
+    void setSealPicture(const QString& path);
     // The result of stampFile when the PIN does not open the signing material.
     static constexpr long kWrongPin = -5;
     // The result of stampFile when the seal or the certificate is not valid now.
@@ -72,5 +76,6 @@ private:
     QString m_certPath;
     QString m_sealPath;
     QString m_pin;
+    QString m_sealPicture;
     QString m_error;
 };

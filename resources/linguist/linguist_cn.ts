@@ -95,18 +95,6 @@
         <translation>OFD 文件(*.ofd)</translation>
     </message>
     <message>
-        <source>Network error, sending failed</source>
-        <translation>网络错误，发送失败</translation>
-    </message>
-    <message>
-        <source>No feedback server is set, so the feedback cannot be sent.</source>
-        <translation>未设置反馈服务器，无法发送反馈。</translation>
-    </message>
-    <message>
-        <source>Sent successfully</source>
-        <translation>发送成功</translation>
-    </message>
-    <message>
         <source>PDF files(*.pdf)</source>
         <translation>PDF 文件(*.pdf)</translation>
     </message>
@@ -179,21 +167,9 @@
         <translation>无法启动打印机。</translation>
     </message>
     <message>
-        <source>The seal could not be signed into the document.</source>
-        <translation>无法将印章签入文档。</translation>
-    </message>
-    <message>
-        <source>The PIN is wrong, or the certificate or the seal cannot be read.</source>
-        <translation>PIN码错误，或无法读取证书或印章。</translation>
-    </message>
-    <message>
         <source>Show Signature</source>
         <comment>查看签名</comment>
         <translation>查看签名</translation>
-    </message>
-    <message>
-        <source>The seal has no picture.</source>
-        <translation>印章没有图片。</translation>
     </message>
 </context>
 <context>
@@ -647,6 +623,36 @@
     <message>
         <source>The document %1 could not be opened. It may be missing, damaged or not an OFD or PDF document.</source>
         <translation>无法打开文档 %1。文件可能不存在、已损坏，或不是 OFD 或 PDF 文档。</translation>
+    </message>
+</context>
+<context>
+    <name>RdUsagePoster</name>
+    <message>
+        <source>No feedback server is set, so the feedback cannot be sent.</source>
+        <translation>未设置反馈服务器，无法发送反馈。</translation>
+    </message>
+    <message>
+        <source>Network error, sending failed</source>
+        <translation>网络错误，发送失败</translation>
+    </message>
+    <message>
+        <source>Sent successfully</source>
+        <translation>发送成功</translation>
+    </message>
+</context>
+<context>
+    <name>RdSealSigning</name>
+    <message>
+        <source>The PIN is wrong, or the certificate or the seal cannot be read.</source>
+        <translation>PIN码错误，或无法读取证书或印章。</translation>
+    </message>
+    <message>
+        <source>The seal has no picture.</source>
+        <translation>印章没有图片。</translation>
+    </message>
+    <message>
+        <source>The seal could not be signed into the document.</source>
+        <translation>无法将印章签入文档。</translation>
     </message>
 </context>
 </TS>
