@@ -18,7 +18,6 @@
 #include "RdSealVerdict.h"
 #include "RdSignTipsWidget.h"
 #include "ZipTool.h"
-#include "rd-pdf-document.h"
 
 #include <QDebug>
 
@@ -95,14 +94,13 @@ RdCenterWidget::~RdCenterWidget()
     delete m_attributeDialog;
     delete m_resultDialog;
     delete m_docDelegate;
-    // The page renderer stops before the view and the engine it draws with go;
+    // The page renderer stops, and the engine closes, before the view goes;
     // the view's items and the seal records go before the model they point into.
     delete m_pdfPages;
     delete m_docView;
     qDeleteAll(m_pageDelegates);
     m_pageDelegates.clear();
     m_document.reset();
-    rd_pdf_close(m_pdfContext, m_pdfDocument);
     if (m_removeTempFiles && QFileInfo(m_tempPath).isDir())
         ZipTool::deleteFolder(m_tempPath);
 }
@@ -163,12 +161,20 @@ void RdCenterWidget::addPage(const QSize& size)
 
 void RdCenterWidget::setPdfDocument(fz_context* context, fz_document* document)
 {
-    m_pdfContext = context;
-    m_pdfDocument = document;
     delete m_pdfPages;
-    m_pdfPages = new RdPdfPageCache(m_docView, context, m_tempPath, this);
+    m_pdfPages = new RdPdfPageCache(m_docView, context, document, m_tempPath, this);
     connect(m_pdfPages->renderer(), &RdPdfRenderer::thumbnailRendered, m_leftPanel,
             &RdLeftToolWidget::setThumbnailImage);
+}
+
+fz_context* RdCenterWidget::pdfContext() const
+{
+    return m_pdfPages ? m_pdfPages->context() : nullptr;
+}
+
+fz_document* RdCenterWidget::pdfDocument() const
+{
+    return m_pdfPages ? m_pdfPages->document() : nullptr;
 }
 
 void RdCenterWidget::loadPageSignatures(RdPkiDelegate* delegate)
@@ -193,11 +199,7 @@ void RdCenterWidget::addPdfSignature(RdPkiDelegate* delegate)
     const QList<CT_SealData*> records = delegate->getSealDataList();
     if (records.isEmpty())
         return;
-    CT_SealData* record = records.last();
-    // The placement already drew the seal on the page.
-    listRecord(delegate, record, record->pageIndex, records.size() - 1, false);
-    foldIntoSummary(record);
-    updateSignTips();
+    listSigned(delegate, records.last());
     m_leftPanel->onThumbChecked(0);
 }
 
@@ -210,6 +212,15 @@ void RdCenterWidget::listRecord(RdPkiDelegate* delegate, CT_SealData* record, in
         return;
     const QRectF place(int(record->sealX), int(record->sealY), record->sealPicWidth, record->sealPicHeigth);
     m_docView->addSeal(record->picPath, place, record->pageIndex, index);
+}
+
+// A record just signed, the last of its page's list: the placement already
+// drew the seal on the page.
+void RdCenterWidget::listSigned(RdPkiDelegate* delegate, CT_SealData* record)
+{
+    listRecord(delegate, record, record->pageIndex, delegate->getSealDataList().size() - 1, false);
+    foldIntoSummary(record);
+    updateSignTips();
 }
 
 // An unsigned field is listed but neither signs the document nor fails it.
@@ -361,7 +372,7 @@ void RdCenterWidget::insertSeal()
         return;
     }
     // Its new objects would have to be encrypted with the recipient's file key.
-    if (m_docType == 0 && m_pdfDocument && rd_pdf_is_cert_encrypted(m_pdfContext, m_pdfDocument)) {
+    if (m_docType == 0 && m_pdfPages && m_pdfPages->isCertEncrypted()) {
         RdPrompt::instance()->warning(this, QStringLiteral("提示"), tr("A document encrypted for a certificate cannot be signed."));
         return;
     }
@@ -411,9 +422,7 @@ void RdCenterWidget::onFinshSignOFD(CT_SealData* sealData, int npageno)
         return;
     }
     delegate->addSealData(sealData);
-    listRecord(delegate, sealData, npageno, delegate->getSealDataList().size() - 1, false);
-    foldIntoSummary(sealData);
-    updateSignTips();
+    listSigned(delegate, sealData);
 }
 
 bool RdCenterWidget::isModified() const
@@ -461,16 +470,7 @@ void RdCenterWidget::printPages(QPrinter& printer)
 
 QImage RdCenterWidget::pageImage(int page, double scale)
 {
-    if (!m_pdfDocument)
-        return m_docView->renderPage(page);
-    RdPdfRenderer::Job job;
-    job.page = page;
-    job.scale = scale;
-    QString error;
-    const QImage image = RdPdfRenderer::render(m_pdfContext, m_pdfDocument, job, &error);
-    if (image.isNull())
-        qWarning() << "RdCenterWidget::pageImage" << "cannot render page:" << page + 1 << error;
-    return image;
+    return m_pdfPages ? m_pdfPages->pageImage(page, scale) : m_docView->renderPage(page);
 }
 
 void RdCenterWidget::removeTempFiles()

@@ -57,8 +57,8 @@ public:
     // Takes the engine context and document of a PDF over and starts the
     // page renderer on the temporary copy.
     void setPdfDocument(fz_context* context, fz_document* document);
-    fz_context* pdfContext() const { return m_pdfContext; }
-    fz_document* pdfDocument() const { return m_pdfDocument; }
+    fz_context* pdfContext() const;
+    fz_document* pdfDocument() const;
     // Takes the page's seal list over.
     void loadPageSignatures(RdPkiDelegate* delegate);
     // Lists the newest record of a page's seal list after a PDF was signed;
@@ -145,6 +145,7 @@ protected:
 
 private:
     void listRecord(RdPkiDelegate* delegate, CT_SealData* record, int page, int index, bool draw);
+    void listSigned(RdPkiDelegate* delegate, CT_SealData* record);
     void foldIntoSummary(CT_SealData* record);
     void foldVerdict(const CT_SealData* record);
     CT_SealData* findRecord(int page, int index, RdPkiDelegate** delegate = nullptr) const;
@@ -183,8 +184,6 @@ private:
     RdShowcertificationresults* m_resultDialog = nullptr;
     QTimer* m_thumbTimer = nullptr;
     int m_nextThumb = 0;
-    fz_context* m_pdfContext = nullptr;
-    fz_document* m_pdfDocument = nullptr;
     RdPdfPageCache* m_pdfPages = nullptr;
     QSharedPointer<OFD> m_document;
     bool m_removeTempFiles = false;

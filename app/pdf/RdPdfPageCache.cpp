@@ -3,6 +3,9 @@
 #include "RdDocScene.h"
 #include "RdDocView.h"
 #include "RdPageItem.h"
+#include "rd-pdf-document.h"
+
+#include <QDebug>
 
 #include <QEvent>
 #include <QScrollBar>
@@ -20,9 +23,12 @@ const double kWholePagePixels = 4.0 * 1024 * 1024;
 
 } // namespace
 
-RdPdfPageCache::RdPdfPageCache(RdDocView* view, fz_context* context, const QString& path, QObject* parent)
+RdPdfPageCache::RdPdfPageCache(RdDocView* view, fz_context* context, fz_document* document, const QString& path,
+                               QObject* parent)
     : QObject(parent)
     , m_view(view)
+    , m_context(context)
+    , m_document(document)
     , m_renderer(new RdPdfRenderer(context, path, this))
 {
     connect(m_renderer, &RdPdfRenderer::pageRendered, this, &RdPdfPageCache::onPageRendered);
@@ -37,6 +43,24 @@ RdPdfPageCache::~RdPdfPageCache()
 {
     // The worker stops before anything it reports to goes.
     delete m_renderer;
+    rd_pdf_close(m_context, m_document);
+}
+
+bool RdPdfPageCache::isCertEncrypted() const
+{
+    return rd_pdf_is_cert_encrypted(m_context, m_document);
+}
+
+QImage RdPdfPageCache::pageImage(int page, double scale) const
+{
+    RdPdfRenderer::Job job;
+    job.page = page;
+    job.scale = scale;
+    QString error;
+    const QImage image = RdPdfRenderer::render(m_context, m_document, job, &error);
+    if (image.isNull())
+        qWarning() << "RdPdfPageCache::pageImage" << "cannot render page:" << page + 1 << error;
+    return image;
 }
 
 void RdPdfPageCache::schedule()

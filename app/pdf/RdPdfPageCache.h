@@ -11,7 +11,7 @@
 
 class RdDocView;
 
-// The rendered pages of a PDF tab. Only pages in or next to the viewport
+// The engine document of a PDF tab and its rendered pages. Only pages in or next to the viewport
 // are rendered, at the view's scale, by a worker; a page too large to keep
 // whole at that scale is rendered for the part in sight. Images of pages
 // out of sight are kept up to a budget, least recently used first to go.
@@ -19,8 +19,20 @@ class RdPdfPageCache : public QObject
 {
     Q_OBJECT
 public:
-    RdPdfPageCache(RdDocView* view, fz_context* context, const QString& path, QObject* parent = nullptr);
+    // Takes the engine context and document over; the renderer opens the
+    // file at path on its own thread.
+    RdPdfPageCache(RdDocView* view, fz_context* context, fz_document* document, const QString& path,
+                   QObject* parent = nullptr);
+    // Stops the renderer, then closes the document and the context.
     ~RdPdfPageCache() override;
+
+    fz_context* context() const { return m_context; }
+    fz_document* document() const { return m_document; }
+    // 1 when the document was opened for a recipient certificate.
+    bool isCertEncrypted() const;
+    // A page as an image at the scale (1 = one pixel per point), drawn on
+    // the calling thread; null when it cannot be drawn.
+    QImage pageImage(int page, double scale) const;
 
     RdPdfRenderer* renderer() const { return m_renderer; }
     // Looks at the viewport again once control is back in the event loop.
@@ -50,6 +62,8 @@ private:
     void evict();
 
     RdDocView* m_view = nullptr;
+    fz_context* m_context = nullptr;
+    fz_document* m_document = nullptr;
     RdPdfRenderer* m_renderer = nullptr;
     QHash<int, Entry> m_entries;
     // Pages with an image, least recently rendered first.
