@@ -7,6 +7,7 @@
 #include "SealReader.h"
 #include "SealRecord.h"
 #include "StampelUtil.h"
+#include "WipedBytes.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -58,7 +59,7 @@ long signerCertificate(const QByteArray& material, const QString& pin, QByteArra
 {
     const auto* bytes = reinterpret_cast<const unsigned char*>(material.constData());
     if (TCommon::Pkcs12File::isPkcs12(material)) {
-        const StampelUtil::SecretUtf8 secret(pin);
+        const TCommon::WipedBytes secret(pin);
         long length = 0;
         int result = GetCertsKeyFromPfx(bytes, material.size(), secret.data(), nullptr, &length);
         if (result == CERTORIA_OK) {
@@ -276,7 +277,7 @@ long Stampel::signDer(const QByteArray& der, QByteArray& value)
         return 1;
     unsigned char bytes[kSignatureCapacity] = {};
     long length = kSignatureCapacity;
-    const StampelUtil::SecretUtf8 secret(pin);
+    const TCommon::WipedBytes secret(pin);
     const int result = SignData(reinterpret_cast<const unsigned char*>(der.constData()), der.size(),
                                 signCertPathFile.toLocal8Bit().constData(), 0, secret.data(), 0, bytes, &length);
     if (result != CERTORIA_OK)
@@ -403,7 +404,7 @@ long Stampel::Logon(const QString& logonPin)
         return -3;
     if (!TCommon::Pkcs12File::isPkcs12(*material))
         return 0;
-    const StampelUtil::SecretUtf8 secret(logonPin);
+    const TCommon::WipedBytes secret(logonPin);
     long length = 0;
     const int result = GetCertsKeyFromPfx(reinterpret_cast<const unsigned char*>(material->constData()),
                                           material->size(), secret.data(), nullptr, &length);

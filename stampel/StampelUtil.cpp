@@ -5,8 +5,6 @@
 #include <QDateTime>
 #include <QFile>
 
-#include <openssl/crypto.h>
-
 #include <cstdio>
 
 namespace StampelUtil {
@@ -65,16 +63,6 @@ QString timeText(const std::optional<time_t>& time)
     if (!time)
         return QString();
     return QDateTime::fromSecsSinceEpoch(*time).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-}
-
-SecretUtf8::SecretUtf8(const QString& text)
-    : m_bytes(text.toUtf8())
-{
-}
-
-SecretUtf8::~SecretUtf8()
-{
-    OPENSSL_cleanse(m_bytes.data(), static_cast<size_t>(m_bytes.size()));
 }
 
 } // namespace StampelUtil

@@ -29,18 +29,4 @@ std::optional<time_t> localTimeOf(const QByteArray& text);
 // A "yyyy-MM-dd hh:mm:ss" local time text; empty when there is no time.
 QString timeText(const std::optional<time_t>& time);
 
-// The UTF-8 bytes of a secret, wiped when the holder goes.
-class SecretUtf8
-{
-public:
-    explicit SecretUtf8(const QString& text);
-    ~SecretUtf8();
-    SecretUtf8(const SecretUtf8&) = delete;
-    SecretUtf8& operator=(const SecretUtf8&) = delete;
-    const char* data() const { return m_bytes.constData(); }
-
-private:
-    QByteArray m_bytes;
-};
-
 } // namespace StampelUtil

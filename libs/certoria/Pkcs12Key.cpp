@@ -1,8 +1,8 @@
 #include "Pkcs12Key.h"
 
+#include "WipedBytes.h"
 #include "gm_crypto.h"
 
-#include <openssl/crypto.h>
 #include <openssl/err.h>
 
 #include <QFile>
@@ -14,12 +14,6 @@ namespace {
 
 // Larger PKCS#12 files are not signing material.
 constexpr qint64 kMaxPfxSize = 1024 * 1024;
-
-struct WipedBytes
-{
-    QByteArray bytes;
-    ~WipedBytes() { OPENSSL_cleanse(bytes.data(), static_cast<size_t>(bytes.size())); }
-};
 
 } // namespace
 
@@ -52,8 +46,8 @@ CertoriaResult Pkcs12Key::openFile(const char* path, const char* pin)
     QFile file(QString::fromLocal8Bit(path));
     if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxPfxSize)
         return CERTORIA_ERR_FILE;
-    WipedBytes content{file.readAll()};
-    return open(reinterpret_cast<const unsigned char*>(content.bytes.constData()), content.bytes.size(), pin);
+    const TCommon::WipedBytes content(file.readAll());
+    return open(reinterpret_cast<const unsigned char*>(content.data()), content.bytes().size(), pin);
 }
 
 std::vector<unsigned char> Pkcs12Key::certificateDer() const

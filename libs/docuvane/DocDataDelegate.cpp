@@ -10,7 +10,7 @@
 #include "Stampel.h"
 #include "UnitTool.h"
 #include "Pkcs12Key.h"
-#include "WipedUtf8.h"
+#include "WipedBytes.h"
 
 #include <openssl/x509.h>
 
@@ -71,8 +71,8 @@ QString sealProblem(const QString& sealPath)
 QString certificateProblem(const QString& certPath, const QString& pin)
 {
     Pkcs12Key key;
-    const WipedUtf8 secret(pin);
-    if (key.openFile(QFile::encodeName(certPath).constData(), secret.bytes.constData()) != CERTORIA_OK)
+    const TCommon::WipedBytes secret(pin);
+    if (key.openFile(QFile::encodeName(certPath).constData(), secret.data()) != CERTORIA_OK)
         return QString();
     const std::vector<unsigned char> der = key.certificateDer();
     const unsigned char* p = der.data();

@@ -2,10 +2,9 @@
 
 #include "GmSignedData.h"
 #include "Pkcs12Key.h"
-#include "WipedUtf8.h"
+#include "WipedBytes.h"
 #include "pdf-signer.h"
 
-#include <openssl/crypto.h>
 #include <openssl/err.h>
 
 #include <QDebug>
@@ -79,8 +78,8 @@ PdfSigner::Result fail(PdfSigner::Result result, const QString& message, QString
 
 PdfSigner::Result openKey(Pkcs12Key& key, const QString& pfxPath, const QString& pin)
 {
-    const WipedUtf8 secret(pin);
-    switch (key.openFile(QFile::encodeName(pfxPath).constData(), secret.bytes.constData())) {
+    const TCommon::WipedBytes secret(pin);
+    switch (key.openFile(QFile::encodeName(pfxPath).constData(), secret.data())) {
     case CERTORIA_OK:
         return PdfSigner::Ok;
     case CERTORIA_ERR_PIN:
