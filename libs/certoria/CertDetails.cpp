@@ -34,17 +34,6 @@ std::string hexOf(const unsigned char* bytes, size_t length)
     return text;
 }
 
-std::string nameEntry(const X509_NAME* name, int nid)
-{
-    const int index = X509_NAME_get_index_by_NID(name, nid, -1);
-    if (index < 0)
-        return {};
-    unsigned char* utf8 = nullptr;
-    const int length = ASN1_STRING_to_UTF8(&utf8, X509_NAME_ENTRY_get_data(X509_NAME_get_entry(name, index)));
-    std::unique_ptr<unsigned char, Utf8Free> owner(utf8);
-    return length > 0 ? std::string(reinterpret_cast<char*>(utf8), static_cast<size_t>(length)) : std::string();
-}
-
 std::string bioText(BIO* bio)
 {
     char* data = nullptr;
@@ -58,15 +47,6 @@ std::string nameText(const X509_NAME* name)
     if (!bio || X509_NAME_print_ex(bio.get(), name, 0, XN_FLAG_RFC2253 & ~ASN1_STRFLGS_ESC_MSB) < 0)
         return {};
     return bioText(bio.get());
-}
-
-std::string timeText(const ASN1_TIME* time)
-{
-    struct tm utc = {};
-    if (!time || ASN1_TIME_to_tm(time, &utc) != 1)
-        return {};
-    const QDateTime when = QDateTime::fromSecsSinceEpoch(timegm(&utc), Qt::UTC).toLocalTime();
-    return when.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")).toStdString();
 }
 
 std::string extensionText(X509* certificate, int nid)
@@ -105,6 +85,13 @@ const char* keyAlgorithm(const EVP_PKEY* key)
     return "";
 }
 
+void fillNameParts(const X509_NAME* name, std::string& commonName, std::string& organization, std::string& unit)
+{
+    commonName = CertDetails::nameEntry(name, NID_commonName);
+    organization = CertDetails::nameEntry(name, NID_organizationName);
+    unit = CertDetails::nameEntry(name, NID_organizationalUnitName);
+}
+
 void fillExtendedKeyUsages(X509* certificate, CertDetailInfo& info)
 {
     Owned<EXTENDED_KEY_USAGE> usages(static_cast<EXTENDED_KEY_USAGE*>(
@@ -125,12 +112,8 @@ CertDetailInfo CertDetails::of(X509* certificate)
     const X509_NAME* subject = X509_get_subject_name(certificate);
     const X509_NAME* issuer = X509_get_issuer_name(certificate);
     info.version = static_cast<int32_t>(X509_get_version(certificate));
-    info.subjectCommonName = nameEntry(subject, NID_commonName);
-    info.subjectOrganization = nameEntry(subject, NID_organizationName);
-    info.subjectOrganizationalUnit = nameEntry(subject, NID_organizationalUnitName);
-    info.issuerCommonName = nameEntry(issuer, NID_commonName);
-    info.issuerOrganization = nameEntry(issuer, NID_organizationName);
-    info.issuerOrganizationalUnit = nameEntry(issuer, NID_organizationalUnitName);
+    fillNameParts(subject, info.subjectCommonName, info.subjectOrganization, info.subjectOrganizationalUnit);
+    fillNameParts(issuer, info.issuerCommonName, info.issuerOrganization, info.issuerOrganizationalUnit);
     const ASN1_INTEGER* serial = X509_get0_serialNumber(certificate);
     info.serialNumber = hexOf(serial->data, static_cast<size_t>(serial->length));
     copyName(info.signatureAlgorithm, OBJ_nid2sn(X509_get_signature_nid(certificate)));
@@ -139,8 +122,8 @@ CertDetailInfo CertDetails::of(X509* certificate)
     info.signatureValue = hexOf(signature->data, static_cast<size_t>(signature->length));
     info.subjectName = nameText(subject);
     info.issuerName = nameText(issuer);
-    info.notBefore = timeText(X509_get0_notBefore(certificate));
-    info.notAfter = timeText(X509_get0_notAfter(certificate));
+    info.notBefore = localTimeText(X509_get0_notBefore(certificate));
+    info.notAfter = localTimeText(X509_get0_notAfter(certificate));
     const ASN1_BIT_STRING* key = X509_get0_pubkey_bitstr(certificate);
     info.publicKey = key ? hexOf(key->data, static_cast<size_t>(key->length)) : std::string();
     copyName(info.publicKeyAlgorithm, keyAlgorithm(X509_get0_pubkey(certificate)));
@@ -157,4 +140,24 @@ CertDetailInfo CertDetails::of(X509* certificate)
     info.sm3Fingerprint = fingerprint(certificate, EVP_sm3());
     ERR_clear_error();
     return info;
+}
+
+std::string CertDetails::nameEntry(const X509_NAME* name, int nid)
+{
+    const int index = X509_NAME_get_index_by_NID(name, nid, -1);
+    if (index < 0)
+        return {};
+    unsigned char* utf8 = nullptr;
+    const int length = ASN1_STRING_to_UTF8(&utf8, X509_NAME_ENTRY_get_data(X509_NAME_get_entry(name, index)));
+    std::unique_ptr<unsigned char, Utf8Free> owner(utf8);
+    return length > 0 ? std::string(reinterpret_cast<char*>(utf8), static_cast<size_t>(length)) : std::string();
+}
+
+std::string CertDetails::localTimeText(const ASN1_TIME* time)
+{
+    struct tm utc = {};
+    if (!time || ASN1_TIME_to_tm(time, &utc) != 1)
+        return {};
+    const QDateTime when = QDateTime::fromSecsSinceEpoch(timegm(&utc), Qt::UTC).toLocalTime();
+    return when.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")).toStdString();
 }

@@ -60,6 +60,13 @@ std::vector<unsigned char> Pkcs12Key::certificateDer() const
     return std::vector<unsigned char>(der, der + length);
 }
 
+Owned<X509> Pkcs12Key::certificate() const
+{
+    if (m_certificate)
+        X509_up_ref(m_certificate.get());
+    return Owned<X509>(m_certificate.get());
+}
+
 CertoriaResult Pkcs12Key::sign(const unsigned char* data, long length, std::vector<unsigned char>& out) const
 {
     if (!m_key || !data || length < 0)

@@ -17,6 +17,8 @@ public:
 
     // DER of the certificate; empty until opened.
     std::vector<unsigned char> certificateDer() const;
+    // A new reference to the certificate; null until opened.
+    GmCrypto::Owned<X509> certificate() const;
 
     // Signs with SM2/SM3 and the GM identifier, or SHA-256 with RSA; the DER
     // signature goes into out.

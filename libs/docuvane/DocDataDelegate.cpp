@@ -6,6 +6,7 @@
 
 #include "BoundedImage.h"
 #include "CT_SealData.h"
+#include "CertDetails.h"
 #include "Lexifold.h"
 #include "Stampel.h"
 #include "UnitTool.h"
@@ -31,16 +32,6 @@ void wipe(QString& text)
 {
     text.fill(QChar(0));
     text.clear();
-}
-
-QString timeText(const ASN1_TIME* time)
-{
-    struct tm utc = {};
-    if (ASN1_TIME_to_tm(time, &utc) != 1)
-        return QString();
-    const QDateTime when(QDate(utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday),
-                         QTime(utc.tm_hour, utc.tm_min, utc.tm_sec), Qt::UTC);
-    return when.toLocalTime().toString(kTimeFormat);
 }
 
 // Why a seal file cannot sign now: it expired or is not valid yet; empty
@@ -74,18 +65,17 @@ QString certificateProblem(const QString& certPath, const QString& pin)
     const TCommon::WipedBytes secret(pin);
     if (key.openFile(QFile::encodeName(certPath).constData(), secret.data()) != CERTORIA_OK)
         return QString();
-    const std::vector<unsigned char> der = key.certificateDer();
-    const unsigned char* p = der.data();
-    const std::unique_ptr<X509, decltype(&X509_free)> cert(d2i_X509(nullptr, &p, static_cast<long>(der.size())),
-                                                           X509_free);
+    const GmCrypto::Owned<X509> cert = key.certificate();
     if (!cert)
         return QString();
     const ASN1_TIME* notAfter = X509_get0_notAfter(cert.get());
     const ASN1_TIME* notBefore = X509_get0_notBefore(cert.get());
     if (X509_cmp_current_time(notAfter) < 0)
-        return DocDataDelegate::tr("The signing certificate expired on %1.").arg(timeText(notAfter));
+        return DocDataDelegate::tr("The signing certificate expired on %1.")
+            .arg(QString::fromStdString(CertDetails::localTimeText(notAfter)));
     if (X509_cmp_current_time(notBefore) > 0)
-        return DocDataDelegate::tr("The signing certificate is valid only from %1.").arg(timeText(notBefore));
+        return DocDataDelegate::tr("The signing certificate is valid only from %1.")
+            .arg(QString::fromStdString(CertDetails::localTimeText(notBefore)));
     return QString();
 }
 

@@ -1,5 +1,6 @@
 #include "PdfSigner.h"
 
+#include "CertDetails.h"
 #include "GmSignedData.h"
 #include "Pkcs12Key.h"
 #include "WipedBytes.h"
@@ -34,13 +35,8 @@ struct Signing
 
 QByteArray commonName(X509* cert)
 {
-    X509_NAME* subject = X509_get_subject_name(cert);
-    const int index = X509_NAME_get_index_by_NID(subject, NID_commonName, -1);
-    unsigned char* utf8 = nullptr;
-    const int len = index < 0 ? -1 : ASN1_STRING_to_UTF8(&utf8, X509_NAME_ENTRY_get_data(X509_NAME_get_entry(subject, index)));
-    const QByteArray name = len > 0 ? QByteArray(reinterpret_cast<const char*>(utf8), len) : QByteArray("Signer");
-    OPENSSL_free(utf8);
-    return name;
+    const std::string name = CertDetails::nameEntry(X509_get_subject_name(cert), NID_commonName);
+    return name.empty() ? QByteArray("Signer") : QByteArray::fromStdString(name);
 }
 
 Bytes signedData(const Signing& signing, const unsigned char* content, size_t length)
@@ -103,13 +99,6 @@ QString keyMessage(PdfSigner::Result result, const QString& pfxPath)
     }
 }
 
-Owned<X509> certificateOf(const Pkcs12Key& key)
-{
-    const std::vector<unsigned char> der = key.certificateDer();
-    const unsigned char* p = der.data();
-    return Owned<X509>(d2i_X509(nullptr, &p, static_cast<long>(der.size())));
-}
-
 bool signableKey(X509* cert)
 {
     EVP_PKEY* key = X509_get0_pubkey(cert);
@@ -150,7 +139,7 @@ long PdfSigner::sign(const QString& sourcePath, const QString& targetPath, int p
     const Result opened = openKey(key, pfxPath, pin);
     if (opened != Ok)
         return fail(opened, keyMessage(opened, pfxPath), error);
-    Signing signing{key, certificateOf(key), {}};
+    Signing signing{key, key.certificate(), {}};
     if (!signing.cert || !signableKey(signing.cert.get()))
         return fail(ErrorKey, QStringLiteral("only RSA and SM2 keys can sign"), error);
     signing.name = commonName(signing.cert.get());
