@@ -5,6 +5,7 @@
 #include "RdCenterWidget.h"
 #include "RdAppSettings.h"
 #include "RdCertificateDialog.h"
+#include "RdCommandBar.h"
 #include "RdDocumentRoad.h"
 #include "RdFeedBackDialog.h"
 #include "RdHttpManager.h"
@@ -20,7 +21,6 @@
 #include "RdVersionUpdate.h"
 #include "RdVersionUpdateDialog.h"
 
-#include <QAction>
 #include <QCloseEvent>
 #include <QDebug>
 #include <QDragEnterEvent>
@@ -39,12 +39,10 @@
 #include <QTabWidget>
 #include <QToolBar>
 #include <QUrl>
-#include <QWidgetAction>
 
 namespace {
 
 const char* const kWindowIcon = ":/icons/source/icons/dudOvuzid.png";
-const char* const kSeparator = "seperate";
 
 const char* const kMenuBarStyle =
     "QMenuBar {background-color:rgb(59, 183, 120);}"
@@ -63,15 +61,11 @@ const QList<ActionType> kDocumentCommands = {
     ActionSave, ActionPrint, ActionSaveAs, ActionInsertSeal, ActionSealSetting,
 };
 
-QString iconPath(const QString& pattern, const QString& key)
-{
-    return QString(pattern).arg(key);
-}
-
 } // namespace
 
 PassageMainWindow::PassageMainWindow(QWidget* parent)
     : QMainWindow(parent)
+    , m_commands(std::make_unique<RdCommandBar>(this))
     , m_ofdRoad(std::make_unique<RdOfdRoad>())
 {
     m_centralWidget = new QWidget(this);
@@ -176,7 +170,7 @@ void PassageMainWindow::initMenuAndToolBar()
     m_toolBar->setObjectName("maintoolbar");
     m_toolBar->setStyleSheet("QToolBar#maintoolbar{background:white;}");
 
-    createToolBarItems({tr("Open file"), tr("Save"), kSeparator, tr("Insert seal"), tr("Seal setting")},
+    createToolBarItems({tr("Open file"), tr("Save"), RdCommandBar::kSeparator, tr("Insert seal"), tr("Seal setting")},
                        {"openfile", "save", "seal", "sealset"},
                        {ActionOpenFile, ActionSave, ActionInsertSeal, ActionSealSetting}, m_toolBar);
     setActionTypesEnabled({ActionInsertSeal, ActionSealSetting}, false);
@@ -200,53 +194,13 @@ void PassageMainWindow::createMenuActions(const QStringList& texts, const QStrin
                                           const QList<int>& shortcuts, const QList<ActionType>& types,
                                           QMenu* menu)
 {
-    int separators = 0;
-    for (int i = 0; i < texts.size(); ++i) {
-        if (texts[i].contains(kSeparator)) {
-            menu->addSeparator();
-            ++separators;
-            continue;
-        }
-        const int k = i - separators;
-        auto* action = new QAction(texts[i], this);
-        action->setStatusTip(texts[i]);
-        if (!shortcuts.isEmpty())
-            action->setShortcut(QKeySequence(static_cast<QKeySequence::StandardKey>(shortcuts.value(k))));
-        action->setIcon(QIcon(iconPath(":/icons/source/icons/menu/icon_%1_normal.png", iconKeys.value(k))));
-        menu->addAction(action);
-        m_actionMap.insert(action, types.value(k, ActionNone));
-        connect(action, &QAction::triggered, this, &PassageMainWindow::onActionTrigger);
-    }
+    m_commands->addMenuActions(texts, iconKeys, shortcuts, types, menu);
 }
 
 void PassageMainWindow::createToolBarItems(const QStringList& texts, const QStringList& iconKeys,
                                            const QList<ActionType>& types, QToolBar* toolBar)
 {
-    int separators = 0;
-    for (int i = 0; i < texts.size(); ++i) {
-        if (texts[i].contains(kSeparator)) {
-            toolBar->addSeparator();
-            ++separators;
-        } else {
-            const int k = i - separators;
-            auto* widgetAction = new QWidgetAction(this);
-            auto* item = new RdToolBarItem(this);
-            item->setPictures(iconPath(":/icons/source/icons/menu/icon_%1_press.png", iconKeys.value(k)),
-                              iconPath(":/icons/source/icons/menu/icon_%1_disable.png", iconKeys.value(k)));
-            item->setFixedSize(30, 30);
-            item->setToolTip(texts[i]);
-            item->setTips(texts[i]);
-            widgetAction->setDefaultWidget(item);
-            toolBar->addAction(widgetAction);
-            m_toolItemMap.insert(item, types.value(k, ActionNone));
-            connect(item, &RdToolBarItem::sigClicked, this, &PassageMainWindow::onToolItemClicked);
-            connect(item, &RdToolBarItem::sigHovered, this, &PassageMainWindow::onToolBarHover);
-            connect(item, &RdToolBarItem::sigLeaved, this, &PassageMainWindow::onToolBarLeave);
-        }
-        auto* spacer = new QLabel(this);
-        spacer->setFixedSize(10, 30);
-        toolBar->addWidget(spacer);
-    }
+    m_commands->addToolBarItems(texts, iconKeys, types, toolBar);
 }
 
 void PassageMainWindow::setActionsEnabled(bool enabled)
@@ -256,24 +210,19 @@ void PassageMainWindow::setActionsEnabled(bool enabled)
 
 void PassageMainWindow::setActionTypesEnabled(const QList<ActionType>& types, bool enabled)
 {
-    for (ActionType type : types) {
-        if (RdToolBarItem* item = m_toolItemMap.key(type, nullptr); item && item->isEnabled() != enabled)
-            item->setEnabled(enabled);
-        if (QAction* action = m_actionMap.key(type, nullptr); action && action->isEnabled() != enabled)
-            action->setEnabled(enabled);
-    }
+    m_commands->setEnabled(types, enabled);
 }
 
 void PassageMainWindow::onActionTrigger(bool)
 {
-    const ActionType type = m_actionMap.value(qobject_cast<QAction*>(sender()), ActionNone);
+    const ActionType type = m_commands->typeOf(sender());
     qDebug() << "PassageMainWindow::onActionTrigger" << type;
     onActionType(type);
 }
 
 void PassageMainWindow::onToolItemClicked()
 {
-    const ActionType type = m_toolItemMap.value(qobject_cast<RdToolBarItem*>(sender()), ActionNone);
+    const ActionType type = m_commands->typeOf(sender());
     qDebug() << "PassageMainWindow::onToolItemClicked" << type;
     onActionType(type);
 }
@@ -485,22 +434,8 @@ QSharedPointer<OFD> PassageMainWindow::unzipFile(QString filePath, QString& temp
 
 void PassageMainWindow::saveFile()
 {
-    RdCenterWidget* tab = curCenterWidget();
-    if (tab && !saveTab(tab))
-        warnNotSaved();
-}
-
-// Saves the tab's document; false when it held unsaved signatures and they
-// could not be written.
-bool PassageMainWindow::saveTab(RdCenterWidget* tab)
-{
-    const bool unsaved = tab->isModified();
-    return tab->saveDocument() || !unsaved;
-}
-
-void PassageMainWindow::warnNotSaved()
-{
-    RdPrompt::instance()->warning(this, QStringLiteral("提示"), tr("The document could not be saved."));
+    if (RdCenterWidget* tab = curCenterWidget())
+        RdDocumentRoad::saveOrWarn(this, tab);
 }
 
 void PassageMainWindow::printPassage()
@@ -511,20 +446,8 @@ void PassageMainWindow::printPassage()
 
 void PassageMainWindow::saveFileAs()
 {
-    RdCenterWidget* tab = curCenterWidget();
-    if (!tab)
-        return;
-    const bool ofd = tab->docType() == 1;
-    const QString target = ofd ? RdPrompt::instance()->getSaveFileName(
-                                     this, tr("Save the passage content as a ofd file"), tr("OFD files(*.ofd)"), "ofd")
-                               : RdPrompt::instance()->getSaveFileName(this, tr("Save as"), tr("PDF files(*.pdf)"), "pdf");
-    if (target.isEmpty())
-        return;
-    const bool written = RdDocumentRoad::saveAs(tab, target);
-    if (!written) {
-        qWarning() << "PassageMainWindow::saveFileAs" << "cannot write" << target;
-        warnNotSaved();
-    }
+    if (RdCenterWidget* tab = curCenterWidget())
+        RdDocumentRoad::saveAs(this, tab);
 }
 
 RdCenterWidget* PassageMainWindow::curCenterWidget()
@@ -564,10 +487,8 @@ void PassageMainWindow::closePassageRequest(int index)
             QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save);
         if (answer == QMessageBox::Cancel)
             return;
-        if (answer == QMessageBox::Save && !saveTab(tab)) {
-            warnNotSaved();
+        if (answer == QMessageBox::Save && !RdDocumentRoad::saveOrWarn(this, tab))
             return;
-        }
     }
     closeTab(index);
 }
@@ -679,10 +600,8 @@ bool PassageMainWindow::saveBeforeClose(RdCenterWidget* tab)
         return true;
     // The tab's temporary files hold the only signed copy: keep them, and the
     // window, when the save fails.
-    if (!saveTab(tab)) {
-        warnNotSaved();
+    if (!RdDocumentRoad::saveOrWarn(this, tab))
         return false;
-    }
     tab->removeTempFiles();
     closeTab(m_centerWidgets.indexOf(tab));
     return true;

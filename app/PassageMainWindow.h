@@ -7,7 +7,6 @@
 #include <QDateTime>
 #include <QList>
 #include <QMainWindow>
-#include <QMap>
 #include <QSharedPointer>
 
 #include <memory>
@@ -23,6 +22,7 @@ class RdAboutDialog;
 class RdAddSignature;
 class RdCenterWidget;
 class RdCertificateDialog;
+class RdCommandBar;
 class RdFeedBackDialog;
 class RdHttpManager;
 class RdPageToolWidget;
@@ -116,8 +116,6 @@ private:
     void onLoadFailed(QString reason);
     void followTab(RdCenterWidget* tab);
     bool saveBeforeClose(RdCenterWidget* tab);
-    bool saveTab(RdCenterWidget* tab);
-    void warnNotSaved();
     void closeTab(int index);
 
     QMenu* m_fileMenu = nullptr;
@@ -131,8 +129,8 @@ private:
     QWidget* m_centralWidget = nullptr;
     QList<RdCenterWidget*> m_centerWidgets;
     RdAboutDialog* m_aboutDialog = nullptr;
-    QMap<QAction*, ActionType> m_actionMap;
-    QMap<RdToolBarItem*, ActionType> m_toolItemMap;
+    // The menu actions and tool-bar items with their command types.
+    std::unique_ptr<RdCommandBar> m_commands;
     int m_docType = 1;
     // The running OFD loaders, each with the tab it fills.
     std::unique_ptr<RdOfdRoad> m_ofdRoad;

@@ -8,6 +8,8 @@
 #include "RdSafeFile.h"
 #include "ZipTool.h"
 
+#include <QDebug>
+
 void RdDocumentRoad::showOpenFailed(QWidget* parent, const QString& path)
 {
     RdPrompt::instance()->warning(
@@ -20,8 +22,32 @@ bool RdDocumentRoad::save(RdCenterWidget* tab)
     return tab->docType() == 1 ? RdOfdRoad::save(tab) : RdPdfRoad::save(tab);
 }
 
-bool RdDocumentRoad::saveAs(const RdCenterWidget* tab, const QString& target)
+bool RdDocumentRoad::saveOrWarn(QWidget* parent, RdCenterWidget* tab)
 {
+    const bool unsaved = tab->isModified();
+    if (tab->saveDocument() || !unsaved)
+        return true;
+    warnNotSaved(parent);
+    return false;
+}
+
+void RdDocumentRoad::saveAs(QWidget* parent, const RdCenterWidget* tab)
+{
+    const bool ofd = tab->docType() == 1;
+    const QString target = ofd ? RdPrompt::instance()->getSaveFileName(
+                                     parent, tr("Save the passage content as a ofd file"), tr("OFD files(*.ofd)"), "ofd")
+                               : RdPrompt::instance()->getSaveFileName(parent, tr("Save as"), tr("PDF files(*.pdf)"), "pdf");
+    if (target.isEmpty())
+        return;
     const QString current = tab->docDelegate() ? tab->docDelegate()->currentPath() : tab->tempPath();
-    return tab->docType() == 1 ? ZipTool::compressDir(target, current, true) : RdSafeFile::copyReplacing(current, target);
+    const bool written = ofd ? ZipTool::compressDir(target, current, true) : RdSafeFile::copyReplacing(current, target);
+    if (!written) {
+        qWarning() << "RdDocumentRoad::saveAs" << "cannot write" << target;
+        warnNotSaved(parent);
+    }
+}
+
+void RdDocumentRoad::warnNotSaved(QWidget* parent)
+{
+    RdPrompt::instance()->warning(parent, QStringLiteral("提示"), tr("The document could not be saved."));
 }

@@ -17,7 +17,13 @@ public:
     // Writes the tab's signed state back to its document; false when
     // nothing was written.
     static bool save(RdCenterWidget* tab);
-    // Writes the tab's newest state to the target: a package for an OFD,
-    // the file's bytes for a PDF.
-    static bool saveAs(const RdCenterWidget* tab, const QString& target);
+    // Saves the tab's document; false, with the user told, when it held
+    // unsaved signatures and they could not be written.
+    static bool saveOrWarn(QWidget* parent, RdCenterWidget* tab);
+    // Asks for a file and writes the tab's newest state there: a package
+    // for an OFD, the file's bytes for a PDF.
+    static void saveAs(QWidget* parent, const RdCenterWidget* tab);
+
+private:
+    static void warnNotSaved(QWidget* parent);
 };

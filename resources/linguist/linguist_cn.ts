@@ -27,8 +27,8 @@
 <context>
     <name>PassageMainWindow</name>
     <message>
-        <source>The document could not be saved.</source>
-        <translation>文件保存失败。</translation>
+        <source>Save as</source>
+        <translation>另存为</translation>
     </message>
     <message>
         <source>File</source>
@@ -45,10 +45,6 @@
     <message>
         <source>Save</source>
         <translation>保存</translation>
-    </message>
-    <message>
-        <source>Save as</source>
-        <translation>另存为</translation>
     </message>
     <message>
         <source>Print</source>
@@ -85,18 +81,6 @@
     <message>
         <source>OFD/PDF files(*.ofd *.pdf)</source>
         <translation>OFD/PDF 文件(*.ofd *.pdf)</translation>
-    </message>
-    <message>
-        <source>Save the passage content as a ofd file</source>
-        <translation>将段落内容另存为ofd文件</translation>
-    </message>
-    <message>
-        <source>OFD files(*.ofd)</source>
-        <translation>OFD 文件(*.ofd)</translation>
-    </message>
-    <message>
-        <source>PDF files(*.pdf)</source>
-        <translation>PDF 文件(*.pdf)</translation>
     </message>
 </context>
 <context>
@@ -623,6 +607,26 @@
     <message>
         <source>The document %1 could not be opened. It may be missing, damaged or not an OFD or PDF document.</source>
         <translation>无法打开文档 %1。文件可能不存在、已损坏，或不是 OFD 或 PDF 文档。</translation>
+    </message>
+    <message>
+        <source>The document could not be saved.</source>
+        <translation>文件保存失败。</translation>
+    </message>
+    <message>
+        <source>Save the passage content as a ofd file</source>
+        <translation>将段落内容另存为ofd文件</translation>
+    </message>
+    <message>
+        <source>OFD files(*.ofd)</source>
+        <translation>OFD 文件(*.ofd)</translation>
+    </message>
+    <message>
+        <source>Save as</source>
+        <translation>另存为</translation>
+    </message>
+    <message>
+        <source>PDF files(*.pdf)</source>
+        <translation>PDF 文件(*.pdf)</translation>
     </message>
 </context>
 <context>

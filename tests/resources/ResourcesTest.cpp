@@ -82,7 +82,7 @@ const Translation kTranslations[] = {
     {"menu About", "PassageMainWindow", "About", nullptr, "关于"},
     {"tool bar item", "PassageMainWindow", "Insert seal", nullptr, "盖章"},
     {"feedback failure", "RdUsagePoster", "Network error, sending failed", nullptr, "网络错误，发送失败"},
-    {"file filter", "PassageMainWindow", "OFD files(*.ofd)", nullptr, "OFD 文件(*.ofd)"},
+    {"file filter", "RdDocumentRoad", "OFD files(*.ofd)", nullptr, "OFD 文件(*.ofd)"},
     {"status bar text", "RdCenterWidget", "At least one signature is invalid", nullptr, "至少一个签名是无效"},
     {"disambiguated button", "RdSignTipsWidget", "Show Signature", "查看签名", "查看签名"},
     {"left panel", "RdLeftToolWidget", "Thumbnail", nullptr, "缩略图"},
