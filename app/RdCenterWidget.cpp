@@ -10,6 +10,7 @@
 #include "RdDocView.h"
 #include "RdLeftToolWidget.h"
 #include "RdPageItem.h"
+#include "RdPagePrinter.h"
 #include "RdPdfPageCache.h"
 #include "RdPkiDelegate.h"
 #include "RdProgressWidget.h"
@@ -24,7 +25,6 @@
 #include <cstdlib>
 #include <QFileInfo>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QPrinter>
 #include <QTimer>
 
@@ -205,9 +205,7 @@ void RdCenterWidget::addPdfSignature(RdPkiDelegate* delegate)
 
 void RdCenterWidget::listRecord(RdPkiDelegate* delegate, CT_SealData* record, int page, int index, bool draw)
 {
-    CertDetailInfo details;
-    delegate->getCertInfo(QString::fromUtf8(record->signCert), record->signCert.size(), record->docFormat, details);
-    m_leftPanel->addSignatureItem(record, details, page, index);
+    m_leftPanel->addSignatureItem(record, delegate->signerDetails(*record), page, index);
     if (!draw)
         return;
     const QRectF place(int(record->sealX), int(record->sealY), record->sealPicWidth, record->sealPicHeigth);
@@ -448,24 +446,8 @@ void RdCenterWidget::printDocument()
 
 void RdCenterWidget::printPages(QPrinter& printer)
 {
-    printer.setPageSize(QPageSize(QPageSize::A4));
-    QPainter painter;
-    if (!painter.begin(&printer)) {
-        qWarning() << "RdCenterWidget::printPages" << "cannot start the printer";
+    if (!RdPagePrinter::print(printer, m_pageCount, [this](int page) { return pageImage(page, kPrintScale); }))
         RdPrompt::instance()->warning(this, QStringLiteral("提示"), tr("The printer could not be started."));
-        return;
-    }
-    painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
-    const QSize area = painter.viewport().size();
-    for (int i = 0; i < m_pageCount; ++i) {
-        const QImage page = pageImage(i, kPrintScale);
-        if (!page.isNull())
-            painter.drawImage(QPoint(0, 0), page.scaled(page.size().scaled(area, Qt::KeepAspectRatio),
-                                                        Qt::KeepAspectRatio, Qt::SmoothTransformation));
-        if (i + 1 < m_pageCount)
-            printer.newPage();
-    }
-    painter.end();
 }
 
 QImage RdCenterWidget::pageImage(int page, double scale)
@@ -606,15 +588,8 @@ void RdCenterWidget::onItemClicked(SignaTriggerType type, int page, int index)
     case TriggerCertificate:
         if (CT_SealData* record = findRecord(page, index, &delegate)) {
             emit sigGetCertDetail(record->signCert, record->signCert.size());
-            const QString text = QString::fromUtf8(record->signCert);
-            CertDetailInfo details;
-            delegate->getCertInfo(text, record->signCert.size(), record->docFormat, details);
-            QList<CertDetailInfo> chain;
-            delegate->getCertChainInfo(text, record->signCert.size(), chain);
-            qDebug() << "RdCenterWidget::onItemClicked" << "chain" << chain.size();
-            if (chain.isEmpty())
-                chain.append(details);
-            emit sigSignaturDetail(details, chain, sealIdentityVerified(*record));
+            emit sigSignaturDetail(delegate->signerDetails(*record), delegate->chainDetails(*record),
+                                   sealIdentityVerified(*record));
         }
         break;
     case TriggerProperty:

@@ -48,3 +48,19 @@ void RdPkiDelegate::getCertChainInfo(const QString& chain, int length, QList<Cer
     const QByteArray bytes = chain.toUtf8();
     Stampel().getCertChainInfo(bytes.constData(), std::min(length, int(bytes.size())), list);
 }
+
+CertDetailInfo RdPkiDelegate::signerDetails(const CT_SealData& record) const
+{
+    CertDetailInfo details;
+    getCertInfo(QString::fromUtf8(record.signCert), record.signCert.size(), record.docFormat, details);
+    return details;
+}
+
+QList<CertDetailInfo> RdPkiDelegate::chainDetails(const CT_SealData& record) const
+{
+    QList<CertDetailInfo> chain;
+    getCertChainInfo(QString::fromUtf8(record.signCert), record.signCert.size(), chain);
+    if (chain.isEmpty())
+        chain.append(signerDetails(record));
+    return chain;
+}

@@ -29,6 +29,10 @@ public:
     void getCertInfo(const QString& cert, long length, int format, CertDetailInfo_st& info) const;
     // Appends one record per certificate of a PEM chain.
     void getCertChainInfo(const QString& chain, int length, QList<CertDetailInfo_st>& list) const;
+    // The details of a record's signer certificate, and of its chain (the
+    // signer alone when the record holds no chain).
+    CertDetailInfo signerDetails(const CT_SealData& record) const;
+    QList<CertDetailInfo> chainDetails(const CT_SealData& record) const;
 
 private:
     QList<CT_SealData*> sealList;
