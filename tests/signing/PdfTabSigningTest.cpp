@@ -5,6 +5,7 @@
 
 #include "TabRecords.h"
 #include "DocDataDelegate.h"
+#include "OfdBuilder.h"
 #include "PassageMainWindow.h"
 #include "RdCenterWidget.h"
 #include "RdDocScene.h"
@@ -415,6 +416,36 @@ TEST_F(PdfTabSigning, SealFileOfThe2018FormSigns)
     ASSERT_TRUE(record);
     EXPECT_NEAR(record->sealPicWidth - record->sealX, 40 * 72 / 25.4, 1);
     EXPECT_NEAR(record->sealPicHeigth - record->sealY, 30 * 72 / 25.4, 1);
+}
+
+// A seal whose picture is a small OFD package (picture type "ofd") signs
+// with that picture: its red middle shows at the centre of the seal.
+TEST_F(PdfTabSigning, SealWithAnOfdPictureSignsWithIt)
+{
+    const TrustedTestRoot root;
+    OfdBuilder builder;
+    builder.addDocument({OfdBuilder::xml(
+        "Page", "<ofd:Content><ofd:Layer ID=\"900\"><ofd:PathObject ID=\"10\" Boundary=\"55 98.5 100 100\""
+                " Fill=\"true\" Stroke=\"false\"><ofd:FillColor Value=\"230 0 0\"/><ofd:AbbreviatedData>"
+                "M 0 0 L 100 0 L 100 100 L 0 100 C</ofd:AbbreviatedData></ofd:PathObject></ofd:Layer></ofd:Content>")});
+    const QString package = work + "/picture.ofd";
+    ASSERT_TRUE(builder.write(package));
+    const QString seal = work + "/ofd-picture.esl";
+    makeSealV4(seal, work, "20441231000000Z", "ofd", read(package));
+    PassageMainWindow window;
+    RdCenterWidget* tab = open(window, "two-pages.pdf", path("signer-default.pfx"));
+    ASSERT_TRUE(tab);
+    tab->setSealPath(seal);
+    prompt.pins = QStringList{"123456"};
+    ASSERT_TRUE(placeSeal(tab, 0, {300, 400}));
+    EXPECT_TRUE(prompt.shown.isEmpty()) << prompt.shown.join('\n').toStdString();
+    window.saveFile();
+    const QList<Field> fields = verify(document);
+    ASSERT_EQ(fields.size(), 1);
+    EXPECT_EQ(fields.first().status, PDF_SIG_OK);
+    const QString rendered = work + "/page.png";
+    ASSERT_EQ(run("mutool", {"draw", "-q", "-r", "72", "-o", rendered, document, "1"}), 0);
+    EXPECT_EQ(QImage(rendered).pixelColor(300, 400), QColor(230, 0, 0));
 }
 
 // Signing material that is out of date is refused with the reason, in the

@@ -127,7 +127,8 @@ void makeSignerSeal(const QString& sealPath, const QString& workFolder)
     write(sealPath, derOf(&Stp::asn_DEF_StpSESeal, seal.get()));
 }
 
-void makeSealV4(const QString& sealPath, const QString& workFolder, const char* validEnd)
+void makeSealV4(const QString& sealPath, const QString& workFolder, const char* validEnd, const char* pictureType,
+                const QByteArray& pictureData)
 {
     namespace V4 = StpV4SealAsn1;
     const std::unique_ptr<V4::StpV4SESeal, void (*)(V4::StpV4SESeal*)> seal(
@@ -149,8 +150,8 @@ void makeSealV4(const QString& sealPath, const QString& workFolder, const char* 
     setBytes(info.property.createDate, "20200601000000Z");
     setBytes(info.property.validStart, "20200601000000Z");
     setBytes(info.property.validEnd, validEnd);
-    setBytes(info.picture.type, "PNG");
-    setBytes(info.picture.data, TestPictures::png(QSize(80, 60)));
+    setBytes(info.picture.type, pictureType);
+    setBytes(info.picture.data, pictureData.isEmpty() ? TestPictures::png(QSize(80, 60)) : pictureData);
     info.picture.width = 40;
     info.picture.height = 30;
     const QByteArray makerSignature = signedByTheSigner(derOf(&V4::asn_DEF_StpV4SESSealInfo, &info), workFolder);
