@@ -3,9 +3,9 @@
 #include "Pkcs12File.h"
 #include "RdPrompt.h"
 #include "UserFolders.h"
+#include "WipedBytes.h"
 #include "gm_crypto.h"
 
-#include <openssl/crypto.h>
 #include <openssl/err.h>
 #include <openssl/pkcs12.h>
 
@@ -17,12 +17,6 @@
 using GmCrypto::Owned;
 
 namespace {
-
-struct WipedBytes
-{
-    QByteArray bytes;
-    ~WipedBytes() { OPENSSL_cleanse(bytes.data(), static_cast<size_t>(bytes.size())); }
-};
 
 bool isRecipient(X509* certificate, const std::vector<pdf_pubsec_recipient_id>& recipients)
 {
@@ -167,30 +161,29 @@ void RdRecipientKeys::offer(QWidget* parent, const QString& path, const std::vec
     QFile file(path);
     if (file.size() > TCommon::Pkcs12File::kMaxSize || !file.open(QIODevice::ReadOnly))
         return;
-    const WipedBytes pfx{file.readAll()};
-    if (!TCommon::Pkcs12File::isPkcs12(pfx.bytes))
+    const TCommon::WipedBytes pfx(file.readAll());
+    if (!TCommon::Pkcs12File::isPkcs12(pfx.bytes()))
         return;
-    const std::vector<Owned<X509>> shown = openCertificates(pfx.bytes);
+    const std::vector<Owned<X509>> shown = openCertificates(pfx.bytes());
     bool named = shown.empty();
     for (const Owned<X509>& certificate : shown)
         named = named || isRecipient(certificate.get(), recipients);
     if (!named)
         return;
     m_asked.insert(path);
-    if (open(pfx.bytes, ""))
+    if (open(pfx.bytes(), ""))
         return;
     QString passphrase;
     const bool answered = RdPrompt::instance()->getPin(
         parent, tr("Certificate passphrase"),
         tr("The document is encrypted for a certificate. Passphrase of %1:").arg(QFileInfo(path).fileName()), passphrase);
-    QByteArray secret = passphrase.toUtf8();
+    const TCommon::WipedBytes secret(passphrase);
     passphrase.fill(QChar());
-    if (!answered || !open(pfx.bytes, secret.constData())) {
+    if (!answered || !open(pfx.bytes(), secret.data())) {
         // A wrong or withheld passphrase may be given again at the next open.
         m_asked.remove(path);
         qWarning() << "RdRecipientKeys::offer" << "no key opened from" << path;
     }
-    OPENSSL_cleanse(secret.data(), static_cast<size_t>(secret.size()));
 }
 
 bool RdRecipientKeys::open(const QByteArray& pfx, const char* passphrase)
