@@ -3,7 +3,6 @@
 #include "RdAboutDialog.h"
 #include "RdAddSignature.h"
 #include "RdCenterWidget.h"
-#include "RdAppSettings.h"
 #include "RdCertificateDialog.h"
 #include "RdCommandBar.h"
 #include "RdDocumentRoad.h"
@@ -16,7 +15,6 @@
 #include "RdPdfRoad.h"
 #include "RdPrompt.h"
 #include "RdScaleToolWidget.h"
-#include "RdToolBarItem.h"
 #include "RdUsagePoster.h"
 #include "RdVersionUpdate.h"
 #include "RdVersionUpdateDialog.h"
@@ -25,7 +23,6 @@
 #include <QDebug>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QDateTime>
@@ -43,23 +40,6 @@
 namespace {
 
 const char* const kWindowIcon = ":/icons/source/icons/dudOvuzid.png";
-
-const char* const kMenuBarStyle =
-    "QMenuBar {background-color:rgb(59, 183, 120);}"
-    "QMenuBar::item {background: transparent;color:white;}"
-    "QMenuBar::item:selected {background: rgb(44, 153, 96);}"
-    "QMenuBar::item:pressed {background: rgb(44, 153, 96);}"
-    "QMenu{background:white;border:1px solid rgb(180, 180, 180)}"
-    "QMenu::item {padding: 6px 25px 6px 30px;border: 1px solid transparent;}"
-    "QMenu::item:selected {background: rgb(227, 244, 235);border-top:1px solid rgb(240, 240, 240)}"
-    "QMenu::item:selected:disabled {background: rgb(231, 231, 231);}"
-    "QMenu::icon:checked {background: rgb(241, 249, 246); border: 1px solid rgb(162, 219, 188);}"
-    "QMenu::icon{padding:5px 0px 5px 10px}";
-
-// The commands that need an open document.
-const QList<ActionType> kDocumentCommands = {
-    ActionSave, ActionPrint, ActionSaveAs, ActionInsertSeal, ActionSealSetting,
-};
 
 } // namespace
 
@@ -118,7 +98,7 @@ PassageMainWindow::PassageMainWindow(QWidget* parent)
     connect(m_httpManager, &RdHttpManager::sigPostFinish, this, &PassageMainWindow::onPostFinish);
     m_usagePoster = new RdUsagePoster(m_httpManager, m_feedbackDialog, this);
 
-    postUsageRecord();
+    m_usagePoster->postUsageRecord();
 
     m_sealPanel = new RdAddSignature(m_centralWidget);
     m_sealPanel->setFixedWidth(260);
@@ -148,10 +128,7 @@ void PassageMainWindow::initStyle()
 
 void PassageMainWindow::initMenuAndToolBar()
 {
-    QFont font = menuBar()->font();
-    font.setPixelSize(13);
-    menuBar()->setFont(font);
-    menuBar()->setStyleSheet(kMenuBarStyle);
+    RdCommandBar::styleMenuBar(menuBar());
 
     m_fileMenu = menuBar()->addMenu(tr("File"));
     m_aboutMenu = menuBar()->addMenu(tr("About"));
@@ -205,7 +182,7 @@ void PassageMainWindow::createToolBarItems(const QStringList& texts, const QStri
 
 void PassageMainWindow::setActionsEnabled(bool enabled)
 {
-    setActionTypesEnabled(kDocumentCommands, enabled);
+    setActionTypesEnabled(RdCommandBar::kDocumentCommands, enabled);
 }
 
 void PassageMainWindow::setActionTypesEnabled(const QList<ActionType>& types, bool enabled)
@@ -400,21 +377,11 @@ void PassageMainWindow::updatePDFSignSealData(RdCenterWidget* centerWidget, pdf_
 
 void PassageMainWindow::setDefaultSealPaths()
 {
-    const QString folder = QCoreApplication::applicationDirPath();
-    QString seal;
-    QString cert;
-    if (m_docType == 1) {
-        seal = folder + "/Seal.esl";
-        cert = folder + "/SM2.pfx";
-    } else if (m_docType == 0) {
-        seal = folder + "/seal.png";
-        cert = folder + "/pdf.pfx";
-    }
-    // What the user chose in the panel stays; a default that does not exist is not offered.
-    const auto existing = [](const QString& path) { return QFileInfo(path).isFile() ? path : QString(); };
+    // What the user chose in the panel stays.
+    const RdDocumentRoad::Material defaults = RdDocumentRoad::defaultMaterial(m_docType);
     const QScopedValueRollback<bool> applying(m_applyingDefaults, true);
-    m_sealPanel->setStampPath(m_chosenSealPath.isEmpty() ? existing(seal) : m_chosenSealPath);
-    m_sealPanel->setCertPath(m_chosenCertPath.isEmpty() ? existing(cert) : m_chosenCertPath);
+    m_sealPanel->setStampPath(m_chosenSealPath.isEmpty() ? defaults.sealPath : m_chosenSealPath);
+    m_sealPanel->setCertPath(m_chosenCertPath.isEmpty() ? defaults.certPath : m_chosenCertPath);
 }
 
 bool PassageMainWindow::VerifySeal(CT_SealData* psealdata)
@@ -648,11 +615,6 @@ void PassageMainWindow::showUpdateDialog()
         return;
     }
     RdPrompt::instance()->information(this, tr("Version update"), tr("No new version detected"));
-}
-
-void PassageMainWindow::postUsageRecord()
-{
-    m_usagePoster->postUsageRecord();
 }
 
 QString PassageMainWindow::platformName(const QString& productVersion)

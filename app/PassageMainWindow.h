@@ -107,7 +107,6 @@ private:
     void createToolBarItems(const QStringList& texts, const QStringList& iconKeys,
                             const QList<ActionType>& types, QToolBar* toolBar);
     void initStyle();
-    void postUsageRecord();
     void showUpdateDialog();
     void openOfdFile(const QString& filePath);
     RdCenterWidget* createCenterWidget(const QString& filePath, int docType);

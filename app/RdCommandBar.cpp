@@ -6,14 +6,43 @@
 #include <QAction>
 #include <QLabel>
 #include <QMenu>
+#include <QMenuBar>
 #include <QToolBar>
 #include <QWidgetAction>
 
 const char* const RdCommandBar::kSeparator = "seperate";
 
+const QList<ActionType> RdCommandBar::kDocumentCommands = {
+    ActionSave, ActionPrint, ActionSaveAs, ActionInsertSeal, ActionSealSetting,
+};
+
+namespace {
+
+const char* const kMenuBarStyle =
+    "QMenuBar {background-color:rgb(59, 183, 120);}"
+    "QMenuBar::item {background: transparent;color:white;}"
+    "QMenuBar::item:selected {background: rgb(44, 153, 96);}"
+    "QMenuBar::item:pressed {background: rgb(44, 153, 96);}"
+    "QMenu{background:white;border:1px solid rgb(180, 180, 180)}"
+    "QMenu::item {padding: 6px 25px 6px 30px;border: 1px solid transparent;}"
+    "QMenu::item:selected {background: rgb(227, 244, 235);border-top:1px solid rgb(240, 240, 240)}"
+    "QMenu::item:selected:disabled {background: rgb(231, 231, 231);}"
+    "QMenu::icon:checked {background: rgb(241, 249, 246); border: 1px solid rgb(162, 219, 188);}"
+    "QMenu::icon{padding:5px 0px 5px 10px}";
+
+} // namespace
+
 RdCommandBar::RdCommandBar(PassageMainWindow* window)
     : m_window(window)
 {
+}
+
+void RdCommandBar::styleMenuBar(QMenuBar* menuBar)
+{
+    QFont font = menuBar->font();
+    font.setPixelSize(13);
+    menuBar->setFont(font);
+    menuBar->setStyleSheet(kMenuBarStyle);
 }
 
 void RdCommandBar::addMenuActions(const QStringList& texts, const QStringList& iconKeys, const QList<int>& shortcuts,

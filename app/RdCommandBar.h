@@ -9,6 +9,7 @@
 class PassageMainWindow;
 class QAction;
 class QMenu;
+class QMenuBar;
 class QObject;
 class QToolBar;
 class RdToolBarItem;
@@ -21,6 +22,11 @@ class RdCommandBar
 {
 public:
     static const char* const kSeparator;
+    // The commands that need an open document.
+    static const QList<ActionType> kDocumentCommands;
+
+    // The menu bar's font and colours.
+    static void styleMenuBar(QMenuBar* menuBar);
 
     explicit RdCommandBar(PassageMainWindow* window);
 

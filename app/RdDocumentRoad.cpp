@@ -9,6 +9,21 @@
 #include "ZipTool.h"
 
 #include <QDebug>
+#include <QFileInfo>
+
+RdDocumentRoad::Material RdDocumentRoad::defaultMaterial(int docType)
+{
+    const QString folder = QCoreApplication::applicationDirPath();
+    const auto existing = [&folder](const char* name) {
+        const QString path = folder + "/" + name;
+        return QFileInfo(path).isFile() ? path : QString();
+    };
+    if (docType == 1)
+        return {existing("Seal.esl"), existing("SM2.pfx")};
+    if (docType == 0)
+        return {existing("seal.png"), existing("pdf.pfx")};
+    return {};
+}
 
 void RdDocumentRoad::showOpenFailed(QWidget* parent, const QString& path)
 {

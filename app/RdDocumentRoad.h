@@ -12,6 +12,16 @@ class RdDocumentRoad
 {
     Q_DECLARE_TR_FUNCTIONS(RdDocumentRoad)
 public:
+    struct Material
+    {
+        QString sealPath;
+        QString certPath;
+    };
+    // The signing material in the application folder for a document kind
+    // (1 OFD: "Seal.esl" and "SM2.pfx"; 0 PDF: "seal.png" and "pdf.pfx");
+    // a file that is not there is not offered.
+    static Material defaultMaterial(int docType);
+
     // The engine's own text went to the log; the user gets a sentence of ours.
     static void showOpenFailed(QWidget* parent, const QString& path);
     // Writes the tab's signed state back to its document; false when
