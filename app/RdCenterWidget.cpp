@@ -1,7 +1,6 @@
 #include "RdCenterWidget.h"
 
 #include "CT_SealData.h"
-#include "CertDetailInfo.h"
 #include "DocDataDelegate.h"
 #include "OFD.h"
 #include "RdAttributeDialog.h"
@@ -21,8 +20,6 @@
 #include "ZipTool.h"
 
 #include <QDebug>
-
-#include <cstdlib>
 #include <QFileInfo>
 #include <QMouseEvent>
 #include <QPrinter>
