@@ -87,7 +87,7 @@ CT_SealData* RdPdfRecords::newRecord(const pdf_signature_record* record, int pag
     applyStatus(seal, record, gmSeal ? gmChain : record->signer_chain_result);
     seal->laterChange = record->later_change;
     seal->onlineSkipped = record->online_skipped != 0;
-    qDebug() << "PassageMainWindow::GetPDFSealsData" << "--------------sign_cert result:------------"
+    qDebug() << "RdPdfRecords::newRecord" << "--------------sign_cert result:------------"
              << seal->certVerifyResult;
     seal->docFormat = 1;
     seal->pageIndex = page;
