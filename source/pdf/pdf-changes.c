@@ -5,12 +5,10 @@
  * signature changed. A file the engine had to repair cannot be judged. */
 
 #include "pdf-changes.h"
+#include "pdf-revision.h"
 #include "pdf-verify-imp.h"
 
 #include <string.h>
-
-/* Nesting limit of the value comparison and of the walks over documents. */
-#define MAX_DEPTH 32
 
 /* Longest /Annots or /Fields array whose elements are matched one by one;
  * a longer one that changed is not judged element by element. */
@@ -26,20 +24,6 @@ enum
 	VERDICT_ANNOTS = PDF_LATER_ANNOTS
 };
 
-/* Object numbers of one revision that the judgement needs. */
-typedef struct
-{
-	int root;
-	int acroform;
-	int fields;
-	unsigned char *dss; /* reachable from the catalog's /DSS */
-	unsigned char *page; /* page objects */
-	unsigned char *annots; /* /Annots arrays of pages */
-	unsigned char *annot; /* objects listed in a page's /Annots */
-	int *ap_owner; /* annotation whose appearance the stream is; 0 none */
-	int *field_of; /* top field of a widget or field (0 none) */
-} revision_map;
-
 typedef struct
 {
 	pdf_document *doc;
@@ -47,8 +31,8 @@ typedef struct
 	pdf_obj *lock; /* the signature field's /Lock */
 	int signed_from; /* newest section of the signed revision */
 	int len; /* object numbers below len */
-	revision_map old_rev;
-	revision_map new_rev;
+	pdf_revision_map old_rev;
+	pdf_revision_map new_rev;
 } diff_state;
 
 /* End of the signed data: offset + length of the last /ByteRange pair; 0
@@ -67,394 +51,6 @@ signed_end(fz_context *ctx, pdf_obj *field)
 	if (offset < 0 || length < 0 || offset > INT64_MAX - length)
 		return 0;
 	return offset + length;
-}
-
-/* The entry of object num in section i, or NULL. */
-static pdf_xref_entry *
-section_entry(pdf_document *doc, int i, int num)
-{
-	pdf_xref_subsec *sub;
-	for (sub = doc->xref_sections[i].subsec; sub; sub = sub->next)
-		if (num >= sub->start && num < sub->start + sub->len)
-			return &sub->table[num - sub->start];
-	return NULL;
-}
-
-/* The newest set entry of object num in section from or older. */
-static pdf_xref_entry *
-find_entry(pdf_document *doc, int from, int num)
-{
-	int i;
-	for (i = from; i < doc->num_xref_sections; i++)
-	{
-		pdf_xref_entry *e = section_entry(doc, i, num);
-		if (e && e->type)
-			return e;
-	}
-	return NULL;
-}
-
-static int
-entry_in_use(const pdf_xref_entry *e)
-{
-	return e && (e->type == 'n' || e->type == 'o');
-}
-
-/* File offset of section i: the newest lies at startxref, each older one at
- * its newer neighbour's /Prev. */
-static int64_t
-section_position(fz_context *ctx, pdf_document *doc, int i)
-{
-	if (i == 0)
-		return doc->startxref;
-	return pdf_to_int64(ctx, pdf_dict_get(ctx, doc->xref_sections[i - 1].trailer, PDF_NAME(Prev)));
-}
-
-/* The newest section written before end; it and the older ones are the
- * signed revision. num_xref_sections when there is none. */
-static int
-first_signed_section(fz_context *ctx, pdf_document *doc, int64_t end)
-{
-	int i;
-	for (i = 0; i < doc->num_xref_sections; i++)
-		if (section_position(ctx, doc, i) < end)
-			return i;
-	return doc->num_xref_sections;
-}
-
-/* Loading a broken object makes the engine repair the file, which replaces
- * the cross-reference sections being walked. */
-static void
-check_not_repaired(fz_context *ctx, pdf_document *doc, int repaired)
-{
-	if (doc->repair_attempted != repaired)
-		fz_throw(ctx, FZ_ERROR_GENERIC, "cross-reference repaired while examining changes");
-}
-
-/* Runs load on object num as the revision ending with section base saw it. */
-static void *
-at_base(fz_context *ctx, pdf_document *doc, int base, int num, void *(*load)(fz_context *, pdf_document *, int))
-{
-	int saved = doc->xref_base;
-	void *result = NULL;
-
-	fz_var(result);
-	fz_try(ctx)
-	{
-		doc->xref_base = base;
-		result = load(ctx, doc, num);
-	}
-	fz_always(ctx)
-		doc->xref_base = saved;
-	fz_catch(ctx)
-		fz_rethrow(ctx);
-	return result;
-}
-
-static void *
-load_object(fz_context *ctx, pdf_document *doc, int num)
-{
-	return pdf_load_object(ctx, doc, num);
-}
-
-static void *
-load_raw_stream(fz_context *ctx, pdf_document *doc, int num)
-{
-	return pdf_obj_num_is_stream(ctx, doc, num) ? pdf_load_raw_stream_number(ctx, doc, num) : NULL;
-}
-
-/* Object num at base; NULL when it was not in use there. */
-static pdf_obj *
-load_at(fz_context *ctx, pdf_document *doc, int base, int num)
-{
-	if (!entry_in_use(find_entry(doc, base, num)))
-		return NULL;
-	return at_base(ctx, doc, base, num, load_object);
-}
-
-/* The raw bytes of stream num at base, or NULL when it is no stream there. */
-static fz_buffer *
-stream_at(fz_context *ctx, pdf_document *doc, int base, int num)
-{
-	return at_base(ctx, doc, base, num, load_raw_stream);
-}
-
-/* ---- comparison by value ---- */
-
-static int values_equal(fz_context *ctx, pdf_obj *a, pdf_obj *b, int depth);
-
-static int
-dicts_equal(fz_context *ctx, pdf_obj *a, pdf_obj *b, int depth)
-{
-	int i, n = pdf_dict_len(ctx, a);
-	if (n != pdf_dict_len(ctx, b))
-		return 0;
-	for (i = 0; i < n; i++)
-		if (!values_equal(ctx, pdf_dict_get_val(ctx, a, i), pdf_dict_get(ctx, b, pdf_dict_get_key(ctx, a, i)), depth + 1))
-			return 0;
-	return 1;
-}
-
-static int
-arrays_equal(fz_context *ctx, pdf_obj *a, pdf_obj *b, int depth)
-{
-	int i, n = pdf_array_len(ctx, a);
-	if (n != pdf_array_len(ctx, b))
-		return 0;
-	for (i = 0; i < n; i++)
-		if (!values_equal(ctx, pdf_array_get(ctx, a, i), pdf_array_get(ctx, b, i), depth + 1))
-			return 0;
-	return 1;
-}
-
-/* Direct values compared by content, references by object number: a
- * referenced object that changed is judged on its own. Dictionary keys in
- * any order; integers and reals by value. */
-static int
-values_equal(fz_context *ctx, pdf_obj *a, pdf_obj *b, int depth)
-{
-	if (depth > MAX_DEPTH)
-		return 0;
-	if (pdf_is_indirect(ctx, a) || pdf_is_indirect(ctx, b))
-		return pdf_is_indirect(ctx, a) && pdf_is_indirect(ctx, b) && pdf_to_num(ctx, a) == pdf_to_num(ctx, b);
-	if (!a || !b)
-		return !a && !b;
-	if (pdf_is_dict(ctx, a))
-		return pdf_is_dict(ctx, b) && dicts_equal(ctx, a, b, depth);
-	if (pdf_is_array(ctx, a))
-		return pdf_is_array(ctx, b) && arrays_equal(ctx, a, b, depth);
-	if (pdf_is_number(ctx, a))
-		return pdf_is_number(ctx, b) && pdf_to_real(ctx, a) == pdf_to_real(ctx, b)
-			&& pdf_is_int(ctx, a) == pdf_is_int(ctx, b);
-	return pdf_objcmp(ctx, a, b) == 0;
-}
-
-static int
-streams_equal(fz_context *ctx, diff_state *st, int num)
-{
-	fz_buffer *a = NULL, *b = NULL;
-	int equal = 0;
-
-	fz_var(a);
-	fz_var(b);
-	fz_var(equal);
-	fz_try(ctx)
-	{
-		a = stream_at(ctx, st->doc, st->signed_from, num);
-		b = stream_at(ctx, st->doc, 0, num);
-		equal = (!a && !b) || (a && b && fz_buffer_storage(ctx, a, NULL) == fz_buffer_storage(ctx, b, NULL)
-			&& memcmp(a->data, b->data, a->len) == 0);
-	}
-	fz_always(ctx)
-	{
-		fz_drop_buffer(ctx, a);
-		fz_drop_buffer(ctx, b);
-	}
-	fz_catch(ctx)
-		fz_rethrow(ctx);
-	return equal;
-}
-
-/* 1 when every key whose value differs between a and b is one of keys
- * (a NULL-terminated list of names). */
-static int
-differs_only_in(fz_context *ctx, pdf_obj *a, pdf_obj *b, const char *const *keys)
-{
-	int pass, i, k;
-	for (pass = 0; pass < 2; pass++)
-	{
-		pdf_obj *x = pass ? b : a, *y = pass ? a : b;
-		for (i = 0; i < pdf_dict_len(ctx, x); i++)
-		{
-			pdf_obj *key = pdf_dict_get_key(ctx, x, i);
-			if (values_equal(ctx, pdf_dict_get_val(ctx, x, i), pdf_dict_get(ctx, y, key), 0))
-				continue;
-			for (k = 0; keys[k] && strcmp(keys[k], pdf_to_name(ctx, key)); k++)
-				;
-			if (!keys[k])
-				return 0;
-		}
-	}
-	return 1;
-}
-
-/* ---- the maps of one revision ---- */
-
-static void
-mark_reachable(fz_context *ctx, pdf_obj *obj, unsigned char *set, int len, int depth)
-{
-	int i, n, num;
-
-	if (depth > MAX_DEPTH || !obj)
-		return;
-	if (pdf_is_indirect(ctx, obj))
-	{
-		num = pdf_to_num(ctx, obj);
-		if (num <= 0 || num >= len || set[num])
-			return;
-		set[num] = 1;
-	}
-	if (pdf_is_dict(ctx, obj))
-	{
-		n = pdf_dict_len(ctx, obj);
-		for (i = 0; i < n; i++)
-			mark_reachable(ctx, pdf_dict_get_val(ctx, obj, i), set, len, depth + 1);
-	}
-	else if (pdf_is_array(ctx, obj))
-	{
-		n = pdf_array_len(ctx, obj);
-		for (i = 0; i < n; i++)
-			mark_reachable(ctx, pdf_array_get(ctx, obj, i), set, len, depth + 1);
-	}
-}
-
-static int
-num_in(fz_context *ctx, pdf_obj *ref, int len)
-{
-	int num = pdf_is_indirect(ctx, ref) ? pdf_to_num(ctx, ref) : 0;
-	return num > 0 && num < len ? num : 0;
-}
-
-/* The streams of an annotation's /AP (N, R, D; each a stream or a
- * dictionary of states), owned by the annotation. */
-static void
-map_appearances(fz_context *ctx, pdf_obj *annot, int owner, revision_map *m, int len)
-{
-	static pdf_obj *const kinds[] = { PDF_NAME(N), PDF_NAME(R), PDF_NAME(D) };
-	pdf_obj *ap = pdf_dict_get(ctx, annot, PDF_NAME(AP));
-	size_t k;
-	int i, num;
-
-	if (num_in(ctx, ap, len))
-		m->ap_owner[num_in(ctx, ap, len)] = owner;
-	for (k = 0; k < nelem(kinds); k++)
-	{
-		pdf_obj *v = pdf_dict_get(ctx, ap, kinds[k]);
-		if ((num = num_in(ctx, v, len)) != 0)
-			m->ap_owner[num] = owner;
-		if (pdf_is_dict(ctx, v) && !pdf_is_stream(ctx, v))
-			for (i = 0; i < pdf_dict_len(ctx, v); i++)
-				if ((num = num_in(ctx, pdf_dict_get_val(ctx, v, i), len)) != 0)
-					m->ap_owner[num] = owner;
-	}
-}
-
-/* The top field of a widget or field: the last ancestor through /Parent. */
-static int
-top_field(fz_context *ctx, pdf_obj *obj, int num, int len)
-{
-	int depth;
-	for (depth = 0; depth < MAX_DEPTH; depth++)
-	{
-		pdf_obj *parent = pdf_dict_get(ctx, obj, PDF_NAME(Parent));
-		if (!num_in(ctx, parent, len))
-			break;
-		num = pdf_to_num(ctx, parent);
-		obj = parent;
-	}
-	return num;
-}
-
-static void
-map_annotations(fz_context *ctx, pdf_obj *page, revision_map *m, int len)
-{
-	pdf_obj *annots = pdf_dict_get(ctx, page, PDF_NAME(Annots));
-	int i, num;
-
-	if ((num = num_in(ctx, annots, len)) != 0)
-		m->annots[num] = 1;
-	for (i = 0; i < pdf_array_len(ctx, annots); i++)
-	{
-		pdf_obj *annot = pdf_array_get(ctx, annots, i);
-		if ((num = num_in(ctx, annot, len)) == 0)
-			continue;
-		m->annot[num] = 1;
-		map_appearances(ctx, annot, num, m, len);
-		if (pdf_dict_get(ctx, annot, PDF_NAME(Parent)) || pdf_dict_get(ctx, annot, PDF_NAME(FT)))
-			m->field_of[num] = top_field(ctx, annot, num, len);
-	}
-}
-
-static void
-map_page_tree(fz_context *ctx, pdf_obj *node, revision_map *m, int len, int depth)
-{
-	pdf_obj *kids = pdf_dict_get(ctx, node, PDF_NAME(Kids));
-	int i, num = num_in(ctx, node, len);
-
-	if (depth > MAX_DEPTH || (num && (m->page[num] & 2)))
-		return;
-	if (num)
-		m->page[num] = 2;
-	if (!kids)
-	{
-		if (num)
-			m->page[num] = 3;
-		map_annotations(ctx, node, m, len);
-		return;
-	}
-	for (i = 0; i < pdf_array_len(ctx, kids); i++)
-		map_page_tree(ctx, pdf_array_get(ctx, kids, i), m, len, depth + 1);
-}
-
-static void
-map_fields(fz_context *ctx, pdf_obj *node, int top, revision_map *m, int len, int depth)
-{
-	pdf_obj *kids = pdf_dict_get(ctx, node, PDF_NAME(Kids));
-	int i, num = num_in(ctx, node, len);
-
-	if (depth > MAX_DEPTH || !num || m->field_of[num] == top)
-		return;
-	m->field_of[num] = top;
-	for (i = 0; i < pdf_array_len(ctx, kids); i++)
-		map_fields(ctx, pdf_array_get(ctx, kids, i), top, m, len, depth + 1);
-}
-
-static void
-drop_revision_map(fz_context *ctx, revision_map *m)
-{
-	fz_free(ctx, m->dss);
-	fz_free(ctx, m->page);
-	fz_free(ctx, m->annots);
-	fz_free(ctx, m->annot);
-	fz_free(ctx, m->ap_owner);
-	fz_free(ctx, m->field_of);
-	memset(m, 0, sizeof *m);
-}
-
-/* Fills the map of the revision ending with section base. */
-static void
-map_revision(fz_context *ctx, pdf_document *doc, int base, int len, revision_map *m)
-{
-	int saved = doc->xref_base;
-	pdf_obj *root, *fields;
-	int i;
-
-	fz_try(ctx)
-	{
-		doc->xref_base = base;
-		m->dss = fz_calloc(ctx, (size_t)len, 1);
-		m->page = fz_calloc(ctx, (size_t)len, 1);
-		m->annots = fz_calloc(ctx, (size_t)len, 1);
-		m->annot = fz_calloc(ctx, (size_t)len, 1);
-		m->ap_owner = fz_calloc(ctx, (size_t)len, sizeof(int));
-		m->field_of = fz_calloc(ctx, (size_t)len, sizeof(int));
-		root = pdf_dict_get(ctx, doc->xref_sections[base].trailer, PDF_NAME(Root));
-		m->root = num_in(ctx, root, len);
-		m->acroform = num_in(ctx, pdf_dict_get(ctx, root, PDF_NAME(AcroForm)), len);
-		fields = pdf_dict_getp(ctx, root, "AcroForm/Fields");
-		m->fields = num_in(ctx, fields, len);
-		mark_reachable(ctx, pdf_dict_gets(ctx, root, "DSS"), m->dss, len, 0);
-		map_page_tree(ctx, pdf_dict_get(ctx, root, PDF_NAME(Pages)), m, len, 0);
-		for (i = 0; i < pdf_array_len(ctx, fields); i++)
-		{
-			pdf_obj *f = pdf_array_get(ctx, fields, i);
-			map_fields(ctx, f, num_in(ctx, f, len), m, len, 0);
-		}
-	}
-	fz_always(ctx)
-		doc->xref_base = saved;
-	fz_catch(ctx)
-		fz_rethrow(ctx);
 }
 
 /* ---- change entries ---- */
@@ -525,7 +121,7 @@ is_field_node(fz_context *ctx, pdf_obj *obj)
 /* An annotation: /Type /Annot, or (the type being optional) a /Subtype and
  * a place in a page's /Annots. */
 static int
-is_annotation(fz_context *ctx, const revision_map *m, pdf_obj *obj, int num)
+is_annotation(fz_context *ctx, const pdf_revision_map *m, pdf_obj *obj, int num)
 {
 	pdf_obj *type = pdf_dict_get(ctx, obj, PDF_NAME(Type));
 	if (type)
@@ -639,12 +235,12 @@ filter_form_fill(fz_context *ctx, diff_state *st, pdf_obj *old, pdf_obj *obj)
 {
 	static const char *const keys[] = { "V", "AS", "AP", NULL };
 
-	if (!differs_only_in(ctx, old, obj, keys))
+	if (!pdf_rev_differs_only_in(ctx, old, obj, keys))
 		return VERDICT_FORBIDDEN;
 	if (!form_filling_allowed(st->rec) || field_locked(ctx, st, obj))
 		return VERDICT_FORBIDDEN;
 	if (is_signature_field(ctx, obj) && pdf_dict_get(ctx, old, PDF_NAME(V))
-		&& !values_equal(ctx, pdf_dict_get(ctx, old, PDF_NAME(V)), pdf_dict_get(ctx, obj, PDF_NAME(V)), 0))
+		&& !pdf_rev_values_equal(ctx, pdf_dict_get(ctx, old, PDF_NAME(V)), pdf_dict_get(ctx, obj, PDF_NAME(V)), 0))
 		return VERDICT_FORBIDDEN;
 	return VERDICT_FORM;
 }
@@ -681,7 +277,7 @@ filter_annotation(fz_context *ctx, diff_state *st, pdf_obj *old, pdf_obj *obj)
 static int
 judge_element(fz_context *ctx, diff_state *st, pdf_obj *ref, int added)
 {
-	int num = num_in(ctx, ref, st->len);
+	int num = pdf_rev_num_in(ctx, ref, st->len);
 	pdf_obj *obj = NULL;
 	int verdict = VERDICT_FORBIDDEN;
 
@@ -691,8 +287,8 @@ judge_element(fz_context *ctx, diff_state *st, pdf_obj *ref, int added)
 	fz_var(verdict);
 	fz_try(ctx)
 	{
-		obj = load_at(ctx, st->doc, added ? 0 : st->signed_from, num);
-		if (added && is_signature_field(ctx, obj) && !entry_in_use(find_entry(st->doc, st->signed_from, num)))
+		obj = pdf_rev_load(ctx, st->doc, added ? 0 : st->signed_from, num);
+		if (added && is_signature_field(ctx, obj) && !pdf_rev_entry_in_use(pdf_rev_find_entry(st->doc, st->signed_from, num)))
 			verdict = filter_new_signature_field(ctx, st, obj);
 		else if (pdf_is_dict(ctx, obj) && !is_widget(ctx, obj) && pdf_dict_get(ctx, obj, PDF_NAME(Subtype)))
 			verdict = filter_annotation_change(st->rec) ? VERDICT_ANNOTS : VERDICT_FORBIDDEN;
@@ -709,7 +305,7 @@ array_holds(fz_context *ctx, pdf_obj *array, pdf_obj *item)
 {
 	int i;
 	for (i = 0; i < pdf_array_len(ctx, array); i++)
-		if (values_equal(ctx, pdf_array_get(ctx, array, i), item, 0))
+		if (pdf_rev_values_equal(ctx, pdf_array_get(ctx, array, i), item, 0))
 			return 1;
 	return 0;
 }
@@ -754,12 +350,12 @@ filter_member(fz_context *ctx, diff_state *st, pdf_obj *old, pdf_obj *obj, pdf_o
 	pdf_obj *a = pdf_dict_get(ctx, old, key), *b = pdf_dict_get(ctx, obj, key);
 	int verdict = VERDICT_FORBIDDEN;
 
-	if (values_equal(ctx, a, b, 0))
+	if (pdf_rev_values_equal(ctx, a, b, 0))
 		return VERDICT_HARMLESS;
-	a = pdf_is_indirect(ctx, a) ? load_at(ctx, st->doc, st->signed_from, pdf_to_num(ctx, a)) : pdf_keep_obj(ctx, a);
+	a = pdf_is_indirect(ctx, a) ? pdf_rev_load(ctx, st->doc, st->signed_from, pdf_to_num(ctx, a)) : pdf_keep_obj(ctx, a);
 	fz_try(ctx)
 	{
-		b = pdf_is_indirect(ctx, b) ? load_at(ctx, st->doc, 0, pdf_to_num(ctx, b)) : pdf_keep_obj(ctx, b);
+		b = pdf_is_indirect(ctx, b) ? pdf_rev_load(ctx, st->doc, 0, pdf_to_num(ctx, b)) : pdf_keep_obj(ctx, b);
 		fz_try(ctx)
 			verdict = filter(ctx, st, a, b);
 		fz_always(ctx)
@@ -792,7 +388,7 @@ static int
 filter_acroform(fz_context *ctx, diff_state *st, pdf_obj *old, pdf_obj *obj)
 {
 	static const char *const keys[] = { "Fields", "SigFlags", "NeedAppearances", "DR", NULL };
-	if (!differs_only_in(ctx, old, obj, keys))
+	if (!pdf_rev_differs_only_in(ctx, old, obj, keys))
 		return VERDICT_FORBIDDEN;
 	return filter_member(ctx, st, old, obj, PDF_NAME(Fields), filter_fields_array);
 }
@@ -805,9 +401,9 @@ filter_catalog(fz_context *ctx, diff_state *st, pdf_obj *old, pdf_obj *obj)
 	static const char *const keys[] = { "DSS", "AcroForm", "Extensions", "Metadata", NULL };
 	int verdict = VERDICT_HARMLESS;
 
-	if (!differs_only_in(ctx, old, obj, keys))
+	if (!pdf_rev_differs_only_in(ctx, old, obj, keys))
 		return VERDICT_FORBIDDEN;
-	if (!values_equal(ctx, pdf_dict_gets(ctx, old, "DSS"), pdf_dict_gets(ctx, obj, "DSS"), 0))
+	if (!pdf_rev_values_equal(ctx, pdf_dict_gets(ctx, old, "DSS"), pdf_dict_gets(ctx, obj, "DSS"), 0))
 		verdict = VERDICT_LTV;
 	return worse(verdict, filter_member(ctx, st, old, obj, PDF_NAME(AcroForm), filter_acroform));
 }
@@ -817,7 +413,7 @@ static int
 filter_page(fz_context *ctx, diff_state *st, pdf_obj *old, pdf_obj *obj)
 {
 	static const char *const keys[] = { "Annots", NULL };
-	if (!differs_only_in(ctx, old, obj, keys))
+	if (!pdf_rev_differs_only_in(ctx, old, obj, keys))
 		return VERDICT_FORBIDDEN;
 	return filter_member(ctx, st, old, obj, PDF_NAME(Annots), filter_annots_array);
 }
@@ -834,8 +430,8 @@ filter_appearance(fz_context *ctx, diff_state *st, int owner)
 	fz_var(verdict);
 	fz_try(ctx)
 	{
-		old = load_at(ctx, st->doc, st->signed_from, owner);
-		obj = load_at(ctx, st->doc, 0, owner);
+		old = pdf_rev_load(ctx, st->doc, st->signed_from, owner);
+		obj = pdf_rev_load(ctx, st->doc, 0, owner);
 		if (old && obj && is_widget(ctx, obj))
 			verdict = form_filling_allowed(st->rec) && !field_locked(ctx, st, obj) ? VERDICT_FORM : VERDICT_FORBIDDEN;
 		else if (old && obj)
@@ -928,7 +524,7 @@ static void
 record_verdict(fz_context *ctx, diff_state *st, int num, pdf_obj *old, pdf_obj *obj, int verdict)
 {
 	pdf_obj *shown = obj ? obj : old;
-	const pdf_xref_entry *e = find_entry(st->doc, 0, num);
+	const pdf_xref_entry *e = pdf_rev_find_entry(st->doc, 0, num);
 	pdf_signature_change *change;
 
 	if (verdict == VERDICT_FORBIDDEN)
@@ -971,9 +567,9 @@ examine_object(fz_context *ctx, diff_state *st, int num)
 	fz_var(obj);
 	fz_try(ctx)
 	{
-		old = load_at(ctx, st->doc, st->signed_from, num);
-		obj = load_at(ctx, st->doc, 0, num);
-		same = old && obj && values_equal(ctx, old, obj, 0) && streams_equal(ctx, st, num);
+		old = pdf_rev_load(ctx, st->doc, st->signed_from, num);
+		obj = pdf_rev_load(ctx, st->doc, 0, num);
+		same = old && obj && pdf_rev_values_equal(ctx, old, obj, 0) && pdf_rev_streams_equal(ctx, st->doc, st->signed_from, num);
 		if (!same && (old || obj))
 			record_verdict(ctx, st, num, old, obj, judge_object(ctx, st, num, old, obj));
 	}
@@ -993,7 +589,7 @@ written_later(pdf_document *doc, int signed_from, int num)
 	int i;
 	for (i = 0; i < signed_from; i++)
 	{
-		const pdf_xref_entry *e = section_entry(doc, i, num);
+		const pdf_xref_entry *e = pdf_rev_section_entry(doc, i, num);
 		if (e && e->type)
 			return 1;
 	}
@@ -1007,11 +603,11 @@ check_trailer(fz_context *ctx, diff_state *st)
 	pdf_obj *root = pdf_dict_get(ctx, pdf_trailer(ctx, st->doc), PDF_NAME(Root));
 	pdf_signature_change *change;
 
-	if (num_in(ctx, root, st->len) == st->old_rev.root)
+	if (pdf_rev_num_in(ctx, root, st->len) == st->old_rev.root)
 		return;
 	st->rec->status = PDF_SIG_CHANGED;
 	st->rec->later_change = PDF_LATER_OTHER;
-	change = append_change(ctx, st->rec, num_in(ctx, root, st->len), NULL, "catalog replaced");
+	change = append_change(ctx, st->rec, pdf_rev_num_in(ctx, root, st->len), NULL, "catalog replaced");
 	change->violation = 1;
 }
 
@@ -1025,28 +621,28 @@ pdf_signature_list_changes(fz_context *ctx, pdf_document *doc, pdf_signature_rec
 	st.doc = doc;
 	st.rec = rec;
 	st.lock = pdf_dict_get(ctx, field, PDF_NAME(Lock));
-	st.signed_from = first_signed_section(ctx, doc, end);
+	st.signed_from = pdf_rev_first_signed_section(ctx, doc, end);
 	st.len = pdf_xref_len(ctx, doc);
 	if (st.signed_from == 0 || st.signed_from == doc->num_xref_sections)
 		return;
 	fz_try(ctx)
 	{
-		map_revision(ctx, doc, st.signed_from, st.len, &st.old_rev);
-		map_revision(ctx, doc, 0, st.len, &st.new_rev);
-		check_not_repaired(ctx, doc, repaired);
+		pdf_rev_map(ctx, doc, st.signed_from, st.len, &st.old_rev);
+		pdf_rev_map(ctx, doc, 0, st.len, &st.new_rev);
+		pdf_rev_check_not_repaired(ctx, doc, repaired);
 		check_trailer(ctx, &st);
 		for (num = 1; num < st.len; num++)
 		{
 			if (!written_later(doc, st.signed_from, num))
 				continue;
 			examine_object(ctx, &st, num);
-			check_not_repaired(ctx, doc, repaired);
+			pdf_rev_check_not_repaired(ctx, doc, repaired);
 		}
 	}
 	fz_always(ctx)
 	{
-		drop_revision_map(ctx, &st.old_rev);
-		drop_revision_map(ctx, &st.new_rev);
+		pdf_rev_drop_map(ctx, &st.old_rev);
+		pdf_rev_drop_map(ctx, &st.new_rev);
 	}
 	fz_catch(ctx)
 		fz_rethrow(ctx);

@@ -1,0 +1,392 @@
+/* The revisions of a document: objects as a base section saw them, value
+ * comparison across revisions and the maps the change judgement needs. */
+
+#include "pdf-revision.h"
+
+#include <string.h>
+
+/* The entry of object num in section i, or NULL. */
+pdf_xref_entry *
+pdf_rev_section_entry(pdf_document *doc, int i, int num)
+{
+	pdf_xref_subsec *sub;
+	for (sub = doc->xref_sections[i].subsec; sub; sub = sub->next)
+		if (num >= sub->start && num < sub->start + sub->len)
+			return &sub->table[num - sub->start];
+	return NULL;
+}
+
+/* The newest set entry of object num in section from or older. */
+pdf_xref_entry *
+pdf_rev_find_entry(pdf_document *doc, int from, int num)
+{
+	int i;
+	for (i = from; i < doc->num_xref_sections; i++)
+	{
+		pdf_xref_entry *e = pdf_rev_section_entry(doc, i, num);
+		if (e && e->type)
+			return e;
+	}
+	return NULL;
+}
+
+int
+pdf_rev_entry_in_use(const pdf_xref_entry *e)
+{
+	return e && (e->type == 'n' || e->type == 'o');
+}
+
+/* File offset of section i: the newest lies at startxref, each older one at
+ * its newer neighbour's /Prev. */
+static int64_t
+section_position(fz_context *ctx, pdf_document *doc, int i)
+{
+	if (i == 0)
+		return doc->startxref;
+	return pdf_to_int64(ctx, pdf_dict_get(ctx, doc->xref_sections[i - 1].trailer, PDF_NAME(Prev)));
+}
+
+/* The newest section written before end; it and the older ones are the
+ * signed revision. num_xref_sections when there is none. */
+int
+pdf_rev_first_signed_section(fz_context *ctx, pdf_document *doc, int64_t end)
+{
+	int i;
+	for (i = 0; i < doc->num_xref_sections; i++)
+		if (section_position(ctx, doc, i) < end)
+			return i;
+	return doc->num_xref_sections;
+}
+
+/* Loading a broken object makes the engine repair the file, which replaces
+ * the cross-reference sections being walked. */
+void
+pdf_rev_check_not_repaired(fz_context *ctx, pdf_document *doc, int repaired)
+{
+	if (doc->repair_attempted != repaired)
+		fz_throw(ctx, FZ_ERROR_GENERIC, "cross-reference repaired while examining changes");
+}
+
+/* Runs load on object num as the revision ending with section base saw it. */
+static void *
+at_base(fz_context *ctx, pdf_document *doc, int base, int num, void *(*load)(fz_context *, pdf_document *, int))
+{
+	int saved = doc->xref_base;
+	void *result = NULL;
+
+	fz_var(result);
+	fz_try(ctx)
+	{
+		doc->xref_base = base;
+		result = load(ctx, doc, num);
+	}
+	fz_always(ctx)
+		doc->xref_base = saved;
+	fz_catch(ctx)
+		fz_rethrow(ctx);
+	return result;
+}
+
+static void *
+load_object(fz_context *ctx, pdf_document *doc, int num)
+{
+	return pdf_load_object(ctx, doc, num);
+}
+
+static void *
+load_raw_stream(fz_context *ctx, pdf_document *doc, int num)
+{
+	return pdf_obj_num_is_stream(ctx, doc, num) ? pdf_load_raw_stream_number(ctx, doc, num) : NULL;
+}
+
+/* Object num at base; NULL when it was not in use there. */
+pdf_obj *
+pdf_rev_load(fz_context *ctx, pdf_document *doc, int base, int num)
+{
+	if (!pdf_rev_entry_in_use(pdf_rev_find_entry(doc, base, num)))
+		return NULL;
+	return at_base(ctx, doc, base, num, load_object);
+}
+
+/* The raw bytes of stream num at base, or NULL when it is no stream there. */
+static fz_buffer *
+stream_at(fz_context *ctx, pdf_document *doc, int base, int num)
+{
+	return at_base(ctx, doc, base, num, load_raw_stream);
+}
+
+/* ---- comparison by value ---- */
+
+static int
+dicts_equal(fz_context *ctx, pdf_obj *a, pdf_obj *b, int depth)
+{
+	int i, n = pdf_dict_len(ctx, a);
+	if (n != pdf_dict_len(ctx, b))
+		return 0;
+	for (i = 0; i < n; i++)
+		if (!pdf_rev_values_equal(ctx, pdf_dict_get_val(ctx, a, i), pdf_dict_get(ctx, b, pdf_dict_get_key(ctx, a, i)), depth + 1))
+			return 0;
+	return 1;
+}
+
+static int
+arrays_equal(fz_context *ctx, pdf_obj *a, pdf_obj *b, int depth)
+{
+	int i, n = pdf_array_len(ctx, a);
+	if (n != pdf_array_len(ctx, b))
+		return 0;
+	for (i = 0; i < n; i++)
+		if (!pdf_rev_values_equal(ctx, pdf_array_get(ctx, a, i), pdf_array_get(ctx, b, i), depth + 1))
+			return 0;
+	return 1;
+}
+
+/* Direct values compared by content, references by object number: a
+ * referenced object that changed is judged on its own. Dictionary keys in
+ * any order; integers and reals by value. */
+int
+pdf_rev_values_equal(fz_context *ctx, pdf_obj *a, pdf_obj *b, int depth)
+{
+	if (depth > PDF_REV_MAX_DEPTH)
+		return 0;
+	if (pdf_is_indirect(ctx, a) || pdf_is_indirect(ctx, b))
+		return pdf_is_indirect(ctx, a) && pdf_is_indirect(ctx, b) && pdf_to_num(ctx, a) == pdf_to_num(ctx, b);
+	if (!a || !b)
+		return !a && !b;
+	if (pdf_is_dict(ctx, a))
+		return pdf_is_dict(ctx, b) && dicts_equal(ctx, a, b, depth);
+	if (pdf_is_array(ctx, a))
+		return pdf_is_array(ctx, b) && arrays_equal(ctx, a, b, depth);
+	if (pdf_is_number(ctx, a))
+		return pdf_is_number(ctx, b) && pdf_to_real(ctx, a) == pdf_to_real(ctx, b)
+			&& pdf_is_int(ctx, a) == pdf_is_int(ctx, b);
+	return pdf_objcmp(ctx, a, b) == 0;
+}
+
+int
+pdf_rev_streams_equal(fz_context *ctx, pdf_document *doc, int base, int num)
+{
+	fz_buffer *a = NULL, *b = NULL;
+	int equal = 0;
+
+	fz_var(a);
+	fz_var(b);
+	fz_var(equal);
+	fz_try(ctx)
+	{
+		a = stream_at(ctx, doc, base, num);
+		b = stream_at(ctx, doc, 0, num);
+		equal = (!a && !b) || (a && b && fz_buffer_storage(ctx, a, NULL) == fz_buffer_storage(ctx, b, NULL)
+			&& memcmp(a->data, b->data, a->len) == 0);
+	}
+	fz_always(ctx)
+	{
+		fz_drop_buffer(ctx, a);
+		fz_drop_buffer(ctx, b);
+	}
+	fz_catch(ctx)
+		fz_rethrow(ctx);
+	return equal;
+}
+
+/* 1 when every key whose value differs between a and b is one of keys
+ * (a NULL-terminated list of names). */
+int
+pdf_rev_differs_only_in(fz_context *ctx, pdf_obj *a, pdf_obj *b, const char *const *keys)
+{
+	int pass, i, k;
+	for (pass = 0; pass < 2; pass++)
+	{
+		pdf_obj *x = pass ? b : a, *y = pass ? a : b;
+		for (i = 0; i < pdf_dict_len(ctx, x); i++)
+		{
+			pdf_obj *key = pdf_dict_get_key(ctx, x, i);
+			if (pdf_rev_values_equal(ctx, pdf_dict_get_val(ctx, x, i), pdf_dict_get(ctx, y, key), 0))
+				continue;
+			for (k = 0; keys[k] && strcmp(keys[k], pdf_to_name(ctx, key)); k++)
+				;
+			if (!keys[k])
+				return 0;
+		}
+	}
+	return 1;
+}
+
+/* ---- the maps of one revision ---- */
+
+static void
+mark_reachable(fz_context *ctx, pdf_obj *obj, unsigned char *set, int len, int depth)
+{
+	int i, n, num;
+
+	if (depth > PDF_REV_MAX_DEPTH || !obj)
+		return;
+	if (pdf_is_indirect(ctx, obj))
+	{
+		num = pdf_to_num(ctx, obj);
+		if (num <= 0 || num >= len || set[num])
+			return;
+		set[num] = 1;
+	}
+	if (pdf_is_dict(ctx, obj))
+	{
+		n = pdf_dict_len(ctx, obj);
+		for (i = 0; i < n; i++)
+			mark_reachable(ctx, pdf_dict_get_val(ctx, obj, i), set, len, depth + 1);
+	}
+	else if (pdf_is_array(ctx, obj))
+	{
+		n = pdf_array_len(ctx, obj);
+		for (i = 0; i < n; i++)
+			mark_reachable(ctx, pdf_array_get(ctx, obj, i), set, len, depth + 1);
+	}
+}
+
+int
+pdf_rev_num_in(fz_context *ctx, pdf_obj *ref, int len)
+{
+	int num = pdf_is_indirect(ctx, ref) ? pdf_to_num(ctx, ref) : 0;
+	return num > 0 && num < len ? num : 0;
+}
+
+/* The streams of an annotation's /AP (N, R, D; each a stream or a
+ * dictionary of states), owned by the annotation. */
+static void
+map_appearances(fz_context *ctx, pdf_obj *annot, int owner, pdf_revision_map *m, int len)
+{
+	static pdf_obj *const kinds[] = { PDF_NAME(N), PDF_NAME(R), PDF_NAME(D) };
+	pdf_obj *ap = pdf_dict_get(ctx, annot, PDF_NAME(AP));
+	size_t k;
+	int i, num;
+
+	if (pdf_rev_num_in(ctx, ap, len))
+		m->ap_owner[pdf_rev_num_in(ctx, ap, len)] = owner;
+	for (k = 0; k < nelem(kinds); k++)
+	{
+		pdf_obj *v = pdf_dict_get(ctx, ap, kinds[k]);
+		if ((num = pdf_rev_num_in(ctx, v, len)) != 0)
+			m->ap_owner[num] = owner;
+		if (pdf_is_dict(ctx, v) && !pdf_is_stream(ctx, v))
+			for (i = 0; i < pdf_dict_len(ctx, v); i++)
+				if ((num = pdf_rev_num_in(ctx, pdf_dict_get_val(ctx, v, i), len)) != 0)
+					m->ap_owner[num] = owner;
+	}
+}
+
+/* The top field of a widget or field: the last ancestor through /Parent. */
+static int
+top_field(fz_context *ctx, pdf_obj *obj, int num, int len)
+{
+	int depth;
+	for (depth = 0; depth < PDF_REV_MAX_DEPTH; depth++)
+	{
+		pdf_obj *parent = pdf_dict_get(ctx, obj, PDF_NAME(Parent));
+		if (!pdf_rev_num_in(ctx, parent, len))
+			break;
+		num = pdf_to_num(ctx, parent);
+		obj = parent;
+	}
+	return num;
+}
+
+static void
+map_annotations(fz_context *ctx, pdf_obj *page, pdf_revision_map *m, int len)
+{
+	pdf_obj *annots = pdf_dict_get(ctx, page, PDF_NAME(Annots));
+	int i, num;
+
+	if ((num = pdf_rev_num_in(ctx, annots, len)) != 0)
+		m->annots[num] = 1;
+	for (i = 0; i < pdf_array_len(ctx, annots); i++)
+	{
+		pdf_obj *annot = pdf_array_get(ctx, annots, i);
+		if ((num = pdf_rev_num_in(ctx, annot, len)) == 0)
+			continue;
+		m->annot[num] = 1;
+		map_appearances(ctx, annot, num, m, len);
+		if (pdf_dict_get(ctx, annot, PDF_NAME(Parent)) || pdf_dict_get(ctx, annot, PDF_NAME(FT)))
+			m->field_of[num] = top_field(ctx, annot, num, len);
+	}
+}
+
+static void
+map_page_tree(fz_context *ctx, pdf_obj *node, pdf_revision_map *m, int len, int depth)
+{
+	pdf_obj *kids = pdf_dict_get(ctx, node, PDF_NAME(Kids));
+	int i, num = pdf_rev_num_in(ctx, node, len);
+
+	if (depth > PDF_REV_MAX_DEPTH || (num && (m->page[num] & 2)))
+		return;
+	if (num)
+		m->page[num] = 2;
+	if (!kids)
+	{
+		if (num)
+			m->page[num] = 3;
+		map_annotations(ctx, node, m, len);
+		return;
+	}
+	for (i = 0; i < pdf_array_len(ctx, kids); i++)
+		map_page_tree(ctx, pdf_array_get(ctx, kids, i), m, len, depth + 1);
+}
+
+static void
+map_fields(fz_context *ctx, pdf_obj *node, int top, pdf_revision_map *m, int len, int depth)
+{
+	pdf_obj *kids = pdf_dict_get(ctx, node, PDF_NAME(Kids));
+	int i, num = pdf_rev_num_in(ctx, node, len);
+
+	if (depth > PDF_REV_MAX_DEPTH || !num || m->field_of[num] == top)
+		return;
+	m->field_of[num] = top;
+	for (i = 0; i < pdf_array_len(ctx, kids); i++)
+		map_fields(ctx, pdf_array_get(ctx, kids, i), top, m, len, depth + 1);
+}
+
+void
+pdf_rev_drop_map(fz_context *ctx, pdf_revision_map *m)
+{
+	fz_free(ctx, m->dss);
+	fz_free(ctx, m->page);
+	fz_free(ctx, m->annots);
+	fz_free(ctx, m->annot);
+	fz_free(ctx, m->ap_owner);
+	fz_free(ctx, m->field_of);
+	memset(m, 0, sizeof *m);
+}
+
+/* Fills the map of the revision ending with section base. */
+void
+pdf_rev_map(fz_context *ctx, pdf_document *doc, int base, int len, pdf_revision_map *m)
+{
+	int saved = doc->xref_base;
+	pdf_obj *root, *fields;
+	int i;
+
+	fz_try(ctx)
+	{
+		doc->xref_base = base;
+		m->dss = fz_calloc(ctx, (size_t)len, 1);
+		m->page = fz_calloc(ctx, (size_t)len, 1);
+		m->annots = fz_calloc(ctx, (size_t)len, 1);
+		m->annot = fz_calloc(ctx, (size_t)len, 1);
+		m->ap_owner = fz_calloc(ctx, (size_t)len, sizeof(int));
+		m->field_of = fz_calloc(ctx, (size_t)len, sizeof(int));
+		root = pdf_dict_get(ctx, doc->xref_sections[base].trailer, PDF_NAME(Root));
+		m->root = pdf_rev_num_in(ctx, root, len);
+		m->acroform = pdf_rev_num_in(ctx, pdf_dict_get(ctx, root, PDF_NAME(AcroForm)), len);
+		fields = pdf_dict_getp(ctx, root, "AcroForm/Fields");
+		m->fields = pdf_rev_num_in(ctx, fields, len);
+		mark_reachable(ctx, pdf_dict_gets(ctx, root, "DSS"), m->dss, len, 0);
+		map_page_tree(ctx, pdf_dict_get(ctx, root, PDF_NAME(Pages)), m, len, 0);
+		for (i = 0; i < pdf_array_len(ctx, fields); i++)
+		{
+			pdf_obj *f = pdf_array_get(ctx, fields, i);
+			map_fields(ctx, f, pdf_rev_num_in(ctx, f, len), m, len, 0);
+		}
+	}
+	fz_always(ctx)
+		doc->xref_base = saved;
+	fz_catch(ctx)
+		fz_rethrow(ctx);
+}

@@ -1,0 +1,57 @@
+#ifndef NIMBRA_PDF_REVISION_H
+#define NIMBRA_PDF_REVISION_H
+
+/* One revision of a document, the cross-reference sections from a base
+ * section on, and objects compared by value across revisions. Section 0 is
+ * the newest; base n sees the document as written up to section n. */
+
+#include <mupdf/pdf.h>
+
+/* Nesting limit of the value comparison and of the walks over documents. */
+#define PDF_REV_MAX_DEPTH 32
+
+/* Object numbers of one revision that the judgement needs. */
+typedef struct
+{
+	int root;
+	int acroform;
+	int fields;
+	unsigned char *dss; /* reachable from the catalog's /DSS */
+	unsigned char *page; /* page objects */
+	unsigned char *annots; /* /Annots arrays of pages */
+	unsigned char *annot; /* objects listed in a page's /Annots */
+	int *ap_owner; /* annotation whose appearance the stream is; 0 none */
+	int *field_of; /* top field of a widget or field (0 none) */
+} pdf_revision_map;
+
+/* The entry of object num in section i, or NULL. */
+pdf_xref_entry *pdf_rev_section_entry(pdf_document *doc, int i, int num);
+/* The newest set entry of object num in section from or older. */
+pdf_xref_entry *pdf_rev_find_entry(pdf_document *doc, int from, int num);
+int pdf_rev_entry_in_use(const pdf_xref_entry *e);
+/* The newest section written before end; it and the older ones are the
+ * signed revision. num_xref_sections when there is none. */
+int pdf_rev_first_signed_section(fz_context *ctx, pdf_document *doc, int64_t end);
+/* Throws when the engine repaired the file since repaired was read from
+ * doc->repair_attempted: the sections being walked were replaced. */
+void pdf_rev_check_not_repaired(fz_context *ctx, pdf_document *doc, int repaired);
+/* Object num at base; NULL when it was not in use there. */
+pdf_obj *pdf_rev_load(fz_context *ctx, pdf_document *doc, int base, int num);
+
+/* Direct values compared by content, references by object number. */
+int pdf_rev_values_equal(fz_context *ctx, pdf_obj *a, pdf_obj *b, int depth);
+/* 1 when stream num has the same raw bytes at base and now (or is no
+ * stream in either). */
+int pdf_rev_streams_equal(fz_context *ctx, pdf_document *doc, int base, int num);
+/* 1 when every key whose value differs between a and b is one of keys
+ * (a NULL-terminated list of names). */
+int pdf_rev_differs_only_in(fz_context *ctx, pdf_obj *a, pdf_obj *b, const char *const *keys);
+
+/* The object number of a reference below len; 0 otherwise. */
+int pdf_rev_num_in(fz_context *ctx, pdf_obj *ref, int len);
+/* Fills the map of the revision ending with section base, for object
+ * numbers below len. */
+void pdf_rev_map(fz_context *ctx, pdf_document *doc, int base, int len, pdf_revision_map *m);
+void pdf_rev_drop_map(fz_context *ctx, pdf_revision_map *m);
+
+#endif
