@@ -391,38 +391,11 @@ TEST_F(PdfTabSigning, ClosingAskedBeforeSignaturesAreLost)
     EXPECT_EQ(fields.first().status, PDF_SIG_OK);
 }
 
-// A seal file of the 2018 form signs a PDF with an SM2 key: the seal's
-// picture at the seal's size, a signature that verifies.
+// Seals of the 2018 form sign at the seal's size (40 x 30 mm) with their
+// picture: a PNG, or a small OFD package (picture type "ofd") whose red
+// middle shows at the centre of the seal.
 TEST_F(PdfTabSigning, SealFileOfThe2018FormSigns)
 {
-    const TrustedTestRoot root;
-    const QString seal = work + "/v4.esl";
-    makeSealV4(seal, work);
-    PassageMainWindow window;
-    RdCenterWidget* tab = open(window, "two-pages.pdf", path("signer-default.pfx"));
-    ASSERT_TRUE(tab);
-    tab->setSealPath(seal);
-    prompt.pins = QStringList{"123456"};
-    ASSERT_TRUE(placeSeal(tab, 1, {300, 400}));
-    EXPECT_TRUE(prompt.shown.isEmpty()) << prompt.shown.join('\n').toStdString();
-    window.saveFile();
-    const QList<Field> fields = verify(document);
-    ASSERT_EQ(fields.size(), 1);
-    EXPECT_EQ(fields.first().status, PDF_SIG_OK);
-    EXPECT_EQ(fields.first().chainResult, 0);
-    EXPECT_EQ(fields.first().page, 1);
-    // 40 x 30 mm.
-    const CT_SealData* record = allRecords(tab).value(0);
-    ASSERT_TRUE(record);
-    EXPECT_NEAR(record->sealPicWidth - record->sealX, 40 * 72 / 25.4, 1);
-    EXPECT_NEAR(record->sealPicHeigth - record->sealY, 30 * 72 / 25.4, 1);
-}
-
-// A seal whose picture is a small OFD package (picture type "ofd") signs
-// with that picture: its red middle shows at the centre of the seal.
-TEST_F(PdfTabSigning, SealWithAnOfdPictureSignsWithIt)
-{
-    const TrustedTestRoot root;
     OfdBuilder builder;
     builder.addDocument({OfdBuilder::xml(
         "Page", "<ofd:Content><ofd:Layer ID=\"900\"><ofd:PathObject ID=\"10\" Boundary=\"55 98.5 100 100\""
@@ -430,22 +403,43 @@ TEST_F(PdfTabSigning, SealWithAnOfdPictureSignsWithIt)
                 "M 0 0 L 100 0 L 100 100 L 0 100 C</ofd:AbbreviatedData></ofd:PathObject></ofd:Layer></ofd:Content>")});
     const QString package = work + "/picture.ofd";
     ASSERT_TRUE(builder.write(package));
-    const QString seal = work + "/ofd-picture.esl";
-    makeSealV4(seal, work, "20441231000000Z", "ofd", read(package));
-    PassageMainWindow window;
-    RdCenterWidget* tab = open(window, "two-pages.pdf", path("signer-default.pfx"));
-    ASSERT_TRUE(tab);
-    tab->setSealPath(seal);
-    prompt.pins = QStringList{"123456"};
-    ASSERT_TRUE(placeSeal(tab, 0, {300, 400}));
-    EXPECT_TRUE(prompt.shown.isEmpty()) << prompt.shown.join('\n').toStdString();
-    window.saveFile();
-    const QList<Field> fields = verify(document);
-    ASSERT_EQ(fields.size(), 1);
-    EXPECT_EQ(fields.first().status, PDF_SIG_OK);
-    const QString rendered = work + "/page.png";
-    ASSERT_EQ(run("mutool", {"draw", "-q", "-r", "72", "-o", rendered, document, "1"}), 0);
-    EXPECT_EQ(QImage(rendered).pixelColor(300, 400), QColor(230, 0, 0));
+    const struct
+    {
+        const char* name;
+        const char* pictureType;
+        QByteArray pictureData;
+        int page;
+        QColor centre;
+    } kTests[] = {
+        {"PNG picture", "PNG", QByteArray(), 1, QColor(Qt::red)},
+        {"OFD picture", "ofd", read(package), 0, QColor(230, 0, 0)},
+    };
+    const TrustedTestRoot root;
+    for (const auto& t : kTests) {
+        SCOPED_TRACE(t.name);
+        const QString seal = work + "/v4.esl";
+        makeSealV4(seal, work, "20441231000000Z", t.pictureType, t.pictureData);
+        PassageMainWindow window;
+        RdCenterWidget* tab = open(window, "two-pages.pdf", path("signer-default.pfx"));
+        ASSERT_TRUE(tab);
+        tab->setSealPath(seal);
+        prompt.pins = QStringList{"123456"};
+        ASSERT_TRUE(placeSeal(tab, t.page, {300, 400}));
+        EXPECT_TRUE(prompt.shown.isEmpty()) << prompt.shown.join('\n').toStdString();
+        window.saveFile();
+        const QList<Field> fields = verify(document);
+        ASSERT_EQ(fields.size(), 1);
+        EXPECT_EQ(fields.first().status, PDF_SIG_OK);
+        EXPECT_EQ(fields.first().chainResult, 0);
+        EXPECT_EQ(fields.first().page, t.page);
+        const CT_SealData* record = allRecords(tab).value(0);
+        ASSERT_TRUE(record);
+        EXPECT_NEAR(record->sealPicWidth - record->sealX, 40 * 72 / 25.4, 1);
+        EXPECT_NEAR(record->sealPicHeigth - record->sealY, 30 * 72 / 25.4, 1);
+        const QString rendered = work + "/page.png";
+        ASSERT_EQ(run("mutool", {"draw", "-q", "-r", "72", "-o", rendered, document, QString::number(t.page + 1)}), 0);
+        EXPECT_EQ(QImage(rendered).pixelColor(300, 400), t.centre);
+    }
 }
 
 // Signing material that is out of date is refused with the reason, in the
