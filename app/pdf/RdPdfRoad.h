@@ -40,11 +40,10 @@ public:
     // Puts the tab's signed copy over its document; false when there is
     // none or it cannot be written, the document then unchanged.
     static bool save(const RdCenterWidget* tab);
+private:
     // What the user is told when an encrypted document does not open; empty
     // for any other failure.
     static QString encryptionRefusal(int openResult, const QStringList& recipients);
-
-private:
     bool fail(const char* what, const QString& refusal = QString());
 
     QWidget* m_parent = nullptr;
