@@ -7,6 +7,7 @@
 
 #include <openssl/evp.h>
 
+#include <ctype.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -204,6 +205,9 @@ copy_into_nested(const pdf_signature_record *rec, pdf_signature_record *nested)
 	nested->coverage_ok = rec->coverage_ok;
 }
 
+/* Longest /ByteRange gap taken for a /Contents string. */
+#define MAX_CONTENTS_GAP ((int64_t)64 << 20)
+
 static size_t
 read_file_bytes(fz_context *ctx, pdf_document *doc, int64_t offset, unsigned char *buf, size_t len)
 {
@@ -223,6 +227,36 @@ ends_revision(fz_context *ctx, pdf_document *doc, int64_t end)
 	return n >= 5 && memcmp(tail + n - 5, "%%EOF", 5) == 0;
 }
 
+/* 1 when the bytes from..to are the hex string of the /Contents: '<', its
+ * 2 * len digits, '>', with white space allowed between the digits. */
+static int
+gap_is_contents(fz_context *ctx, pdf_document *doc, int64_t from, int64_t to, int len)
+{
+	unsigned char buf[4096];
+	int64_t at, digits = 0;
+	size_t i, n;
+
+	if (to - from < 2 * (int64_t)len + 2 || to - from > MAX_CONTENTS_GAP)
+		return 0;
+	if (read_file_bytes(ctx, doc, from, buf, 1) != 1 || buf[0] != '<'
+		|| read_file_bytes(ctx, doc, to - 1, buf, 1) != 1 || buf[0] != '>')
+		return 0;
+	for (at = from + 1; at < to - 1; at += (int64_t)n)
+	{
+		n = read_file_bytes(ctx, doc, at, buf, (size_t)(to - 1 - at) < sizeof buf ? (size_t)(to - 1 - at) : sizeof buf);
+		if (n == 0)
+			return 0;
+		for (i = 0; i < n; i++)
+		{
+			if (isxdigit(buf[i]))
+				digits++;
+			else if (!buf[i] || !strchr(" \t\r\n\f", buf[i]))
+				return 0;
+		}
+	}
+	return digits == 2 * (int64_t)len;
+}
+
 /* 1 when /ByteRange is [0 a b c] with the gap a..b exactly the /Contents
  * string and b + c the end of a revision of the file. */
 static int
@@ -230,7 +264,6 @@ coverage_sound(fz_context *ctx, pdf_document *doc, pdf_obj *v, const pdf_signatu
 {
 	pdf_obj *br = pdf_dict_get(ctx, v, PDF_NAME(ByteRange));
 	int64_t r[4], end;
-	unsigned char open, close;
 	int i;
 
 	if (pdf_array_len(ctx, br) != 4)
@@ -242,12 +275,9 @@ coverage_sound(fz_context *ctx, pdf_document *doc, pdf_obj *v, const pdf_signatu
 			return 0;
 	}
 	end = r[2] + r[3];
-	if (r[0] != 0 || r[1] <= 0 || r[2] - r[1] != 2 * (int64_t)rec->contents_len + 2
-		|| r[3] <= 0 || end > doc->file_size)
+	if (r[0] != 0 || r[1] <= 0 || r[2] <= r[1] || r[3] <= 0 || end > doc->file_size)
 		return 0;
-	if (read_file_bytes(ctx, doc, r[1], &open, 1) != 1 || read_file_bytes(ctx, doc, r[2] - 1, &close, 1) != 1)
-		return 0;
-	return open == '<' && close == '>' && ends_revision(ctx, doc, end);
+	return gap_is_contents(ctx, doc, r[1], r[2], rec->contents_len) && ends_revision(ctx, doc, end);
 }
 
 static void

@@ -345,6 +345,35 @@ std::string withContents(const std::string& pdf, const DeepNesting::Bytes& bytes
     return pdf.substr(0, open) + hex + pdf.substr(pdf.find('>', open));
 }
 
+// The range may leave out a /Contents string written with white space
+// between its digits (a stray byte in the gap is not left out); the last
+// four padding digits of the signature are replaced, so its bytes stay.
+TEST(PdfVerify, ContentsGapMayHoldWhiteSpace)
+{
+    const std::string signedPdf = readFixture("rsa.pdf");
+    const size_t close = signedPdf.find('>', signedPdf.find("/Contents <"));
+    ASSERT_EQ(signedPdf.substr(close - 4, 4), "0000");
+    const struct {
+        const char* name;
+        const char* padding;
+        int coverage;
+    } kTests[] = {
+        { "line breaks and spaces", "\r\n \n", 1 },
+        { "a stray byte", "0 x ", 0 },
+    };
+    for (const auto& t : kTests) {
+        SCOPED_TRACE(t.name);
+        const std::string edited = signedPdf.substr(0, close - 4) + t.padding + signedPdf.substr(close);
+        Verified v(writeTemp("gap.pdf", edited));
+        ASSERT_EQ(v.rc, 0) << v.error;
+        ASSERT_NE(v.info.head, nullptr);
+        EXPECT_EQ(v.info.head->coverage_ok, t.coverage);
+        if (t.coverage) {
+            EXPECT_EQ(v.info.head->status, PDF_SIG_OK);
+        }
+    }
+}
+
 TEST(PdfVerify, MalformedInputIsAnErrorNotACrash)
 {
     const std::string signedPdf = readFixture("rsa.pdf");
