@@ -242,12 +242,20 @@ private slots:
         QTest::newRow("999: Signature.xml changed after signing")
             << "999.ofd" << replaceIn(kSignature999, "Boundary=\"90.0 8.0", "Boundary=\"91.0 8.0")
             << "0:modified:untrusted";
-        QTest::newRow("999: two seals on a page")
+        // One Signature.xml named by two entries gives one record, the first
+        // entry's; entries of different types leave it unverified.
+        QTest::newRow("999: two entries on one Signature.xml")
             << "999.ofd"
             << replaceIn("/Doc_0/Signs/Signatures.xml", "</ofd:Signatures>",
-                         "<ofd:Signature ID=\"2\" Type=\"Seal\" BaseLoc=\"/Doc_0/Signs/Sign_0/Signature.xml\"/>"
+                         "<ofd:Signature ID=\"2\" Type=\"Seal\" BaseLoc=\"Sign_0/Signature.xml\"/>"
                          "</ofd:Signatures>")
-            << "0:intact:untrusted 0:intact:untrusted";
+            << "0:intact:untrusted";
+        QTest::newRow("999: two entries of different types on one Signature.xml")
+            << "999.ofd"
+            << replaceIn("/Doc_0/Signs/Signatures.xml", "</ofd:Signatures>",
+                         "<ofd:Signature ID=\"2\" Type=\"Sign\" BaseLoc=\"/Doc_0/Signs/Sign_0/Signature.xml\"/>"
+                         "</ofd:Signatures>")
+            << "0:unverifiable:unverified";
         QTest::newRow("999: PageRef as page number")
             << "999.ofd" << replaceIn(kSignature999, "PageRef=\"10\"", "PageRef=\"2\"") << "1:modified:untrusted";
         QTest::newRow("999: PageRef naming no page")
