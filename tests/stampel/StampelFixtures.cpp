@@ -7,6 +7,7 @@
 
 #include "../TestPictures.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -128,7 +129,7 @@ void makeSignerSeal(const QString& sealPath, const QString& workFolder)
 }
 
 void makeSealV4(const QString& sealPath, const QString& workFolder, const char* validEnd, const char* pictureType,
-                const QByteArray& pictureData)
+                const QByteArray& pictureData, SealUsers users)
 {
     namespace V4 = StpV4SealAsn1;
     const std::unique_ptr<V4::StpV4SESeal, void (*)(V4::StpV4SESeal*)> seal(
@@ -142,10 +143,17 @@ void makeSealV4(const QString& sealPath, const QString& workFolder, const char* 
     setBytes(info.esID, "ES-0004");
     info.property.type = 1;
     setBytes(info.property.name, QStringLiteral("测试印章").toUtf8());
-    info.property.certListType = 1;
     auto* user = static_cast<V4::StpV4CertEntry*>(calloc(1, sizeof(V4::StpV4CertEntry)));
-    user->present = V4::StpV4CertEntry_PR_cert;
-    setBytes(user->choice.cert, signer);
+    if (users == SealUsers::Digests) {
+        info.property.certListType = 2;
+        user->present = V4::StpV4CertEntry_PR_digest;
+        setBytes(user->choice.digest.type, "SHA256");
+        setBytes(user->choice.digest.value, QCryptographicHash::hash(signer, QCryptographicHash::Sha256));
+    } else {
+        info.property.certListType = 1;
+        user->present = V4::StpV4CertEntry_PR_cert;
+        setBytes(user->choice.cert, signer);
+    }
     ASSERT_EQ(ASN_SEQUENCE_ADD(&info.property.certList.list, user), 0);
     setBytes(info.property.createDate, "20200601000000Z");
     setBytes(info.property.validStart, "20200601000000Z");

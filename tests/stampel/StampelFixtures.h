@@ -34,11 +34,15 @@ QByteArray derOf(asn_TYPE_descriptor_s* type, const void* structure);
 // as seal maker. Scratch files go to workFolder.
 void makeSignerSeal(const QString& sealPath, const QString& workFolder);
 
+// How a seal lists its users: their certificates, or their SHA256 digests.
+enum class SealUsers { Certificates, Digests };
+
 // Writes a seal of the 2018 form: the fixture signer is its maker and its
 // one user; a 40 x 30 mm picture, red PNG unless picture data of another
 // type is given; valid from 2020-06-01 to validEnd (GeneralizedTime text).
 void makeSealV4(const QString& sealPath, const QString& workFolder, const char* validEnd = "20441231000000Z",
-                const char* pictureType = "PNG", const QByteArray& pictureData = QByteArray());
+                const char* pictureType = "PNG", const QByteArray& pictureData = QByteArray(),
+                SealUsers users = SealUsers::Certificates);
 
 // The test root in the user's trusted roots while alive.
 class TrustedTestRoot

@@ -7,10 +7,10 @@
 #include "UnitTool.h"
 #include "ViewerTestSupport.h"
 
+#include "../OfdSignedValue.h"
+
 #include "CT_SealData.h"
-#include "GmSignedData.h"
 #include "Lexifold.h"
-#include "Pkcs12Key.h"
 #include "Stampel.h"
 
 #include <QCryptographicHash>
@@ -107,22 +107,9 @@ Edit both(const Edit& first, const Edit& second)
 Edit signWith(const QString& pfx, const char* pin, const QString& signatureXml)
 {
     return [=](const QString& folder) {
-        Pkcs12Key key;
-        QCOMPARE(key.openFile(pfx.toLocal8Bit().constData(), pin), CERTORIA_OK);
-        const std::vector<unsigned char> der = key.certificateDer();
-        const unsigned char* in = der.data();
-        const GmCrypto::Owned<X509> cert(d2i_X509(nullptr, &in, long(der.size())));
-        const QByteArray xml = readFile(folder + signatureXml);
-        const GmCrypto::Bytes signedData = GmCrypto::detachedSignedData(
-            cert.get(), reinterpret_cast<const unsigned char*>(xml.constData()), size_t(xml.size()),
-            [&key](const GmCrypto::Bytes& attributes) {
-                GmCrypto::Bytes signature;
-                key.sign(attributes.data(), long(attributes.size()), signature);
-                return signature;
-            });
-        QVERIFY(!signedData.empty());
-        writeFile(QFileInfo(folder + signatureXml).path() + "/SignedValue.dat",
-                  QByteArray(reinterpret_cast<const char*>(signedData.data()), int(signedData.size())));
+        const QByteArray signedData = OfdSignedValue::detachedPkcs7(pfx, pin, readFile(folder + signatureXml));
+        QVERIFY(!signedData.isEmpty());
+        writeFile(QFileInfo(folder + signatureXml).path() + "/SignedValue.dat", signedData);
     };
 }
 
