@@ -49,6 +49,7 @@ const char* const kPage0 = "/Doc_0/Pages/Page_0/Content.xml";
 const char* const kPage1 = "/Doc_0/Pages/Page_1/Content.xml";
 const char* const kTemplate = "/Doc_0/Tpls/Tpl_0/Content.xml";
 const char* const kImage = "/Doc_0/Res/image_70.png";
+const char* const kPageRes = "/Doc_0/Pages/Page_1/PageRes.xml";
 
 QByteArray page(const QByteArray& objects, const QByteArray& head = QByteArray())
 {
@@ -56,7 +57,8 @@ QByteArray page(const QByteArray& objects, const QByteArray& head = QByteArray()
 }
 
 // Two pages: the first on a background template, showing an image and the
-// text "Pay 100"; the second a line. Fonts and the image come from PublicRes.xml.
+// text "Pay 100"; the second a line, with resources of its own. Fonts and the
+// image come from PublicRes.xml.
 QString writeInvoice(const QString& workFolder)
 {
     OfdBuilder builder;
@@ -66,7 +68,8 @@ QString writeInvoice(const QString& workFolder)
               "<ofd:TextCode X=\"0\" Y=\"5\">Pay 100</ofd:TextCode></ofd:TextObject>",
               "<ofd:Template TemplateID=\"90\"/>"),
          page("<ofd:PathObject ID=\"803\" Boundary=\"10 10 100 1\"><ofd:AbbreviatedData>M 0 0 L 100 0"
-              "</ofd:AbbreviatedData></ofd:PathObject>")},
+              "</ofd:AbbreviatedData></ofd:PathObject>",
+              "<ofd:PageRes>PageRes.xml</ofd:PageRes>")},
         "<ofd:PublicRes>PublicRes.xml</ofd:PublicRes>"
         "<ofd:TemplatePage ID=\"90\" BaseLoc=\"Tpls/Tpl_0/Content.xml\" ZOrder=\"Background\"/>");
     builder.add("Doc_0/PublicRes.xml",
@@ -76,6 +79,8 @@ QString writeInvoice(const QString& workFolder)
                                 "<ofd:MediaFile>image_70.png</ofd:MediaFile></ofd:MultiMedia></ofd:MultiMedias>",
                                 "BaseLoc=\"Res\""));
     builder.add("Doc_0/Res/image_70.png", TestPictures::png(QSize(20, 20)));
+    builder.add("Doc_0/Pages/Page_1/PageRes.xml",
+                OfdBuilder::xml("Res", "<ofd:ColorSpaces><ofd:ColorSpace ID=\"71\" Type=\"RGB\"/></ofd:ColorSpaces>"));
     builder.add("Doc_0/Tpls/Tpl_0/Content.xml",
                 page("<ofd:PathObject ID=\"804\" Boundary=\"0 0 210 20\"><ofd:AbbreviatedData>M 0 0 L 210 0"
                      "</ofd:AbbreviatedData></ofd:PathObject>"));
@@ -298,6 +303,8 @@ TEST_F(OfdVerdict, EachCase)
                    [](const Package& package) { write(package.file(kImage), TestPictures::png(QSize(30, 30))); }}),
          {"0:intact:ok", "", {kImage}}},
         {"Sign signature, uncovered image", Form::Sign, {0}, dropReference(kImage), {"0:intact:ok", "", {kImage}}},
+        {"page resource file left out of the references", Form::Seal, {0}, dropReference(kPageRes),
+         {"0:intact:ok", "", {kPageRes}}},
         // Changed or forged documents are not valid.
         {"signature list redirected to the changed page", Form::Seal, {0},
          sequence({dropReference("/OFD.xml"), replace(kPage0, "Pay 100", "Pay 900"),
