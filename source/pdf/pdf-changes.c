@@ -189,7 +189,7 @@ is_catalog_xmp(fz_context *ctx, diff_state *st, int num)
 	{
 		obj = pdf_rev_load(ctx, st->doc, 0, num);
 		if (is_metadata(ctx, obj) && pdf_name_eq(ctx, pdf_dict_get(ctx, obj, PDF_NAME(Subtype)), PDF_NAME(XML))
-			&& pdf_is_stream(ctx, obj))
+			&& pdf_obj_num_is_stream(ctx, st->doc, num))
 		{
 			buf = pdf_load_stream_number(ctx, st->doc, num);
 			ok = parses_as_xml(ctx, buf);
