@@ -553,13 +553,16 @@ draws_from_form_default(fz_context *ctx, pdf_obj *obj, int da, int q)
 	return (da && !pdf_dict_get_inheritable(ctx, obj, PDF_NAME(DA))) || (q && !pdf_dict_get_inheritable(ctx, obj, PDF_NAME(Q)));
 }
 
-/* The form's /DA or /Q changed: only when no widget draws its value with them. */
+/* The form's /DA or /Q changed: where forms may be filled, and only when no
+ * widget draws its value with them. */
 static int
 filter_form_default(fz_context *ctx, diff_state *st, int da, int q)
 {
 	pdf_obj *obj = NULL;
 	int verdict = VERDICT_FORM, num;
 
+	if (!form_filling_allowed(st->rec))
+		return VERDICT_FORBIDDEN;
 	fz_var(obj);
 	fz_var(verdict);
 	fz_var(num);

@@ -172,13 +172,26 @@ TEST(PdfChanges, Corpus)
 // A change entry names the object and what happened to it.
 TEST(PdfChanges, ForbiddenChangeNamesTheObject)
 {
-    Verified v(kFixtures + "/changes-approval-content.pdf");
-    ASSERT_NE(v.info.head, nullptr);
-    const pdf_signature_change* c = v.info.head->changes;
-    ASSERT_NE(c, nullptr);
-    EXPECT_EQ(c->num, 7);
-    EXPECT_STREQ(c->what, "changed");
-    EXPECT_EQ(c->violation, 1);
+    struct NamedCase {
+        const char* file;
+        int num;
+        const char* what;
+    };
+    const NamedCase kTests[] = {
+        { "changes-approval-content.pdf", 7, "changed" },
+        { "changes-roles-dangling.pdf", 25, "defines an object the signed revision referred to" },
+    };
+    for (const NamedCase& t : kTests) {
+        SCOPED_TRACE(t.file);
+        Verified v(kFixtures + "/" + t.file);
+        const pdf_signature_record* r = v.field("Signature1");
+        ASSERT_NE(r, nullptr);
+        const pdf_signature_change* c = r->changes;
+        ASSERT_NE(c, nullptr);
+        EXPECT_EQ(c->num, t.num);
+        EXPECT_STREQ(c->what, t.what);
+        EXPECT_EQ(c->violation, 1);
+    }
 }
 
 } // namespace
