@@ -2,7 +2,10 @@
  * signed range adds, redefines or frees is compared with the revision the
  * signature covers, by value, and judged reject-by-default. Only the kinds
  * of change that the filter_* functions allow pass; anything else makes the
- * signature changed. A file the engine had to repair cannot be judged. */
+ * signature changed. An object is judged by every role it has in either
+ * revision (what refers to it), and a new object under a number the signed
+ * revision already referred to changes what was signed. A file the engine
+ * had to repair cannot be judged. */
 
 #include "pdf-changes.h"
 #include "pdf-revision.h"

@@ -27,7 +27,7 @@ typedef struct
 	unsigned char *page; /* page objects */
 	unsigned char *annots; /* /Annots arrays of pages */
 	unsigned char *annot; /* objects listed in a page's /Annots */
-	int *ap_owner; /* annotation whose appearance the stream is; 0 none */
+	int *ap_owner; /* an annotation whose appearance the object is; 0 none */
 	int *field_of; /* top field of a widget or field (0 none) */
 } pdf_revision_map;
 
