@@ -11,7 +11,7 @@
 //   changes-roles:   as approval, but the text widget's appearance is XObject 8 (drawn by the
 //                    page too), the signature widget's is 9, the page's /Contents [7 25] names a
 //                    missing object, with an /Extensions dictionary, XMP metadata, an empty
-//                    signature field and a /DR font
+//                    signature field whose appearance the page names under /FooBar, and a /DR font
 //
 // Every object a later revision writes is compared with the signed one;
 // annotations and forbidden changes are listed, and the status says whether
@@ -99,6 +99,7 @@ TEST(PdfChanges, VerdictsByPermission)
         { "roles, the missing object the page draws defined", "changes-roles-dangling.pdf", PDF_SIG_CHANGED, ":1:1", PDF_LATER_OTHER },
         { "roles, page XObject that is also a field appearance rewritten", "changes-roles-shared-xobject.pdf", PDF_SIG_CHANGED, "Form:2:1", PDF_LATER_OTHER },
         { "roles, the same disguised as a form fill", "changes-roles-shared-fill.pdf", PDF_SIG_CHANGED, "Widget:2:0 Form:2:1", PDF_LATER_OTHER },
+        { "roles, a form fill rewrites an appearance the page names under a custom key", "changes-roles-custom-key.pdf", PDF_SIG_CHANGED, "Form:2:1", PDF_LATER_OTHER },
         { "roles, the signed field's appearance rewritten", "changes-roles-sig-appearance.pdf", PDF_SIG_CHANGED, "Form:2:1", PDF_LATER_OTHER },
         { "approval, the signed widget given a new appearance", "changes-approval-sig-new-ap.pdf", PDF_SIG_CHANGED, "Widget:2:1", PDF_LATER_OTHER },
         { "approval, catalog metadata pointed at the content stream", "changes-approval-metadata-content.pdf", PDF_SIG_CHANGED, "Catalog:2:1", PDF_LATER_OTHER },

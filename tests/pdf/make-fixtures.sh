@@ -94,6 +94,7 @@ for update in sig-new-ap metadata-content metadata-text version form-da fill-da-
 done
 "$fixture" skeleton changes-roles-skeleton.pdf changes-roles
 "$fixture" pkcs7 changes-roles-skeleton.pdf changes-roles.pdf "$pki" rsa
-for update in dangling shared-xobject shared-fill sig-appearance metadata-text extensions second-form second-locked; do
+for update in dangling shared-xobject shared-fill sig-appearance metadata-text extensions second-form second-locked \
+    custom-key; do
     "$fixture" update changes-roles.pdf "changes-roles-$update.pdf" "roles-$update"
 done

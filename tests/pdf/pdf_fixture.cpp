@@ -20,6 +20,7 @@
 //                                            sig-kids-array; to changes-roles: roles-dangling roles-shared-xobject
 //                                            roles-shared-fill roles-sig-appearance roles-metadata-text
 //                                            roles-extensions roles-second-form roles-second-locked
+//                                            roles-custom-key
 
 #include "OsslOwned.h"
 #include "PdfFile.h"
@@ -175,7 +176,8 @@ std::vector<std::string> changesLayout(const std::string& mode)
 // roles: the text widget's appearance is the page's XObject 8, the signature
 // widget's appearance is 9, the page's /Contents refers to the missing object
 // 25; an indirect extension dictionary 10, XMP metadata 11, an empty
-// signature field 12 and the form's default font 13.
+// signature field 12 whose appearance 14 the page also names under a custom
+// key, and the form's default font 13.
 std::vector<std::string> rolesLayout()
 {
     std::vector<std::string> objects = changesLayout("approval");
@@ -183,13 +185,14 @@ std::vector<std::string> rolesLayout()
                             "<x:xmpmeta xmlns:x='adobe:ns:meta/'/><?xpacket end='w'?>";
     objects[0] = "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [12 0 R 4 0 R 6 0 R] /SigFlags 3"
                  " /DR << /Font << /Helv 13 0 R >> >> >> /Extensions 10 0 R /Metadata 11 0 R >>";
-    objects[2] = changesPage("4 0 R 6 0 R 12 0 R", "[7 0 R 25 0 R]");
+    objects[2] = withText(changesPage("4 0 R 6 0 R 12 0 R", "[7 0 R 25 0 R]"), "/Type /Page", "/Type /Page /FooBar 14 0 R");
     objects[3] = withText(objects[3], "/V 5 0 R", "/V 5 0 R /AP << /N 9 0 R >>");
     objects[5] = withText(kTextWidget, "/T (name)", "/T (name) /AP << /N 8 0 R >>");
     objects.push_back("<< /ADBE << /BaseVersion /1.7 /ExtensionLevel 3 >> >>");
     objects.push_back(typedStream("/Type /Metadata /Subtype /XML", xmp));
-    objects.push_back(std::string("<< ") + kWidget + " /T (Signature2) /P 3 0 R >>");
+    objects.push_back(std::string("<< ") + kWidget + " /T (Signature2) /P 3 0 R /AP << /N 14 0 R >> >>");
     objects.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    objects.push_back(typedStream("/Type /XObject /Subtype /Form /BBox [0 0 100 20]", ""));
     return objects;
 }
 
@@ -629,7 +632,7 @@ std::string appendRoleChange(const std::string& pdf, const std::string& kind)
     const std::string notXml = typedStream("/Type /Metadata /Subtype /XML", "Pay 900 EUR to Mallory");
     const std::string secondSig = "<< /Type /Sig /Filter /Adobe.PPKLite /SubFilter /adbe.pkcs7.detached"
                                   " /ByteRange [0 0 0 0] /Contents <3000> >>";
-    const std::string signed2 = std::string("<< ") + kWidget + " /T (Signature2) /P 3 0 R /V 14 0 R /AP << /N 15 0 R >> >>";
+    const std::string signed2 = std::string("<< ") + kWidget + " /T (Signature2) /P 3 0 R /V 20 0 R /AP << /N 21 0 R >> >>";
     if (kind == "roles-dangling") // the missing object the page draws, defined
         return appendUpdate(pdf, { { 25, stream("BT 10 150 Td (Pay 900 EUR to Mallory) Tj ET") } });
     if (kind == "roles-shared-xobject") // the page's XObject, also the text widget's appearance, rewritten
@@ -655,10 +658,12 @@ std::string appendRoleChange(const std::string& pdf, const std::string& kind)
         return appendUpdate(pdf, { { 10, "<< /ADBE << /BaseVersion /1.7 /ExtensionLevel 8 >> >>" } });
     if (kind == "roles-second-form") // a second signature adds the form's /DA and a /DR font
         return appendUpdate(pdf, { { 1, withText(withText(root, "/SigFlags 3", "/SigFlags 3 /DA (/Helv 0 Tf 0 g)"),
-                                            "/Helv 13 0 R", "/Helv 13 0 R /F2 16 0 R") },
-            { 12, signed2 }, { 14, secondSig }, { 15, stamp }, { 16, "<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>" } });
+                                            "/Helv 13 0 R", "/Helv 13 0 R /F2 22 0 R") },
+            { 12, signed2 }, { 20, secondSig }, { 21, stamp }, { 22, "<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>" } });
     if (kind == "roles-second-locked") // a second signature locks its own widget: /F 132
-        return appendUpdate(pdf, { { 12, withText(signed2, "/F 4", "/F 132") }, { 14, secondSig }, { 15, stamp } });
+        return appendUpdate(pdf, { { 12, withText(signed2, "/F 4", "/F 132") }, { 20, secondSig }, { 21, stamp } });
+    if (kind == "roles-custom-key") // the second field signed, its appearance, also under the page's /FooBar, rewritten
+        return appendUpdate(pdf, { { 12, withText(signed2, "/N 21 0 R", "/N 14 0 R") }, { 20, secondSig }, { 14, stamp } });
     if (kind == "form-da") // the form's /DA made white while the text widget has no appearance
         return appendUpdate(pdf, { { 1, withText(root, "/SigFlags 3", "/SigFlags 3 /DA (/Helv 0 Tf 1 g)") } });
     if (kind == "fill-da-q") // the text field filled, its /DA and /Q set
