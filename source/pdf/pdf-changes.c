@@ -346,8 +346,9 @@ filter_new_signature_field(fz_context *ctx, diff_state *st, pdf_obj *obj)
 	return form_filling_allowed(st->rec) ? VERDICT_FORM : VERDICT_FORBIDDEN;
 }
 
-/* The new signature field that an object added after signing belongs to
- * through the field's /Kids (a widget without /Parent); 0 for none. */
+/* The new signature field that a widget added after signing belongs to
+ * through the field's /Kids alone (no /Parent, no /FT of its own); 0 for
+ * none. */
 static int
 new_signature_parent(fz_context *ctx, diff_state *st, int num, pdf_obj *obj)
 {
@@ -355,9 +356,10 @@ new_signature_parent(fz_context *ctx, diff_state *st, int num, pdf_obj *obj)
 	pdf_obj *field;
 	int found = 0;
 
-	if (!top || top == num || !is_widget(ctx, obj) || pdf_dict_get(ctx, obj, PDF_NAME(Parent)))
+	if (!top || top == num || !is_widget(ctx, obj) || pdf_dict_get(ctx, obj, PDF_NAME(Parent)) || pdf_dict_get(ctx, obj, PDF_NAME(FT)))
 		return 0;
-	if (pdf_rev_entry_in_use(pdf_rev_find_entry(st->doc, st->signed_from, top)))
+	if (pdf_rev_entry_in_use(pdf_rev_find_entry(st->doc, st->signed_from, top))
+		|| pdf_rev_entry_in_use(pdf_rev_find_entry(st->doc, st->signed_from, num)))
 		return 0;
 	field = pdf_rev_load(ctx, st->doc, 0, top);
 	fz_var(top);
