@@ -83,7 +83,7 @@ enum
 struct pdf_signature_change
 {
 	int num; /* object number */
-	char what[32]; /* "changed", "added", "freed", "page changed", ... */
+	char what[64]; /* "changed", "added", "freed", "page changed", ... */
 	int violation;
 	int page;
 	int change_kind;

@@ -85,3 +85,16 @@ for update in broken repair posing-metadata; do
     "$fixture" update changes-approval.pdf "changes-approval-$update.pdf" "$update"
 done
 "$fixture" update changes-locked-dss.pdf changes-locked-dss-fill.pdf fill
+
+# Roles of objects: numbers referred to before they existed, appearances
+# shared with the page or of a signed field, metadata, extensions and the
+# form's defaults, on the approval layout and on changes-roles.
+for update in sig-new-ap metadata-content metadata-text version form-da fill-da-q sig-kids-array; do
+    "$fixture" update changes-approval.pdf "changes-approval-$update.pdf" "$update"
+done
+"$fixture" skeleton changes-roles-skeleton.pdf changes-roles
+"$fixture" pkcs7 changes-roles-skeleton.pdf changes-roles.pdf "$pki" rsa
+for update in dangling shared-xobject shared-fill sig-appearance metadata-text extensions second-form second-locked \
+    custom-key; do
+    "$fixture" update changes-roles.pdf "changes-roles-$update.pdf" "roles-$update"
+done

@@ -5,6 +5,7 @@
 //
 //   pdf_fixture skeleton OUT LAYOUT          layouts: pkcs7 sha1 seal gm0031 kids mixed unsigned large
 //                                            changes-approval changes-locked changes-p1 changes-p2 changes-p3
+//                                            changes-roles
 //   pdf_fixture digest IN sha256|sm3 OUT     digest of the signed byte ranges
 //   pdf_fixture embed IN SIGNATURE OUT       DER signature into /Contents
 //   pdf_fixture pkcs7 IN OUT PKI VARIANT [EMBEDDED]   EMBEDDED: seal or PKCS#7 in embedgmsig
@@ -15,6 +16,11 @@
 //   pdf_fixture update IN OUT KIND           appends an update to a changes-* PDF: fill annot widget
 //                                            sig-kid sig-field doc-ts page content contents-swap xobject
 //                                            shadow catalog packed-annot longname broken repair dss
+//                                            sig-new-ap metadata-content metadata-text version form-da fill-da-q
+//                                            sig-kids-array; to changes-roles: roles-dangling roles-shared-xobject
+//                                            roles-shared-fill roles-sig-appearance roles-metadata-text
+//                                            roles-extensions roles-second-form roles-second-locked
+//                                            roles-custom-key
 
 #include "OsslOwned.h"
 #include "PdfFile.h"
@@ -116,9 +122,23 @@ const char kWidget[] = "/Type /Annot /Subtype /Widget /FT /Sig /F 4 /Rect [10 10
 
 const char kTextWidget[] = "<< /Type /Annot /Subtype /Widget /FT /Tx /F 4 /T (name) /P 3 0 R /Rect [10 100 110 120] >>";
 
+// A stream whose dictionary holds entries besides /Length.
+std::string typedStream(const std::string& entries, const std::string& data)
+{
+    return "<< " + entries + (entries.empty() ? "" : " ") + "/Length " + std::to_string(data.size()) + " >>\nstream\n"
+        + data + "\nendstream";
+}
+
 std::string stream(const std::string& data)
 {
-    return "<< /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
+    return typedStream("", data);
+}
+
+std::string withText(std::string text, const std::string& from, const std::string& to)
+{
+    const size_t at = text.find(from);
+    check(at != std::string::npos, "text to replace");
+    return text.replace(at, from.size(), to);
 }
 
 // The page of the changes-* layouts: content stream 7 draws form XObject 8;
@@ -152,8 +172,34 @@ std::vector<std::string> changesLayout(const std::string& mode)
         sig, kTextWidget, stream("q 1 0 0 1 20 20 cm /X1 Do Q"), kXObject, kHiddenXObject };
 }
 
+// changes-roles: an approval signature whose revision gives objects several
+// roles: the text widget's appearance is the page's XObject 8, the signature
+// widget's appearance is 9, the page's /Contents refers to the missing object
+// 25; an indirect extension dictionary 10, XMP metadata 11, an empty
+// signature field 12 whose appearance 14 the page also names under a custom
+// key, and the form's default font 13.
+std::vector<std::string> rolesLayout()
+{
+    std::vector<std::string> objects = changesLayout("approval");
+    const std::string xmp = "<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?>"
+                            "<x:xmpmeta xmlns:x='adobe:ns:meta/'/><?xpacket end='w'?>";
+    objects[0] = "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [12 0 R 4 0 R 6 0 R] /SigFlags 3"
+                 " /DR << /Font << /Helv 13 0 R >> >> >> /Extensions 10 0 R /Metadata 11 0 R >>";
+    objects[2] = withText(changesPage("4 0 R 6 0 R 12 0 R", "[7 0 R 25 0 R]"), "/Type /Page", "/Type /Page /FooBar 14 0 R");
+    objects[3] = withText(objects[3], "/V 5 0 R", "/V 5 0 R /AP << /N 9 0 R >>");
+    objects[5] = withText(kTextWidget, "/T (name)", "/T (name) /AP << /N 8 0 R >>");
+    objects.push_back("<< /ADBE << /BaseVersion /1.7 /ExtensionLevel 3 >> >>");
+    objects.push_back(typedStream("/Type /Metadata /Subtype /XML", xmp));
+    objects.push_back(std::string("<< ") + kWidget + " /T (Signature2) /P 3 0 R /AP << /N 14 0 R >> >>");
+    objects.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    objects.push_back(typedStream("/Type /XObject /Subtype /Form /BBox [0 0 100 20]", ""));
+    return objects;
+}
+
 std::vector<std::string> layout(const std::string& name)
 {
+    if (name == "changes-roles")
+        return rolesLayout();
     if (name.rfind("changes-", 0) == 0)
         return changesLayout(name.substr(8));
     if (name == "large") // /Contents above 20480 bytes
@@ -500,13 +546,6 @@ std::string newestObject(const std::string& pdf, int num)
     return pdf.substr(start + head.size(), pdf.find("\nendobj", start) - start - head.size());
 }
 
-std::string withText(std::string text, const std::string& from, const std::string& to)
-{
-    const size_t at = text.find(from);
-    check(at != std::string::npos, "text to replace");
-    return text.replace(at, from.size(), to);
-}
-
 std::string writeObject(std::string& out, const NewObject& o)
 {
     char line[32];
@@ -582,6 +621,60 @@ std::string appendDss(const std::string& pdf)
         { 20, "<< /Length 12 >>\nstream\nvri-ts-bytes\nendstream" } });
 }
 
+// Updates that show what an object is for: a number referred to before it
+// existed, appearances with another role or of a signed field, metadata, the
+// catalog's version and extensions, and the form's defaults. The roles-*
+// kinds apply to changes-roles.
+std::string appendRoleChange(const std::string& pdf, const std::string& kind)
+{
+    const std::string root = newestObject(pdf, 1);
+    const std::string stamp = typedStream("/Type /XObject /Subtype /Form /BBox [0 0 100 20]", "BT 0 5 Td (Signed by Bob, CEO) Tj ET");
+    const std::string notXml = typedStream("/Type /Metadata /Subtype /XML", "Pay 900 EUR to Mallory");
+    const std::string secondSig = "<< /Type /Sig /Filter /Adobe.PPKLite /SubFilter /adbe.pkcs7.detached"
+                                  " /ByteRange [0 0 0 0] /Contents <3000> >>";
+    const std::string signed2 = std::string("<< ") + kWidget + " /T (Signature2) /P 3 0 R /V 20 0 R /AP << /N 21 0 R >> >>";
+    if (kind == "roles-dangling") // the missing object the page draws, defined
+        return appendUpdate(pdf, { { 25, stream("BT 10 150 Td (Pay 900 EUR to Mallory) Tj ET") } });
+    if (kind == "roles-shared-xobject") // the page's XObject, also the text widget's appearance, rewritten
+        return appendUpdate(pdf, { { 8, kHiddenXObject } });
+    if (kind == "roles-shared-fill") // the same, disguised as filling the text field
+        return appendUpdate(pdf, { { 6, withText(newestObject(pdf, 6), "/T (name)", "/T (name) /V (Alice)") },
+            { 8, kHiddenXObject } });
+    if (kind == "roles-sig-appearance") // the signed field's appearance rewritten
+        return appendUpdate(pdf, { { 9, stamp } });
+    if (kind == "sig-new-ap") // the signed widget given a new appearance
+        return appendUpdate(pdf, { { 4, withText(newestObject(pdf, 4), "/V 5 0 R", "/V 5 0 R /AP << /N 10 0 R >>") },
+            { 10, stamp } });
+    if (kind == "roles-metadata-text") // the XMP stream rewritten with text that is no XML
+        return appendUpdate(pdf, { { 11, notXml } });
+    if (kind == "metadata-content") // the catalog's /Metadata pointed at the page's content stream
+        return appendUpdate(pdf, { { 1, withText(root, "/Type /Catalog", "/Type /Catalog /Metadata 7 0 R") } });
+    if (kind == "metadata-text") // the catalog's /Metadata pointed at a new stream that is no XML
+        return appendUpdate(pdf, { { 1, withText(root, "/Type /Catalog", "/Type /Catalog /Metadata 10 0 R") },
+            { 10, notXml } });
+    if (kind == "version") // the catalog's /Version added
+        return appendUpdate(pdf, { { 1, withText(root, "/Type /Catalog", "/Type /Catalog /Version /2.0") } });
+    if (kind == "roles-extensions") // the indirect extension dictionary rewritten
+        return appendUpdate(pdf, { { 10, "<< /ADBE << /BaseVersion /1.7 /ExtensionLevel 8 >> >>" } });
+    if (kind == "roles-second-form") // a second signature adds the form's /DA and a /DR font
+        return appendUpdate(pdf, { { 1, withText(withText(root, "/SigFlags 3", "/SigFlags 3 /DA (/Helv 0 Tf 0 g)"),
+                                            "/Helv 13 0 R", "/Helv 13 0 R /F2 22 0 R") },
+            { 12, signed2 }, { 20, secondSig }, { 21, stamp }, { 22, "<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>" } });
+    if (kind == "roles-second-locked") // a second signature locks its own widget: /F 132
+        return appendUpdate(pdf, { { 12, withText(signed2, "/F 4", "/F 132") }, { 20, secondSig }, { 21, stamp } });
+    if (kind == "roles-custom-key") // the second field signed, its appearance, also under the page's /FooBar, rewritten
+        return appendUpdate(pdf, { { 12, withText(signed2, "/N 21 0 R", "/N 14 0 R") }, { 20, secondSig }, { 14, stamp } });
+    if (kind == "form-da") // the form's /DA made white while the text widget has no appearance
+        return appendUpdate(pdf, { { 1, withText(root, "/SigFlags 3", "/SigFlags 3 /DA (/Helv 0 Tf 1 g)") } });
+    if (kind == "fill-da-q") // the text field filled, its /DA and /Q set
+        return appendUpdate(pdf, { { 6, withText(kTextWidget, "/T (name)", "/T (name) /V (Alice) /DA (/Helv 0 Tf 0 g) /Q 1") } });
+    if (kind == "sig-kids-array") // a second signature field whose widget only its indirect /Kids reaches
+        return appendUpdate(pdf, { { 1, withText(root, "6 0 R]", "6 0 R 10 0 R]") }, { 3, changesPage("4 0 R 6 0 R 12 0 R") },
+            { 10, "<< /FT /Sig /T (second) /Kids 11 0 R >>" }, { 11, "[12 0 R]" },
+            { 12, "<< /Type /Annot /Subtype /Widget /P 3 0 R /F 4 /Rect [10 130 110 180] >>" } });
+    throw std::runtime_error("unknown update " + kind);
+}
+
 // Updates of a changes-* PDF as other writers make them after signing; new
 // objects from 10 on.
 std::string appendChange(const std::string& pdf, const std::string& kind)
@@ -614,11 +707,8 @@ std::string appendChange(const std::string& pdf, const std::string& kind)
             { 10, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>" } });
     if (kind == "content") // the signed content stream rewritten
         return appendUpdate(pdf, { { 7, stream("q 1 0 0 1 20 60 cm /X1 Do Q") } });
-    if (kind == "posing-metadata") { // the signed content stream rewritten, its dictionary posing as metadata
-        const std::string data = "q 1 0 0 1 20 60 cm /X1 Do Q";
-        return appendUpdate(pdf, { { 7, "<< /Type /Metadata /Length " + std::to_string(data.size()) + " >>\nstream\n" + data
-                                            + "\nendstream" } });
-    }
+    if (kind == "posing-metadata") // the signed content stream rewritten, its dictionary posing as metadata
+        return appendUpdate(pdf, { { 7, typedStream("/Type /Metadata", "q 1 0 0 1 20 60 cm /X1 Do Q") } });
     if (kind == "contents-swap") // the page given another content stream
         return appendUpdate(pdf, { { 3, changesPage("4 0 R 6 0 R", "10 0 R") }, { 10, stream("") } });
     if (kind == "xobject") // the drawn form XObject rewritten
@@ -644,7 +734,7 @@ std::string appendChange(const std::string& pdf, const std::string& kind)
     }
     if (kind == "dss")
         return appendDss(pdf);
-    throw std::runtime_error("unknown update " + kind);
+    return appendRoleChange(pdf, kind);
 }
 
 Bytes toBytes(const std::string& s)
