@@ -73,7 +73,7 @@ State verifySigner(PKCS7* p7, PKCS7_SIGNER_INFO* si, const QByteArray& signature
         *reason = QStringLiteral("unsupported digest algorithm");
         return State::Unverifiable;
     }
-    switch (gm_pkcs7_signer_verify(p7, si, nullptr, digest, static_cast<size_t>(EVP_MD_get_size(md)))) {
+    switch (gm_pkcs7_signer_verify(p7, si, nullptr, digest, gm_digest_size(md))) {
     case GM_SIGNER_VERIFIED:
         return State::Intact;
     case GM_SIGNER_SIGNATURE_MISMATCH:

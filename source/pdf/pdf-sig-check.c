@@ -33,7 +33,7 @@ pdf_signature_digest_ranges(fz_context *ctx, pdf_document *doc, pdf_obj *field, 
 		ok = mdctx && EVP_DigestInit_ex(mdctx, md, NULL) == 1;
 		while (ok && (n = fz_read(ctx, stm, buf, sizeof buf)) > 0)
 			ok = EVP_DigestUpdate(mdctx, buf, n) == 1;
-		if (!ok || EVP_DigestFinal_ex(mdctx, out, &len) != 1)
+		if (!ok || gm_digest_final(mdctx, out, &len) != 1)
 			len = 0;
 	}
 	fz_always(ctx)
@@ -68,14 +68,14 @@ imprint_matches(TS_TST_INFO *tst, const ASN1_OCTET_STRING *signature)
 	ASN1_OCTET_STRING *want = TS_MSG_IMPRINT_get_msg(imprint);
 	unsigned char digest[EVP_MAX_MD_SIZE];
 
-	return md && want->length == EVP_MD_get_size(md)
+	return md && (size_t)want->length == gm_digest_size(md)
 		&& ossl_digest_buffer(signature->data, (size_t)signature->length, md, digest)
 		&& memcmp(digest, want->data, (size_t)want->length) == 0;
 }
 
-/* 1 when the token's first signer verifies over its TSTInfo. */
-static int
-token_signer_verifies(PKCS7 *token)
+/* The token's first signer checked over its TSTInfo. */
+static enum gm_signer_result
+token_signer_result(PKCS7 *token)
 {
 	PKCS7_SIGNER_INFO *si = sk_PKCS7_SIGNER_INFO_value(PKCS7_get_signer_info(token), 0);
 	ASN1_OCTET_STRING *content = token_content(token);
@@ -84,8 +84,49 @@ token_signer_verifies(PKCS7 *token)
 
 	if (!si || !content || !md
 		|| !ossl_digest_buffer(content->data, (size_t)content->length, md, digest))
+		return GM_SIGNER_UNSUPPORTED;
+	return gm_pkcs7_signer_verify(token, si, NULL, digest, gm_digest_size(md));
+}
+
+/* Status of a signer check: 0 verified, 3 mismatch, 21 not decidable (with its reason). */
+static int
+signer_status(enum gm_signer_result result, pdf_signature_record *rec)
+{
+	switch (result)
+	{
+	case GM_SIGNER_VERIFIED:
+		return PDF_SIG_OK;
+	case GM_SIGNER_SIGNATURE_MISMATCH:
+	case GM_SIGNER_DIGEST_MISMATCH:
+		return PDF_SIG_CHANGED;
+	case GM_SIGNER_MISSING_CERTIFICATE:
+		pdf_signature_set_unverified(rec, "the signer's certificate is not in the signature");
+		return PDF_SIG_UNKNOWN;
+	case GM_SIGNER_KEY_NOT_SM2:
+	case GM_SIGNER_UNSUPPORTED:
+		break;
+	}
+	pdf_signature_set_unverified(rec, "the signature algorithm is not supported");
+	return PDF_SIG_UNKNOWN;
+}
+
+/* Digest of the signed ranges; 0, with the reason recorded, when md is
+ * unknown or the ranges cannot be digested. */
+static unsigned int
+digest_signed_ranges(fz_context *ctx, pdf_document *doc, pdf_obj *field, const EVP_MD *md, unsigned char *out,
+	pdf_signature_record *rec)
+{
+	unsigned int len;
+
+	if (!md)
+	{
+		pdf_signature_set_unverified(rec, "the digest algorithm is not supported");
 		return 0;
-	return gm_pkcs7_signer_verify(token, si, NULL, digest, (size_t)EVP_MD_get_size(md)) == GM_SIGNER_VERIFIED;
+	}
+	len = pdf_signature_digest_ranges(ctx, doc, field, md, out);
+	if (len == 0)
+		pdf_signature_set_unverified(rec, "the signed bytes could not be digested");
+	return len;
 }
 
 /* Verifies the record's time-stamp token over the signer's signature value;
@@ -103,7 +144,7 @@ pdf_signature_check_timestamp(pdf_signature_record *rec, PKCS7_SIGNER_INFO *sign
 	token = gm_d2i_pkcs7(rec->ts_token, (size_t)rec->ts_token_len, NULL);
 	tst = gm_ts_token_info(rec->ts_token, (size_t)rec->ts_token_len);
 	if (token && tst && PKCS7_type_is_signed(token) && imprint_matches(tst, signer->enc_digest)
-		&& token_signer_verifies(token))
+		&& token_signer_result(token) == GM_SIGNER_VERIFIED)
 	{
 		gen_time = asn1_time_to_time64(TS_TST_INFO_get_time(tst), &error);
 		if (!error)
@@ -119,13 +160,13 @@ pdf_signature_check_timestamp(pdf_signature_record *rec, PKCS7_SIGNER_INFO *sign
 }
 
 /* A document time stamp (the PKCS#7 is an RFC 3161 token): its imprint is the
- * digest of the signed ranges and its signer verifies over the TSTInfo. */
+ * digest of the signed ranges and its signer verifies over the TSTInfo. A
+ * matching imprint whose signer cannot be checked is undecidable, not changed. */
 static int
 check_document_timestamp(fz_context *ctx, pdf_document *doc, pdf_obj *field, PKCS7 *token, pdf_signature_record *rec)
 {
 	TS_TST_INFO *tst = gm_ts_token_info(rec->contents, (size_t)rec->contents_len);
 	TS_MSG_IMPRINT *imprint;
-	const EVP_MD *md;
 	ASN1_OCTET_STRING *want;
 	unsigned char digest[EVP_MAX_MD_SIZE];
 	unsigned int len;
@@ -136,12 +177,13 @@ check_document_timestamp(fz_context *ctx, pdf_document *doc, pdf_obj *field, PKC
 	fz_try(ctx)
 	{
 		imprint = TS_TST_INFO_get_msg_imprint(tst);
-		md = EVP_get_digestbyobj(TS_MSG_IMPRINT_get_algo(imprint)->algorithm);
 		want = TS_MSG_IMPRINT_get_msg(imprint);
-		len = md ? pdf_signature_digest_ranges(ctx, doc, field, md, digest) : 0;
-		if (len > 0)
-			status = (int)len == want->length && memcmp(digest, want->data, len) == 0
-				&& token_signer_verifies(token) ? PDF_SIG_OK : PDF_SIG_CHANGED;
+		len = digest_signed_ranges(ctx, doc, field,
+			EVP_get_digestbyobj(TS_MSG_IMPRINT_get_algo(imprint)->algorithm), digest, rec);
+		if (len > 0 && ((int)len != want->length || memcmp(digest, want->data, len) != 0))
+			status = PDF_SIG_CHANGED;
+		else if (len > 0)
+			status = signer_status(token_signer_result(token), rec);
 		if (status == PDF_SIG_OK)
 			rec->ts_time = asn1_time_to_time64(TS_TST_INFO_get_time(tst), &error);
 	}
@@ -157,37 +199,12 @@ static int
 check_signer(fz_context *ctx, pdf_document *doc, pdf_obj *field, PKCS7 *p7, PKCS7_SIGNER_INFO *si,
 	pdf_signature_record *rec)
 {
-	const EVP_MD *md = gm_signer_digest(si);
 	unsigned char digest[EVP_MAX_MD_SIZE];
-	unsigned int len;
+	unsigned int len = digest_signed_ranges(ctx, doc, field, gm_signer_digest(si), digest, rec);
 
-	if (!md)
-	{
-		pdf_signature_set_unverified(rec, "the digest algorithm is not supported");
-		return PDF_SIG_UNKNOWN;
-	}
-	len = pdf_signature_digest_ranges(ctx, doc, field, md, digest);
 	if (len == 0)
-	{
-		pdf_signature_set_unverified(rec, "the signed bytes could not be digested");
 		return PDF_SIG_UNKNOWN;
-	}
-	switch (gm_pkcs7_signer_verify(p7, si, NULL, digest, len))
-	{
-	case GM_SIGNER_VERIFIED:
-		return PDF_SIG_OK;
-	case GM_SIGNER_SIGNATURE_MISMATCH:
-	case GM_SIGNER_DIGEST_MISMATCH:
-		return PDF_SIG_CHANGED;
-	case GM_SIGNER_MISSING_CERTIFICATE:
-		pdf_signature_set_unverified(rec, "the signer's certificate is not in the signature");
-		return PDF_SIG_UNKNOWN;
-	case GM_SIGNER_KEY_NOT_SM2:
-	case GM_SIGNER_UNSUPPORTED:
-		break;
-	}
-	pdf_signature_set_unverified(rec, "the signature algorithm is not supported");
-	return PDF_SIG_UNKNOWN;
+	return signer_status(gm_pkcs7_signer_verify(p7, si, NULL, digest, len), rec);
 }
 
 /* Every signer must verify: a mismatch of any gives 3, else any undecidable 21. */

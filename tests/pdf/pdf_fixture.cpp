@@ -3,13 +3,14 @@
 // identifier and GM content types, several signers, RFC 3161 tokens, forged
 // values) or given GM seal signatures put into /Contents.
 //
-//   pdf_fixture skeleton OUT LAYOUT          layouts: pkcs7 sha1 seal gm0031 kids mixed unsigned large
+//   pdf_fixture skeleton OUT LAYOUT          layouts: pkcs7 sha1 seal gm0031 kids mixed unsigned large doc-ts
 //                                            changes-approval changes-locked changes-p1 changes-p2 changes-p3
 //                                            changes-roles
 //   pdf_fixture digest IN sha256|sm3 OUT     digest of the signed byte ranges
 //   pdf_fixture embed IN SIGNATURE OUT       DER signature into /Contents
 //   pdf_fixture pkcs7 IN OUT PKI VARIANT [EMBEDDED]   EMBEDDED: seal or PKCS#7 in embedgmsig
 //   pdf_fixture p7der IN OUT PKI VARIANT     the PKCS#7 alone
+//   pdf_fixture doc-ts IN OUT PKI            document time stamp token without its TSA's certificate
 //   pdf_fixture trailing IN OUT DER          DER into the last 20480 bytes of /Contents
 //   pdf_fixture tamper IN OUT                changes one signed byte
 //   pdf_fixture dss IN OUT                   appends DSS/VRI with a /TS stream
@@ -217,6 +218,10 @@ std::vector<std::string> layout(const std::string& name)
             std::string("<< ") + kWidget + " /T (Signature1) /P 3 0 R /V 5 0 R >>",
             placeholderSignature(filter, sub) };
     }
+    if (name == "doc-ts") // a document time stamp
+        return { catalog("4 0 R"), kPages, page("4 0 R"),
+            std::string("<< ") + kWidget + " /T (Stamp1) /P 3 0 R /V 5 0 R >>",
+            "<< /Type /DocTimeStamp" + placeholderSignature("Adobe.PPKLite", "ETSI.RFC3161").substr(std::strlen("<< /Type /Sig")) };
     if (name == "unsigned") // one empty signature field and an indirect form, for the signing tools
         return { "<< /Type /Catalog /Pages 2 0 R /AcroForm 5 0 R >>", kPages, page("4 0 R"),
             std::string("<< ") + kWidget + " /T (Signature1) /P 3 0 R >>", "<< /Fields [4 0 R] /SigFlags 3 >>" };
@@ -285,10 +290,17 @@ std::string embedTrailing(const std::string& pdf, const Bytes& der)
     return embed(pdf, der, (p.close - p.open - 2) / 2 - kTrailingSize);
 }
 
+// id-shake256 in a signer info means 512 bits of SHAKE256 output.
 Bytes digest(const std::string& data, const EVP_MD* md)
 {
-    Bytes out(static_cast<size_t>(EVP_MD_get_size(md)));
-    check(EVP_Digest(data.data(), data.size(), out.data(), nullptr, md, nullptr) == 1, "digest");
+    const bool shake256 = EVP_MD_is_a(md, "SHAKE-256");
+    Bytes out(shake256 ? 64 : static_cast<size_t>(EVP_MD_get_size(md)));
+    Owned<EVP_MD_CTX> ctx(EVP_MD_CTX_new());
+    check(ctx && EVP_DigestInit_ex(ctx.get(), md, nullptr) == 1
+            && EVP_DigestUpdate(ctx.get(), data.data(), data.size()) == 1, "digest");
+    unsigned int len = 0;
+    check((shake256 ? EVP_DigestFinalXOF(ctx.get(), out.data(), out.size())
+                    : EVP_DigestFinal_ex(ctx.get(), out.data(), &len)) == 1, "digest");
     return out;
 }
 
@@ -316,14 +328,22 @@ bool isSm2(const Identity& id)
     return EVP_PKEY_is_a(id.key.get(), "SM2");
 }
 
+// EdDSA signs the data itself, without a digest of its own.
+bool isEdDsa(const Identity& id)
+{
+    return EVP_PKEY_is_a(id.key.get(), "ED25519") || EVP_PKEY_is_a(id.key.get(), "ED448");
+}
+
 // The digest a signer uses: SM3 for SM2, SHA-2 of the curve's size for
-// ECDSA, SHA-512 for Ed25519 (which signs the data itself), SHA-256 otherwise.
+// ECDSA, SHA-512 for Ed25519 and SHAKE256 for Ed448, SHA-256 otherwise.
 const EVP_MD* signerDigest(const Identity& id)
 {
     if (isSm2(id))
         return EVP_sm3();
     if (EVP_PKEY_is_a(id.key.get(), "ED25519"))
         return EVP_sha512();
+    if (EVP_PKEY_is_a(id.key.get(), "ED448"))
+        return EVP_shake256();
     const int bits = EVP_PKEY_get_bits(id.key.get());
     if (EVP_PKEY_is_a(id.key.get(), "EC") && bits > 256)
         return bits > 384 ? EVP_sha512() : EVP_sha384();
@@ -337,6 +357,8 @@ int signatureNid(const Identity& id)
         return NID_SM2_with_SM3;
     if (EVP_PKEY_is_a(id.key.get(), "ED25519"))
         return NID_ED25519;
+    if (EVP_PKEY_is_a(id.key.get(), "ED448"))
+        return NID_ED448;
     if (EVP_PKEY_is_a(id.key.get(), "EC"))
         return NID_X9_62_id_ecPublicKey;
     return NID_rsaEncryption;
@@ -346,7 +368,7 @@ Bytes signBytes(const Identity& id, const EVP_MD* md, const unsigned char* data,
 {
     Owned<EVP_MD_CTX> ctx(EVP_MD_CTX_new());
     EVP_PKEY_CTX* pctx = nullptr;
-    const EVP_MD* signMd = EVP_PKEY_is_a(id.key.get(), "ED25519") ? nullptr : md;
+    const EVP_MD* signMd = isEdDsa(id) ? nullptr : md;
     check(ctx && EVP_DigestSignInit(ctx.get(), &pctx, signMd, nullptr, id.key.get()) == 1, "sign init");
     if (isSm2(id))
         check(EVP_PKEY_CTX_set1_id(pctx, GM_SM2_ID, GM_SM2_ID_LEN) == 1, "sm2 id");
@@ -412,11 +434,10 @@ int fixedTime(TS_RESP_CTX*, void*, long* sec, long* usec)
     return 1;
 }
 
-// An RFC 3161 token from a TSA over the given bytes (or, when forged, other bytes).
-Bytes timeStampToken(const Identity& tsa, const ASN1_OCTET_STRING* value, bool forged)
+// An RFC 3161 token from a TSA over the SHA-256 imprint; withCert puts the
+// TSA's certificate into the token.
+Bytes timeStampToken(const Identity& tsa, Bytes imprint, bool withCert)
 {
-    Bytes imprint = digest(std::string(reinterpret_cast<const char*>(value->data), static_cast<size_t>(value->length))
-            + (forged ? "x" : ""), EVP_sha256());
     std::unique_ptr<TS_REQ, decltype(&TS_REQ_free)> req(TS_REQ_new(), TS_REQ_free);
     TS_MSG_IMPRINT* mi = TS_MSG_IMPRINT_new();
     X509_ALGOR* alg = X509_ALGOR_new();
@@ -425,7 +446,7 @@ Bytes timeStampToken(const Identity& tsa, const ASN1_OCTET_STRING* value, bool f
     TS_MSG_IMPRINT_set_msg(mi, imprint.data(), static_cast<int>(imprint.size()));
     TS_REQ_set_version(req.get(), 1);
     TS_REQ_set_msg_imprint(req.get(), mi);
-    TS_REQ_set_cert_req(req.get(), 1);
+    TS_REQ_set_cert_req(req.get(), withCert ? 1 : 0);
     TS_MSG_IMPRINT_free(mi);
     X509_ALGOR_free(alg);
     const Bytes reqDer = encode<TS_REQ>(req.get(), i2d_TS_REQ);
@@ -449,7 +470,9 @@ Bytes timeStampToken(const Identity& tsa, const ASN1_OCTET_STRING* value, bool f
 
 void addTimeStamp(PKCS7_SIGNER_INFO* si, const Identity& tsa, bool forged)
 {
-    const Bytes token = timeStampToken(tsa, si->enc_digest, forged);
+    const std::string signature(reinterpret_cast<const char*>(si->enc_digest->data),
+        static_cast<size_t>(si->enc_digest->length));
+    const Bytes token = timeStampToken(tsa, digest(signature + (forged ? "x" : ""), EVP_sha256()), true);
     ASN1_STRING* value = ASN1_STRING_type_new(V_ASN1_SEQUENCE);
     ASN1_STRING_set(value, token.data(), static_cast<int>(token.size()));
     check(PKCS7_add_attribute(si, NID_id_smime_aa_timeStampToken, V_ASN1_SEQUENCE, value) == 1, "token attr");
@@ -487,6 +510,7 @@ const Variant kVariants[] = {
     { "ec521", "ec521-signer", nullptr, false, false, nullptr },
     { "ec256-forged", "ec256-signer", nullptr, false, true, nullptr },
     { "ed25519", "ed25519-signer", nullptr, false, false, nullptr },
+    { "ed448", "ed448-signer", nullptr, false, false, nullptr },
 };
 
 const Variant& variant(const std::string& name)
@@ -774,6 +798,12 @@ int run(int argc, char** argv)
         const std::string pdf = readFile(argv[2]);
         const Bytes seal = argc == 7 ? toBytes(readFile(argv[6])) : Bytes();
         writeFile(argv[3], embed(pdf, detachedPkcs7(signedBytes(pdf), argv[4], variant(argv[5]), seal)));
+        return 0;
+    }
+    if (command == "doc-ts" && argc == 5) { // the token carries no certificate
+        const std::string pdf = readFile(argv[2]);
+        const Bytes imprint = digest(signedBytes(pdf), EVP_sha256());
+        writeFile(argv[3], embed(pdf, timeStampToken(loadIdentity(argv[4], "rsa-tsa"), imprint, false)));
         return 0;
     }
     if (command == "tamper" && argc == 4) {
