@@ -45,14 +45,16 @@ public:
     // Checks a seal or signature record of the document that signatures
     // belongs to: every reference digest (the document's own Signatures.xml
     // excepted, matched by its exact path; a file outside the package counts
-    // as changed), the signature itself (a seal's signature, signer and
-    // certificate; a "Sign" signature's PKCS#7 and its chain at the signing
-    // time) and that the references cover the document shown. Sets
-    // docModified (a digest, the data hash or the signature value differs,
-    // or the document shown is not covered), certVerifyResult (non-zero:
-    // certificate not valid or not trusted, seal maker's signature wrong,
-    // signer not a user of the seal, certificate not valid at signing time;
-    // kNotVerified when nothing was checked), unverifiable with its reason
+    // as changed), the signature itself (a seal's signature, signer,
+    // certificate, validity period and maker; a "Sign" signature's PKCS#7 and
+    // its chain at its trusted time stamp's time, else now) and that the
+    // references cover the document shown. Sets docModified (a digest, the
+    // data hash or the signature value differs, the seal maker's signature
+    // is wrong, or the document shown is not covered), certVerifyResult
+    // (non-zero: certificate not valid or not trusted, signer not a user of
+    // the seal, certificate not valid at signing time, seal outside its
+    // validity period, seal maker not trusted; kNotVerified when nothing was
+    // checked), unverifiable with its reason
     // (unknown digest method, a signature value that cannot be checked), the
     // signing time and the algorithm name. Returns docModified.
     static bool VerifySeal(CT_SealData* sealData, const Signatures* signatures);
