@@ -9,6 +9,8 @@
 #   signer-default.pfx, signer-sm4.pfx, signer-legacy.pfx   the signer with
 #                  its key in the three PKCS#12 encodings, PIN 123456
 #   expired.pfx    the expired signer, PIN 123456
+#   stranger.pfx   a self-signed SM2 certificate outside the test PKI and its
+#                  key, 2020-01-01 to 2045-01-01, PIN 123456
 #   seal/          both seal forms, from the seal tests' fixture script
 #
 # Usage: make-fixtures.sh OUTPUT_FOLDER
@@ -60,6 +62,7 @@ issue() {
 issue root "/CN=Stampel Test Root/O=Nimbra Test" root 20200101000000Z 20450101000000Z root_ext
 issue signer "/CN=Stampel Signer/O=Nimbra Test/OU=Seals" root 20200101000000Z 20450101000000Z signer_ext
 issue expired "/CN=Stampel Expired/O=Nimbra Test" root 20200101000000Z 20210101000000Z signer_ext
+issue stranger "/CN=Stampel Stranger/O=Elsewhere" stranger 20200101000000Z 20450101000000Z signer_ext
 
 openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:2048 -out rsa.key 2>/dev/null
 openssl req -new -key rsa.key -subj "/CN=RSA Test/O=Nimbra Test/OU=Certificates" -sha256 -out rsa.csr
@@ -76,5 +79,6 @@ openssl pkcs12 -export -inkey signer.key -in signer.pem -passout $pin -keypbe SM
     -macalg SM3 -out "$out/signer-sm4.pfx"
 openssl pkcs12 -export -legacy -inkey signer.key -in signer.pem -passout $pin -out "$out/signer-legacy.pfx"
 openssl pkcs12 -export -inkey expired.key -in expired.pem -passout $pin -out "$out/expired.pfx"
+openssl pkcs12 -export -inkey stranger.key -in stranger.pem -passout $pin -out "$out/stranger.pfx"
 
 bash "$here/../seal/make-fixtures.sh" "$out/seal"
