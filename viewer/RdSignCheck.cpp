@@ -105,7 +105,7 @@ QByteArray derOf(X509* cert)
 QDateTime trustedTimeOf(PKCS7* p7, PKCS7_SIGNER_INFO* si)
 {
     unsigned char* der = nullptr;
-    const int length = i2d_ASN1_TYPE(ts_token_of_signer(p7, si), &der);
+    const int length = i2d_ASN1_TYPE(PKCS7_get_attribute(si, ts_token_attribute_nid(p7)), &der);
     const time64 stamped = length > 0 ? ts_token_trusted_time(der, size_t(length), si->enc_digest) : 0;
     OPENSSL_free(der);
     ERR_clear_error();

@@ -18,11 +18,10 @@ pkcs7_first_digest_is_sm3(PKCS7 *p7)
 	return alg && OBJ_obj2nid(alg->algorithm) == NID_sm3;
 }
 
-ASN1_TYPE *
-ts_token_of_signer(PKCS7 *p7, PKCS7_SIGNER_INFO *si)
+int
+ts_token_attribute_nid(PKCS7 *p7)
 {
-	int nid = pkcs7_first_digest_is_sm3(p7) ? gm_object_nid(GM_ATTR_TIME_STAMP) : NID_id_smime_aa_timeStampToken;
-	return PKCS7_get_attribute(si, nid);
+	return pkcs7_first_digest_is_sm3(p7) ? gm_object_nid(GM_ATTR_TIME_STAMP) : NID_id_smime_aa_timeStampToken;
 }
 
 ASN1_OCTET_STRING *

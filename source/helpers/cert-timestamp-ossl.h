@@ -14,9 +14,9 @@ extern "C" {
 /* 1 when the first digest algorithm of a signed PKCS#7 is SM3. */
 int pkcs7_first_digest_is_sm3(PKCS7 *p7);
 
-/* The signer's time-stamp token attribute (borrowed): the GM attribute in a
- * PKCS#7 over SM3, id-aa-timeStampToken otherwise; NULL when absent. */
-ASN1_TYPE *ts_token_of_signer(PKCS7 *p7, PKCS7_SIGNER_INFO *si);
+/* The unsigned attribute that holds a signer's time-stamp token: the GM
+ * attribute in a PKCS#7 over SM3, id-aa-timeStampToken otherwise. */
+int ts_token_attribute_nid(PKCS7 *p7);
 
 /* The content of a signed PKCS#7 (a token's TSTInfo; borrowed); NULL when none. */
 ASN1_OCTET_STRING *ts_token_content(PKCS7 *token);

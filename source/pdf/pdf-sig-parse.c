@@ -180,7 +180,7 @@ parse_signer_facts(pdf_signature_record *rec, PKCS7 *p7, PKCS7_SIGNER_INFO *si)
 {
 	algorithm_text(si, rec->algorithm);
 	store_signer_chain_pem(p7, &rec->signer_chain_pem, &rec->signer_chain_pem_len);
-	if (attribute_der(ts_token_of_signer(p7, si), &rec->ts_token, &rec->ts_token_len))
+	if (attribute_der(PKCS7_get_attribute(si, ts_token_attribute_nid(p7)), &rec->ts_token, &rec->ts_token_len))
 		pdf_signature_parse_timestamp(rec);
 }
 

@@ -11,6 +11,8 @@
 #   expired.pfx    the expired signer, PIN 123456
 #   stranger.pfx   a self-signed SM2 certificate outside the test PKI and its
 #                  key, 2020-01-01 to 2045-01-01, PIN 123456
+#   tsa.pfx        RSA time-stamp authority issued by root (timeStamping),
+#                  2020-01-01 to 2045-01-01, PIN 123456
 #   seal/          both seal forms, from the seal tests' fixture script
 #
 # Usage: make-fixtures.sh OUTPUT_FOLDER
@@ -38,6 +40,12 @@ subjectKeyIdentifier = hash
 basicConstraints = CA:false
 keyUsage = critical,digitalSignature,nonRepudiation
 extendedKeyUsage = emailProtection,codeSigning
+subjectKeyIdentifier = hash
+authorityKeyIdentifier = keyid
+[tsa_ext]
+basicConstraints = CA:false
+keyUsage = critical,digitalSignature,nonRepudiation
+extendedKeyUsage = critical,timeStamping
 subjectKeyIdentifier = hash
 authorityKeyIdentifier = keyid
 CNF
@@ -70,6 +78,11 @@ openssl ca -batch -config ca.cnf -selfsign -keyfile rsa.key -in rsa.csr -md sha2
     -startdate 20200101000000Z -enddate 20450101000000Z -extensions signer_ext -notext -out rsa.pem 2>/dev/null
 openssl x509 -in rsa.pem -outform DER -out "$out/rsa.der"
 
+openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:2048 -out tsa.key 2>/dev/null
+openssl req -new -key tsa.key -subj "/CN=Stampel TSA/O=Nimbra Test" -sha256 -out tsa.csr
+openssl ca -batch -config ca.cnf -cert root.pem -keyfile root.key -in tsa.csr -md sm3 -sigopt $distid \
+    -startdate 20200101000000Z -enddate 20450101000000Z -extensions tsa_ext -notext -out tsa.pem 2>/dev/null
+
 openssl pkey -in signer.key -pubout -out "$out/signer.pub"
 cat signer.pem root.pem > "$out/chain.pem"
 cat "$out/signer.der" "$out/root.der" > "$out/chain.der"
@@ -80,5 +93,6 @@ openssl pkcs12 -export -inkey signer.key -in signer.pem -passout $pin -keypbe SM
 openssl pkcs12 -export -legacy -inkey signer.key -in signer.pem -passout $pin -out "$out/signer-legacy.pfx"
 openssl pkcs12 -export -inkey expired.key -in expired.pem -passout $pin -out "$out/expired.pfx"
 openssl pkcs12 -export -inkey stranger.key -in stranger.pem -passout $pin -out "$out/stranger.pfx"
+openssl pkcs12 -export -inkey tsa.key -in tsa.pem -passout $pin -out "$out/tsa.pfx"
 
 bash "$here/../seal/make-fixtures.sh" "$out/seal"
