@@ -150,6 +150,9 @@ TEST(PdfVerify, UnverifiedReasons)
         { "second signer without certificate", "rsa-two-nocert.pdf", nullptr, "the signer's certificate is not in the signature" },
         { "contents not a signature", "mixed.pdf", "broken", "the signature data cannot be decoded" },
         { "file repaired on opening", "changes-approval-repair.pdf", nullptr, "the file is damaged, so changes after signing cannot be judged" },
+        { "seal: forged maker signature", "seal-sig-forged-seal.pdf", nullptr, "the seal is not authentic: its maker's signature does not verify" },
+        { "GM.0031: forged maker signature", "gm0031-gm-forged-seal.pdf", nullptr, "the seal is not authentic: its maker's signature does not verify" },
+        { "seal: seal expired", "seal-sig-seal-expired.pdf", nullptr, "" },
     };
     for (const auto& t : kTests) {
         SCOPED_TRACE(t.name);
