@@ -73,10 +73,10 @@ void RdShowcertificationresults::setSealData(CT_SealData* sealData)
     QString text;
     if (verdict == RdSealVerdict::Unverifiable)
         text = sealUnverifiedText(*sealData) + "\n";
+    else if (verdict == RdSealVerdict::Modified && !sealData->unverifiedReason.isEmpty())
+        text = "签章验证失败\n-" + sealData->unverifiedReason + "\n";
     else if (verdict == RdSealVerdict::Modified)
-        text = "签章验证失败\n-"
-            + (sealData->unverifiedReason.isEmpty() ? QString("文档自签名后已被更改或损坏") : sealData->unverifiedReason)
-            + "\n";
+        text = "签章验证失败\n-文档自签名后已被更改或损坏\n";
     else
         text = QString(verdict == RdSealVerdict::Valid ? "签章验证成功" : "签章验证失败") + "\n-文档自验证后未被修改\n";
     text += sealIdentityVerified(*sealData) ? "-签名者的身份真实可信" : "-签名者的身份不信任\n";

@@ -104,8 +104,11 @@ QByteArray derOf(X509* cert)
 // the signature value and its authority is trusted; invalid otherwise.
 QDateTime trustedTimeOf(PKCS7* p7, PKCS7_SIGNER_INFO* si)
 {
+    ASN1_TYPE* token = PKCS7_get_attribute(si, ts_token_attribute_nid(p7));
+    if (!token)
+        return QDateTime();
     unsigned char* der = nullptr;
-    const int length = i2d_ASN1_TYPE(PKCS7_get_attribute(si, ts_token_attribute_nid(p7)), &der);
+    const int length = i2d_ASN1_TYPE(token, &der);
     const time64 stamped = length > 0 ? ts_token_trusted_time(der, size_t(length), si->enc_digest) : 0;
     OPENSSL_free(der);
     ERR_clear_error();

@@ -394,7 +394,8 @@ TEST_F(OfdSigning, SealLoginAndPicture)
 TEST_F(OfdSigning, SealPeriodAndMakerAreChecked)
 {
     ASSERT_EQ(stamp(0), 0);
-    const QString signedValue = delegate.getSignatures()->entries.last().signatures.value(0)->getSignedValue().getPath();
+    const Signature* signature = delegate.getSignatures()->entries.last().signatures.value(0);
+    const QString signedValue = signature->getSignedValue().getPath();
     const auto v4 = [this](const char* name, SealV4 options) {
         const QString sealPath = work + "/" + name + ".esl";
         makeSealV4(sealPath, work, options);

@@ -133,8 +133,8 @@ void makeSignerSeal(const QString& sealPath, const QString& workFolder)
     auto* user = static_cast<Stp::StpCert_t*>(calloc(1, sizeof(Stp::StpCert_t)));
     setBytes(*user, signer);
     ASSERT_EQ(ASN_SEQUENCE_ADD(&seal->esealInfo.property.certlist.list, user), 0);
-    const QByteArray makerSignature
-        = signedBy(QStringLiteral("signer-default.pfx"), derOf(&Stp::asn_DEF_StpSESSealInfo, &seal->esealInfo), workFolder);
+    const QByteArray sealInfo = derOf(&Stp::asn_DEF_StpSESSealInfo, &seal->esealInfo);
+    const QByteArray makerSignature = signedBy(QStringLiteral("signer-default.pfx"), sealInfo, workFolder);
     setBytes(seal->signInfo.cert, signer);
     setBytes(*reinterpret_cast<OCTET_STRING_t*>(&seal->signInfo.signData), makerSignature);
     seal->signInfo.signData.bits_unused = 0;
