@@ -353,6 +353,9 @@ bool RdParseOfd::VerifySeal(CT_SealData* sealData, const Signatures* signatures)
     } else {
         markUnverifiable(sealData, QStringLiteral("no signature value found"));
     }
+    // A changed file is the reason a record is invalid, whatever its seal says.
+    if (digests == Digests::Modified)
+        sealData->unverifiedReason.clear();
     if (!modified && digests == Digests::UnknownMethod)
         markUnverifiable(sealData, QStringLiteral("unknown digest method %1").arg(info->getReferences().getCheckMethod()));
     if (modified && signatures && !signatures->isList && changed == signatures->location.getPath())

@@ -5,6 +5,7 @@
 
 #include "gm_crypto.h"
 #include "GmSealData.h"
+#include "cert-timestamp-ossl.h"
 #include "util-ossl.h"
 
 #include <openssl/err.h>
@@ -44,48 +45,6 @@ pdf_signature_digest_ranges(fz_context *ctx, pdf_document *doc, pdf_obj *field, 
 	fz_catch(ctx)
 		fz_rethrow(ctx);
 	return len;
-}
-
-static ASN1_OCTET_STRING *
-token_content(PKCS7 *token)
-{
-	PKCS7 *content = token->d.sign->contents;
-	if (!content)
-		return NULL;
-	if (PKCS7_type_is_data(content))
-		return content->d.data;
-	if (content->d.other && content->d.other->type == V_ASN1_OCTET_STRING)
-		return content->d.other->value.octet_string;
-	return NULL;
-}
-
-/* 1 when the token's imprint is the digest of the signer's signature value. */
-static int
-imprint_matches(TS_TST_INFO *tst, const ASN1_OCTET_STRING *signature)
-{
-	TS_MSG_IMPRINT *imprint = TS_TST_INFO_get_msg_imprint(tst);
-	const EVP_MD *md = EVP_get_digestbyobj(TS_MSG_IMPRINT_get_algo(imprint)->algorithm);
-	ASN1_OCTET_STRING *want = TS_MSG_IMPRINT_get_msg(imprint);
-	unsigned char digest[EVP_MAX_MD_SIZE];
-
-	return md && (size_t)want->length == gm_digest_size(md)
-		&& ossl_digest_buffer(signature->data, (size_t)signature->length, md, digest)
-		&& memcmp(digest, want->data, (size_t)want->length) == 0;
-}
-
-/* The token's first signer checked over its TSTInfo. */
-static enum gm_signer_result
-token_signer_result(PKCS7 *token)
-{
-	PKCS7_SIGNER_INFO *si = sk_PKCS7_SIGNER_INFO_value(PKCS7_get_signer_info(token), 0);
-	ASN1_OCTET_STRING *content = token_content(token);
-	const EVP_MD *md = gm_signer_digest(si);
-	unsigned char digest[EVP_MAX_MD_SIZE];
-
-	if (!si || !content || !md
-		|| !ossl_digest_buffer(content->data, (size_t)content->length, md, digest))
-		return GM_SIGNER_UNSUPPORTED;
-	return gm_pkcs7_signer_verify(token, si, NULL, digest, gm_digest_size(md));
 }
 
 /* Status of a signer check: 0 verified, 3 mismatch, 21 not decidable (with its reason). */
@@ -134,29 +93,15 @@ digest_signed_ranges(fz_context *ctx, pdf_document *doc, pdf_obj *field, const E
 static int
 pdf_signature_check_timestamp(pdf_signature_record *rec, PKCS7_SIGNER_INFO *signer)
 {
-	PKCS7 *token;
-	TS_TST_INFO *tst;
-	int status = PDF_SIG_TIMESTAMP_INVALID, error = 0;
-	int64_t gen_time;
+	time64 gen_time;
 
 	if (!rec->ts_token)
 		return PDF_SIG_OK;
-	token = gm_d2i_pkcs7(rec->ts_token, (size_t)rec->ts_token_len, NULL);
-	tst = gm_ts_token_info(rec->ts_token, (size_t)rec->ts_token_len);
-	if (token && tst && PKCS7_type_is_signed(token) && imprint_matches(tst, signer->enc_digest)
-		&& token_signer_result(token) == GM_SIGNER_VERIFIED)
-	{
-		gen_time = asn1_time_to_time64(TS_TST_INFO_get_time(tst), &error);
-		if (!error)
-		{
-			rec->ts_time = gen_time;
-			status = PDF_SIG_OK;
-		}
-	}
-	TS_TST_INFO_free(tst);
-	PKCS7_free(token);
-	ERR_clear_error();
-	return status;
+	gen_time = ts_token_verified_time(rec->ts_token, (size_t)rec->ts_token_len, signer->enc_digest);
+	if (!gen_time)
+		return PDF_SIG_TIMESTAMP_INVALID;
+	rec->ts_time = gen_time;
+	return PDF_SIG_OK;
 }
 
 /* A document time stamp (the PKCS#7 is an RFC 3161 token): its imprint is the
@@ -183,7 +128,7 @@ check_document_timestamp(fz_context *ctx, pdf_document *doc, pdf_obj *field, PKC
 		if (len > 0 && ((int)len != want->length || memcmp(digest, want->data, len) != 0))
 			status = PDF_SIG_CHANGED;
 		else if (len > 0)
-			status = signer_status(token_signer_result(token), rec);
+			status = signer_status(ts_token_signer_result(token), rec);
 		if (status == PDF_SIG_OK)
 			rec->ts_time = asn1_time_to_time64(TS_TST_INFO_get_time(tst), &error);
 	}
@@ -232,7 +177,7 @@ check_pkcs7(fz_context *ctx, pdf_document *doc, pdf_obj *field, PKCS7 *p7, pdf_s
 
 	if (!PKCS7_type_is_signed(p7))
 		return PDF_SIG_UNKNOWN;
-	if (token_content(p7))
+	if (ts_token_content(p7))
 		return check_document_timestamp(ctx, doc, field, p7, rec);
 	status = check_signers(ctx, doc, field, p7, rec);
 	if (status != PDF_SIG_OK)
@@ -291,15 +236,20 @@ gm_seal_status(int result)
 }
 
 int
-gm_seal_check_signature(fz_context *ctx, pdf_document *doc, pdf_obj *field, const pdf_signature_record *rec)
+gm_seal_check_signature(fz_context *ctx, pdf_document *doc, pdf_obj *field, pdf_signature_record *rec)
 {
 	unsigned char digest[EVP_MAX_MD_SIZE];
 	unsigned int len = pdf_signature_digest_ranges(ctx, doc, field, EVP_sm3(), digest);
 	size_t der_len = der_element_length(rec->contents, (size_t)rec->contents_len);
+	int result;
 
 	if (len == 0)
 		return PDF_SIG_UNKNOWN;
 	if (der_len == 0)
 		der_len = (size_t)rec->contents_len;
-	return gm_seal_status(VerifyGMSignature((const char *)rec->contents, (int)der_len, digest, (int)len));
+	result = VerifyGMSignature((const char *)rec->contents, (int)der_len, digest, (int)len);
+	if (result == GMSEAL_SEAL_SIGNATURE_INVALID)
+		fz_strlcpy(rec->unverified_reason, "the seal is not authentic: its maker's signature does not verify",
+			sizeof rec->unverified_reason);
+	return gm_seal_status(result);
 }

@@ -156,6 +156,9 @@ TEST(PdfVerify, UnverifiedReasons)
         // Digest matches, signer not checkable.
         { "Ed448 signer over SHAKE256", "ed448.pdf", nullptr, "the signature algorithm is not supported" },
         { "document time stamp without its authority's certificate", "doc-ts-nocert.pdf", nullptr, "the signer's certificate is not in the signature" },
+        { "seal: forged maker signature", "seal-sig-forged-seal.pdf", nullptr, "the seal is not authentic: its maker's signature does not verify" },
+        { "GM.0031: forged maker signature", "gm0031-gm-forged-seal.pdf", nullptr, "the seal is not authentic: its maker's signature does not verify" },
+        { "seal: seal expired", "seal-sig-seal-expired.pdf", nullptr, "" },
     };
     for (const auto& t : kTests) {
         SCOPED_TRACE(t.name);

@@ -254,9 +254,11 @@ protected:
         if (form == Form::Seal || form == Form::Sign)
             return seal;
         const QString v4 = work + (form == Form::SealV4 ? "/v4.esl" : "/v4-digests.esl");
-        if (!QFile::exists(v4))
-            makeSealV4(v4, work, "20441231000000Z", "PNG", QByteArray(),
-                       form == Form::SealV4 ? SealUsers::Certificates : SealUsers::Digests);
+        if (!QFile::exists(v4)) {
+            SealV4 options;
+            options.users = form == Form::SealV4 ? SealUsers::Certificates : SealUsers::Digests;
+            makeSealV4(v4, work, options);
+        }
         return v4;
     }
 
