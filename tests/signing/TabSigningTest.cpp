@@ -38,6 +38,11 @@ public:
     {
         return QMessageBox::Cancel;
     }
+    int choose(QWidget*, const QString& title, const QString& text, const QStringList&) override
+    {
+        asked << title + ": " + text;
+        return choice;
+    }
     bool getPin(QWidget*, const QString&, const QString&, QString& pin) override
     {
         offered << pin;
@@ -57,6 +62,9 @@ public:
     QStringList offered;
     QStringList shown;
     QString saveAs;
+    QStringList asked;
+    // Save as, overwrite, cancel.
+    int choice = 2;
 };
 
 class TabSigning : public ::testing::Test
@@ -292,6 +300,71 @@ TEST_F(TabSigning, SignedDocumentOpensAsValid)
         ASSERT_TRUE(tab.saveDocument());
     }
     expectOneValidSeal(document, 1);
+}
+
+// A package another program (or a second instance) changed after it was
+// opened is not replaced unasked: the user saves under another name,
+// overwrites, or cancels. Our own save is no change for the next one.
+TEST_F(TabSigning, PackageChangedAfterOpeningMakesTheSaveAsk)
+{
+    const QByteArray other = "written by another program";
+    const struct
+    {
+        const char* name;
+        bool changed;
+        int choice;
+        bool otherKept;
+        bool savedElsewhere;
+    } kTests[] = {
+        {"unchanged", false, 2, false, false},
+        {"save as", true, 0, true, true},
+        {"overwrite", true, 1, false, false},
+        {"cancel", true, 2, true, false},
+    };
+    for (const auto& t : kTests) {
+        SCOPED_TRACE(t.name);
+        const QString folder = newFolder();
+        writeUnpackedOfd(folder);
+        const QString document = folder + "/unsigned.ofd";
+        prompt.asked.clear();
+        prompt.shown.clear();
+        prompt.choice = t.choice;
+        prompt.saveAs = folder + "/elsewhere.ofd";
+        {
+            PassageMainWindow window;
+            window.openFile(document);
+            RdCenterWidget* tab = shownTab(window);
+            ASSERT_TRUE(tab);
+            tab->setCertPath(path("signer-default.pfx"));
+            tab->setSealPath(seal);
+            tab->insertSeal();
+            ASSERT_TRUE(clickOnPage(*tab, 0));
+            if (t.changed) {
+                QFile file(document);
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+                file.write(other);
+            }
+            window.saveFile();
+            EXPECT_EQ(prompt.asked.size(), t.changed ? 1 : 0) << prompt.asked.join('\n').toStdString();
+            EXPECT_TRUE(prompt.shown.isEmpty()) << prompt.shown.join('\n').toStdString();
+            QFile file(document);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_EQ(file.readAll() == other, t.otherKept);
+            EXPECT_EQ(tab->isModified(), t.otherKept);
+            EXPECT_EQ(QFile::exists(prompt.saveAs), t.savedElsewhere);
+            if (!t.otherKept) {
+                tab->insertSeal();
+                ASSERT_TRUE(clickOnPage(*tab, 1));
+                window.saveFile();
+                EXPECT_EQ(prompt.asked.size(), t.changed ? 1 : 0);
+                EXPECT_FALSE(tab->isModified());
+            }
+        }
+        if (t.savedElsewhere)
+            expectOneValidSeal(prompt.saveAs, 0);
+        if (!t.otherKept)
+            expectOneValidSeal(document, 1);
+    }
 }
 
 // Save as writes the package with the seal just signed in the window's tab.
