@@ -10,14 +10,28 @@
 
 namespace {
 
-// An environment whose temporary and home folders lie in tmp.
-QProcessEnvironment environmentIn(const QTemporaryDir& tmp)
+// Starts the program with its temporary and home folders in tmp.
+void start(QProcess& program, const QTemporaryDir& tmp, const QStringList& arguments)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("TMPDIR", tmp.path());
     env.insert("HOME", tmp.path() + "/home");
     env.remove("NIMBRA_PRIVATE_TMP");
-    return env;
+    QDir().mkpath(tmp.path() + "/home");
+    program.setProcessEnvironment(env);
+    program.start(NIMBRA_BINARY_DIR "/bin/NimbraTool", arguments);
+}
+
+// Sends the signal: the program ends with 128 + the signal and leaves no
+// private folder behind.
+void endWith(QProcess& program, const QTemporaryDir& tmp, int signal)
+{
+    ::kill(static_cast<pid_t>(program.processId()), signal);
+    QVERIFY(program.waitForFinished(60000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 128 + signal);
+    QVERIFY2(QDir(tmp.path()).entryList({"NimbraTool-*"}, QDir::Dirs).isEmpty(),
+             qPrintable(QDir(tmp.path()).entryList().join(' ')));
 }
 
 } // namespace
@@ -38,11 +52,8 @@ private slots:
         QFETCH(int, signal);
         QTemporaryDir tmp;
         QVERIFY(tmp.isValid());
-        const QString home = tmp.path() + "/home";
-        QVERIFY(QDir().mkpath(home));
         QProcess program;
-        program.setProcessEnvironment(environmentIn(tmp));
-        program.start(NIMBRA_BINARY_DIR "/bin/NimbraTool", QStringList());
+        start(program, tmp, QStringList());
         QVERIFY(program.waitForStarted());
 
         const QString name = QString("NimbraTool-%1-*").arg(program.processId());
@@ -50,13 +61,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!(folders = QDir(tmp.path()).entryList({name}, QDir::Dirs)).isEmpty(), 60000);
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(tmp.filePath(folders.first() + "/.lock")), 10000);
         // The window is up once the event loop runs; the signal may come at any time.
-        ::kill(static_cast<pid_t>(program.processId()), signal);
-        QVERIFY(program.waitForFinished(60000));
-        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(program.exitCode(), 128 + signal);
-        QCOMPARE(QDir(home).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
-        QVERIFY2(QDir(tmp.path()).entryList({"NimbraTool-*"}, QDir::Dirs).isEmpty(),
-                 qPrintable(QDir(tmp.path()).entryList().join(' ')));
+        endWith(program, tmp, signal);
+        QCOMPARE(QDir(tmp.path() + "/home").entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 QStringList());
     }
 
     // A signal while the box that says a document on the command line did
@@ -73,16 +80,14 @@ private slots:
         QFETCH(int, signal);
         QTemporaryDir tmp;
         QVERIFY(tmp.isValid());
-        QVERIFY(QDir().mkpath(tmp.path() + "/home"));
         const QString broken = tmp.filePath("broken.pdf");
         QFile file(broken);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("not a PDF at all");
         file.close();
         QProcess program;
-        program.setProcessEnvironment(environmentIn(tmp));
         program.setReadChannel(QProcess::StandardError);
-        program.start(NIMBRA_BINARY_DIR "/bin/NimbraTool", QStringList{broken});
+        start(program, tmp, QStringList{broken});
         QVERIFY(program.waitForStarted());
 
         // The failure is logged just before its box is shown.
@@ -90,12 +95,7 @@ private slots:
         while (!log.contains("RdPdfRoad::open") && program.waitForReadyRead(60000))
             log += program.readAllStandardError();
         QVERIFY2(log.contains("RdPdfRoad::open"), log.constData());
-        ::kill(static_cast<pid_t>(program.processId()), signal);
-        QVERIFY(program.waitForFinished(60000));
-        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(program.exitCode(), 128 + signal);
-        QVERIFY2(QDir(tmp.path()).entryList({"NimbraTool-*"}, QDir::Dirs).isEmpty(),
-                 qPrintable(QDir(tmp.path()).entryList().join(' ')));
+        endWith(program, tmp, signal);
     }
 };
 

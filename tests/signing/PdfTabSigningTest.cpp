@@ -14,6 +14,7 @@
 #include "RdPkiDelegate.h"
 #include "RdPrompt.h"
 #include "RdSealItem.h"
+#include "SigningFixtures.h"
 #include "StampelFixtures.h"
 #include "TrustStore.h"
 #include "rd-pdf-document.h"
@@ -290,21 +291,7 @@ TEST_F(PdfTabSigning, EverySealIsKeptAcrossSaves)
 // save is no change for the next one.
 TEST_F(PdfTabSigning, DocumentChangedAfterOpeningMakesTheSaveAsk)
 {
-    const QByteArray other = "%PDF-1.4 written by another program";
-    const struct
-    {
-        const char* name;
-        bool changed;
-        int choice;
-        bool otherKept;
-        bool savedElsewhere;
-    } kTests[] = {
-        {"unchanged", false, 2, false, false},
-        {"save as", true, 0, true, true},
-        {"overwrite", true, 1, false, false},
-        {"cancel", true, 2, true, false},
-    };
-    for (const auto& t : kTests) {
+    for (const SigningFixtures::ChangedDocumentCase& t : SigningFixtures::kChangedDocumentCases) {
         SCOPED_TRACE(t.name);
         prompt.asked.clear();
         prompt.choice = t.choice;
@@ -315,11 +302,11 @@ TEST_F(PdfTabSigning, DocumentChangedAfterOpeningMakesTheSaveAsk)
         prompt.pins = QStringList{kPdfPin};
         ASSERT_TRUE(placeSeal(tab, 0, {200, 300}));
         if (t.changed)
-            writeFile(document, other);
+            writeFile(document, SigningFixtures::kOtherProgramsBytes);
         window.saveFile();
         EXPECT_EQ(prompt.asked.size(), t.changed ? 1 : 0) << prompt.asked.join('\n').toStdString();
         EXPECT_TRUE(prompt.shown.isEmpty()) << prompt.shown.join('\n').toStdString();
-        EXPECT_EQ(readFile(document) == other, t.otherKept);
+        EXPECT_EQ(readFile(document) == SigningFixtures::kOtherProgramsBytes, t.otherKept);
         EXPECT_EQ(tab->isModified(), t.otherKept);
         EXPECT_EQ(QFile::exists(prompt.saveAs), t.savedElsewhere);
         if (t.savedElsewhere) {

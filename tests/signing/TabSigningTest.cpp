@@ -150,6 +150,20 @@ protected:
         return shown ? window.curCenterWidget() : nullptr;
     }
 
+    // Opens the package in the window and signs its first page; the tab, or
+    // null when that failed.
+    RdCenterWidget* openAndSign(PassageMainWindow& window, const QString& package)
+    {
+        window.openFile(package);
+        RdCenterWidget* tab = shownTab(window);
+        if (!tab)
+            return nullptr;
+        tab->setCertPath(path("signer-default.pfx"));
+        tab->setSealPath(seal);
+        tab->insertSeal();
+        return clickOnPage(*tab, 0) ? tab : nullptr;
+    }
+
     // The package opens in a window as signed and valid, with one seal on the page.
     static void expectOneValidSeal(const QString& package, int page)
     {
@@ -307,21 +321,7 @@ TEST_F(TabSigning, SignedDocumentOpensAsValid)
 // overwrites, or cancels. Our own save is no change for the next one.
 TEST_F(TabSigning, PackageChangedAfterOpeningMakesTheSaveAsk)
 {
-    const QByteArray other = "written by another program";
-    const struct
-    {
-        const char* name;
-        bool changed;
-        int choice;
-        bool otherKept;
-        bool savedElsewhere;
-    } kTests[] = {
-        {"unchanged", false, 2, false, false},
-        {"save as", true, 0, true, true},
-        {"overwrite", true, 1, false, false},
-        {"cancel", true, 2, true, false},
-    };
-    for (const auto& t : kTests) {
+    for (const ChangedDocumentCase& t : kChangedDocumentCases) {
         SCOPED_TRACE(t.name);
         const QString folder = newFolder();
         writeUnpackedOfd(folder);
@@ -332,24 +332,19 @@ TEST_F(TabSigning, PackageChangedAfterOpeningMakesTheSaveAsk)
         prompt.saveAs = folder + "/elsewhere.ofd";
         {
             PassageMainWindow window;
-            window.openFile(document);
-            RdCenterWidget* tab = shownTab(window);
+            RdCenterWidget* tab = openAndSign(window, document);
             ASSERT_TRUE(tab);
-            tab->setCertPath(path("signer-default.pfx"));
-            tab->setSealPath(seal);
-            tab->insertSeal();
-            ASSERT_TRUE(clickOnPage(*tab, 0));
             if (t.changed) {
                 QFile file(document);
                 ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-                file.write(other);
+                file.write(kOtherProgramsBytes);
             }
             window.saveFile();
             EXPECT_EQ(prompt.asked.size(), t.changed ? 1 : 0) << prompt.asked.join('\n').toStdString();
             EXPECT_TRUE(prompt.shown.isEmpty()) << prompt.shown.join('\n').toStdString();
             QFile file(document);
             ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-            EXPECT_EQ(file.readAll() == other, t.otherKept);
+            EXPECT_EQ(file.readAll() == kOtherProgramsBytes, t.otherKept);
             EXPECT_EQ(tab->isModified(), t.otherKept);
             EXPECT_EQ(QFile::exists(prompt.saveAs), t.savedElsewhere);
             if (!t.otherKept) {
@@ -372,13 +367,7 @@ TEST_F(TabSigning, SaveAsWritesTheSignedPackage)
 {
     writeUnpackedOfd(work);
     PassageMainWindow window;
-    window.openFile(work + "/unsigned.ofd");
-    RdCenterWidget* tab = shownTab(window);
-    ASSERT_TRUE(tab);
-    tab->setCertPath(path("signer-default.pfx"));
-    tab->setSealPath(seal);
-    tab->insertSeal();
-    ASSERT_TRUE(clickOnPage(*tab, 0));
+    ASSERT_TRUE(openAndSign(window, work + "/unsigned.ofd"));
     prompt.saveAs = work + "/saved-as.ofd";
     window.saveFileAs();
     EXPECT_TRUE(prompt.shown.isEmpty()) << prompt.shown.join('\n').toStdString();
