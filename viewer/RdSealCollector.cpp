@@ -31,9 +31,10 @@ QRectF visibleBox(const QRectF& boundary, const QRectF& clip)
 
 } // namespace
 
-RdSealCollector::RdSealCollector(const Document* document, const Signatures* signatures)
+RdSealCollector::RdSealCollector(const Document* document, const Signatures* signatures, std::function<bool()> stop)
     : m_document(document)
     , m_signatures(signatures)
+    , m_stop(std::move(stop))
     , m_entries(signatures ? signatures->getEntries() : QList<Signatures::Entry>())
 {
     for (int e = 0; e < m_entries.size(); ++e) {
@@ -55,6 +56,10 @@ RdSealCollector::RdSealCollector(const Document* document, const Signatures* sig
 
 RdSealCollector::~RdSealCollector()
 {
+    for (const CT_SealData& verified : qAsConst(m_verified)) {
+        if (TCommon::TempFolder::contains(verified.picPath))
+            QFile::remove(verified.picPath);
+    }
     for (const QList<Pending>& records : qAsConst(m_pending)) {
         for (const Pending& pending : records)
             delete pending.second;
@@ -69,25 +74,41 @@ int RdSealCollector::resolvePageRef(const Document* document, int pageRef)
     return pageRef >= 1 && pageRef <= document->getPages().size() ? pageRef - 1 : -1;
 }
 
-void RdSealCollector::fillPage(int pageIndex, RdPkiDelegate* delegate)
+bool RdSealCollector::fillPage(int pageIndex, RdPkiDelegate* delegate)
 {
     for (int e : m_entriesByPage.value(pageIndex)) {
-        if (!m_built.contains(e)) {
-            m_built.insert(e);
-            buildRecords(e);
-        }
+        if (m_built.contains(e))
+            continue;
+        if (m_stop && m_stop())
+            return false;
+        m_built.insert(e);
+        buildRecords(e);
     }
     QList<Pending> records = m_pending.take(pageIndex);
     std::stable_sort(records.begin(), records.end(),
                      [](const Pending& a, const Pending& b) { return a.first < b.first; });
     for (const Pending& pending : records)
         delegate->addSealData(pending.second);
+    return true;
 }
 
 void RdSealCollector::buildRecords(int entryIndex)
 {
-    const Signatures::Entry& entry = m_entries.at(entryIndex);
+    const Signature* signature = m_entries.at(entryIndex).signatures.value(0);
+    const CT_SealData& verified = verify(m_entries.at(entryIndex));
+    const QList<CT_SignedInfo::StampAnnot> annots = signature->getSignedInfo()->getStampAnnots();
+    if (annots.isEmpty())
+        addRecord(entryIndex, verified, nullptr);
+    for (const CT_SignedInfo::StampAnnot& annot : annots)
+        addRecord(entryIndex, verified, &annot);
+}
+
+const CT_SealData& RdSealCollector::verify(const Signatures::Entry& entry)
+{
     const Signature* signature = entry.signatures.value(0);
+    const auto known = m_verified.constFind(signature);
+    if (known != m_verified.constEnd())
+        return *known;
     CT_SealData verified;
     if (entry.type != QLatin1String("Sign")) {
         Stampel().GetSignDataWFilePath(signature->getSignedValue().getPath(), &verified);
@@ -97,13 +118,7 @@ void RdSealCollector::buildRecords(int entryIndex)
     verified.docFormat = 2;
     RdParseOfd::VerifySeal(&verified, m_signatures);
     verified.unprotectedFiles = RdParseOfd::UnprotectedFiles(signature->getSignedInfo(), m_document);
-    const QList<CT_SignedInfo::StampAnnot> annots = signature->getSignedInfo()->getStampAnnots();
-    if (annots.isEmpty())
-        addRecord(entryIndex, verified, nullptr);
-    for (const CT_SignedInfo::StampAnnot& annot : annots)
-        addRecord(entryIndex, verified, &annot);
-    if (TCommon::TempFolder::contains(verified.picPath))
-        QFile::remove(verified.picPath);
+    return *m_verified.insert(signature, verified);
 }
 
 void RdSealCollector::addRecord(int entryIndex, const CT_SealData& verified, const CT_SignedInfo::StampAnnot* annot)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CT_SealData.h"
 #include "Signatures.h"
 
 #include <QHash>
@@ -9,25 +10,29 @@
 #include <QSet>
 #include <QString>
 
-class CT_SealData;
+#include <functional>
+
 class Document;
 class RdPkiDelegate;
 
 // Builds the seal and signature records of each page of a document. Every
 // stamp annotation gives a record on its own page showing the slice of the
 // seal picture its Clip selects; a signature without annotation shows on the
-// first page without picture. Each signature is checked once, when the
-// first page that shows it is filled.
+// first page without picture. Each Signature.xml is checked once, when the
+// first page that shows an entry naming it is filled.
 class RdSealCollector
 {
 public:
-    RdSealCollector(const Document* document, const Signatures* signatures);
+    // A check in progress asks stop before each signature it checks.
+    RdSealCollector(const Document* document, const Signatures* signatures,
+                    std::function<bool()> stop = std::function<bool()>());
     ~RdSealCollector();
     RdSealCollector(const RdSealCollector&) = delete;
     RdSealCollector& operator=(const RdSealCollector&) = delete;
 
-    // Hands the page's records, in collection order, to the delegate.
-    void fillPage(int pageIndex, RdPkiDelegate* delegate);
+    // Hands the page's records, in collection order, to the delegate; false,
+    // with the page left incomplete, when stop asked to end.
+    bool fillPage(int pageIndex, RdPkiDelegate* delegate);
 
     // A PageRef names a page by ID; failing that, by its 1-based number.
     // -1 when it names no page.
@@ -42,13 +47,18 @@ private:
     using Pending = QPair<int, CT_SealData*>;
 
     void buildRecords(int entryIndex);
+    // The checked record of the entry's Signature.xml, its seal picture kept
+    // until the collector goes.
+    const CT_SealData& verify(const Signatures::Entry& entry);
     void addRecord(int entryIndex, const CT_SealData& verified, const CT_SignedInfo::StampAnnot* annot);
 
     const Document* m_document;
     const Signatures* m_signatures;
+    const std::function<bool()> m_stop;
     QList<Signatures::Entry> m_entries;
     // Entries with something to show on a page, by page index.
     QHash<int, QList<int>> m_entriesByPage;
     QSet<int> m_built;
     QHash<int, QList<Pending>> m_pending;
+    QHash<const Signature*, CT_SealData> m_verified;
 };
