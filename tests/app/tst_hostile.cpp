@@ -46,6 +46,22 @@ QByteArray countLie()
                                     "<< /Type /Pages /Count 20000000 /Kids [3 0 R] >>", kPage});
 }
 
+// A page tree that holds itself among its kids after its one page.
+QByteArray treeCycle()
+{
+    return PdfBuilder::fromObjects({"<< /Type /Catalog /Pages 2 0 R >>",
+                                    "<< /Type /Pages /Count 2 /Kids [3 0 R 2 0 R 3 0 R] >>", kPage});
+}
+
+// One page object named 100,000 times: the walk visits no more nodes than
+// the file has objects (four, object 0 included).
+QByteArray repeatedPage()
+{
+    return PdfBuilder::fromObjects({"<< /Type /Catalog /Pages 2 0 R >>",
+                                    "<< /Type /Pages /Count 100000 /Kids [" + times("3 0 R ", 100000) + "] >>",
+                                    kPage});
+}
+
 QByteArray pdfPages(int count)
 {
     QList<QByteArray> objects{"<< /Type /Catalog /Pages 2 0 R >>", QByteArray()};
@@ -163,6 +179,10 @@ bool writePdf(const QString& path, const QByteArray& pdf)
 const Hostile kHostile[] = {
     {"PDF page count lie", "lie.pdf", [](const QString& p) { return writePdf(p, countLie()); }, true, 1, 0,
      QStringLiteral("This document is unsigned")},
+    {"PDF page tree holding itself", "cycle.pdf", [](const QString& p) { return writePdf(p, treeCycle()); }, true,
+     1, 0, QStringLiteral("This document is unsigned")},
+    {"PDF naming one page 100,000 times", "repeated.pdf", [](const QString& p) { return writePdf(p, repeatedPage()); },
+     true, 3, 0, QStringLiteral("This document is unsigned")},
     {"PDF of 100,001 pages", "pages.pdf", [](const QString& p) { return writePdf(p, pdfPages(kPageLimit + 1)); },
      false, 0, 0, kRefused},
     {"PDF /Fields repeating one signed field", "fields.pdf",
