@@ -37,12 +37,21 @@ RdSealCollector::RdSealCollector(const Document* document, const Signatures* sig
     , m_stop(std::move(stop))
     , m_entries(signatures ? signatures->getEntries() : QList<Signatures::Entry>())
 {
+    QSet<QString> files;
     for (int e = 0; e < m_entries.size(); ++e) {
         const Signature* signature = m_entries.at(e).signatures.value(0);
         if (!signature) {
             qWarning() << "RdSealCollector::RdSealCollector" << "unreadable signature" << m_entries.at(e).id;
             continue;
         }
+        // One Signature.xml gives one record: the first entry naming it.
+        const QString file = m_entries.at(e).baseLoc.getPath();
+        if (files.contains(file)) {
+            qWarning() << "RdSealCollector::RdSealCollector" << "entry" << m_entries.at(e).id
+                       << "names a Signature.xml listed before";
+            continue;
+        }
+        files.insert(file);
         const QList<CT_SignedInfo::StampAnnot> annots = signature->getSignedInfo()->getStampAnnots();
         if (annots.isEmpty())
             m_entriesByPage[0].append(e);
@@ -56,10 +65,6 @@ RdSealCollector::RdSealCollector(const Document* document, const Signatures* sig
 
 RdSealCollector::~RdSealCollector()
 {
-    for (const CT_SealData& verified : qAsConst(m_verified)) {
-        if (TCommon::TempFolder::contains(verified.picPath))
-            QFile::remove(verified.picPath);
-    }
     for (const QList<Pending>& records : qAsConst(m_pending)) {
         for (const Pending& pending : records)
             delete pending.second;
@@ -94,21 +99,8 @@ bool RdSealCollector::fillPage(int pageIndex, RdPkiDelegate* delegate)
 
 void RdSealCollector::buildRecords(int entryIndex)
 {
-    const Signature* signature = m_entries.at(entryIndex).signatures.value(0);
-    const CT_SealData& verified = verify(m_entries.at(entryIndex));
-    const QList<CT_SignedInfo::StampAnnot> annots = signature->getSignedInfo()->getStampAnnots();
-    if (annots.isEmpty())
-        addRecord(entryIndex, verified, nullptr);
-    for (const CT_SignedInfo::StampAnnot& annot : annots)
-        addRecord(entryIndex, verified, &annot);
-}
-
-const CT_SealData& RdSealCollector::verify(const Signatures::Entry& entry)
-{
+    const Signatures::Entry& entry = m_entries.at(entryIndex);
     const Signature* signature = entry.signatures.value(0);
-    const auto known = m_verified.constFind(signature);
-    if (known != m_verified.constEnd())
-        return *known;
     CT_SealData verified;
     if (entry.type != QLatin1String("Sign")) {
         Stampel().GetSignDataWFilePath(signature->getSignedValue().getPath(), &verified);
@@ -118,7 +110,13 @@ const CT_SealData& RdSealCollector::verify(const Signatures::Entry& entry)
     verified.docFormat = 2;
     RdParseOfd::VerifySeal(&verified, m_signatures);
     verified.unprotectedFiles = RdParseOfd::UnprotectedFiles(signature->getSignedInfo(), m_document);
-    return *m_verified.insert(signature, verified);
+    const QList<CT_SignedInfo::StampAnnot> annots = signature->getSignedInfo()->getStampAnnots();
+    if (annots.isEmpty())
+        addRecord(entryIndex, verified, nullptr);
+    for (const CT_SignedInfo::StampAnnot& annot : annots)
+        addRecord(entryIndex, verified, &annot);
+    if (TCommon::TempFolder::contains(verified.picPath))
+        QFile::remove(verified.picPath);
 }
 
 void RdSealCollector::addRecord(int entryIndex, const CT_SealData& verified, const CT_SignedInfo::StampAnnot* annot)

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "CT_SealData.h"
 #include "Signatures.h"
 
 #include <QHash>
@@ -12,14 +11,16 @@
 
 #include <functional>
 
+class CT_SealData;
 class Document;
 class RdPkiDelegate;
 
 // Builds the seal and signature records of each page of a document. Every
 // stamp annotation gives a record on its own page showing the slice of the
 // seal picture its Clip selects; a signature without annotation shows on the
-// first page without picture. Each Signature.xml is checked once, when the
-// first page that shows an entry naming it is filled.
+// first page without picture. Each signature is checked once, when the
+// first page that shows it is filled; an entry naming a Signature.xml that
+// an earlier entry names gives no record.
 class RdSealCollector
 {
 public:
@@ -47,9 +48,6 @@ private:
     using Pending = QPair<int, CT_SealData*>;
 
     void buildRecords(int entryIndex);
-    // The checked record of the entry's Signature.xml, its seal picture kept
-    // until the collector goes.
-    const CT_SealData& verify(const Signatures::Entry& entry);
     void addRecord(int entryIndex, const CT_SealData& verified, const CT_SignedInfo::StampAnnot* annot);
 
     const Document* m_document;
@@ -60,5 +58,4 @@ private:
     QHash<int, QList<int>> m_entriesByPage;
     QSet<int> m_built;
     QHash<int, QList<Pending>> m_pending;
-    QHash<const Signature*, CT_SealData> m_verified;
 };

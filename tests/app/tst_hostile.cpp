@@ -142,8 +142,9 @@ OfdBuilder missingSignatures(int count)
 }
 
 // 10,000 entries naming one Signature.xml: a seal on the page whose value
-// cannot be read, over an 8 MB file whose digest is checked. Checked once
-// for each entry, the digests alone would take minutes.
+// cannot be read, over an 8 MB file whose digest is checked. The first entry
+// gives its one record; checked for each entry, the digests alone would take
+// minutes.
 OfdBuilder sharedSignature(int count)
 {
     OfdBuilder builder = ofdSignatures(times("<ofd:Signature ID=\"1\" BaseLoc=\"Sign_0/Signature.xml\"/>", count));
@@ -195,8 +196,7 @@ const Hostile kHostile[] = {
     {"OFD of 10,001 signature entries", "entries.ofd",
      [](const QString& p) { return missingSignatures(kSignatureLimit + 1).write(p); }, true, 1, 0, kOneUnchecked},
     {"OFD of 10,000 entries on one Signature.xml", "shared.ofd",
-     [](const QString& p) { return sharedSignature(kSignatureLimit).write(p); }, true, 1, kSignatureLimit,
-     QString()},
+     [](const QString& p) { return sharedSignature(kSignatureLimit).write(p); }, true, 1, 1, QString()},
 };
 
 } // namespace

@@ -418,7 +418,10 @@ TEST_F(PdfTabSigning, SealFileOfThe2018FormSigns)
     for (const auto& t : kTests) {
         SCOPED_TRACE(t.name);
         const QString seal = work + "/v4.esl";
-        makeSealV4(seal, work, "20441231000000Z", t.pictureType, t.pictureData);
+        SealV4 options;
+        options.pictureType = t.pictureType;
+        options.pictureData = t.pictureData;
+        makeSealV4(seal, work, options);
         PassageMainWindow window;
         RdCenterWidget* tab = open(window, "two-pages.pdf", path("signer-default.pfx"));
         ASSERT_TRUE(tab);
