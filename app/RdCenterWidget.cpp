@@ -276,7 +276,7 @@ void RdCenterWidget::updateSignTips()
                : m_anyModified ? tr("At least one signature is invalid")
                                : tr("The signer's identity of at least one signature could not be verified");
         if (m_uncheckedSignatures > 0)
-            text += " " + tr("%1 more signatures were not checked.").arg(m_uncheckedSignatures);
+            text = tr("%1. %2 more signatures were not checked.").arg(text).arg(m_uncheckedSignatures);
     }
     m_tipsBar->setText(text);
     m_tipsBar->setStatus(state);

@@ -115,8 +115,8 @@
 <context>
     <name>RdCenterWidget</name>
     <message>
-        <source>%1 more signatures were not checked.</source>
-        <translation>另有 %1 个签名未验证。</translation>
+        <source>%1. %2 more signatures were not checked.</source>
+        <translation>%1。另有 %2 个签名未验证。</translation>
     </message>
     <message>
         <source>A document encrypted for a certificate cannot be signed.</source>
