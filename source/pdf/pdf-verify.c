@@ -58,15 +58,22 @@ is_signature_field(fz_context *ctx, pdf_obj *node)
 /* A node with /V is a signature field; its widget is itself or its first kid.
  * A node without /V descends into /Kids; a leaf without /V is an unsigned field.
  * A field named again (from /Fields or another /Kids) is not taken again,
- * which also ends cycles. */
+ * which also ends cycles. Below PDF_MAX_FIELD_DEPTH levels the walk stops: a
+ * signature field or a node with /Kids there counts as one field not checked. */
 static void
-collect_field(fz_context *ctx, pdf_obj *node, widget_list *list)
+collect_field(fz_context *ctx, pdf_obj *node, widget_list *list, int depth)
 {
 	pdf_obj *kids;
 	int i, n;
 
 	if (!pdf_is_dict(ctx, node) || pdf_mark_bits_set(ctx, list->seen, node))
 		return;
+	if (depth > PDF_MAX_FIELD_DEPTH)
+	{
+		if (is_signature_field(ctx, node) || pdf_dict_get(ctx, node, PDF_NAME(Kids)))
+			list->unchecked++;
+		return;
+	}
 	kids = pdf_dict_get(ctx, node, PDF_NAME(Kids));
 	n = pdf_array_len(ctx, kids);
 	if (pdf_dict_get(ctx, node, PDF_NAME(V)) || n == 0)
@@ -76,7 +83,7 @@ collect_field(fz_context *ctx, pdf_obj *node, widget_list *list)
 		return;
 	}
 	for (i = 0; i < n; i++)
-		collect_field(ctx, pdf_array_get(ctx, kids, i), list);
+		collect_field(ctx, pdf_array_get(ctx, kids, i), list, depth + 1);
 }
 
 static void
@@ -86,7 +93,7 @@ pdf_collect_signature_widgets(fz_context *ctx, pdf_document *doc, widget_list *l
 	int i, n = pdf_array_len(ctx, fields);
 	list->seen = pdf_new_mark_bits(ctx, doc);
 	for (i = 0; i < n; i++)
-		collect_field(ctx, pdf_array_get(ctx, fields, i), list);
+		collect_field(ctx, pdf_array_get(ctx, fields, i), list, 0);
 }
 
 static int

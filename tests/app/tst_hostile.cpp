@@ -102,6 +102,20 @@ QByteArray unsignedFields(int count)
     return pdfWithFields(refs, fields);
 }
 
+// /Fields names a field whose /Kids nest count levels deep down to a signed
+// field (its signature cannot be read). A walk that follows them all is as
+// deep on the stack; ten times deeper, it overflows it.
+QByteArray nestedFields(int count)
+{
+    QList<QByteArray> fields;
+    for (int i = 0; i < count; ++i)
+        fields << "<< /T (n" + QByteArray::number(i) + ") /Kids [" + QByteArray::number(5 + i) + " 0 R] >>";
+    fields << "<< /FT /Sig /T (deep) /Rect [0 0 0 0] /V " + QByteArray::number(6 + count) + " 0 R >>"
+           << "<< /Type /Sig /Filter /Adobe.PPKLite /SubFilter /adbe.pkcs7.detached "
+              "/ByteRange [0 10 20 10] /Contents <3082> >>";
+    return pdfWithFields("4 0 R", fields);
+}
+
 const QByteArray kOfdPage = OfdBuilder::xml("Page", "<ofd:Content><ofd:Layer ID=\"900\"/></ofd:Content>");
 
 // 200,000 page entries sharing one content file, stored so that the
@@ -191,6 +205,8 @@ const Hostile kHostile[] = {
     {"PDF of 10,001 signature fields", "many.pdf",
      [](const QString& p) { return writePdf(p, unsignedFields(kSignatureLimit + 1)); }, true, 1, kSignatureLimit,
      kOneUnchecked},
+    {"PDF field tree nested 100,000 deep", "nested.pdf",
+     [](const QString& p) { return writePdf(p, nestedFields(100000)); }, true, 1, 0, kOneUnchecked},
     {"OFD of 200,000 page entries", "pages.ofd",
      [](const QString& p) { return ofdPageEntries(2 * kPageLimit).write(p); }, false, 0, 0, kRefused},
     {"OFD of 10,001 signature entries", "entries.ofd",
