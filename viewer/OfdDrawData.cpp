@@ -14,3 +14,11 @@ QRectF OfdDrawData::outlineBounds() const
     return bounds;
 }
 
+
+QPainterPath OfdDrawData::outline() const
+{
+    QPainterPath result = path;
+    for (const PlacedGlyph& glyph : glyphs)
+        result.addPath(glyph.outline.translated(glyph.origin));
+    return result;
+}

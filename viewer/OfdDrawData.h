@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QBrush>
 #include <QColor>
 #include <QImage>
 #include <QList>
@@ -29,9 +30,13 @@ struct OfdDrawData
 
     // The control-point bounds of the outline and the glyphs.
     QRectF outlineBounds() const;
+    // The outline and the glyphs as one path in the record's space.
+    QPainterPath outline() const;
 
     int type = Text;
     QColor fillColor = Qt::black;
+    // A shading the fill paints with instead of fillColor; Qt::NoBrush for none.
+    QBrush fillShading;
     QColor strokeColor = Qt::black;
     bool fill = false;
     bool stroke = false;
@@ -50,6 +55,9 @@ struct OfdDrawData
     double opacity = 1.0;
     // The object's CTM, with its translation in pixels.
     QTransform transform;
+    // The record paints only inside every one of these regions, given in
+    // the space its placement maps into (the page's pixels).
+    QVector<QPainterPath> clips;
 };
 
 Q_DECLARE_METATYPE(OfdDrawData*)

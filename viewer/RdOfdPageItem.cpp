@@ -10,14 +10,30 @@ bool isDrawable(const OfdDrawData& record)
     return record.type == OfdDrawData::Text || record.type == OfdDrawData::Path || record.type == OfdDrawData::Image;
 }
 
-void paintPath(QPainter* painter, const OfdDrawData& record, const QPainterPath& path)
+// A brush for a path drawn at origin in the record's space: a shading
+// stays where the record's space puts it.
+QBrush placedAt(QBrush brush, const QPointF& origin)
+{
+    if (brush.gradient() && !origin.isNull())
+        brush.setTransform(QTransform::fromTranslate(-origin.x(), -origin.y()));
+    return brush;
+}
+
+void paintPath(QPainter* painter, const OfdDrawData& record, const QPainterPath& path, const QPointF& origin)
 {
     if (path.isEmpty())
         return;
-    if (record.fill)
-        painter->fillPath(path, QBrush(record.fillColor));
-    if (record.stroke)
+    if (record.fill) {
+        const bool shaded = record.fillShading.style() != Qt::NoBrush;
+        painter->fillPath(path, placedAt(shaded ? record.fillShading : QBrush(record.fillColor), origin));
+    }
+    if (record.stroke && !record.pen.brush().gradient()) {
         painter->strokePath(path, record.pen);
+    } else if (record.stroke) {
+        QPen pen = record.pen;
+        pen.setBrush(placedAt(pen.brush(), origin));
+        painter->strokePath(path, pen);
+    }
 }
 
 // Fills and strokes the outline and the glyphs as the flags say.
@@ -26,10 +42,10 @@ void paintOutline(QPainter* painter, const OfdDrawData& record)
     if (!record.fill && !record.stroke)
         return;
     painter->setRenderHint(QPainter::Antialiasing);
-    paintPath(painter, record, record.path);
+    paintPath(painter, record, record.path, QPointF());
     for (const OfdDrawData::PlacedGlyph& glyph : record.glyphs) {
         painter->translate(glyph.origin);
-        paintPath(painter, record, glyph.outline);
+        paintPath(painter, record, glyph.outline, glyph.origin);
         painter->translate(-glyph.origin);
     }
 }
@@ -102,6 +118,8 @@ void RdOfdPageItem::paintRecord(QPainter* painter, const OfdDrawData& record, co
     if (!isDrawable(record))
         return;
     painter->save();
+    for (const QPainterPath& clip : record.clips)
+        painter->setClipPath(clip, Qt::IntersectClip);
     painter->setTransform(toPage, true);
     painter->setOpacity(painter->opacity() * record.opacity);
     if (record.type == OfdDrawData::Image)

@@ -1,6 +1,9 @@
 #include "RdPageConverter.h"
 
 #include "RdAbbreviatedPath.h"
+#include "RdClip.h"
+#include "RdOfdPageItem.h"
+#include "RdShading.h"
 #include "UnitTool.h"
 
 #include "Lexifold.h"
@@ -33,17 +36,6 @@ int channel(const ST_Array& values, int index)
     return std::clamp(toInt(values[index]), 0, 255);
 }
 
-// The CTM maps object space (mm) into the boundary (mm); in pixels only its
-// translation changes.
-QTransform ctmTransform(const ST_Array& ctm)
-{
-    if (ctm.length() < 6)
-        return QTransform();
-    const double k = UnitTool::mmToPixelF(1);
-    return QTransform(ctm.number(0), ctm.number(1), ctm.number(2), ctm.number(3), k * ctm.number(4),
-                      k * ctm.number(5));
-}
-
 OfdDrawData* newRecord(const CT_GraphicUnit* unit, OfdDrawData::Type type, QList<OfdDrawData*>& list)
 {
     auto* data = new OfdDrawData;
@@ -54,7 +46,7 @@ OfdDrawData* newRecord(const CT_GraphicUnit* unit, OfdDrawData::Type type, QList
     data->rect = QRectF(0, 0, UnitTool::mmToPixelF(unit->boundary.width()),
                         UnitTool::mmToPixelF(unit->boundary.height()));
     data->opacity = std::clamp(unit->alpha / 255.0, 0.0, 1.0);
-    data->transform = ctmTransform(unit->getCtm());
+    data->transform = RdPageConverter::ctmTransform(unit->getCtm());
     return data;
 }
 
@@ -163,11 +155,12 @@ QList<OfdDrawData*> RdPageConverter::convertPage(const Page* page) const
     QList<OfdDrawData*> list;
     if (!page)
         return list;
+    m_objectBudget = kMaxObjectsPerPage;
     m_glyphBudget = kMaxGlyphsPerPage;
     m_pixelBudget = kMaxImagePixelsPerPage;
     for (const CT_PageBlock* layer : page->getLayers())
         convertBlock(layer, list, 0);
-    if (list.size() >= kMaxObjectsPerPage)
+    if (m_objectBudget <= 0)
         qWarning() << "RdPageConverter::convertPage" << "page" << page->getID() << "cut at" << kMaxObjectsPerPage
                    << "objects";
     return list;
@@ -178,23 +171,114 @@ void RdPageConverter::convertBlock(const CT_PageBlock* block, QList<OfdDrawData*
     if (!block || depth > kMaxBlockDepth)
         return;
     for (const CT_PageBlock::Object& object : block->getObjects()) {
-        if (list.size() >= kMaxObjectsPerPage)
-            return;
-        switch (object.kind) {
-        case CT_PageBlock::Object::Path:
-            pathToDrawData(object.path, list);
-            break;
-        case CT_PageBlock::Object::Text:
-            textToDrawData(object.text, list);
-            break;
-        case CT_PageBlock::Object::Image:
-            imageToDrawData(object.image, list);
-            break;
-        case CT_PageBlock::Object::Block:
+        if (object.kind == CT_PageBlock::Object::Block) {
             convertBlock(object.block, list, depth + 1);
-            break;
+            continue;
         }
+        if (m_objectBudget <= 0)
+            return;
+        --m_objectBudget;
+        convertObject(object, list, depth);
     }
+}
+
+void RdPageConverter::convertObject(const CT_PageBlock::Object& object, QList<OfdDrawData*>& list, int depth) const
+{
+    switch (object.kind) {
+    case CT_PageBlock::Object::Path:
+        pathToDrawData(object.path, list);
+        clipLast(object.path, list);
+        break;
+    case CT_PageBlock::Object::Text:
+        textToDrawData(object.text, list);
+        clipLast(object.text, list);
+        break;
+    case CT_PageBlock::Object::Image:
+        imageToDrawData(object.image, list);
+        clipLast(object.image, list);
+        break;
+    case CT_PageBlock::Object::Composite:
+        compositeToDrawData(object.composite, list, depth);
+        break;
+    case CT_PageBlock::Object::Block:
+        break;
+    }
+}
+
+void RdPageConverter::compositeToDrawData(const CT_Composite* composite, QList<OfdDrawData*>& list, int depth) const
+{
+    const CT_Resource* resource = m_document->getIdTable()->getItem(composite->resourceID);
+    if (!resource || resource->kind() != CT_Resource::CompositeGraphicUnit) {
+        qWarning() << "RdPageConverter::compositeToDrawData" << "no composite graphic unit" << composite->resourceID;
+        return;
+    }
+    QList<OfdDrawData*> records;
+    convertBlock(static_cast<const CT_VectorG*>(resource)->getContent(), records, depth + 1);
+    const QTransform toPage = ctmTransform(composite->getCtm())
+        * QTransform::fromTranslate(UnitTool::mmToPixelF(composite->boundary.x()),
+                                    UnitTool::mmToPixelF(composite->boundary.y()));
+    const QVector<QPainterPath> clips = clipRegions(*composite);
+    const double opacity = std::clamp(composite->alpha / 255.0, 0.0, 1.0);
+    for (OfdDrawData* record : records) {
+        record->transform = RdOfdPageItem::placement(*record) * toPage;
+        record->x = 0;
+        record->y = 0;
+        for (QPainterPath& clip : record->clips)
+            clip = toPage.map(clip);
+        record->clips += clips;
+        record->opacity *= opacity;
+    }
+    list += records;
+}
+
+void RdPageConverter::clipLast(const CT_GraphicUnit* unit, QList<OfdDrawData*>& list) const
+{
+    if (unit && !list.isEmpty())
+        list.last()->clips = clipRegions(*unit);
+}
+
+QVector<QPainterPath> RdPageConverter::clipRegions(const CT_GraphicUnit& unit) const
+{
+    return RdClip::regions(unit, [this](const CT_Clip::Area& area) { return areaOutline(area); });
+}
+
+QPainterPath RdPageConverter::areaOutline(const CT_Clip::Area& area) const
+{
+    if (m_objectBudget <= 0)
+        return QPainterPath();
+    --m_objectBudget;
+    QList<OfdDrawData*> records;
+    if (area.path)
+        pathToDrawData(area.path.get(), records);
+    else if (area.text)
+        textToDrawData(area.text.get(), records);
+    QPainterPath outline;
+    for (const OfdDrawData* record : qAsConst(records))
+        outline = RdOfdPageItem::placement(*record).map(record->outline());
+    qDeleteAll(records);
+    return outline;
+}
+
+void RdPageConverter::paintShadings(const CT_Color* fill, const CT_Color* stroke, OfdDrawData* data) const
+{
+    bool unpaintable = false;
+    if (data->fill && fill && fill->shading) {
+        data->fillShading = shadingBrush(*fill->shading);
+        unpaintable = data->fillShading.style() == Qt::NoBrush;
+    }
+    if (data->stroke && stroke && stroke->shading) {
+        data->pen.setBrush(shadingBrush(*stroke->shading));
+        unpaintable = unpaintable || data->pen.brush().style() == Qt::NoBrush;
+    }
+    if (unpaintable) {
+        data->fill = false;
+        data->stroke = false;
+    }
+}
+
+QBrush RdPageConverter::shadingBrush(const CT_Shading& shading) const
+{
+    return RdShading::brush(shading, [this](const CT_Color& color) { return toQColor(&color); }, &m_objectBudget);
 }
 
 QColor RdPageConverter::toQColor(const CT_Color* color) const
@@ -241,6 +325,7 @@ void RdPageConverter::pathToDrawData(const CT_Path* path, QList<OfdDrawData*>& l
     data->path = RdAbbreviatedPath::toPainterPath(*abbreviated);
     if (!data->path.isEmpty())
         data->path.setFillRule(path->rule == QLatin1String("Even-Odd") ? Qt::OddEvenFill : Qt::WindingFill);
+    paintShadings(path->getFillColor(), path->getStrokeColor(), data);
 }
 
 void RdPageConverter::textToDrawData(const CT_Text* text, QList<OfdDrawData*>& list) const
@@ -255,6 +340,7 @@ void RdPageConverter::textToDrawData(const CT_Text* text, QList<OfdDrawData*>& l
     data->fill = text->fill;
     data->stroke = text->stroke;
     data->pen = QPen(data->strokeColor);
+    paintShadings(text->getFillColor(), text->getStrokeColor(), data);
 
     const CT_Resource* resource = m_document->getIdTable()->getItem(text->font);
     const QString fontName = resource && resource->kind() == CT_Resource::Font
@@ -351,6 +437,17 @@ QString RdPageConverter::imageFile(const Document* document, int resourceId)
     if (!resource || resource->kind() != CT_Resource::MultiMedia)
         return QString();
     return static_cast<const CT_MultiMedia*>(resource)->getMediaFile().getPath();
+}
+
+QTransform RdPageConverter::ctmTransform(const ST_Array& ctm)
+{
+    // The CTM maps object space (mm) into the boundary (mm); in pixels only
+    // its translation changes.
+    if (ctm.length() < 6)
+        return QTransform();
+    const double k = UnitTool::mmToPixelF(1);
+    return QTransform(ctm.number(0), ctm.number(1), ctm.number(2), ctm.number(3), k * ctm.number(4),
+                      k * ctm.number(5));
 }
 
 QImage RdPageConverter::loadImage(int resourceId, const QSize& target) const

@@ -2,6 +2,9 @@
 
 #include "OfdDrawData.h"
 
+#include "CT_Clip.h"
+#include "CT_PageBlock.h"
+
 #include <QColor>
 #include <QFont>
 #include <QHash>
@@ -12,11 +15,13 @@
 #include <QSize>
 
 class CT_Color;
+class CT_Composite;
 class CT_GraphicUnit;
 class CT_Image;
-class CT_PageBlock;
 class CT_Path;
+class CT_Shading;
 class CT_Text;
+class ST_Array;
 class Document;
 class Page;
 class TextCode;
@@ -28,7 +33,8 @@ class RdPageConverter
 public:
     // A hostile page cannot exhaust memory: objects and glyphs past these
     // counts are dropped, and pictures are decoded at their drawn size
-    // within a pixel budget per page.
+    // within a pixel budget per page. Clip areas, the objects of composite
+    // units and shading stops count as objects, clip text as glyphs.
     static constexpr int kMaxObjectsPerPage = 100000;
     static constexpr int kMaxGlyphsPerPage = 500000;
     static constexpr int kMaxImageSide = 4096;
@@ -63,9 +69,23 @@ public:
     // The file an image object with that resource ID draws; empty when the
     // ID names no multimedia resource.
     static QString imageFile(const Document* document, int resourceId);
+    // An object's CTM from object space into its boundary space, pixels in
+    // and out; the identity when the CTM is absent or short.
+    static QTransform ctmTransform(const ST_Array& ctm);
 
 private:
     void convertBlock(const CT_PageBlock* block, QList<OfdDrawData*>& list, int depth) const;
+    void convertObject(const CT_PageBlock::Object& object, QList<OfdDrawData*>& list, int depth) const;
+    // The records of the unit the composite names, moved into the page.
+    void compositeToDrawData(const CT_Composite* composite, QList<OfdDrawData*>& list, int depth) const;
+    // Clips the last record of the list by the object's Clips.
+    void clipLast(const CT_GraphicUnit* unit, QList<OfdDrawData*>& list) const;
+    QVector<QPainterPath> clipRegions(const CT_GraphicUnit& unit) const;
+    QPainterPath areaOutline(const CT_Clip::Area& area) const;
+    // Paints the record's fill and stroke with the shadings their colours
+    // hold; a shading that cannot be painted leaves the object unpainted.
+    void paintShadings(const CT_Color* fill, const CT_Color* stroke, OfdDrawData* data) const;
+    QBrush shadingBrush(const CT_Shading& shading) const;
     QImage loadImage(int resourceId, const QSize& target) const;
     // Glyph outlines at a pixel size, made once per converter; fontKey
     // names the font and size.
@@ -74,6 +94,7 @@ private:
     const Document* m_document;
     mutable QHash<QString, QPainterPath> m_glyphs;
     // What the page being converted may still use.
+    mutable int m_objectBudget = kMaxObjectsPerPage;
     mutable int m_glyphBudget = kMaxGlyphsPerPage;
     mutable qint64 m_pixelBudget = kMaxImagePixelsPerPage;
 };

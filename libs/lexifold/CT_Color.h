@@ -2,6 +2,10 @@
 
 #include "ST_Array.h"
 
+#include <memory>
+
+class CT_Shading;
+
 class CT_Color
 {
 public:
@@ -11,4 +15,6 @@ public:
     // The colour space's ID; 0 when the colour names none.
     int colorSpace = 0;
     int alpha = 255;
+    // The shading the colour paints with instead of its value; null for none.
+    std::shared_ptr<const CT_Shading> shading;
 };

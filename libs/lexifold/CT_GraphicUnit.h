@@ -1,7 +1,9 @@
 #pragma once
 
+#include "CT_Clip.h"
 #include "ST_Array.h"
 
+#include <QList>
 #include <QRectF>
 #include <QString>
 
@@ -16,6 +18,8 @@ public:
 
     // The transform as written ("a b c d e f"); empty when absent.
     ST_Array getCtm() const { return ctm; }
+    // The object is painted only inside every one of these.
+    QList<CT_Clip> getClips() const { return clips; }
 
     int id = 0;
     // Box in the page, millimetres.
@@ -27,4 +31,7 @@ public:
     int drawParam = 0;
     double lineWidth = kDefaultLineWidth;
     int alpha = 255;
+    QList<CT_Clip> clips;
+    // The Clips' TransFlag: the object's CTM maps its clips too.
+    bool clipsTransformed = false;
 };

@@ -69,3 +69,8 @@ void CT_PageBlock::add(std::unique_ptr<CT_PageBlock> block)
 {
     append(Object::Block, &Object::block, std::move(block));
 }
+
+void CT_PageBlock::add(std::unique_ptr<CT_Composite> composite)
+{
+    append(Object::Composite, &Object::composite, std::move(composite));
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CT_Composite.h"
 #include "CT_Image.h"
 #include "CT_Path.h"
 #include "CT_Text.h"
@@ -17,12 +18,13 @@ public:
     // One object of the block with its kind; exactly the matching pointer is set.
     struct Object
     {
-        enum Kind { Path, Text, Image, Block };
+        enum Kind { Path, Text, Image, Block, Composite };
         Kind kind = Path;
         const CT_Path* path = nullptr;
         const CT_Text* text = nullptr;
         const CT_Image* image = nullptr;
         const CT_PageBlock* block = nullptr;
+        const CT_Composite* composite = nullptr;
     };
 
     // Objects of one kind in document order, those of nested blocks included.
@@ -36,6 +38,7 @@ public:
     void add(std::unique_ptr<CT_Text> text);
     void add(std::unique_ptr<CT_Image> image);
     void add(std::unique_ptr<CT_PageBlock> block);
+    void add(std::unique_ptr<CT_Composite> composite);
 
     int id = 0;
     // Layer type: "Body", "Background" or "Foreground"; empty for a nested block.

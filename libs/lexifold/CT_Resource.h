@@ -4,7 +4,7 @@
 class CT_Resource
 {
 public:
-    enum Kind { ColorSpace, DrawParam, Font, MultiMedia };
+    enum Kind { ColorSpace, DrawParam, Font, MultiMedia, CompositeGraphicUnit };
 
     CT_Resource(Kind kind, int id) : m_kind(kind), m_id(id) {}
     virtual ~CT_Resource() = default;

@@ -4,6 +4,7 @@
 #include "ID_Table.h"
 #include "ResourceReader.h"
 #include "ST_Loc.h"
+#include "ShadingReader.h"
 #include "XmlElement.h"
 #include "XmlValues.h"
 
@@ -66,6 +67,8 @@ std::unique_ptr<CT_PageBlock> ContentReader::readBlock(const XmlElement& element
             block->add(readImage(*child, block->drawParam));
         else if (name == QLatin1String("PageBlock"))
             block->add(readBlock(*child, block->drawParam));
+        else if (name == QLatin1String("CompositeObject"))
+            block->add(readComposite(*child, block->drawParam));
     }
     return block;
 }
@@ -87,6 +90,29 @@ void ContentReader::readUnit(const XmlElement& element, int blockDrawParam, CT_G
         }
     }
     unit->lineWidth = XmlValues::real(element.attribute(QStringLiteral("LineWidth")), unit->lineWidth);
+    if (const XmlElement* clips = element.child(QStringLiteral("Clips"))) {
+        unit->clipsTransformed = XmlValues::boolean(clips->attribute(QStringLiteral("TransFlag")), false);
+        for (const XmlElement* clip : clips->children(QStringLiteral("Clip")))
+            unit->clips.append(readClip(*clip, unit->drawParam));
+    }
+}
+
+CT_Clip ContentReader::readClip(const XmlElement& element, int drawParam) const
+{
+    CT_Clip clip;
+    for (const XmlElement* areaElement : element.children(QStringLiteral("Area"))) {
+        CT_Clip::Area area;
+        area.ctm = ST_Array(areaElement->attribute(QStringLiteral("CTM")));
+        const int areaDrawParam = XmlValues::integer(areaElement->attribute(QStringLiteral("DrawParam")), drawParam);
+        if (const XmlElement* path = areaElement->child(QStringLiteral("Path")))
+            area.path = readPath(*path, areaDrawParam);
+        else if (const XmlElement* text = areaElement->child(QStringLiteral("Text")))
+            area.text = readText(*text, areaDrawParam);
+        else
+            area.error = QStringLiteral("an Area without Path or Text");
+        clip.areas.append(area);
+    }
+    return clip;
 }
 
 std::unique_ptr<CT_Path> ContentReader::readPath(const XmlElement& element, int drawParam) const
@@ -135,10 +161,10 @@ std::unique_ptr<CT_Text> ContentReader::readText(const XmlElement& element, int 
 template <class T>
 void ContentReader::readColors(const XmlElement& element, T* unit) const
 {
-    unit->fillColor = XmlValues::color(element.child(QStringLiteral("FillColor")));
+    unit->fillColor = ShadingReader::readColor(element.child(QStringLiteral("FillColor")));
     if (!unit->fillColor)
         unit->fillColor = inheritedColor(unit->drawParam, &CT_DrawParam::fillColor);
-    unit->strokeColor = XmlValues::color(element.child(QStringLiteral("StrokeColor")));
+    unit->strokeColor = ShadingReader::readColor(element.child(QStringLiteral("StrokeColor")));
     if (!unit->strokeColor)
         unit->strokeColor = inheritedColor(unit->drawParam, &CT_DrawParam::strokeColor);
 }
@@ -150,6 +176,14 @@ std::unique_ptr<CT_Image> ContentReader::readImage(const XmlElement& element, in
     image->resourceID = XmlValues::integer(element.attribute(QStringLiteral("ResourceID")));
     image->substitution = XmlValues::integer(element.attribute(QStringLiteral("Substitution")));
     return image;
+}
+
+std::unique_ptr<CT_Composite> ContentReader::readComposite(const XmlElement& element, int drawParam) const
+{
+    auto composite = std::make_unique<CT_Composite>();
+    readUnit(element, drawParam, composite.get());
+    composite->resourceID = XmlValues::integer(element.attribute(QStringLiteral("ResourceID")));
+    return composite;
 }
 
 QList<const CT_DrawParam*> ContentReader::drawParamChain(int id) const

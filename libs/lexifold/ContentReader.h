@@ -4,6 +4,7 @@
 
 #include <QString>
 
+class CT_Clip;
 class CT_DrawParam;
 class CT_GraphicUnit;
 class ID_Table;
@@ -18,15 +19,18 @@ public:
     ContentReader(const QString& root, ID_Table* table);
 
     PageContent read(const ST_Loc& loc) const;
+    // A layer, page block or composite unit's Content and its objects.
+    std::unique_ptr<CT_PageBlock> readBlock(const XmlElement& element, int drawParam) const;
 
 private:
-    std::unique_ptr<CT_PageBlock> readBlock(const XmlElement& element, int drawParam) const;
     void readUnit(const XmlElement& element, int blockDrawParam, CT_GraphicUnit* unit) const;
+    CT_Clip readClip(const XmlElement& element, int drawParam) const;
     std::unique_ptr<CT_Path> readPath(const XmlElement& element, int drawParam) const;
     std::unique_ptr<CT_Text> readText(const XmlElement& element, int drawParam) const;
     template <class T>
     void readColors(const XmlElement& element, T* unit) const;
     std::unique_ptr<CT_Image> readImage(const XmlElement& element, int drawParam) const;
+    std::unique_ptr<CT_Composite> readComposite(const XmlElement& element, int drawParam) const;
     // The draw parameters in effect for id: it and those it inherits from.
     QList<const CT_DrawParam*> drawParamChain(int id) const;
     std::unique_ptr<CT_Color> inheritedColor(int drawParam, std::unique_ptr<CT_Color> CT_DrawParam::*member) const;

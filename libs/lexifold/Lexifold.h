@@ -1,8 +1,10 @@
 #pragma once
 
 // The OFD package and object-model library: one include for its users.
+#include "CT_Clip.h"
 #include "CT_Color.h"
 #include "CT_ColorSpace.h"
+#include "CT_Composite.h"
 #include "CT_DrawParam.h"
 #include "CT_Font.h"
 #include "CT_GraphicUnit.h"
@@ -12,8 +14,10 @@
 #include "CT_PageBlock.h"
 #include "CT_Path.h"
 #include "CT_Reference.h"
+#include "CT_Shading.h"
 #include "CT_SignedInfo.h"
 #include "CT_Text.h"
+#include "CT_VectorG.h"
 #include "Document.h"
 #include "ID_Table.h"
 #include "OFD.h"

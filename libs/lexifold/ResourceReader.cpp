@@ -5,8 +5,11 @@
 #include "CT_Font.h"
 #include "CT_GraphicUnit.h"
 #include "CT_MultiMedia.h"
+#include "CT_VectorG.h"
+#include "ContentReader.h"
 #include "ID_Table.h"
 #include "ST_Loc.h"
+#include "ShadingReader.h"
 #include "XmlElement.h"
 #include "XmlValues.h"
 
@@ -41,6 +44,9 @@ bool ResourceReader::readFile(const ST_Loc& loc, QString* error) const
         else if (list->name() == QLatin1String("MultiMedias"))
             readMultiMedias(*list, baseFolder);
     }
+    // Units after the other lists, so their objects find the file's draw parameters.
+    for (const XmlElement* list : res->children(QStringLiteral("CompositeGraphicUnits")))
+        readCompositeUnits(*list);
     return true;
 }
 
@@ -65,8 +71,8 @@ void ResourceReader::readDrawParams(const XmlElement& list) const
         const QString lineWidth = element->attribute(QStringLiteral("LineWidth"));
         if (!lineWidth.isNull())
             param->lineWidth = XmlValues::real(lineWidth, CT_GraphicUnit::kDefaultLineWidth);
-        param->fillColor = XmlValues::color(element->child(QStringLiteral("FillColor")));
-        param->strokeColor = XmlValues::color(element->child(QStringLiteral("StrokeColor")));
+        param->fillColor = ShadingReader::readColor(element->child(QStringLiteral("FillColor")));
+        param->strokeColor = ShadingReader::readColor(element->child(QStringLiteral("StrokeColor")));
         m_table->add(std::move(param));
     }
 }
@@ -94,5 +100,18 @@ void ResourceReader::readMultiMedias(const XmlElement& list, const QString& base
         media->format = element->attribute(QStringLiteral("Format"));
         media->mediaFile = ST_Loc::resolveIn(m_root, baseFolder, element->childText(QStringLiteral("MediaFile")));
         m_table->add(std::move(media));
+    }
+}
+
+void ResourceReader::readCompositeUnits(const XmlElement& list) const
+{
+    const ContentReader reader(m_root, m_table);
+    for (const XmlElement* element : list.children(QStringLiteral("CompositeGraphicUnit"))) {
+        auto unit = std::make_unique<CT_VectorG>(idOf(*element));
+        unit->width = XmlValues::real(element->attribute(QStringLiteral("Width")), 0);
+        unit->height = XmlValues::real(element->attribute(QStringLiteral("Height")), 0);
+        if (const XmlElement* content = element->child(QStringLiteral("Content")))
+            unit->content = reader.readBlock(*content, 0);
+        m_table->add(std::move(unit));
     }
 }

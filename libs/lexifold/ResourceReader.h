@@ -21,6 +21,7 @@ private:
     void readDrawParams(const XmlElement& list) const;
     void readFonts(const XmlElement& list, const QString& baseFolder) const;
     void readMultiMedias(const XmlElement& list, const QString& baseFolder) const;
+    void readCompositeUnits(const XmlElement& list) const;
 
     QString m_root;
     ID_Table* m_table;

@@ -7,6 +7,7 @@
 #include "CT_SealData.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QImage>
 
 namespace {
@@ -65,6 +66,72 @@ bool near(const QColor& a, const QColor& b, int tolerance = 12)
     return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance
         && std::abs(a.blue() - b.blue()) <= tolerance;
 }
+
+// ---- Clips, shadings and composite objects ----
+
+// A blue square filling its boundary "20 20 40 40", with Clips.
+QByteArray clippedSquare(const QByteArray& clips, const QByteArray& attributes = QByteArray())
+{
+    return pathObject(30, "20 20 40 40", "Fill=\"true\" Stroke=\"false\" " + attributes,
+                      "<ofd:FillColor Value=\"0 0 255\"/><ofd:AbbreviatedData>M 0 0 L 40 0 L 40 40 L 0 40 C"
+                      "</ofd:AbbreviatedData>" + clips);
+}
+
+QByteArray clipArea(const QByteArray& boundary, const QByteArray& data, const QByteArray& areaAttributes = QByteArray())
+{
+    return "<ofd:Area " + areaAttributes + "><ofd:Path Boundary=\"" + boundary + "\"><ofd:AbbreviatedData>" + data
+        + "</ofd:AbbreviatedData></ofd:Path></ofd:Area>";
+}
+
+// A filled rectangle painted by a shading from red to blue.
+QByteArray shadedRect(const QByteArray& boundary, const QByteArray& shading, const QByteArray& attributes)
+{
+    const QByteArray segments = "<ofd:Segment Position=\"0\"><ofd:Color Value=\"255 0 0\"/></ofd:Segment>"
+                                "<ofd:Segment Position=\"1\"><ofd:Color Value=\"0 0 255\"/></ofd:Segment>";
+    return pathObject(31, boundary, "Fill=\"true\" Stroke=\"false\"",
+                      "<ofd:FillColor><ofd:" + shading + " " + attributes + ">" + segments + "</ofd:" + shading
+                          + "></ofd:FillColor><ofd:AbbreviatedData>M 0 0 L 60 0 L 60 60 L 0 60 C</ofd:AbbreviatedData>");
+}
+
+// A page of the content whose resources hold a red picture (ID 40), a unit
+// drawing it over 100 x 100 (ID 41) and a unit that draws a 2 mm square and
+// itself 1 mm further right (ID 42).
+OfdBuilder featurePage(const QByteArray& content)
+{
+    QImage red(20, 20, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    red.save(&buffer, "PNG");
+    OfdBuilder builder;
+    builder.addDocument({pageXml(content)}, "<ofd:PublicRes>PublicRes.xml</ofd:PublicRes>");
+    builder.add("Doc_0/PublicRes.xml",
+                OfdBuilder::xml("Res",
+                                "<ofd:MultiMedias><ofd:MultiMedia ID=\"40\" Type=\"Image\">"
+                                "<ofd:MediaFile>red.png</ofd:MediaFile></ofd:MultiMedia></ofd:MultiMedias>"
+                                "<ofd:CompositeGraphicUnits>"
+                                "<ofd:CompositeGraphicUnit ID=\"41\" Width=\"100\" Height=\"100\"><ofd:Content>"
+                                "<ofd:ImageObject ID=\"43\" Boundary=\"0 0 100 100\" CTM=\"100 0 0 100 0 0\""
+                                " ResourceID=\"40\"/></ofd:Content></ofd:CompositeGraphicUnit>"
+                                "<ofd:CompositeGraphicUnit ID=\"42\" Width=\"2\" Height=\"2\"><ofd:Content>"
+                                + pathObject(44, "0 0 2 2", "Fill=\"true\" Stroke=\"false\"",
+                                             "<ofd:FillColor Value=\"0 0 255\"/>"
+                                             "<ofd:AbbreviatedData>M 0 0 L 2 0 L 2 2 L 0 2 C</ofd:AbbreviatedData>")
+                                + "<ofd:CompositeObject ID=\"45\" Boundary=\"0 0 2 2\" CTM=\"1 0 0 1 1 0\""
+                                  " ResourceID=\"42\"/></ofd:Content></ofd:CompositeGraphicUnit>"
+                                "</ofd:CompositeGraphicUnits>",
+                                "BaseLoc=\"Res\""));
+    builder.add("Doc_0/Res/red.png", png);
+    return builder;
+}
+
+QPoint pixelAt(const QPointF& mm)
+{
+    return QPoint(int(mm.x() * 96 / 25.4), int(mm.y() * 96 / 25.4));
+}
+
+// ---- end of clips, shadings and composite objects ----
 
 } // namespace
 
@@ -139,6 +206,86 @@ private slots:
         QVERIFY(countPixels(page, QRect(76, 812, 76, 38), dark) > 200);
         QCOMPARE(countPixels(page, QRect(152, 740, 120, 120), dark), 0);
     }
+
+    // ---- Clips, shadings and composite objects ----
+    void clipsShadingsComposites_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QList<QPointF>>("atMm");
+        QTest::addColumn<QList<QColor>>("want");
+        const QColor blue(Qt::blue);
+        const QColor red(Qt::red);
+        const QColor white(Qt::white);
+        QTest::newRow("square clipped to a triangle leaves the other half white")
+            << clippedSquare("<ofd:Clips><ofd:Clip>" + clipArea("0 0 40 40", "M 0 0 L 40 0 L 0 40 C")
+                             + "</ofd:Clip></ofd:Clips>")
+            << QList<QPointF>{{25, 25}, {55, 55}} << QList<QColor>{blue, white};
+        QTest::newRow("two Clips intersect")
+            << clippedSquare("<ofd:Clips><ofd:Clip>" + clipArea("0 0 20 40", "M 0 0 L 20 0 L 20 40 L 0 40 C")
+                             + "</ofd:Clip><ofd:Clip>" + clipArea("0 0 40 20", "M 0 0 L 40 0 L 40 20 L 0 20 C")
+                             + "</ofd:Clip></ofd:Clips>")
+            << QList<QPointF>{{25, 25}, {25, 55}, {55, 25}} << QList<QColor>{blue, white, white};
+        QTest::newRow("one Clip of two Areas unions")
+            << clippedSquare("<ofd:Clips><ofd:Clip>" + clipArea("0 0 20 20", "M 0 0 L 20 0 L 20 20 L 0 20 C")
+                             + clipArea("20 20 20 20", "M 0 0 L 20 0 L 20 20 L 0 20 C") + "</ofd:Clip></ofd:Clips>")
+            << QList<QPointF>{{25, 25}, {55, 55}, {55, 25}} << QList<QColor>{blue, blue, white};
+        // Object space 20 x 20 doubled by the object's CTM; the area's square
+        // at 5..15 doubled by the area's CTM alone: 10..30 of the boundary.
+        QTest::newRow("Area with its own origin and CTM, TransFlag false")
+            << pathObject(30, "20 20 40 40", "Fill=\"true\" Stroke=\"false\" CTM=\"2 0 0 2 0 0\"",
+                          "<ofd:FillColor Value=\"0 0 255\"/><ofd:AbbreviatedData>M 0 0 L 20 0 L 20 20 L 0 20 C"
+                          "</ofd:AbbreviatedData><ofd:Clips TransFlag=\"false\"><ofd:Clip>"
+                          + clipArea("5 5 10 10", "M 0 0 L 10 0 L 10 10 L 0 10 C", "CTM=\"2 0 0 2 0 0\"")
+                          + "</ofd:Clip></ofd:Clips>")
+            << QList<QPointF>{{45, 45}, {25, 25}, {55, 55}} << QList<QColor>{blue, white, white};
+        // A 1.5 unit square scaled by 40 mm, clipped to the unit square
+        // through the object's CTM.
+        QTest::newRow("unit-square Area, TransFlag true")
+            << pathObject(30, "20 20 60 60", "Fill=\"true\" Stroke=\"false\" CTM=\"40 0 0 40 0 0\"",
+                          "<ofd:FillColor Value=\"255 0 0\"/><ofd:AbbreviatedData>M 0 0 L 1.5 0 L 1.5 1.5 L 0 1.5 C"
+                          "</ofd:AbbreviatedData><ofd:Clips TransFlag=\"true\"><ofd:Clip>"
+                          + clipArea("0 0 1 1", "M 0 1 L 1 1 L 1 0 L 0 0 C") + "</ofd:Clip></ofd:Clips>")
+            << QList<QPointF>{{40, 40}, {58, 58}, {65, 65}} << QList<QColor>{red, red, white};
+        // Axial from 10 to 40 mm of the boundary (page 30 to 60 mm).
+        QTest::newRow("axial shading")
+            << shadedRect("20 20 60 20", "AxialShd", "StartPoint=\"10 0\" EndPoint=\"40 0\"")
+            << QList<QPointF>{{30.5, 30}, {59.5, 30}, {25, 30}, {70, 30}} << QList<QColor>{red, blue, white, white};
+        QTest::newRow("axial shading extended past its end")
+            << shadedRect("20 20 60 20", "AxialShd", "StartPoint=\"10 0\" EndPoint=\"40 0\" Extend=\"2\"")
+            << QList<QPointF>{{30.5, 30}, {70, 30}, {25, 30}} << QList<QColor>{red, blue, white};
+        // Radial around the boundary's centre (page 50, 90 mm), radius 0 to 20.
+        QTest::newRow("radial shading")
+            << shadedRect("20 60 60 60", "RadialShd", "StartPoint=\"30 30\" EndPoint=\"30 30\" EndRadius=\"20\"")
+            << QList<QPointF>{{50, 90}, {69.7, 90}, {75, 90}} << QList<QColor>{red, blue, white};
+        // The unit's 100 x 100 halved into the composite's boundary at 100, 150 mm.
+        QTest::newRow("composite object drawing a picture")
+            << QByteArray("<ofd:CompositeObject ID=\"33\" Boundary=\"100 150 50 50\" CTM=\"0.5 0 0 0.5 0 0\""
+                          " ResourceID=\"41\"/>")
+            << QList<QPointF>{{125, 175}, {149, 199}, {155, 175}, {95, 175}} << QList<QColor>{red, red, white, white};
+        QTest::newRow("unit drawing itself, to the block depth bound")
+            << QByteArray("<ofd:CompositeObject ID=\"34\" Boundary=\"20 200 2 2\" ResourceID=\"42\"/>")
+            << QList<QPointF>{{21, 201}, {60, 201}, {120, 201}} << QList<QColor>{blue, blue, white};
+    }
+    void clipsShadingsComposites()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QList<QPointF>, atMm);
+        QFETCH(QList<QColor>, want);
+        PackageFolder folder;
+        auto result = loadPackage(folder.write(featurePage(content)));
+        QCOMPARE(result->pages.size(), 1);
+        RdDocScene scene;
+        scene.addOfdPage(result->pages.first()->size, result->takeRecords(0));
+        const QImage page = scene.renderPage(0);
+        for (int i = 0; i < atMm.size(); ++i) {
+            const QColor got = page.pixelColor(pixelAt(atMm.at(i)));
+            QVERIFY2(near(got, want.at(i)), qPrintable(QStringLiteral("%1 mm, %2 mm: %3")
+                                                           .arg(atMm.at(i).x())
+                                                           .arg(atMm.at(i).y())
+                                                           .arg(got.name())));
+        }
+    }
+    // ---- end of clips, shadings and composite objects ----
 
     // The seal picture covers its annotation's boundary and nothing else.
     void sealAtItsBoundary()

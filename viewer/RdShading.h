@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QBrush>
+#include <QColor>
+
+#include <functional>
+
+class CT_Color;
+class CT_Shading;
+
+// The brush a shading paints with, in the object's space in pixels. Axial
+// and radial shadings lay their segments from the start line or circle to
+// the end one, repeated or mirrored every MapUnit, and leave everything past
+// an end they do not extend unpainted; Gouraud and lattice Gouraud shadings
+// paint the average of their points' colours.
+class RdShading
+{
+public:
+    using ColorOf = std::function<QColor(const CT_Color&)>;
+
+    // Qt::NoBrush when the shading cannot be painted or its colour stops
+    // would pass the budget; the stops it makes are taken from the budget.
+    static QBrush brush(const CT_Shading& shading, const ColorOf& colorOf, int* budget);
+};
