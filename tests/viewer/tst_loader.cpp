@@ -233,6 +233,31 @@ private slots:
         QCOMPARE(result->records.first().size(), RdPageConverter::kMaxObjectsPerPage);
     }
 
+    // ---- Composite objects ----
+    // A unit that draws a path and itself twice: the page's object count
+    // bounds the tree the block depth alone would let grow to 2^64.
+    void unitsDrawingThemselvesStayBounded()
+    {
+        OfdBuilder builder;
+        const QByteArray self = "<ofd:CompositeObject ID=\"3\" Boundary=\"0 0 1 1\" ResourceID=\"2\"/>";
+        builder.addDocument({pageXml(self)}, "<ofd:DocumentRes>DocumentRes.xml</ofd:DocumentRes>");
+        builder.add("Doc_0/DocumentRes.xml",
+                    OfdBuilder::xml("Res", "<ofd:CompositeGraphicUnits><ofd:CompositeGraphicUnit ID=\"2\">"
+                                           "<ofd:Content><ofd:PathObject ID=\"4\" Boundary=\"0 0 1 1\">"
+                                           "<ofd:AbbreviatedData>M 0 0 L 1 1</ofd:AbbreviatedData></ofd:PathObject>"
+                                           + self + self
+                                           + "</ofd:Content></ofd:CompositeGraphicUnit></ofd:CompositeGraphicUnits>"));
+        PackageFolder folder;
+        const auto result = loadPackage(folder.write(builder));
+        QCOMPARE(result->records.size(), 1);
+        // Nearly every path drawn came with two composite objects of its own;
+        // those at the depth bound draw nothing but count.
+        const int paths = result->records.first().size();
+        QVERIFY2(paths > RdPageConverter::kMaxObjectsPerPage / 4 && paths <= RdPageConverter::kMaxObjectsPerPage / 3 + 64,
+                 qPrintable(QString::number(paths)));
+    }
+    // ---- end of composite objects ----
+
     void images_data()
     {
         QTest::addColumn<QByteArray>("file");

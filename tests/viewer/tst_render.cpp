@@ -93,7 +93,7 @@ QByteArray shadedRect(const QByteArray& boundary, const QByteArray& shading, con
                           + "></ofd:FillColor><ofd:AbbreviatedData>M 0 0 L 60 0 L 60 60 L 0 60 C</ofd:AbbreviatedData>");
 }
 
-// A page of the content whose resources hold a red picture (ID 40), a unit
+// A page of the content whose resources hold a font (ID 2), a red picture (ID 40), a unit
 // drawing it over 100 x 100 (ID 41) and a unit that draws a 2 mm square and
 // itself 1 mm further right (ID 42).
 OfdBuilder featurePage(const QByteArray& content)
@@ -108,6 +108,8 @@ OfdBuilder featurePage(const QByteArray& content)
     builder.addDocument({pageXml(content)}, "<ofd:PublicRes>PublicRes.xml</ofd:PublicRes>");
     builder.add("Doc_0/PublicRes.xml",
                 OfdBuilder::xml("Res",
+                                "<ofd:Fonts><ofd:Font ID=\"2\" FontName=\"WenQuanYi Micro Hei\""
+                                " FamilyName=\"WenQuanYi Micro Hei\"/></ofd:Fonts>"
                                 "<ofd:MultiMedias><ofd:MultiMedia ID=\"40\" Type=\"Image\">"
                                 "<ofd:MediaFile>red.png</ofd:MediaFile></ofd:MultiMedia></ofd:MultiMedias>"
                                 "<ofd:CompositeGraphicUnits>"
@@ -257,6 +259,36 @@ private slots:
         QTest::newRow("radial shading")
             << shadedRect("20 60 60 60", "RadialShd", "StartPoint=\"30 30\" EndPoint=\"30 30\" EndRadius=\"20\"")
             << QList<QPointF>{{50, 90}, {69.7, 90}, {75, 90}} << QList<QColor>{red, blue, white};
+        QTest::newRow("axial shading reflected every MapUnit")
+            << shadedRect("20 20 60 20", "AxialShd",
+                          "StartPoint=\"10 0\" EndPoint=\"40 0\" MapType=\"Reflect\" MapUnit=\"15\"")
+            << QList<QPointF>{{30.5, 30}, {45, 30}, {59.5, 30}} << QList<QColor>{red, blue, red};
+        QTest::newRow("segment without Position halfway between its neighbours")
+            << pathObject(31, "20 20 60 20", "Fill=\"true\" Stroke=\"false\"",
+                          "<ofd:FillColor><ofd:AxialShd StartPoint=\"0 0\" EndPoint=\"60 0\">"
+                          "<ofd:Segment Position=\"0\"><ofd:Color Value=\"255 0 0\"/></ofd:Segment>"
+                          "<ofd:Segment><ofd:Color Value=\"0 255 0\"/></ofd:Segment>"
+                          "<ofd:Segment Position=\"1\"><ofd:Color Value=\"0 0 255\"/></ofd:Segment>"
+                          "</ofd:AxialShd></ofd:FillColor>"
+                          "<ofd:AbbreviatedData>M 0 0 L 60 0 L 60 20 L 0 20 C</ofd:AbbreviatedData>")
+            << QList<QPointF>{{20.3, 30}, {50, 30}, {79.7, 30}} << QList<QColor>{red, QColor(Qt::green), blue};
+        QTest::newRow("Gouraud shading paints its points' average")
+            << pathObject(31, "20 20 60 20", "Fill=\"true\" Stroke=\"false\"",
+                          "<ofd:FillColor><ofd:GouraudShd>"
+                          "<ofd:Point X=\"0\" Y=\"0\"><ofd:Color Value=\"255 0 0\"/></ofd:Point>"
+                          "<ofd:Point X=\"60\" Y=\"0\"><ofd:Color Value=\"0 0 255\"/></ofd:Point>"
+                          "<ofd:Point X=\"0\" Y=\"20\"><ofd:Color Value=\"255 0 0\"/></ofd:Point>"
+                          "<ofd:Point X=\"60\" Y=\"20\"><ofd:Color Value=\"0 0 255\"/></ofd:Point>"
+                          "</ofd:GouraudShd></ofd:FillColor>"
+                          "<ofd:AbbreviatedData>M 0 0 L 60 0 L 60 20 L 0 20 C</ofd:AbbreviatedData>")
+            << QList<QPointF>{{25, 30}, {75, 30}} << QList<QColor>{QColor(128, 0, 128), QColor(128, 0, 128)};
+        QTest::newRow("shading that cannot be read draws nothing")
+            << shadedRect("20 20 60 20", "AxialShd", "StartPoint=\"10\" EndPoint=\"40 0\"")
+            << QList<QPointF>{{30.5, 30}, {59.5, 30}} << QList<QColor>{white, white};
+        QTest::newRow("Area that cannot be read leaves its Clip out")
+            << clippedSquare("<ofd:Clips><ofd:Clip><ofd:Area/></ofd:Clip><ofd:Clip>"
+                             + clipArea("0 0 40 40", "M 0 0 L 40 0 L 0 40 C") + "</ofd:Clip></ofd:Clips>")
+            << QList<QPointF>{{25, 25}, {55, 55}} << QList<QColor>{blue, white};
         // The unit's 100 x 100 halved into the composite's boundary at 100, 150 mm.
         QTest::newRow("composite object drawing a picture")
             << QByteArray("<ofd:CompositeObject ID=\"33\" Boundary=\"100 150 50 50\" CTM=\"0.5 0 0 0.5 0 0\""
@@ -284,6 +316,22 @@ private slots:
                                                            .arg(atMm.at(i).y())
                                                            .arg(got.name())));
         }
+    }
+    // The square shows only inside the glyph of its text clip area.
+    void clipToGlyphs()
+    {
+        PackageFolder folder;
+        auto result = loadPackage(folder.write(featurePage(clippedSquare(
+            "<ofd:Clips><ofd:Clip><ofd:Area><ofd:Text Boundary=\"0 0 40 40\" Font=\"2\" Size=\"30\">"
+            "<ofd:TextCode X=\"5\" Y=\"30\">电</ofd:TextCode></ofd:Text></ofd:Area></ofd:Clip></ofd:Clips>"))));
+        RdDocScene scene;
+        scene.addOfdPage(result->pages.first()->size, result->takeRecords(0));
+        const QImage page = scene.renderPage(0);
+        const auto isBlue = [](const QColor& c) { return near(c, Qt::blue); };
+        const QRect square(pixelAt({20, 20}), pixelAt({60, 60}));
+        const int inGlyph = countPixels(page, square, isBlue);
+        QVERIFY2(inGlyph > 1000 && inGlyph < square.width() * square.height() / 2, qPrintable(QString::number(inGlyph)));
+        QCOMPARE(countPixels(page, QRect(pixelAt({20, 55}), pixelAt({60, 60})), isBlue), 0);
     }
     // ---- end of clips, shadings and composite objects ----
 
