@@ -5,9 +5,11 @@
 #include "ViewerTestSupport.h"
 
 #include "CT_SealData.h"
+#include "ZipTool.h"
 
 #include <QApplication>
 #include <QBuffer>
+#include <QFile>
 #include <QImage>
 
 namespace {
@@ -332,6 +334,36 @@ private slots:
         const int inGlyph = countPixels(page, square, isBlue);
         QVERIFY2(inGlyph > 1000 && inGlyph < square.width() * square.height() / 2, qPrintable(QString::number(inGlyph)));
         QCOMPARE(countPixels(page, QRect(pixelAt({20, 55}), pixelAt({60, 60})), isBlue), 0);
+    }
+    // The company seal of the supervision-stamp invoice: its annotation's
+    // composite object, on a page of its own at the annotation's place. The
+    // unit's picture fills 106 x 79 at 7.5, 2 of the unit, scaled by 0.3528.
+    void corpusCompositeSeal()
+    {
+        NIMBRA_QTEST_NEEDS_CORPUS();
+        PackageFolder folder;
+        const QString unpacked = folder.path(QStringLiteral("stamp"));
+        QVERIFY(ZipTool::extractDir(QStringLiteral(NIMBRA_CORPUS_DIR "/ofd-render/supervision-stamp.ofd"), unpacked)
+                    .ok());
+        const auto file = [&unpacked](const QString& name) {
+            QFile in(unpacked + QLatin1Char('/') + name);
+            return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+        };
+        OfdBuilder builder;
+        builder.addDocument({pageXml("<ofd:CompositeObject ID=\"66\" CTM=\"0.3528 0 0 0.3528 0 0\""
+                                     " Boundary=\"166.8639 106.1897 42.6861 29.2806\" ResourceID=\"67\"/>")},
+                            "<ofd:DocumentRes>DocumentRes.xml</ofd:DocumentRes>");
+        builder.add("Doc_0/DocumentRes.xml", file(QStringLiteral("Doc_0/DocumentRes.xml")));
+        builder.add("Doc_0/Res/image_63.png", file(QStringLiteral("Doc_0/Res/image_63.png")));
+        auto result = loadPackage(folder.write(builder));
+        RdDocScene scene;
+        scene.addOfdPage(result->pages.first()->size, result->takeRecords(0));
+        const QImage page = scene.renderPage(0);
+        const auto reddish = [](const QColor& c) { return c.red() > 150 && c.green() < 120 && c.blue() < 120; };
+        const QRect picture = QRect(pixelAt({169.51, 106.90}), pixelAt({206.91, 134.77})).adjusted(-1, -1, 1, 1);
+        const int inside = countPixels(page, picture, reddish);
+        QVERIFY2(inside > 1000, qPrintable(QString::number(inside)));
+        QCOMPARE(countPixels(page, page.rect(), reddish), inside);
     }
     // ---- end of clips, shadings and composite objects ----
 
