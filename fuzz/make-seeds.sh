@@ -27,6 +27,47 @@ pkcs7=("$build"/tests/gmcrypto/pki/*.p7)
 pkcs12=("$build"/tests/gmcrypto/pki/*.p12 "$corpus"/seal/*.p12)
 
 seed ofd_package "$build"/samples/sample.ofd "$corpus"/ofd/*.ofd
+# Pages with clips, shadings and composite objects, a unit drawing itself.
+python3 - "$out/fuzz_ofd_package" <<'PY'
+import sys, zipfile
+out = sys.argv[1]
+ns = 'xmlns:ofd="http://www.ofdspec.org/2016"'
+def xml(root, body, attributes=''):
+    return '<?xml version="1.0" encoding="UTF-8"?><ofd:%s %s %s>%s</ofd:%s>' % (root, ns, attributes, body, root)
+def package(name, layer, res=''):
+    with zipfile.ZipFile('%s/%s.ofd' % (out, name), 'w', zipfile.ZIP_DEFLATED) as z:
+        z.writestr('OFD.xml', xml('OFD', '<ofd:DocBody><ofd:DocInfo><ofd:DocID>0</ofd:DocID></ofd:DocInfo>'
+                                         '<ofd:DocRoot>Doc_0/Document.xml</ofd:DocRoot></ofd:DocBody>', 'Version="1.0"'))
+        z.writestr('Doc_0/Document.xml', xml('Document', '<ofd:CommonData><ofd:MaxUnitID>99</ofd:MaxUnitID><ofd:PageArea>'
+            '<ofd:PhysicalBox>0 0 210 297</ofd:PhysicalBox></ofd:PageArea><ofd:PublicRes>PublicRes.xml</ofd:PublicRes>'
+            '</ofd:CommonData><ofd:Pages><ofd:Page ID="1" BaseLoc="Pages/Page_0/Content.xml"/></ofd:Pages>'))
+        z.writestr('Doc_0/PublicRes.xml', xml('Res', '<ofd:Fonts><ofd:Font ID="2" FontName="SimSun"/></ofd:Fonts>' + res,
+                                              'BaseLoc="Res"'))
+        z.writestr('Doc_0/Pages/Page_0/Content.xml',
+                   xml('Page', '<ofd:Content><ofd:Layer ID="3">%s</ofd:Layer></ofd:Content>' % layer))
+square = '<ofd:AbbreviatedData>M 0 0 L 40 0 L 40 40 L 0 40 C</ofd:AbbreviatedData>'
+area = '<ofd:Area CTM="2 0 0 2 0 0"><ofd:Path Boundary="5 5 10 10">%s</ofd:Path></ofd:Area>' % square
+text = '<ofd:Area><ofd:Text Boundary="0 0 40 40" Font="2" Size="30"><ofd:TextCode X="5" Y="30">A</ofd:TextCode></ofd:Text></ofd:Area>'
+package('clips', '<ofd:PathObject ID="4" Boundary="20 20 40 40" Fill="true" CTM="2 0 0 2 0 0">%s'
+                 '<ofd:Clips TransFlag="true"><ofd:Clip>%s%s</ofd:Clip><ofd:Clip>%s<ofd:Area/></ofd:Clip></ofd:Clips>'
+                 '</ofd:PathObject>' % (square, area, text, area))
+segments = ('<ofd:Segment Position="0"><ofd:Color Value="255 0 0"/></ofd:Segment><ofd:Segment>'
+            '<ofd:Color Value="0 255 0"/></ofd:Segment><ofd:Segment Position="1"><ofd:Color Value="0 0 255"/></ofd:Segment>')
+points = ''.join('<ofd:Point X="%d" Y="%d"><ofd:Color Value="%d 0 0"/></ofd:Point>' % (x, y, x) for x in (0, 40) for y in (0, 40))
+shadings = ['<ofd:AxialShd StartPoint="0 0" EndPoint="40 0" MapType="Reflect" MapUnit="7" Extend="1">%s</ofd:AxialShd>' % segments,
+            '<ofd:RadialShd StartPoint="20 20" EndPoint="25 20" StartRadius="2" EndRadius="20" Extend="3">%s</ofd:RadialShd>' % segments,
+            '<ofd:GouraudShd>%s</ofd:GouraudShd>' % points,
+            '<ofd:LaGouraudShd VerticesPerRow="2">%s</ofd:LaGouraudShd>' % points]
+package('shadings', ''.join('<ofd:PathObject ID="%d" Boundary="20 %d 40 40" Fill="true"><ofd:FillColor>%s</ofd:FillColor>'
+                            '<ofd:StrokeColor>%s</ofd:StrokeColor>%s</ofd:PathObject>' % (10 + i, 20 + 50 * i, s, s, square)
+                            for i, s in enumerate(shadings)))
+unit = ('<ofd:CompositeGraphicUnits><ofd:CompositeGraphicUnit ID="5" Width="40" Height="40"><ofd:Content>'
+        '<ofd:PathObject ID="6" Boundary="0 0 40 40">%s</ofd:PathObject>'
+        '<ofd:CompositeObject ID="7" Boundary="0 0 40 40" CTM="0.5 0 0 0.5 1 1" ResourceID="5"/>'
+        '</ofd:Content></ofd:CompositeGraphicUnit></ofd:CompositeGraphicUnits>' % square)
+package('composite', '<ofd:CompositeObject ID="8" Boundary="20 20 40 40" Alpha="128" ResourceID="5">'
+                     '<ofd:Clips><ofd:Clip>%s</ofd:Clip></ofd:Clips></ofd:CompositeObject>' % area, unit)
+PY
 seed seal_exports "${seals[@]}"
 seed seal_library "${seals[@]}"
 seed pdf_contents "${pkcs7[@]}" "${seals[@]}"
