@@ -27,13 +27,15 @@ void paintPath(QPainter* painter, const OfdDrawData& record, const QPainterPath&
         const bool shaded = record.fillShading.style() != Qt::NoBrush;
         painter->fillPath(path, placedAt(shaded ? record.fillShading : QBrush(record.fillColor), origin));
     }
-    if (record.stroke && !record.pen.brush().gradient()) {
+    if (!record.stroke)
+        return;
+    if (!record.pen.brush().gradient()) {
         painter->strokePath(path, record.pen);
-    } else if (record.stroke) {
-        QPen pen = record.pen;
-        pen.setBrush(placedAt(pen.brush(), origin));
-        painter->strokePath(path, pen);
+        return;
     }
+    QPen pen = record.pen;
+    pen.setBrush(placedAt(pen.brush(), origin));
+    painter->strokePath(path, pen);
 }
 
 // Fills and strokes the outline and the glyphs as the flags say.

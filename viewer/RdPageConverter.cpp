@@ -261,24 +261,7 @@ QPainterPath RdPageConverter::areaOutline(const CT_Clip::Area& area) const
 
 void RdPageConverter::paintShadings(const CT_Color* fill, const CT_Color* stroke, OfdDrawData* data) const
 {
-    bool unpaintable = false;
-    if (data->fill && fill && fill->shading) {
-        data->fillShading = shadingBrush(*fill->shading);
-        unpaintable = data->fillShading.style() == Qt::NoBrush;
-    }
-    if (data->stroke && stroke && stroke->shading) {
-        data->pen.setBrush(shadingBrush(*stroke->shading));
-        unpaintable = unpaintable || data->pen.brush().style() == Qt::NoBrush;
-    }
-    if (unpaintable) {
-        data->fill = false;
-        data->stroke = false;
-    }
-}
-
-QBrush RdPageConverter::shadingBrush(const CT_Shading& shading) const
-{
-    return RdShading::brush(shading, [this](const CT_Color& color) { return toQColor(&color); }, &m_objectBudget);
+    RdShading::paint(fill, stroke, [this](const CT_Color& color) { return toQColor(&color); }, &m_objectBudget, data);
 }
 
 QColor RdPageConverter::toQColor(const CT_Color* color) const

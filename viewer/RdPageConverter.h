@@ -19,7 +19,6 @@ class CT_Composite;
 class CT_GraphicUnit;
 class CT_Image;
 class CT_Path;
-class CT_Shading;
 class CT_Text;
 class ST_Array;
 class Document;
@@ -82,10 +81,7 @@ private:
     void clipLast(const CT_GraphicUnit* unit, QList<OfdDrawData*>& list) const;
     QVector<QPainterPath> clipRegions(const CT_GraphicUnit& unit) const;
     QPainterPath areaOutline(const CT_Clip::Area& area) const;
-    // Paints the record's fill and stroke with the shadings their colours
-    // hold; a shading that cannot be painted leaves the object unpainted.
     void paintShadings(const CT_Color* fill, const CT_Color* stroke, OfdDrawData* data) const;
-    QBrush shadingBrush(const CT_Shading& shading) const;
     QImage loadImage(int resourceId, const QSize& target) const;
     // Glyph outlines at a pixel size, made once per converter; fontKey
     // names the font and size.

@@ -1,7 +1,10 @@
 #include "RdShading.h"
 
-#include "CT_Shading.h"
+#include "OfdDrawData.h"
 #include "UnitTool.h"
+
+#include "CT_Color.h"
+#include "CT_Shading.h"
 
 #include <QDebug>
 #include <QLinearGradient>
@@ -223,4 +226,22 @@ QBrush RdShading::brush(const CT_Shading& shading, const ColorOf& colorOf, int* 
     const QVector<Stop> stops =
         repeated(period(segmentStops(shading.segments, colors)), unit, shading.mapType == CT_Shading::Reflect);
     return shading.kind == CT_Shading::Axial ? axialBrush(shading, stops) : radialBrush(shading, stops);
+}
+
+void RdShading::paint(const CT_Color* fill, const CT_Color* stroke, const ColorOf& colorOf, int* budget,
+                      OfdDrawData* data)
+{
+    bool unpaintable = false;
+    if (data->fill && fill && fill->shading) {
+        data->fillShading = brush(*fill->shading, colorOf, budget);
+        unpaintable = data->fillShading.style() == Qt::NoBrush;
+    }
+    if (data->stroke && stroke && stroke->shading) {
+        data->pen.setBrush(brush(*stroke->shading, colorOf, budget));
+        unpaintable = unpaintable || data->pen.brush().style() == Qt::NoBrush;
+    }
+    if (unpaintable) {
+        data->fill = false;
+        data->stroke = false;
+    }
 }

@@ -7,6 +7,7 @@
 
 class CT_Color;
 class CT_Shading;
+struct OfdDrawData;
 
 // The brush a shading paints with, in the object's space in pixels. Axial
 // and radial shadings lay their segments from the start line or circle to
@@ -18,6 +19,13 @@ class RdShading
 public:
     using ColorOf = std::function<QColor(const CT_Color&)>;
 
+    // Paints the record's fill and stroke with the shadings of the colours
+    // it fills and strokes with; when one cannot be painted, the record
+    // paints nothing.
+    static void paint(const CT_Color* fill, const CT_Color* stroke, const ColorOf& colorOf, int* budget,
+                      OfdDrawData* data);
+
+private:
     // Qt::NoBrush when the shading cannot be painted or its colour stops
     // would pass the budget; the stops it makes are taken from the budget.
     static QBrush brush(const CT_Shading& shading, const ColorOf& colorOf, int* budget);
