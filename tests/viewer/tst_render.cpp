@@ -2,13 +2,13 @@
 #include "RdDocScene.h"
 #include "RdDocView.h"
 #include "RdPageItem.h"
+#include "TestPictures.h"
 #include "ViewerTestSupport.h"
 
 #include "CT_SealData.h"
 #include "ZipTool.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QFile>
 #include <QImage>
 
@@ -100,12 +100,6 @@ QByteArray shadedRect(const QByteArray& boundary, const QByteArray& shading, con
 // itself 1 mm further right (ID 42).
 OfdBuilder featurePage(const QByteArray& content)
 {
-    QImage red(20, 20, QImage::Format_RGB32);
-    red.fill(Qt::red);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    red.save(&buffer, "PNG");
     OfdBuilder builder;
     builder.addDocument({pageXml(content)}, "<ofd:PublicRes>PublicRes.xml</ofd:PublicRes>");
     builder.add("Doc_0/PublicRes.xml",
@@ -126,7 +120,7 @@ OfdBuilder featurePage(const QByteArray& content)
                                   " ResourceID=\"42\"/></ofd:Content></ofd:CompositeGraphicUnit>"
                                 "</ofd:CompositeGraphicUnits>",
                                 "BaseLoc=\"Res\""));
-    builder.add("Doc_0/Res/red.png", png);
+    builder.add("Doc_0/Res/red.png", TestPictures::png(QSize(20, 20)));
     return builder;
 }
 
