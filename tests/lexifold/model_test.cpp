@@ -480,3 +480,88 @@ TEST_F(ModelTest, TakesDefaultsForMalformedNumbers)
     EXPECT_EQ(text->size, 0);
     EXPECT_EQ(text->weight, 400);
 }
+
+// Clips, shadings (also a draw parameter's) and composite units, whose
+// objects find the draw parameters of their file whatever the order.
+TEST_F(ModelTest, ReadsClipsShadingsAndCompositeUnits)
+{
+    const QByteArray segments = "<ofd:Segment Position=\"0.25\"><ofd:Color Value=\"255 0 0\"/></ofd:Segment>"
+                                "<ofd:Segment><ofd:Color Value=\"0 0 255\"/></ofd:Segment>";
+    OfdBuilder builder;
+    builder.addDocument(
+        {page("<ofd:Layer ID=\"10\">"
+              "<ofd:PathObject ID=\"11\" Boundary=\"0 0 9 9\"><ofd:FillColor><ofd:RadialShd StartPoint=\"1 2\""
+              " EndPoint=\"3 4\" EndRadius=\"5\" Extend=\"2\" MapType=\"Reflect\" MapUnit=\"3\">"
+              + segments
+              + "</ofd:RadialShd></ofd:FillColor><ofd:StrokeColor><ofd:AxialShd StartPoint=\"1 2\">" + segments
+              + "</ofd:AxialShd></ofd:StrokeColor><ofd:Clips TransFlag=\"true\"><ofd:Clip>"
+                "<ofd:Area CTM=\"1 0 0 1 2 3\"><ofd:Path Boundary=\"1 1 2 2\"><ofd:AbbreviatedData>M 0 0 L 1 1"
+                "</ofd:AbbreviatedData></ofd:Path></ofd:Area><ofd:Area><ofd:Text Boundary=\"0 0 5 5\" Size=\"3\">"
+                "<ofd:TextCode X=\"0\" Y=\"3\">A</ofd:TextCode></ofd:Text></ofd:Area></ofd:Clip>"
+                "<ofd:Clip><ofd:Area/></ofd:Clip></ofd:Clips></ofd:PathObject>"
+                "<ofd:PathObject ID=\"12\" Boundary=\"0 0 1 1\" DrawParam=\"4\"/>"
+                "<ofd:CompositeObject ID=\"13\" Boundary=\"0 0 5 5\" ResourceID=\"6\"/></ofd:Layer>")},
+        "<ofd:DocumentRes>DocumentRes.xml</ofd:DocumentRes>");
+    builder.add("Doc_0/DocumentRes.xml",
+                OfdBuilder::xml("Res", "<ofd:CompositeGraphicUnits><ofd:CompositeGraphicUnit ID=\"6\" Width=\"7\""
+                                       " Height=\"8\"><ofd:Content><ofd:PathObject ID=\"7\" Boundary=\"0 0 1 1\""
+                                       " DrawParam=\"4\"/></ofd:Content></ofd:CompositeGraphicUnit>"
+                                       "</ofd:CompositeGraphicUnits><ofd:DrawParams><ofd:DrawParam ID=\"4\""
+                                       " LineWidth=\"2\"><ofd:FillColor><ofd:GouraudShd><ofd:Point X=\"0\" Y=\"0\">"
+                                       "<ofd:Color Value=\"1 2 3\"/></ofd:Point><ofd:Point X=\"1\" Y=\"0\"/>"
+                                       "</ofd:GouraudShd></ofd:FillColor></ofd:DrawParam></ofd:DrawParams>"));
+    const auto ofd = openBuilt(builder);
+    ASSERT_TRUE(ofd);
+    const CT_PageBlock* layer = firstPage(*ofd)->getLayers().first();
+    const QList<const CT_Path*> paths = layer->getPathObject();
+    ASSERT_EQ(paths.size(), 2);
+
+    const CT_Shading* radial = paths[0]->getFillColor()->shading.get();
+    ASSERT_TRUE(radial);
+    EXPECT_EQ(radial->kind, CT_Shading::Radial);
+    EXPECT_TRUE(radial->error.isEmpty()) << radial->error.toStdString();
+    EXPECT_EQ(radial->startPoint, QPointF(1, 2));
+    EXPECT_EQ(radial->endPoint, QPointF(3, 4));
+    EXPECT_DOUBLE_EQ(radial->startRadius, 0);
+    EXPECT_DOUBLE_EQ(radial->endRadius, 5);
+    EXPECT_EQ(radial->extend, CT_Shading::ExtendEnd);
+    EXPECT_EQ(radial->mapType, CT_Shading::Reflect);
+    EXPECT_DOUBLE_EQ(radial->mapUnit, 3);
+    ASSERT_EQ(radial->segments.size(), 2);
+    EXPECT_EQ(radial->segments[0].position, 0.25);
+    EXPECT_FALSE(radial->segments[1].position);
+    EXPECT_EQ(radial->segments[1].color.getValue()[2], "255");
+    EXPECT_FALSE(paths[0]->getStrokeColor()->shading->error.isEmpty()) << "an AxialShd without EndPoint";
+
+    const QList<CT_Clip> clips = paths[0]->getClips();
+    EXPECT_TRUE(paths[0]->clipsTransformed);
+    ASSERT_EQ(clips.size(), 2);
+    ASSERT_EQ(clips[0].getAreas().size(), 2);
+    const CT_Clip::Area pathArea = clips[0].getAreas()[0];
+    ASSERT_TRUE(pathArea.path);
+    EXPECT_EQ(*pathArea.path->getAbbreviatedData(), "M 0 0 L 1 1");
+    EXPECT_EQ(pathArea.path->boundary, QRectF(1, 1, 2, 2));
+    EXPECT_EQ(pathArea.ctm.number(5), 3);
+    ASSERT_TRUE(clips[0].getAreas()[1].text);
+    EXPECT_EQ(clips[0].getAreas()[1].text->getTextCodes().first().getText(), "A");
+    ASSERT_EQ(clips[1].getAreas().size(), 1);
+    EXPECT_FALSE(clips[1].getAreas()[0].error.isEmpty()) << "an Area without Path or Text";
+
+    const CT_Shading* gouraud = paths[1]->getFillColor()->shading.get();
+    ASSERT_TRUE(gouraud) << "a draw parameter's shading is inherited";
+    EXPECT_EQ(gouraud->kind, CT_Shading::Gouraud);
+    ASSERT_EQ(gouraud->segments.size(), 1) << "a Point without Color has no colour to give";
+
+    const QList<CT_PageBlock::Object> objects = layer->getObjects();
+    ASSERT_EQ(objects.size(), 3);
+    ASSERT_EQ(objects[2].kind, CT_PageBlock::Object::Composite);
+    EXPECT_EQ(objects[2].composite->resourceID, 6);
+    const auto* unit = dynamic_cast<const CT_VectorG*>(ofd->getDocuments().first()->getIdTable()->getItem(6));
+    ASSERT_TRUE(unit);
+    EXPECT_DOUBLE_EQ(unit->width, 7);
+    EXPECT_DOUBLE_EQ(unit->height, 8);
+    ASSERT_TRUE(unit->getContent());
+    const QList<const CT_Path*> unitPaths = unit->getContent()->getPathObject();
+    ASSERT_EQ(unitPaths.size(), 1);
+    EXPECT_DOUBLE_EQ(unitPaths[0]->lineWidth, 2) << "the unit's object finds the draw parameter read after it";
+}
