@@ -212,11 +212,14 @@ void RdPageConverter::compositeToDrawData(const CT_Composite* composite, QList<O
         qWarning() << "RdPageConverter::compositeToDrawData" << "no composite graphic unit" << composite->resourceID;
         return;
     }
-    QList<OfdDrawData*> records;
-    convertBlock(static_cast<const CT_VectorG*>(resource)->getContent(), records, depth + 1);
     const QTransform toPage = ctmTransform(composite->getCtm())
         * QTransform::fromTranslate(UnitTool::mmToPixelF(composite->boundary.x()),
                                     UnitTool::mmToPixelF(composite->boundary.y()));
+    const QTransform outerScale = m_unitScale;
+    m_unitScale = toPage * outerScale;
+    QList<OfdDrawData*> records;
+    convertBlock(static_cast<const CT_VectorG*>(resource)->getContent(), records, depth + 1);
+    m_unitScale = outerScale;
     const QVector<QPainterPath> clips = clipRegions(*composite);
     const double opacity = std::clamp(composite->alpha / 255.0, 0.0, 1.0);
     for (OfdDrawData* record : records) {
@@ -383,8 +386,11 @@ void RdPageConverter::imageToDrawData(const CT_Image* image, QList<OfdDrawData*>
             * QTransform(k * ctm.number(0), k * ctm.number(1), k * ctm.number(2), k * ctm.number(3),
                          k * ctm.number(4), k * ctm.number(5));
     }
-    const QSize target(std::min(kMaxImageSide, std::max(1, int(std::ceil(width)))),
-                       std::min(kMaxImageSide, std::max(1, int(std::ceil(height)))));
+    // Inside composite objects the picture is decoded at the size it is drawn.
+    const double drawnWidth = width * std::hypot(m_unitScale.m11(), m_unitScale.m12());
+    const double drawnHeight = height * std::hypot(m_unitScale.m21(), m_unitScale.m22());
+    const QSize target(std::min(kMaxImageSide, std::max(1, int(std::ceil(drawnWidth)))),
+                       std::min(kMaxImageSide, std::max(1, int(std::ceil(drawnHeight)))));
     const qint64 pixels = qint64(target.width()) * target.height();
     if (pixels > m_pixelBudget) {
         qWarning() << "RdPageConverter::imageToDrawData" << "the page's pictures exceed" << kMaxImagePixelsPerPage

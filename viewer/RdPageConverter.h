@@ -93,4 +93,6 @@ private:
     mutable int m_objectBudget = kMaxObjectsPerPage;
     mutable int m_glyphBudget = kMaxGlyphsPerPage;
     mutable qint64 m_pixelBudget = kMaxImagePixelsPerPage;
+    // From the space of the composite unit being converted into the page.
+    mutable QTransform m_unitScale;
 };

@@ -256,6 +256,27 @@ private slots:
         QVERIFY2(paths > RdPageConverter::kMaxObjectsPerPage / 4 && paths <= RdPageConverter::kMaxObjectsPerPage / 3 + 64,
                  qPrintable(QString::number(paths)));
     }
+    // A unit's picture of 100 mm drawn at a tenth is decoded at 10 mm (38 pixels).
+    void compositePictureDecodedAtDrawnSize()
+    {
+        OfdBuilder builder;
+        builder.addDocument({pageXml("<ofd:CompositeObject ID=\"3\" Boundary=\"0 0 10 10\" CTM=\"0.1 0 0 0.1 0 0\""
+                                     " ResourceID=\"2\"/>")},
+                            "<ofd:DocumentRes>DocumentRes.xml</ofd:DocumentRes>");
+        builder.add("Doc_0/DocumentRes.xml",
+                    OfdBuilder::xml("Res", "<ofd:MultiMedias><ofd:MultiMedia ID=\"4\" Type=\"Image\">"
+                                           "<ofd:MediaFile>pic.png</ofd:MediaFile></ofd:MultiMedia></ofd:MultiMedias>"
+                                           "<ofd:CompositeGraphicUnits><ofd:CompositeGraphicUnit ID=\"2\"><ofd:Content>"
+                                           "<ofd:ImageObject ID=\"5\" Boundary=\"0 0 100 100\" CTM=\"100 0 0 100 0 0\""
+                                           " ResourceID=\"4\"/></ofd:Content></ofd:CompositeGraphicUnit>"
+                                           "</ofd:CompositeGraphicUnits>",
+                                    "BaseLoc=\"Res\""));
+        builder.add("Doc_0/Res/pic.png", TestPictures::png(QSize(400, 400)));
+        PackageFolder folder;
+        const auto result = loadPackage(folder.write(builder));
+        QCOMPARE(result->records.first().size(), 1);
+        QCOMPARE(result->records.first().first()->image.size(), QSize(38, 38));
+    }
     // ---- end of composite objects ----
 
     void images_data()
