@@ -31,7 +31,7 @@ const char kSealFilter[] = "GM.PKILite";
 // The signing material while MuPDF writes the document.
 struct Signing
 {
-    const Pkcs12Key& key;
+    Pkcs12Key key;
     Owned<X509> cert;
     QByteArray name;
 };
@@ -163,14 +163,18 @@ bool publish(QTemporaryFile& staged, const QString& target)
     return true;
 }
 
-// Opens the PKCS#12 file and takes the signer's certificate and name.
-PdfSigner::Result openSigner(Signing& signing, Pkcs12Key& key, const QString& pfxPath, const QString& pin,
-    QString* error)
+// Checks the arguments, opens the PKCS#12 file and takes the signer's
+// certificate and name.
+PdfSigner::Result prepare(Signing& signing, const QString& sourcePath, const QString& targetPath, int page,
+    const QString& pfxPath, const QString& pin, const QString& picturePath, QString* error)
 {
-    const PdfSigner::Result opened = openKey(key, pfxPath, pin);
+    if (sourcePath.isEmpty() || targetPath.isEmpty() || pfxPath.isEmpty() || picturePath.isEmpty() || page < 0)
+        return fail(PdfSigner::ErrorArgument,
+            QStringLiteral("a document, a page, a PKCS#12 file and a picture are needed"), error);
+    const PdfSigner::Result opened = openKey(signing.key, pfxPath, pin);
     if (opened != PdfSigner::Ok)
         return fail(opened, keyMessage(opened, pfxPath), error);
-    signing.cert = key.certificate();
+    signing.cert = signing.key.certificate();
     if (!signing.cert || !signableKey(signing.cert.get()))
         return fail(PdfSigner::ErrorKey, QStringLiteral("only RSA and SM2 keys can sign"), error);
     signing.name = commonName(signing.cert.get());
@@ -194,24 +198,15 @@ PdfSigner::Result write(const QString& sourcePath, const QString& targetPath, in
     return PdfSigner::Ok;
 }
 
-bool validArguments(const QString& sourcePath, const QString& targetPath, int page, const QString& pfxPath,
-    const QString& picturePath)
-{
-    return !sourcePath.isEmpty() && !targetPath.isEmpty() && !pfxPath.isEmpty() && !picturePath.isEmpty() && page >= 0;
-}
-
 } // namespace
 
 long PdfSigner::sign(const QString& sourcePath, const QString& targetPath, int page, QPointF point,
     const QString& pfxPath, const QString& pin, const QString& picturePath, QString* error)
 {
-    if (!validArguments(sourcePath, targetPath, page, pfxPath, picturePath))
-        return fail(ErrorArgument, QStringLiteral("a document, a page, a PKCS#12 file and a picture are needed"), error);
-    Pkcs12Key key;
-    Signing signing{key, {}, {}};
-    const Result opened = openSigner(signing, key, pfxPath, pin, error);
-    if (opened != Ok)
-        return opened;
+    Signing signing;
+    const Result prepared = prepare(signing, sourcePath, targetPath, page, pfxPath, pin, picturePath, error);
+    if (prepared != Ok)
+        return prepared;
     const int certSize = i2d_X509(signing.cert.get(), nullptr);
     const docuvane_pdf_signing callbacks{&signing, signing.name.constData(),
         static_cast<size_t>(certSize + EVP_PKEY_get_size(X509_get0_pubkey(signing.cert.get()))) + kSignedDataOverhead,
@@ -222,13 +217,10 @@ long PdfSigner::sign(const QString& sourcePath, const QString& targetPath, int p
 long PdfSigner::signWithSeal(const QString& sourcePath, const QString& targetPath, int page, QPointF point,
     const QString& pfxPath, const QString& pin, Stampel& seal, const QString& picturePath, QString* error)
 {
-    if (!validArguments(sourcePath, targetPath, page, pfxPath, picturePath))
-        return fail(ErrorArgument, QStringLiteral("a document, a page, a PKCS#12 file and a picture are needed"), error);
-    Pkcs12Key key;
-    Signing signing{key, {}, {}};
-    const Result opened = openSigner(signing, key, pfxPath, pin, error);
-    if (opened != Ok)
-        return opened;
+    Signing signing;
+    const Result prepared = prepare(signing, sourcePath, targetPath, page, pfxPath, pin, picturePath, error);
+    if (prepared != Ok)
+        return prepared;
     QByteArray none;
     long size = 0;
     const long sized = seal.SignSealDigest(QByteArray(), none, size);

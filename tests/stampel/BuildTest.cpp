@@ -46,6 +46,23 @@ std::unique_ptr<Stampel::SESeal, SealFree> decodeSeal(const QString& file)
     return std::unique_ptr<Stampel::SESeal, SealFree>(seal);
 }
 
+using OwnedV4Signature = std::unique_ptr<V4::StpV4SESSignature, void (*)(V4::StpV4SESSignature*)>;
+
+// A seal signature of the 2018 form decoded; null when it does not decode.
+OwnedV4Signature decodeV4Signature(const QByteArray& bytes)
+{
+    V4::StpV4SESSignature* decoded = nullptr;
+    const asn_dec_rval_t result = ber_decode(nullptr, &V4::asn_DEF_StpV4SESSignature,
+                                             reinterpret_cast<void**>(&decoded), bytes.constData(),
+                                             static_cast<size_t>(bytes.size()));
+    const auto release = [](V4::StpV4SESSignature* s) { ASN_STRUCT_FREE(V4::asn_DEF_StpV4SESSignature, s); };
+    if (result.code != RC_OK) {
+        release(decoded);
+        decoded = nullptr;
+    }
+    return OwnedV4Signature(decoded, release);
+}
+
 QString pictureBase64()
 {
     return QString::fromLatin1(TestPictures::png(QSize(80, 60)).toBase64());
@@ -192,13 +209,8 @@ TEST_F(StampelBuild, SealOfThe2018FormSignsInItsForm)
     EXPECT_FALSE(Stampel::DecodeSignData(reinterpret_cast<const unsigned char*>(bytes.constData()), bytes.size(),
                                          &libraryForm));
 
-    V4::StpV4SESSignature* decoded = nullptr;
-    ASSERT_EQ(ber_decode(nullptr, &V4::asn_DEF_StpV4SESSignature, reinterpret_cast<void**>(&decoded),
-                         bytes.constData(), static_cast<size_t>(bytes.size()))
-                  .code,
-              RC_OK);
-    const std::unique_ptr<V4::StpV4SESSignature, void (*)(V4::StpV4SESSignature*)> signature(
-        decoded, [](V4::StpV4SESSignature* s) { ASN_STRUCT_FREE(V4::asn_DEF_StpV4SESSignature, s); });
+    const OwnedV4Signature signature = decodeV4Signature(bytes);
+    ASSERT_TRUE(signature);
     EXPECT_EQ(signature->toSign.version, 4);
     EXPECT_EQ(signature->toSign.exDatas, nullptr);
     EXPECT_EQ(signature->toSign.exDatasTagged, nullptr);
@@ -260,13 +272,8 @@ TEST_F(StampelBuild, SealSignatureOverADigest)
         EXPECT_EQ(der.size(), size);
         EXPECT_GT(size, 0);
         EXPECT_LE(size, bound);
-        V4::StpV4SESSignature* decoded = nullptr;
-        ASSERT_EQ(ber_decode(nullptr, &V4::asn_DEF_StpV4SESSignature, reinterpret_cast<void**>(&decoded),
-                             der.constData(), static_cast<size_t>(der.size()))
-                      .code,
-                  RC_OK);
-        const std::unique_ptr<V4::StpV4SESSignature, void (*)(V4::StpV4SESSignature*)> signature(
-            decoded, [](V4::StpV4SESSignature* s) { ASN_STRUCT_FREE(V4::asn_DEF_StpV4SESSignature, s); });
+        const OwnedV4Signature signature = decodeV4Signature(der);
+        ASSERT_TRUE(signature);
         EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(signature->toSign.dataHash.buf),
                              signature->toSign.dataHash.size),
                   digest);
