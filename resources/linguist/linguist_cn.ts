@@ -123,6 +123,10 @@
 <context>
     <name>RdCenterWidget</name>
     <message>
+        <source>%1. %2 more signatures were not checked.</source>
+        <translation>%1。另有 %2 个签名未验证。</translation>
+    </message>
+    <message>
         <source>A document encrypted for a certificate cannot be signed.</source>
         <translation>为证书加密的文档不能签名。</translation>
     </message>
@@ -613,6 +617,10 @@
 <context>
     <name>RdDocumentRoad</name>
     <message>
+        <source>The document %1 has more than %2 pages and is not opened.</source>
+        <translation>文档 %1 超过 %2 页，不予打开。</translation>
+    </message>
+    <message>
         <source>The document %1 could not be opened. It may be missing, damaged or not an OFD or PDF document.</source>
         <translation>无法打开文档 %1。文件可能不存在、已损坏，或不是 OFD 或 PDF 文档。</translation>
     </message>
@@ -635,6 +643,22 @@
     <message>
         <source>PDF files(*.pdf)</source>
         <translation>PDF 文件(*.pdf)</translation>
+    </message>
+    <message>
+        <source>%1 was changed by another program after it was opened here. Save the signed document under another name, overwrite the other changes, or cancel?</source>
+        <translation>%1 在此打开后已被其他程序修改。要将已签章的文档另存为其他名称、覆盖其他修改，还是取消？</translation>
+    </message>
+    <message>
+        <source>Save as...</source>
+        <translation>另存为...</translation>
+    </message>
+    <message>
+        <source>Overwrite</source>
+        <translation>覆盖</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
     </message>
 </context>
 <context>

@@ -209,8 +209,9 @@ is_catalog_xmp(fz_context *ctx, diff_state *st, int num)
 }
 
 /* Objects whose content never changes what a signature covers: the
- * document information, the catalog's XMP metadata, and new containers of
- * the cross-reference (their objects are judged one by one). An object that
+ * document information (which nothing but trailers refers to, then and
+ * now), the catalog's XMP metadata, and new containers of the
+ * cross-reference (their objects are judged one by one). An object that
  * had another role when signed never becomes one of them, and a container
  * that existed is never rewritten: the signed objects stored in it would
  * change unseen. */
@@ -220,11 +221,12 @@ filter_bookkeeping(fz_context *ctx, diff_state *st, int num, pdf_obj *old, pdf_o
 	pdf_obj *type;
 
 	if (old && is_info(ctx, st, num, st->signed_from))
-		return !obj || !is_metadata(ctx, obj);
+		return (!obj || !is_metadata(ctx, obj)) && pdf_rev_trailers_alone(&st->old_rev, num)
+			&& pdf_rev_trailers_alone(&st->new_rev, num);
 	if (old)
 		return obj && is_catalog_xmp(ctx, st, num);
 	if (is_info(ctx, st, num, 0))
-		return 1;
+		return pdf_rev_trailers_alone(&st->new_rev, num);
 	type = pdf_dict_get(ctx, obj, PDF_NAME(Type));
 	return pdf_name_eq(ctx, type, PDF_NAME(XRef)) || pdf_name_eq(ctx, type, PDF_NAME(ObjStm));
 }

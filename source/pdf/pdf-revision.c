@@ -3,6 +3,7 @@
 
 #include "pdf-revision.h"
 
+#include <stdlib.h>
 #include <string.h>
 
 /* The entry of object num in section i, or NULL. */
@@ -463,18 +464,64 @@ count_object_references(fz_context *ctx, pdf_document *doc, int num, int *refs, 
 	return complete;
 }
 
+static int
+compare_offsets(const void *a, const void *b)
+{
+	int64_t x = *(const int64_t *)a, y = *(const int64_t *)b;
+	return (x > y) - (x < y);
+}
+
+/* The file offsets of section base and the older ones, sorted; the caller
+ * frees them. */
+static int64_t *
+section_positions(fz_context *ctx, pdf_document *doc, int base, int *count)
+{
+	int64_t *positions;
+	int i;
+
+	*count = doc->num_xref_sections - base;
+	positions = fz_malloc_array(ctx, *count > 0 ? *count : 1, int64_t);
+	for (i = base; i < doc->num_xref_sections; i++)
+		positions[i - base] = section_position(ctx, doc, i);
+	qsort(positions, (size_t)*count, sizeof *positions, compare_offsets);
+	return positions;
+}
+
+/* 1 when the entry is the cross-reference stream of a section: its
+ * dictionary is that section's trailer, counted as such. */
+static int
+is_section_stream(const pdf_xref_entry *e, const int64_t *positions, int count)
+{
+	return e->type == 'n' && bsearch(&e->ofs, positions, (size_t)count, sizeof *positions, compare_offsets);
+}
+
 /* The references held by every object in use in the revision ending with
  * section base (the document being seen at that base) and by its trailers. */
 static void
 map_references(fz_context *ctx, pdf_document *doc, int base, int len, pdf_revision_map *m)
 {
-	int num, i, complete = 1;
+	int64_t *positions = NULL;
+	int num, i, count, complete = 1;
 
-	for (num = 1; num < len && complete; num++)
-		if (pdf_rev_entry_in_use(pdf_rev_find_entry(doc, base, num)))
-			complete = count_object_references(ctx, doc, num, m->refs, len);
-	for (i = base; i < doc->num_xref_sections && complete; i++)
-		complete = count_references(ctx, doc->xref_sections[i].trailer, m->refs, len, 0);
+	fz_var(positions);
+	fz_var(complete);
+	fz_try(ctx)
+	{
+		positions = section_positions(ctx, doc, base, &count);
+		for (num = 1; num < len && complete; num++)
+		{
+			pdf_xref_entry *e = pdf_rev_find_entry(doc, base, num);
+			if (pdf_rev_entry_in_use(e) && !is_section_stream(e, positions, count))
+				complete = count_object_references(ctx, doc, num, m->refs, len);
+		}
+		for (i = base; i < doc->num_xref_sections && complete; i++)
+			complete = count_references(ctx, doc->xref_sections[i].trailer, m->refs, len, 0)
+				&& count_references(ctx, doc->xref_sections[i].trailer, m->trailer_refs, len, 0);
+	}
+	fz_always(ctx)
+		fz_free(ctx, positions);
+	fz_catch(ctx)
+		fz_rethrow(ctx);
 	m->incomplete = !complete;
 }
 
@@ -496,6 +543,12 @@ pdf_rev_other_role(const pdf_revision_map *m, int num)
 	return m->incomplete || m->refs[num] > m->ap_refs[num];
 }
 
+int
+pdf_rev_trailers_alone(const pdf_revision_map *m, int num)
+{
+	return !m->incomplete && m->refs[num] == m->trailer_refs[num];
+}
+
 void
 pdf_rev_drop_map(fz_context *ctx, pdf_revision_map *m)
 {
@@ -507,6 +560,7 @@ pdf_rev_drop_map(fz_context *ctx, pdf_revision_map *m)
 	fz_free(ctx, m->field_of);
 	fz_free(ctx, m->refs);
 	fz_free(ctx, m->ap_refs);
+	fz_free(ctx, m->trailer_refs);
 	memset(m, 0, sizeof *m);
 }
 
@@ -529,6 +583,7 @@ pdf_rev_map(fz_context *ctx, pdf_document *doc, int base, int len, pdf_revision_
 		m->field_of = fz_calloc(ctx, (size_t)len, sizeof(int));
 		m->refs = fz_calloc(ctx, (size_t)len, sizeof(int));
 		m->ap_refs = fz_calloc(ctx, (size_t)len, sizeof(int));
+		m->trailer_refs = fz_calloc(ctx, (size_t)len, sizeof(int));
 		map_references(ctx, doc, base, len, m);
 		root = pdf_dict_get(ctx, doc->xref_sections[base].trailer, PDF_NAME(Root));
 		m->root = pdf_rev_num_in(ctx, root, len);

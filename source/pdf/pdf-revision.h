@@ -22,6 +22,7 @@ typedef struct
 	int dr_font; /* the /Font of the form's /DR */
 	int incomplete; /* a value nests too deep: references were not all counted */
 	int *refs; /* references held by objects in use and by the trailers */
+	int *trailer_refs; /* of them, references held by the trailers */
 	int *ap_refs; /* of them, references from an annotation's appearance */
 	unsigned char *dss; /* reachable from the catalog's /DSS */
 	unsigned char *page; /* page objects */
@@ -68,6 +69,8 @@ int pdf_rev_referred(const pdf_revision_map *m, int num);
 int pdf_rev_sole_reference(const pdf_revision_map *m, int num);
 /* 1 when a reference other than an annotation's appearance reaches num. */
 int pdf_rev_other_role(const pdf_revision_map *m, int num);
+/* 1 when only trailers refer to num (the document information does). */
+int pdf_rev_trailers_alone(const pdf_revision_map *m, int num);
 /* 1 when the appearance of annotation owner, as the revision ending with
  * section base saw it, holds object num. */
 int pdf_rev_appearance_holds(fz_context *ctx, pdf_document *doc, int base, const pdf_revision_map *m, int owner, int num);

@@ -12,6 +12,8 @@
 //                    page too), the signature widget's is 9, the page's /Contents [7 25] names a
 //                    missing object, with an /Extensions dictionary, XMP metadata, an empty
 //                    signature field whose appearance the page names under /FooBar, and a /DR font
+//   changes-info:    as approval, with document information 10 named by the trailer; in
+//                    changes-info-shared it is also the page's /Resources
 //
 // Every object a later revision writes is compared with the signed one;
 // annotations and forbidden changes are listed, and the status says whether
@@ -97,6 +99,8 @@ TEST(PdfChanges, VerdictsByPermission)
 
         // What an object is for: numbers referred to before, shared appearances, signed fields, metadata, form defaults.
         { "roles, the missing object the page draws defined", "changes-roles-dangling.pdf", PDF_SIG_CHANGED, ":1:1", PDF_LATER_OTHER },
+        { "info, the document information rewritten", "changes-info-rewritten.pdf", PDF_SIG_OK, "", PDF_LATER_NONE },
+        { "info, the document information that is also the page's resources rewritten", "changes-info-shared-rewritten.pdf", PDF_SIG_CHANGED, ":2:1", PDF_LATER_OTHER },
         { "roles, page XObject that is also a field appearance rewritten", "changes-roles-shared-xobject.pdf", PDF_SIG_CHANGED, "Form:2:1", PDF_LATER_OTHER },
         { "roles, the same disguised as a form fill", "changes-roles-shared-fill.pdf", PDF_SIG_CHANGED, "Widget:2:0 Form:2:1", PDF_LATER_OTHER },
         { "roles, a form fill rewrites an appearance the page names under a custom key", "changes-roles-custom-key.pdf", PDF_SIG_CHANGED, "Form:2:1", PDF_LATER_OTHER },

@@ -102,3 +102,11 @@ for update in dangling shared-xobject shared-fill sig-appearance metadata-text e
     custom-key; do
     "$fixture" update changes-roles.pdf "changes-roles-$update.pdf" "roles-$update"
 done
+
+# The document information rewritten, alone and while it is also the page's
+# resources.
+for layout in info info-shared; do
+    "$fixture" skeleton "changes-$layout-skeleton.pdf" "changes-$layout"
+    "$fixture" pkcs7 "changes-$layout-skeleton.pdf" "changes-$layout.pdf" "$pki" rsa
+    "$fixture" update "changes-$layout.pdf" "changes-$layout-rewritten.pdf" info
+done

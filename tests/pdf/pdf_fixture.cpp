@@ -197,10 +197,24 @@ std::vector<std::string> rolesLayout()
     return objects;
 }
 
+// changes-info, changes-info-shared: an approval signature whose trailer
+// names the document information 10; in changes-info-shared that
+// dictionary is also the page's /Resources.
+std::vector<std::string> infoLayout(bool shared)
+{
+    std::vector<std::string> objects = changesLayout("approval");
+    if (shared)
+        objects[2] = withText(objects[2], "/Resources << /XObject << /X1 8 0 R >> >>", "/Resources 10 0 R");
+    objects.push_back("<< /Producer (NimbraTool tests) /XObject << /X1 8 0 R >> >>");
+    return objects;
+}
+
 std::vector<std::string> layout(const std::string& name)
 {
     if (name == "changes-roles")
         return rolesLayout();
+    if (name == "changes-info" || name == "changes-info-shared")
+        return infoLayout(name == "changes-info-shared");
     if (name.rfind("changes-", 0) == 0)
         return changesLayout(name.substr(8));
     if (name == "large") // /Contents above 20480 bytes
@@ -692,6 +706,8 @@ std::string appendRoleChange(const std::string& pdf, const std::string& kind)
         return appendUpdate(pdf, { { 1, withText(root, "/SigFlags 3", "/SigFlags 3 /DA (/Helv 0 Tf 1 g)") } });
     if (kind == "fill-da-q") // the text field filled, its /DA and /Q set
         return appendUpdate(pdf, { { 6, withText(kTextWidget, "/T (name)", "/T (name) /V (Alice) /DA (/Helv 0 Tf 0 g) /Q 1") } });
+    if (kind == "info") // the document information rewritten: its /X1 is the hidden XObject
+        return appendUpdate(pdf, { { 10, "<< /Producer (edited) /XObject << /X1 9 0 R >> >>" } });
     if (kind == "sig-kids-array") // a second signature field whose widget only its indirect /Kids reaches
         return appendUpdate(pdf, { { 1, withText(root, "6 0 R]", "6 0 R 10 0 R]") }, { 3, changesPage("4 0 R 6 0 R 12 0 R") },
             { 10, "<< /FT /Sig /T (second) /Kids 11 0 R >>" }, { 11, "[12 0 R]" },
@@ -771,7 +787,8 @@ int run(int argc, char** argv)
     gm_crypto_init();
     const std::string command = argc > 1 ? argv[1] : "";
     if (command == "skeleton" && argc == 4) {
-        const std::string pdf = writePdf(layout(argv[3]));
+        const std::string name = argv[3];
+        const std::string pdf = writePdf(layout(name), name.rfind("changes-info", 0) == 0 ? " /Info 10 0 R" : "");
         writeFile(argv[2], pdf.find(kRangePlaceholder) == std::string::npos ? pdf : fillRanges(pdf));
         return 0;
     }

@@ -69,6 +69,11 @@ public:
         offeredButtons = buttons;
         return answer;
     }
+    int choose(QWidget*, const QString& title, const QString& text, const QStringList&) override
+    {
+        asked << title + ": " + text;
+        return choice;
+    }
     bool getPin(QWidget*, const QString&, const QString&, QString& pin) override
     {
         if (pins.isEmpty())
@@ -87,8 +92,23 @@ public:
     QStringList asked;
     QMessageBox::StandardButtons offeredButtons;
     QMessageBox::StandardButton answer = QMessageBox::Cancel;
+    // Save as, overwrite, cancel.
+    int choice = 2;
     QString saveAs;
 };
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& content)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(content);
+}
 
 // The signature fields of a PDF as our verifier reports them; the chain is
 // the signer's, for a seal signature the seal signer's.
@@ -131,12 +151,6 @@ int pdfsigValid(const QString& path)
     const QString report = QString::fromUtf8(pdfsig.readAllStandardOutput());
     EXPECT_EQ(report.count("Signature is Valid."), report.count("Certificate is Trusted.")) << report.toStdString();
     return report.count("Signature is Valid.");
-}
-
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // One DER element: its class and tag, all of its bytes and its contents.
@@ -270,7 +284,7 @@ bool sm2Verifies(X509* cert, const QByteArray& signature, const QByteArray& data
 // toSign { version, eseal, timeInfo, dataHash, propertyInfo, ... }.
 void expectSealSignature(const QString& pdfPath)
 {
-    const WrittenSignature written = newestSignature(readAll(pdfPath));
+    const WrittenSignature written = newestSignature(readFile(pdfPath));
     EXPECT_TRUE(written.dictionary.contains("/Filter/GM.PKILite")) << written.dictionary.left(400).toStdString();
     EXPECT_FALSE(written.dictionary.contains("/SubFilter"));
     const QList<Der> signature = childrenOf(derAt(written.contents, 0));
@@ -321,7 +335,7 @@ SignedAttributes signedAttributes(const QByteArray& contentInfo)
 
 OwnedX509 certificateFromPem(const QString& path)
 {
-    const QByteArray pem = readAll(path);
+    const QByteArray pem = readFile(path);
     std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_mem_buf(pem.constData(), pem.size()), BIO_free);
     return OwnedX509(PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr), X509_free);
 }
@@ -488,6 +502,42 @@ TEST_F(PdfTabSigning, EverySealIsKeptAcrossSaves)
     QFile saved(prompt.saveAs);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     EXPECT_FALSE(saved.readAll().contains(p12.readAll().mid(100, 48)));
+}
+
+// A document another program changed after it was opened is not replaced
+// unasked: the user saves under another name, overwrites, or cancels. Our own
+// save is no change for the next one.
+TEST_F(PdfTabSigning, DocumentChangedAfterOpeningMakesTheSaveAsk)
+{
+    for (const SigningFixtures::ChangedDocumentCase& t : SigningFixtures::kChangedDocumentCases) {
+        SCOPED_TRACE(t.name);
+        prompt.asked.clear();
+        prompt.choice = t.choice;
+        prompt.saveAs = newFolder() + "/elsewhere.pdf";
+        PassageMainWindow window;
+        RdCenterWidget* tab = open(window, "two-pages.pdf");
+        ASSERT_TRUE(tab);
+        prompt.pins = QStringList{kPdfPin};
+        ASSERT_TRUE(placeSeal(tab, 0, {200, 300}));
+        if (t.changed)
+            writeFile(document, SigningFixtures::kOtherProgramsBytes);
+        window.saveFile();
+        EXPECT_EQ(prompt.asked.size(), t.changed ? 1 : 0) << prompt.asked.join('\n').toStdString();
+        EXPECT_TRUE(prompt.shown.isEmpty()) << prompt.shown.join('\n').toStdString();
+        EXPECT_EQ(readFile(document) == SigningFixtures::kOtherProgramsBytes, t.otherKept);
+        EXPECT_EQ(tab->isModified(), t.otherKept);
+        EXPECT_EQ(QFile::exists(prompt.saveAs), t.savedElsewhere);
+        if (t.savedElsewhere) {
+            EXPECT_EQ(verify(prompt.saveAs).size(), 1);
+        }
+        if (t.otherKept)
+            continue;
+        EXPECT_EQ(verify(document).size(), 1);
+        ASSERT_TRUE(placeSeal(tab, 1, {300, 400}));
+        window.saveFile();
+        EXPECT_EQ(prompt.asked.size(), t.changed ? 1 : 0);
+        EXPECT_EQ(verify(document).size(), 2);
+    }
 }
 
 // The seal lands where it was clicked, whatever the zoom and the page's
@@ -739,7 +789,7 @@ TEST_F(PdfTabSigning, SealFilesSignWithTheirSeal)
         EXPECT_EQ(record->certVerifyResult, 0);
         EXPECT_FALSE(record->docModified);
         if (t.libraryForm) {
-            const WrittenSignature written = newestSignature(readAll(document));
+            const WrittenSignature written = newestSignature(readFile(document));
             EXPECT_TRUE(written.dictionary.contains("/Filter/Adobe.PPKLite"));
             EXPECT_TRUE(written.dictionary.contains("/SubFilter/adbe.pkcs7.detached"));
             continue;
@@ -824,7 +874,7 @@ TEST_F(PdfTabSigning, SealThatCannotSignIsRefused)
         EXPECT_TRUE(allRecords(tab).isEmpty());
         EXPECT_FALSE(tab->isModified());
         EXPECT_TRUE(tab->docDelegate()->signedCopy().isEmpty());
-        EXPECT_EQ(readAll(document), readAll(kFixtures + "/two-pages.pdf"));
+        EXPECT_EQ(readFile(document), readFile(kFixtures + "/two-pages.pdf"));
     }
 }
 
@@ -855,7 +905,7 @@ TEST_F(PdfTabSigning, Pkcs7NamesItsContentTypeAndSigner)
         ASSERT_EQ(fields.size(), 1);
         EXPECT_EQ(fields.first().status, PDF_SIG_OK);
 
-        const SignedAttributes attributes = signedAttributes(newestSignature(readAll(document)).contents);
+        const SignedAttributes attributes = signedAttributes(newestSignature(readFile(document)).contents);
         EXPECT_EQ(attributes.eContentType, objectDer(t.wantContentType));
         EXPECT_EQ(attributes.values.value(objectDer(kContentTypeAttribute)).whole, attributes.eContentType);
         const OwnedX509 signer = certificateFromPem(t.pem);

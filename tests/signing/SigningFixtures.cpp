@@ -52,4 +52,13 @@ QString writeUnpackedOfd(const QString& workFolder)
     return folder;
 }
 
+const ChangedDocumentCase kChangedDocumentCases[4] = {
+    {"unchanged", false, 2, false, false},
+    {"save as", true, 0, true, true},
+    {"overwrite", true, 1, false, false},
+    {"cancel", true, 2, true, false},
+};
+
+const QByteArray kOtherProgramsBytes = "%PDF-1.4 written by another program";
+
 } // namespace SigningFixtures
