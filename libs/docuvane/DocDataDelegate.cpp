@@ -79,8 +79,7 @@ QString certificateProblem(const QString& certPath, const QString& pin)
     return QString();
 }
 
-// A seal file of the 2018 form signing with the material, its seal file,
-// certificate file and PIN set.
+// Gives the seal library the seal file, the certificate file and the PIN.
 void setMaterial(Stampel& seal, const QString& sealPath, const QString& certPath, const QString& pin)
 {
     seal.setSealPathFile(sealPath);
