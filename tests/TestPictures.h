@@ -57,4 +57,25 @@ inline QByteArray png(const QSize& size)
     return bytes;
 }
 
+// A PNG of that size whose pixels follow a fixed pseudo-random sequence, so
+// that it hardly compresses: about three bytes a pixel.
+inline QByteArray noise(const QSize& size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    quint32 state = 2463534242u;
+    for (int y = 0; y < size.height(); ++y) {
+        for (int x = 0; x < size.width(); ++x) {
+            state ^= state << 13;
+            state ^= state >> 17;
+            state ^= state << 5;
+            image.setPixel(x, y, 0xFF000000u | (state & 0xFFFFFFu));
+        }
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
 } // namespace TestPictures
