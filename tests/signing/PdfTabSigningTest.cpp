@@ -3,6 +3,7 @@
 // files, PIN "test"). Our verifier and, for RSA, poppler's pdfsig judge the
 // files that the tab writes.
 
+#include "CorpusGuard.h"
 #include "TabRecords.h"
 #include "DocDataDelegate.h"
 #include "OfdBuilder.h"
@@ -446,6 +447,7 @@ TEST_F(PdfTabSigning, SealFileOfThe2018FormSigns)
 // tab's message; nothing is signed.
 TEST_F(PdfTabSigning, ExpiredMaterialIsRefusedWithItsReason)
 {
+    NIMBRA_GTEST_NEEDS_CORPUS();
     PassageMainWindow window;
     RdCenterWidget* tab = open(window, "two-pages.pdf", corpusPath("seal/USER.p12"));
     ASSERT_TRUE(tab);
