@@ -37,10 +37,11 @@ seed pdf_file "$build"/tests/pdf/fixtures/*.pdf "$corpus"/pdf/*.pdf "$corpus"/pd
 
 # Seal pictures as the seals carry them: every picture (PNG, JPEG, GIF or an
 # OFD package) held in an OCTET STRING of a seal or seal signature file, those
-# inside the outside OFD packages included; and an OFD package of its own.
+# inside the outside OFD packages included; an OFD package of its own; and a
+# PNG whose text chunk declares 1.7 GB in a file of a few dozen bytes.
 seed seal_picture "$build"/samples/sample.ofd
 python3 - "$out/fuzz_seal_picture" "${seals[@]}" "$corpus"/ofd/*.ofd <<'PY'
-import hashlib, sys, zipfile
+import hashlib, struct, sys, zipfile, zlib
 out = sys.argv[1]
 magics = (b'\x89PNG\r\n\x1a\n', b'\xff\xd8\xff', b'GIF8', b'PK\x03\x04')
 
@@ -81,6 +82,14 @@ for name in sys.argv[2:]:
             carve(open(name, 'rb').read())
     except (OSError, zipfile.BadZipFile):
         continue
+
+def chunk(kind, data):
+    return struct.pack('>I', len(data)) + kind + data + struct.pack('>I', zlib.crc32(kind + data))
+
+header = chunk(b'IHDR', struct.pack('>IIBBBBB', 4, 4, 8, 2, 0, 0, 0))
+rows = chunk(b'IDAT', zlib.compress((b'\0' + b'\xff\0\0' * 4) * 4))
+open(out + '/png-chunk-past-the-end', 'wb').write(
+    b'\x89PNG\r\n\x1a\n' + header + struct.pack('>I', 0x6A090019) + b'tEXtComment\0' + rows + chunk(b'IEND', b''))
 PY
 
 # Signature contents of the outside PDF files, padding cut off.
