@@ -226,6 +226,10 @@ QString RdAttributeDialog::sealStateText(const CT_SealData& record)
         return "印章有效";
     if (record.certVerifyResult == Stampel::kSignerNotInSeal)
         return "印章验证错误：签名者未获印章授权";
+    if (record.certVerifyResult == Stampel::kSealNotInPeriod)
+        return "印章验证错误：签章时印章不在有效期内";
+    if (record.certVerifyResult == Stampel::kMakerNotTrusted)
+        return "印章验证错误：印章制作者不受信任";
     return "印章验证错误";
 }
 
@@ -282,7 +286,11 @@ void RdAttributeDialog::setRecipientCertificate(const QString& text)
 void RdAttributeDialog::showValidity(const CT_SealData& record, const QString& signTime)
 {
     const RdSealVerdict verdict = sealVerdict(record);
-    QString text = verdict == RdSealVerdict::Modified       ? QString("文档签名后已被更改")
+    // An invalid record that gives its reason (a seal that is not authentic,
+    // a page it does not protect) says that, not that the document changed.
+    const QString invalid = record.unverifiedReason.isEmpty() ? QString("文档签名后已被更改")
+                                                              : "签名无效：" + record.unverifiedReason;
+    QString text = verdict == RdSealVerdict::Modified       ? invalid
                    : verdict == RdSealVerdict::Unverifiable ? sealUnverifiedText(record)
                                                             : "文档自验证后未被更改" + laterChangeText(record.laterChange);
     text += "\n\n\n";

@@ -110,6 +110,7 @@ void RdCenterWidget::setDocType(int type)
 void RdCenterWidget::setDocumentPath(const QString& path)
 {
     m_documentPath = path;
+    m_openedFile.recordStamp(path);
 }
 
 void RdCenterWidget::setTempPath(const QString& path)
@@ -425,11 +426,27 @@ bool RdCenterWidget::isModified() const
     return m_modified;
 }
 
+bool RdCenterWidget::documentChanged() const
+{
+    return m_openedFile.changed(m_documentPath);
+}
+
+void RdCenterWidget::adoptDocumentState()
+{
+    m_openedFile.recordStamp(m_documentPath);
+}
+
+void RdCenterWidget::compareDocumentWith(const QString& copy)
+{
+    m_openedFile.recordCopy(copy);
+}
+
 bool RdCenterWidget::saveDocument()
 {
     if (!RdDocumentRoad::save(this))
         return false;
     m_modified = false;
+    m_openedFile.recordStamp(m_documentPath);
     return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CertDetailInfo.h"
+#include "RdOpenedFile.h"
 #include "RdSealSigning.h"
 #include "SignaTriggerType.h"
 
@@ -97,7 +98,16 @@ public:
     DocDataDelegate* docDelegate() const { return m_docDelegate; }
 
     virtual bool isModified() const;
-    // Writes the document back to its file; false when nothing was written.
+    // True when another program changed the document file since the tab
+    // opened it or last wrote it.
+    bool documentChanged() const;
+    // The document file as it is now counts as the one opened (the user
+    // chose to overwrite what changed in it).
+    void adoptDocumentState();
+    // The document file must keep the bytes of this private copy made at open.
+    void compareDocumentWith(const QString& copy);
+    // Writes the document back to its file; false when nothing was written,
+    // also when the file changed since it was opened.
     virtual bool saveDocument();
     // Removes the temporary copy, or the unpacked folder once the model lets go of it.
     virtual void removeTempFiles();
@@ -174,6 +184,7 @@ private:
     QString m_recipientCertificate;
     RdSealSigning m_signing;
     QString m_documentPath;
+    RdOpenedFile m_openedFile;
     QString m_tempPath;
     QList<RdPkiDelegate*> m_pageDelegates;
     RdAttributeDialog* m_attributeDialog = nullptr;

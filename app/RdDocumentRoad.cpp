@@ -34,32 +34,66 @@ void RdDocumentRoad::showOpenFailed(QWidget* parent, const QString& path)
 
 bool RdDocumentRoad::save(RdCenterWidget* tab)
 {
+    if (tab->documentChanged()) {
+        qWarning() << "RdDocumentRoad::save" << tab->documentPath() << "changed since it was opened; not replaced";
+        return false;
+    }
     return tab->docType() == 1 ? RdOfdRoad::save(tab) : RdPdfRoad::save(tab);
 }
 
 bool RdDocumentRoad::saveOrWarn(QWidget* parent, RdCenterWidget* tab)
 {
     const bool unsaved = tab->isModified();
+    if (unsaved && tab->documentChanged()) {
+        switch (askAboutChange(parent, tab->documentPath())) {
+        case ChangedChoice::SaveAs:
+            return saveAs(parent, tab);
+        case ChangedChoice::Overwrite:
+            tab->adoptDocumentState();
+            break;
+        case ChangedChoice::Cancel:
+            return false;
+        }
+    }
     if (tab->saveDocument() || !unsaved)
         return true;
     warnNotSaved(parent);
     return false;
 }
 
-void RdDocumentRoad::saveAs(QWidget* parent, const RdCenterWidget* tab)
+RdDocumentRoad::ChangedChoice RdDocumentRoad::askAboutChange(QWidget* parent, const QString& path)
+{
+    const int taken = RdPrompt::instance()->choose(
+        parent, QStringLiteral("提示"),
+        tr("%1 was changed by another program after it was opened here. Save the signed document under another "
+           "name, overwrite the other changes, or cancel?")
+            .arg(path),
+        {tr("Save as..."), tr("Overwrite"), tr("Cancel")});
+    switch (taken) {
+    case 0:
+        return ChangedChoice::SaveAs;
+    case 1:
+        return ChangedChoice::Overwrite;
+    default:
+        return ChangedChoice::Cancel;
+    }
+}
+
+bool RdDocumentRoad::saveAs(QWidget* parent, const RdCenterWidget* tab)
 {
     const bool ofd = tab->docType() == 1;
     const QString target = ofd ? RdPrompt::instance()->getSaveFileName(
                                      parent, tr("Save the passage content as a ofd file"), tr("OFD files(*.ofd)"), "ofd")
                                : RdPrompt::instance()->getSaveFileName(parent, tr("Save as"), tr("PDF files(*.pdf)"), "pdf");
     if (target.isEmpty())
-        return;
+        return false;
     const QString current = tab->docDelegate() ? tab->docDelegate()->currentPath() : tab->tempPath();
     const bool written = ofd ? ZipTool::compressDir(target, current, true) : RdSafeFile::copyReplacing(current, target);
     if (!written) {
         qWarning() << "RdDocumentRoad::saveAs" << "cannot write" << target;
         warnNotSaved(parent);
     }
+    return written;
 }
 
 void RdDocumentRoad::warnNotSaved(QWidget* parent)

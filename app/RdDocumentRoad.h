@@ -25,15 +25,20 @@ public:
     // The engine's own text went to the log; the user gets a sentence of ours.
     static void showOpenFailed(QWidget* parent, const QString& path);
     // Writes the tab's signed state back to its document; false when
-    // nothing was written.
+    // nothing was written, also when the document changed since the tab
+    // opened it (that is asked about first, by saveOrWarn).
     static bool save(RdCenterWidget* tab);
     // Saves the tab's document; false, with the user told, when it held
-    // unsaved signatures and they could not be written.
+    // unsaved signatures and they could not be written. When another
+    // program changed the document since it was opened, the user chooses:
+    // save under another name, overwrite, or cancel (false).
     static bool saveOrWarn(QWidget* parent, RdCenterWidget* tab);
     // Asks for a file and writes the tab's newest state there: a package
-    // for an OFD, the file's bytes for a PDF.
-    static void saveAs(QWidget* parent, const RdCenterWidget* tab);
+    // for an OFD, the file's bytes for a PDF. False when nothing was written.
+    static bool saveAs(QWidget* parent, const RdCenterWidget* tab);
 
 private:
+    enum class ChangedChoice { SaveAs, Overwrite, Cancel };
+    static ChangedChoice askAboutChange(QWidget* parent, const QString& path);
     static void warnNotSaved(QWidget* parent);
 };

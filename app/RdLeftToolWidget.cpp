@@ -155,9 +155,9 @@ void RdLeftToolWidget::addSignatureItem(CT_SealData* sealData, const CertDetailI
         validity = tr("The signature could not be verified");
     }
     QString change = tr("The document has not been modified since this signature was applied");
-    if (verdict == RdSealVerdict::Modified)
+    if (verdict == RdSealVerdict::Modified && sealData->unverifiedReason.isEmpty())
         change = tr("The document has been changed since it was signed");
-    else if (verdict == RdSealVerdict::Unverifiable)
+    else if (verdict == RdSealVerdict::Modified || verdict == RdSealVerdict::Unverifiable)
         change = tr("Reason: %1").arg(sealData->unverifiedReason);
     texts << (certifying ? QStringLiteral("由 %1 验证").arg(signer) : tr("Signed by %1").arg(signer)) << validity
           << tr("Signature details") << checked << place << change

@@ -73,6 +73,8 @@ void RdShowcertificationresults::setSealData(CT_SealData* sealData)
     QString text;
     if (verdict == RdSealVerdict::Unverifiable)
         text = sealUnverifiedText(*sealData) + "\n";
+    else if (verdict == RdSealVerdict::Modified && !sealData->unverifiedReason.isEmpty())
+        text = "签章验证失败\n-" + sealData->unverifiedReason + "\n";
     else if (verdict == RdSealVerdict::Modified)
         text = "签章验证失败\n-文档自签名后已被更改或损坏\n";
     else

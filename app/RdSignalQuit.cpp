@@ -58,11 +58,22 @@ RdSignalQuit::~RdSignalQuit()
     g_pipe[0] = g_pipe[1] = -1;
 }
 
-void RdSignalQuit::onSignal()
+int RdSignalQuit::caughtSignal()
+{
+    readPipe();
+    return m_caught;
+}
+
+void RdSignalQuit::readPipe()
 {
     unsigned char byte = 0;
-    while (read(g_pipe[0], &byte, 1) == 1)
+    while (m_notifier && read(g_pipe[0], &byte, 1) == 1)
         m_caught = byte;
+}
+
+void RdSignalQuit::onSignal()
+{
+    readPipe();
     qDebug() << "RdSignalQuit::onSignal" << m_caught;
     QCoreApplication::quit();
 }

@@ -15,11 +15,13 @@ public:
     explicit RdSignalQuit(QObject* parent = nullptr);
     ~RdSignalQuit() override;
 
-    // The signal that ended the loop, or 0.
-    int caughtSignal() const { return m_caught; }
+    // The signal caught last, or 0; one the event loop has not seen yet
+    // counts too (it came before the loop ran).
+    int caughtSignal();
 
 private:
     void onSignal();
+    void readPipe();
 
     QSocketNotifier* m_notifier = nullptr;
     int m_caught = 0;

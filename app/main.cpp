@@ -24,6 +24,10 @@ int main(int argc, char* argv[])
     const QString document = StartUp::documentArgument(argc, argv);
     if (!document.isEmpty())
         window.openFile(document);
+    // A signal during the open (its message boxes run their own loops) ends
+    // the program before the window shows.
+    if (const int signal = signalQuit.caughtSignal())
+        return 128 + signal;
     window.show();
     window.checkUpdate();
     const int result = app.exec();

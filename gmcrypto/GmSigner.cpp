@@ -13,9 +13,17 @@ using GmCrypto::OwnedBytes;
 
 namespace {
 
+// id-shake256 in a signature means SHAKE256 with 512 bits of output.
+constexpr size_t kShake256Size = 64;
+
 bool isSm3(const EVP_MD* md)
 {
     return EVP_MD_is_a(md, "SM3");
+}
+
+bool isShake256(const EVP_MD* md)
+{
+    return md && EVP_MD_is_a(md, "SHAKE-256");
 }
 
 X509* signerCertificate(PKCS7* p7, PKCS7_SIGNER_INFO* si, STACK_OF(X509)* extra)
@@ -77,7 +85,7 @@ gm_signer_result verifySigner(PKCS7* p7, PKCS7_SIGNER_INFO* si, STACK_OF(X509)* 
         return GM_SIGNER_UNSUPPORTED;
     if (isSm3(md) && !EVP_PKEY_is_a(key, "SM2"))
         return GM_SIGNER_KEY_NOT_SM2;
-    if (static_cast<size_t>(EVP_MD_get_size(md)) != digestLen)
+    if (gm_digest_size(md) != digestLen)
         return GM_SIGNER_DIGEST_MISMATCH;
 
     STACK_OF(X509_ATTRIBUTE)* attributes = PKCS7_get_signed_attributes(si);
@@ -107,6 +115,21 @@ const EVP_MD* gm_signer_digest(const PKCS7_SIGNER_INFO* si)
     const EVP_MD* md = EVP_get_digestbynid(nid);
     ERR_clear_error();
     return md;
+}
+
+size_t gm_digest_size(const EVP_MD* md)
+{
+    return isShake256(md) ? kShake256Size : static_cast<size_t>(EVP_MD_get_size(md));
+}
+
+int gm_digest_final(EVP_MD_CTX* ctx, unsigned char* out, unsigned int* len)
+{
+    if (!isShake256(EVP_MD_CTX_get0_md(ctx)))
+        return EVP_DigestFinal_ex(ctx, out, len);
+    if (EVP_DigestFinalXOF(ctx, out, kShake256Size) != 1)
+        return 0;
+    *len = static_cast<unsigned int>(kShake256Size);
+    return 1;
 }
 
 enum gm_signer_result gm_pkcs7_signer_verify(PKCS7* p7, PKCS7_SIGNER_INFO* si, STACK_OF(X509)* extra,

@@ -124,6 +124,13 @@ enum gm_signer_result
 /* The digest a signer info names (SM2-with-SM3 gives SM3); NULL when unknown. */
 const EVP_MD *gm_signer_digest(const PKCS7_SIGNER_INFO *si);
 
+/* Output length of a signer's digest: 64 bytes for SHAKE256 (id-shake256,
+ * as signatures use it), else the digest's fixed size. */
+size_t gm_digest_size(const EVP_MD *md);
+
+/* EVP_DigestFinal_ex that finishes SHAKE256 with gm_digest_size bytes. 1 on success. */
+int gm_digest_final(EVP_MD_CTX *ctx, unsigned char *out, unsigned int *len);
+
 /* Verifies one signer info of a signed PKCS#7 against the digest of its content,
  * computed with gm_signer_digest. The signer certificate is looked up among
  * the PKCS#7's certificates and extra (optional). With signed attributes the

@@ -3,6 +3,7 @@
 #include "Certoria.h"
 #include "SealPicture.h"
 #include "SealReader.h"
+#include "SealPeriod.h"
 #include "SealRecord.h"
 #include "StampelUtil.h"
 #include "TempFolder.h"
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <ctime>
 #include <limits>
 
 namespace {
@@ -170,17 +172,52 @@ long Stampel::VerifySignData(const QString& signedValuePath, const QString& sign
     return 0;
 }
 
+long Stampel::VerifySealValidity(const QString& signedValuePath, long long at)
+{
+    const std::optional<QByteArray> bytes = StampelUtil::readFile(signedValuePath);
+    if (!bytes)
+        return -2;
+    const std::optional<SignatureFields> signature = SealReader::readSignature(*bytes);
+    if (!signature)
+        return -1;
+    const SealFields& seal = signature->seal;
+    if (!TCommon::SealPeriod::holds(seal.validStart, seal.validEnd, static_cast<time_t>(at), signature->signTime))
+        return kSealNotInPeriod;
+    const auto* maker = reinterpret_cast<const unsigned char*>(seal.makerCert.constData());
+    if (!seal.createDate || VerifyCertValidityAt(maker, seal.makerCert.size(), at) != CERTORIA_OK
+        || CheckCertTime(maker, seal.makerCert.size(), *seal.createDate) != CERTORIA_OK)
+        return kMakerNotTrusted;
+    return 0;
+}
+
 bool Stampel::IsCertificateResult(long result)
 {
-    return result == -8 || result == -9 || result == kSignerNotInSeal;
+    return result == -9 || result == kSignerNotInSeal || result == kSealNotInPeriod || result == kMakerNotTrusted;
+}
+
+QString Stampel::ResultReason(long result)
+{
+    switch (result) {
+    case -8:
+        return QStringLiteral("the seal is not authentic: its maker's signature does not verify");
+    case kSealNotInPeriod:
+        return QStringLiteral("the seal was not valid at the signing time");
+    case kMakerNotTrusted:
+        return QStringLiteral("the seal's maker is not trusted");
+    default:
+        return QString();
+    }
 }
 
 bool Stampel::CheckSealRecord(CT_SealData* record, const QString& signedValuePath, const QString& signatureXmlPath)
 {
     Stampel stampel;
     record->certVerifyResult = stampel.VerifyCertsValidity(QString::fromLatin1(record->signCert.constData()));
-    const long result = stampel.VerifySignData(signedValuePath, signatureXmlPath);
-    qDebug() << "Stampel::CheckSealRecord" << "VerifySignData" << result;
+    long result = stampel.VerifySignData(signedValuePath, signatureXmlPath);
+    if (result == 0)
+        result = stampel.VerifySealValidity(signedValuePath, std::time(nullptr));
+    qDebug() << "Stampel::CheckSealRecord" << "result" << result;
+    record->unverifiedReason = ResultReason(result);
     if (IsCertificateResult(result))
         record->certVerifyResult = int(result);
     return result != 0 && !IsCertificateResult(result);

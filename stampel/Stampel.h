@@ -31,6 +31,9 @@ struct StpSESSignature;
 //  -9 the signer certificate is not valid at the recorded signing time
 // -10 a file cannot be written
 // -11 the signer certificate is not one of the seal's users
+// -12 the seal's validity period does not hold the check time or its signing time
+// -13 the seal maker's certificate is not trusted, or was not valid when the
+//     seal was made
 //   1 encoding failed, 2 a required value is missing or invalid,
 //   3 no seal signature structure; Certoria's codes (1001 and up) pass up.
 // A Stampel object owns the seal structures it builds; it is not copied.
@@ -39,6 +42,9 @@ class STAMPEL_EXPORT Stampel
 public:
     // VerifySignData: the signer certificate is not one of the seal's users.
     static constexpr long kSignerNotInSeal = -11;
+    // VerifySealValidity: the seal's period, and its maker.
+    static constexpr long kSealNotInPeriod = -12;
+    static constexpr long kMakerNotTrusted = -13;
 
     using SESeal = StpSealAsn1::StpSESeal;
     using SESSignature = StpSealAsn1::StpSESSignature;
@@ -64,13 +70,26 @@ public:
     // maker's signature and the signer certificate at the signing time.
     // 0, -1, -2, -6, -7, -11, -8 or -9, the first failing check deciding.
     long VerifySignData(const QString& signedValuePath, const QString& signatureXmlPath);
-    // True for the results of VerifySignData that concern the certificates
-    // (-8, -9, -11), not the signed document.
+    // Checks the seal inside an OFD seal signature at a check time (seconds
+    // since 1970: a trusted time stamp's time, else now): its validity
+    // period holds the check time and the signing time the signature states
+    // (else -12), and its maker's certificate chains to the trust store at
+    // the check time and was valid at the seal's creation date (else -13).
+    // 0, -1 or -2 as for VerifySignData.
+    long VerifySealValidity(const QString& signedValuePath, long long at);
+    // True for the results of VerifySignData and VerifySealValidity that
+    // concern the certificates or the seal (-9, -11, -12, -13), not the
+    // signed document.
     static bool IsCertificateResult(long result);
+    // The reason shown for a result of those checks; empty when the result
+    // needs none.
+    static QString ResultReason(long result);
     // Checks the seal signature of an OFD record: the record's signer
-    // certificate (VerifyCertsValidity) and VerifySignData, whose certificate
-    // results also go into certVerifyResult. True when the signature shows
-    // the document changed.
+    // certificate (VerifyCertsValidity), VerifySignData, then
+    // VerifySealValidity now (seal signatures carry no trusted time stamp
+    // here). Certificate results also go into certVerifyResult, and the
+    // result's reason into unverifiedReason. True when the signature shows
+    // the document changed or the seal is not authentic.
     static bool CheckSealRecord(CT_SealData* record, const QString& signedValuePath, const QString& signatureXmlPath);
 
     // The library's own form, decoded into a new structure (freed with

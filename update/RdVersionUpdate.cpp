@@ -5,7 +5,6 @@
 #include "RdAppVersion.h"
 #include "TLHttpDownLoad.h"
 
-#include <QCryptographicHash>
 #include <QDebug>
 #include <QDir>
 #include <QDomDocument>
@@ -31,16 +30,6 @@ QDomElement firstChildNamed(const QDomNode& parent, const QString& tag)
 bool isHttps(const QString& url)
 {
     return QUrl(url).scheme() == QLatin1String("https");
-}
-
-// The hex digest of the file; empty when it cannot be read.
-QByteArray sha256Of(const QString& path)
-{
-    QFile file(path);
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
-        return QByteArray();
-    return hash.result().toHex();
 }
 
 // True when the XML carries a document type declaration or an entity
@@ -155,7 +144,7 @@ void RdVersionUpdate::parseInfoFile(const QString& filePath)
     m_phase = 1;
     const QString folder = RdAppPaths::instance()->updateFolder();
     QFile::remove(folder + "/" + kSetupName);
-    m_loader->downLoad(m_setupUrl, QString(), folder, true);
+    m_loader->downLoad(m_setupUrl, QString(), folder, true, m_expectedSha256);
 }
 
 RdVersionUpdate::InstallCheck RdVersionUpdate::checkInstaller(const QString& path) const
@@ -164,7 +153,7 @@ RdVersionUpdate::InstallCheck RdVersionUpdate::checkInstaller(const QString& pat
         return InstallCheck::NotHttps;
     if (!QFileInfo(path).isFile())
         return InstallCheck::Missing;
-    if (!m_expectedSha256.isEmpty() && sha256Of(path) != m_expectedSha256)
+    if (!m_expectedSha256.isEmpty() && !TLHttpDownLoad::hasSha256(path, m_expectedSha256))
         return InstallCheck::ChecksumMismatch;
     return InstallCheck::Ready;
 }

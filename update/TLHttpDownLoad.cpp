@@ -2,6 +2,7 @@
 
 #include "RdAppPaths.h"
 
+#include <QCryptographicHash>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -59,8 +60,8 @@ TLHttpDownLoad::TLHttpDownLoad(QThread* thread, QObject* parent)
     m_manager = new QNetworkAccessManager;
     m_manager->moveToThread(thread);
 
-    connect(this, qOverload<QString, QString, QString>(&TLHttpDownLoad::sigToDownLoad), this,
-            qOverload<QString, QString, QString>(&TLHttpDownLoad::onDownLoad));
+    connect(this, qOverload<QString, QString, QString, QByteArray>(&TLHttpDownLoad::sigToDownLoad), this,
+            qOverload<QString, QString, QString, QByteArray>(&TLHttpDownLoad::onDownLoad));
     connect(this, &TLHttpDownLoad::sigToStopDownLoad, this, &TLHttpDownLoad::onStopDownLoad);
     connect(this, &TLHttpDownLoad::sigToStopAllDownLoad, this, &TLHttpDownLoad::onStopAllDownLoad);
     connect(this, &TLHttpDownLoad::sigToGetUrlSize, this, &TLHttpDownLoad::onGetUrlSize);
@@ -101,7 +102,16 @@ bool TLHttpDownLoad::isWebUrl(const QUrl& url)
     return url.isValid() && !url.host().isEmpty() && (scheme == "http" || scheme == "https");
 }
 
-int TLHttpDownLoad::downLoad(const QString& url, QString name, QString dir, bool keepExisting)
+bool TLHttpDownLoad::hasSha256(const QString& path, const QByteArray& sha256)
+{
+    QFile file(path);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    return !sha256.isEmpty() && file.open(QIODevice::ReadOnly) && hash.addData(&file)
+        && hash.result().toHex() == sha256.toLower();
+}
+
+int TLHttpDownLoad::downLoad(const QString& url, QString name, QString dir, bool keepExisting,
+                             const QByteArray& sha256)
 {
     if (dir.isEmpty())
         dir = defaultFolder();
@@ -138,7 +148,7 @@ int TLHttpDownLoad::downLoad(const QString& url, QString name, QString dir, bool
     if (!temp.open(QIODevice::Append))
         return TempFileError;
     temp.close();
-    emit sigToDownLoad(url, name, dir);
+    emit sigToDownLoad(url, name, dir, sha256);
     return Started;
 }
 
@@ -179,12 +189,13 @@ bool TLHttpDownLoad::isDownLoading(const QString& url)
     return false;
 }
 
-void TLHttpDownLoad::onDownLoad(QString url, QString name, QString path)
+void TLHttpDownLoad::onDownLoad(QString url, QString name, QString path, QByteArray sha256)
 {
-    startRequest(url, name, path);
+    startRequest(url, name, path, sha256);
 }
 
-void TLHttpDownLoad::startRequest(const QString& url, const QString& name, const QString& path)
+void TLHttpDownLoad::startRequest(const QString& url, const QString& name, const QString& path,
+                                  const QByteArray& sha256)
 {
     auto* file = new QFile(path + "/" + name + kTempSuffix);
     if (!file->open(QIODevice::Append)) {
@@ -196,16 +207,17 @@ void TLHttpDownLoad::startRequest(const QString& url, const QString& name, const
     if (offset > 0)
         request.setRawHeader("Range", QStringLiteral("bytes=%1-").arg(offset).toLatin1());
     QNetworkReply* reply = m_manager->get(request);
-    addTask(reply, file, offset);
+    addTask(reply, file, offset, sha256);
 }
 
-void TLHttpDownLoad::addTask(QNetworkReply* reply, QFile* file, qint32 resumeOffset)
+void TLHttpDownLoad::addTask(QNetworkReply* reply, QFile* file, qint32 resumeOffset, const QByteArray& sha256)
 {
     auto* task = new DownLoadTask;
     task->file = file;
     task->reply = reply;
     task->resumeOffset = resumeOffset;
     task->url = reply->request().url().toString();
+    task->sha256 = sha256;
     {
         QMutexLocker lock(&m_mutex);
         m_tasks.insert(reply, task);
@@ -296,6 +308,7 @@ void TLHttpDownLoad::onFinished()
     const bool transferred = reply->error() == QNetworkReply::NoError;
     task->file->close();
     const qint32 expectedSize = task->expectedSize;
+    const QByteArray sha256 = task->sha256;
     releaseTask(reply);
 
     if (!status.isValid()) {
@@ -312,7 +325,10 @@ void TLHttpDownLoad::onFinished()
         emit sigError(url, code);
         return;
     }
-    const bool complete = transferred && (expectedSize <= 0 || size >= expectedSize);
+    // Qt may report a body without a length as transferred when its
+    // connection closed before the last chunk: only the announced length or
+    // the known digest tells a complete file.
+    const bool complete = (transferred && expectedSize > 0 && size >= expectedSize) || hasSha256(file, sha256);
     const double ratio = expectedSize > 0 ? double(size) / double(expectedSize) : (complete ? 1.0 : 0.0);
     const QString target = file.left(file.size() - kTempSuffix.size());
     if (complete && QFile::rename(file, target))
@@ -364,7 +380,7 @@ void TLHttpDownLoad::onDownLoad(QNetworkReply* reply, QString path)
         delete file;
         return;
     }
-    addTask(reply, file, 0);
+    addTask(reply, file, 0, QByteArray());
     connect(reply, &QNetworkReply::errorOccurred, this, &TLHttpDownLoad::onError);
 }
 

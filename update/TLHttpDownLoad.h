@@ -19,11 +19,15 @@ struct DownLoadTask
     qint32 resumeOffset = 0;
     // The requested address as text; the reply's own address follows redirects.
     QString url;
+    // The SHA-256 the complete file has (hex), when the caller knows it.
+    QByteArray sha256;
 };
 
 // Downloads files on a worker thread of its own. Each transfer writes into
 // "<target>.temp" and drops the suffix once complete; an interrupted transfer
 // is resumed with a Range request the next time the same file is asked for.
+// A file is complete only when the length the server announced arrived, or
+// when it has the SHA-256 the caller gave; otherwise it keeps its suffix.
 // Only http and https addresses are fetched, with time-outs and a size cap.
 class TLHttpDownLoad : public QObject
 {
@@ -45,9 +49,13 @@ public:
     explicit TLHttpDownLoad(QThread* thread = nullptr, QObject* parent = nullptr);
     ~TLHttpDownLoad() override;
 
-    int downLoad(const QString& url, QString name, QString dir, bool keepExisting);
+    // sha256: the hex digest of the complete file, or empty when unknown.
+    int downLoad(const QString& url, QString name, QString dir, bool keepExisting,
+                 const QByteArray& sha256 = QByteArray());
     // An http or https address with a host: the only kind fetched.
     static bool isWebUrl(const QUrl& url);
+    // Whether the file's SHA-256 is the hex digest (either case).
+    static bool hasSha256(const QString& path, const QByteArray& sha256);
 
 signals:
     void sigFinished(QString url, double percent, QString file);
@@ -55,7 +63,7 @@ signals:
     void sigDownLoadPercent(QString url, double percent, QString file);
     void sigUrlSize(QString url, qlonglong size);
     void sigError(QString url, int type);
-    void sigToDownLoad(QString url, QString name, QString path);
+    void sigToDownLoad(QString url, QString name, QString path, QByteArray sha256);
     void sigToDownLoad(QNetworkReply* reply, QString path);
     void sigToStopDownLoad(QString url);
     void sigToStopAllDownLoad();
@@ -66,7 +74,7 @@ public slots:
     void onError(QNetworkReply::NetworkError code);
     void onDownloadProgress(qlonglong receive, qlonglong total);
     void onFinished();
-    void onDownLoad(QString url, QString name, QString path);
+    void onDownLoad(QString url, QString name, QString path, QByteArray sha256);
     void onDownLoad(QNetworkReply* reply, QString path);
     void onStopDownLoad(QString url);
     void onStopAllDownLoad();
@@ -78,8 +86,8 @@ private:
     static QString fileNameFromUrl(const QString& url);
     static QString defaultFolder();
     static QString freeFileName(const QString& dir, const QString& name);
-    void startRequest(const QString& url, const QString& name, const QString& path);
-    void addTask(QNetworkReply* reply, QFile* file, qint32 resumeOffset);
+    void startRequest(const QString& url, const QString& name, const QString& path, const QByteArray& sha256);
+    void addTask(QNetworkReply* reply, QFile* file, qint32 resumeOffset, const QByteArray& sha256);
     void restartIfRangeIgnored(DownLoadTask* task);
     void dropOversized(DownLoadTask* task);
     DownLoadTask* taskOf(QNetworkReply* reply);

@@ -345,14 +345,21 @@ QPainterPath RdPageConverter::outline(QFont font, const QString& fontKey, double
     return scaled;
 }
 
+QString RdPageConverter::imageFile(const Document* document, int resourceId)
+{
+    const CT_Resource* resource = document->getIdTable()->getItem(resourceId);
+    if (!resource || resource->kind() != CT_Resource::MultiMedia)
+        return QString();
+    return static_cast<const CT_MultiMedia*>(resource)->getMediaFile().getPath();
+}
+
 QImage RdPageConverter::loadImage(int resourceId, const QSize& target) const
 {
-    const CT_Resource* resource = m_document->getIdTable()->getItem(resourceId);
-    if (!resource || resource->kind() != CT_Resource::MultiMedia) {
+    const QString file = imageFile(m_document, resourceId);
+    if (file.isEmpty()) {
         qWarning() << "RdPageConverter::loadImage" << "no image resource" << resourceId;
         return QImage();
     }
-    const QString file = static_cast<const CT_MultiMedia*>(resource)->getMediaFile().getPath();
     const QImage result = TCommon::BoundedImage::fromFile(file, target, kMaxImageSourcePixels);
     if (result.isNull())
         qWarning() << "RdPageConverter::loadImage" << "no readable image of a bounded size:" << file;

@@ -60,6 +60,9 @@ public:
     // groups); characters past the DeltaX advances follow at the
     // whole-millimetre part of the size, past the DeltaY ones on their line.
     static QList<Glyph> layoutTextCode(const TextCode& code, double sizeMm);
+    // The file an image object with that resource ID draws; empty when the
+    // ID names no multimedia resource.
+    static QString imageFile(const Document* document, int resourceId);
 
 private:
     void convertBlock(const CT_PageBlock* block, QList<OfdDrawData*>& list, int depth) const;

@@ -15,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QThread>
 
 #include <algorithm>
@@ -51,9 +52,67 @@ const Signatures::Entry* findEntry(const Signatures* signatures, const CT_Signed
     return nullptr;
 }
 
+// True when another entry names the entry's Signature.xml with another Type.
+bool typesDisagree(const Signatures* signatures, const Signatures::Entry& entry)
+{
+    const QString file = entry.baseLoc.getPath();
+    return std::any_of(signatures->entries.cbegin(), signatures->entries.cend(), [&](const Signatures::Entry& other) {
+        return other.baseLoc.getPath() == file && other.type != entry.type;
+    });
+}
+
+// The files the pages of the document draw from, each once: page and
+// template contents, document and page resource files, then the files of
+// the pages' image objects (template layers included).
+QStringList drawnFiles(const Document* document)
+{
+    QStringList files;
+    QSet<QString> seen;
+    const auto add = [&](const QString& path) {
+        if (!path.isEmpty() && !seen.contains(path)) {
+            seen.insert(path);
+            files.append(path);
+        }
+    };
+    QList<const Page*> pages;
+    for (const Page* page : document->getPages())
+        pages.append(page);
+    pages += document->getTemplatePages();
+    for (const Page* page : pages)
+        add(page->getBaseLoc().getPath());
+    for (const ST_Loc& file : document->resourceFiles)
+        add(file.getPath());
+    for (const Page* page : pages) {
+        for (const ST_Loc& file : page->getResourceFiles())
+            add(file.getPath());
+    }
+    for (const Page* page : document->getPages()) {
+        for (const CT_PageBlock* layer : page->getLayers()) {
+            for (const CT_Image* image : layer->getImageObject())
+                add(RdPageConverter::imageFile(document, image->resourceID));
+        }
+    }
+    return files;
+}
+
+// The signature list's own file when it may go uncompared (it changes
+// whenever a signature is added): its root is ofd:Signatures and the
+// document neither draws it nor reads it as its Document.xml. Empty otherwise.
+QString skippableList(const Signatures* signatures)
+{
+    if (!signatures || !signatures->isList)
+        return QString();
+    const QString path = signatures->location.getPath();
+    const bool reached = path == signatures->document.getPath()
+        || (signatures->owner && drawnFiles(signatures->owner).contains(path));
+    return reached ? QString() : path;
+}
+
 enum class Digests { Intact, Modified, UnknownMethod };
 
-Digests checkReferences(const CT_SignedInfo* info, const QString& ownSignaturesFile)
+// Compares every reference but the skipped file; changed receives the
+// first file that differs.
+Digests checkReferences(const CT_SignedInfo* info, const QString& skipped, QString* changed)
 {
     const References& references = info->getReferences();
     qDebug() << "RdParseOfd::VerifySeal" << "DigestFile qsMethod " << references.getCheckMethod();
@@ -67,11 +126,12 @@ Digests checkReferences(const CT_SignedInfo* info, const QString& ownSignaturesF
             qWarning() << "RdParseOfd::VerifySeal" << "reference outside the package:" << reference.getFileRef().getLoc();
             return Digests::Modified;
         }
-        if (path == ownSignaturesFile)
+        if (path == skipped)
             continue;
         const QByteArray digest = stampel.DigestFile(path, algorithm);
         if (digest != reference.getCheckValue().toLatin1()) {
             qDebug() << "RdParseOfd::VerifySeal" << "DigestFile filename " << path << "differs";
+            *changed = path;
             return Digests::Modified;
         }
     }
@@ -86,6 +146,17 @@ bool referencesCover(const CT_SignedInfo* info, const QString& path)
     const QList<CT_Reference> references = info->getReferences().getReferences();
     return std::any_of(references.cbegin(), references.cend(),
                        [&path](const CT_Reference& reference) { return reference.getFileRef().getPath() == path; });
+}
+
+// True when a reference covers the content of every page the signature's
+// stamps stand on.
+bool coversStampPages(const CT_SignedInfo* info, const Document* document)
+{
+    const QList<CT_SignedInfo::StampAnnot> annots = info->getStampAnnots();
+    return std::all_of(annots.cbegin(), annots.cend(), [&](const CT_SignedInfo::StampAnnot& annot) {
+        const int page = RdSealCollector::resolvePageRef(document, annot.pageRef);
+        return page < 0 || referencesCover(info, document->getPages().at(page)->getBaseLoc().getPath());
+    });
 }
 
 // The package-relative form ("/Doc_0/...") of a file in the unpacked package.
@@ -268,10 +339,13 @@ bool RdParseOfd::VerifySeal(CT_SealData* sealData, const Signatures* signatures)
         return true;
     sealData->signAlgorithm = RdSignCheck::algorithmName(info->getSignatureMethod());
     sealData->signTime = localTimeText(RdSignCheck::declaredTime(info->getSignatureDateTime()));
-    const Digests digests = checkReferences(info, signatures ? signatures->location.getPath() : QString());
+    QString changed;
+    const Digests digests = checkReferences(info, skippableList(signatures), &changed);
     bool modified = digests == Digests::Modified;
     const Signatures::Entry* entry = findEntry(signatures, info);
-    if (entry && entry->type == QLatin1String("Sign")) {
+    if (entry && typesDisagree(signatures, *entry)) {
+        markUnverifiable(sealData, QStringLiteral("entries of different types name one Signature.xml"));
+    } else if (entry && entry->type == QLatin1String("Sign")) {
         modified = checkSign(sealData, *entry) || modified;
     } else if (entry) {
         const QString signedValue = entry->signatures.value(0)->getSignedValue().getPath();
@@ -279,11 +353,20 @@ bool RdParseOfd::VerifySeal(CT_SealData* sealData, const Signatures* signatures)
     } else {
         markUnverifiable(sealData, QStringLiteral("no signature value found"));
     }
+    // A changed file is the reason a record is invalid, whatever its seal says.
+    if (digests == Digests::Modified)
+        sealData->unverifiedReason.clear();
     if (!modified && digests == Digests::UnknownMethod)
         markUnverifiable(sealData, QStringLiteral("unknown digest method %1").arg(info->getReferences().getCheckMethod()));
+    if (modified && signatures && !signatures->isList && changed == signatures->location.getPath())
+        sealData->unverifiedReason = QStringLiteral("the signature list is not a signature list");
     if (!modified && signatures && !referencesCover(info, signatures->document.getPath())) {
         modified = true;
         sealData->unverifiedReason = QStringLiteral("the seal does not protect the document shown");
+    }
+    if (!modified && signatures && signatures->owner && !coversStampPages(info, signatures->owner)) {
+        modified = true;
+        sealData->unverifiedReason = QStringLiteral("the seal does not protect the page it stands on");
     }
     if (modified)
         sealData->unverifiable = false;
@@ -295,16 +378,9 @@ QStringList RdParseOfd::UnprotectedFiles(const CT_SignedInfo* info, const Docume
 {
     if (!info || !document)
         return {};
-    QList<ST_Loc> files;
-    for (const Page* page : document->getPages())
-        files.append(page->getBaseLoc());
-    for (const Page* page : document->getTemplatePages())
-        files.append(page->getBaseLoc());
-    files.append(document->resourceFiles);
     QStringList out;
-    for (const ST_Loc& file : files) {
-        const QString path = file.getPath();
-        if (!referencesCover(info, path) && !out.contains(packagePath(document, path)))
+    for (const QString& path : drawnFiles(document)) {
+        if (!referencesCover(info, path))
             out.append(packagePath(document, path));
     }
     return out;

@@ -43,22 +43,27 @@ public:
     static QSharedPointer<OFD> unzipFile(const QString& filePath, QString& tempPath, QString* error = nullptr);
 
     // Checks a seal or signature record of the document that signatures
-    // belongs to: every reference digest (the document's own Signatures.xml
-    // excepted, matched by its exact path; a file outside the package counts
-    // as changed), the signature itself (a seal's signature, signer and
-    // certificate; a "Sign" signature's PKCS#7 and its chain at the signing
-    // time) and that the references cover the document shown. Sets
-    // docModified (a digest, the data hash or the signature value differs,
-    // or the document shown is not covered), certVerifyResult (non-zero:
-    // certificate not valid or not trusted, seal maker's signature wrong,
-    // signer not a user of the seal, certificate not valid at signing time;
-    // kNotVerified when nothing was checked), unverifiable with its reason
-    // (unknown digest method, a signature value that cannot be checked), the
+    // belongs to: every reference digest (the document's own signature list
+    // excepted when its root is ofd:Signatures and the document neither
+    // draws it nor reads it as Document.xml; a file outside the package
+    // counts as changed), the signature itself (a seal's signature, signer,
+    // certificate, validity period and maker; a "Sign" signature's PKCS#7 and
+    // its chain at its trusted time stamp's time, else now) and that the
+    // references cover the document shown and every page the stamps stand
+    // on. Sets docModified (a digest, the data hash or the signature value
+    // differs, the seal maker's signature is wrong, or the document shown or
+    // a page stamped is not covered), certVerifyResult (non-zero: certificate
+    // not valid or not trusted, signer not a user of the seal, certificate
+    // not valid at signing time, seal outside its validity period, seal maker
+    // not trusted; kNotVerified when nothing was checked), unverifiable with
+    // its reason (unknown digest method, a signature value that cannot be
+    // checked, entries of different types naming its Signature.xml), the
     // signing time and the algorithm name. Returns docModified.
     static bool VerifySeal(CT_SealData* sealData, const Signatures* signatures);
     // The package-relative paths of the files the document's pages draw from
-    // (page and template contents, resource files) that no reference of info
-    // covers, in that order; empty without a document.
+    // (page and template contents, document and page resource files, image
+    // files) that no reference of info covers, in that order; empty without
+    // a document.
     static QStringList UnprotectedFiles(const CT_SignedInfo* info, const Document* document);
     // The digest code of an OFD check method, by name or object identifier
     // (Stampel::DigestAlgorithmOf); an absent method is MD5; -1 when unknown.

@@ -36,12 +36,21 @@ RdSealCollector::RdSealCollector(const Document* document, const Signatures* sig
     , m_signatures(signatures)
     , m_entries(signatures ? signatures->getEntries() : QList<Signatures::Entry>())
 {
+    QSet<QString> files;
     for (int e = 0; e < m_entries.size(); ++e) {
         const Signature* signature = m_entries.at(e).signatures.value(0);
         if (!signature) {
             qWarning() << "RdSealCollector::RdSealCollector" << "unreadable signature" << m_entries.at(e).id;
             continue;
         }
+        // One Signature.xml gives one record: the first entry naming it.
+        const QString file = m_entries.at(e).baseLoc.getPath();
+        if (files.contains(file)) {
+            qWarning() << "RdSealCollector::RdSealCollector" << "entry" << m_entries.at(e).id
+                       << "names a Signature.xml listed before";
+            continue;
+        }
+        files.insert(file);
         const QList<CT_SignedInfo::StampAnnot> annots = signature->getSignedInfo()->getStampAnnots();
         if (annots.isEmpty())
             m_entriesByPage[0].append(e);

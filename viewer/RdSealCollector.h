@@ -17,7 +17,8 @@ class RdPkiDelegate;
 // stamp annotation gives a record on its own page showing the slice of the
 // seal picture its Clip selects; a signature without annotation shows on the
 // first page without picture. Each signature is checked once, when the
-// first page that shows it is filled.
+// first page that shows it is filled; an entry naming a Signature.xml that
+// an earlier entry names gives no record.
 class RdSealCollector
 {
 public:

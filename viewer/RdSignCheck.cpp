@@ -2,6 +2,7 @@
 
 #include "OsslOwned.h"
 #include "cert-chain-ossl.h"
+#include "cert-timestamp-ossl.h"
 #include "gm_crypto.h"
 #include "util-ossl.h"
 
@@ -73,7 +74,7 @@ State verifySigner(PKCS7* p7, PKCS7_SIGNER_INFO* si, const QByteArray& signature
         *reason = QStringLiteral("unsupported digest algorithm");
         return State::Unverifiable;
     }
-    switch (gm_pkcs7_signer_verify(p7, si, nullptr, digest, static_cast<size_t>(EVP_MD_get_size(md)))) {
+    switch (gm_pkcs7_signer_verify(p7, si, nullptr, digest, gm_digest_size(md))) {
     case GM_SIGNER_VERIFIED:
         return State::Intact;
     case GM_SIGNER_SIGNATURE_MISMATCH:
@@ -99,10 +100,28 @@ QByteArray derOf(X509* cert)
     return bytes;
 }
 
-// Every signer verified: the first signer's chain at the signing time.
+// The genTime of the signer's time-stamp token when the token verifies over
+// the signature value and its authority is trusted; invalid otherwise.
+QDateTime trustedTimeOf(PKCS7* p7, PKCS7_SIGNER_INFO* si)
+{
+    ASN1_TYPE* token = PKCS7_get_attribute(si, ts_token_attribute_nid(p7));
+    if (!token)
+        return QDateTime();
+    unsigned char* der = nullptr;
+    const int length = i2d_ASN1_TYPE(token, &der);
+    const time64 stamped = length > 0 ? ts_token_trusted_time(der, size_t(length), si->enc_digest) : 0;
+    OPENSSL_free(der);
+    ERR_clear_error();
+    return stamped ? QDateTime::fromSecsSinceEpoch(stamped, Qt::UTC) : QDateTime();
+}
+
+// Every signer verified: the first signer's chain at its trusted time
+// stamp's time, else now. The signingTime attribute and SignatureDateTime
+// are the signer's own claims: shown, never a check time.
 void checkChain(PKCS7* p7, PKCS7_SIGNER_INFO* si, const QString& signatureDateTime, Result& result)
 {
-    result.signTime = signingTimeOf(si);
+    const QDateTime stamped = trustedTimeOf(p7, si);
+    result.signTime = stamped.isValid() ? stamped : signingTimeOf(si);
     if (!result.signTime.isValid())
         result.signTime = RdSignCheck::declaredTime(signatureDateTime);
     const Owned<STACK_OF(X509)> chain(pkcs7_signer_chain(p7));
@@ -112,7 +131,7 @@ void checkChain(PKCS7* p7, PKCS7_SIGNER_INFO* si, const QString& signatureDateTi
         return;
     }
     result.signerCert = derOf(signer);
-    const time64 at = result.signTime.isValid() ? result.signTime.toSecsSinceEpoch() : 0;
+    const time64 at = stamped.isValid() ? stamped.toSecsSinceEpoch() : 0;
     result.certResult = cert_verify_at_time(signer, chain.get(), &at);
     ERR_clear_error();
 }

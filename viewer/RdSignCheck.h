@@ -8,8 +8,8 @@
 // PKCS#7 / CMS signed-data (GM content types with SM2/SM3, or the standard
 // ones with RSA or ECDSA) over the bytes of its Signature.xml. Every signer
 // must verify; the signer's chain is then verified against the trust store at
-// the signing time (the signingTime attribute, else the SignatureDateTime of
-// Signature.xml, else now).
+// the time of the signer's time-stamp token when it verifies and its
+// authority is trusted, else now.
 class RdSignCheck
 {
 public:
@@ -23,8 +23,10 @@ public:
         int certResult = -1;
         // Why the signature could not be verified.
         QString reason;
-        // The signer's DER certificate, the signing time the chain was
-        // checked at, and the signature algorithm ("SM2-SM3", "SHA256-RSA", ...).
+        // The signer's DER certificate, the signing time (the trusted time
+        // stamp's, else the one the signer states: the signingTime attribute,
+        // else SignatureDateTime) and the signature algorithm ("SM2-SM3",
+        // "SHA256-RSA", ...).
         QByteArray signerCert;
         QDateTime signTime;
         QString algorithm;

@@ -36,6 +36,15 @@ bool isGmSealKind(int kind)
     return kind == PDF_SIG_KIND_GM_SEAL || kind == PDF_SIG_KIND_GM_0031;
 }
 
+// A status that rejects the signer or its seal: a certificate failure,
+// unless the signature does not cover the document.
+void rejectSigner(CT_SealData* seal, const pdf_signature_record* record)
+{
+    seal->docModified = !record->coverage_ok;
+    if (seal->certVerifyResult == 0)
+        seal->certVerifyResult = record->status == PDF_SIG_SIGNER_REVOKED ? kCertRevoked : kCertRejected;
+}
+
 // The record's verdict flags from the verifier's status. Only a mismatch, a
 // coverage fault or a change after signing makes the document modified; a
 // status that rejects the signer or its seal is a certificate failure; a
@@ -62,10 +71,15 @@ void applyStatus(CT_SealData* seal, const pdf_signature_record* record, int chai
     case PDF_SIG_CHANGED:
         seal->docModified = true;
         return;
+    case PDF_SIG_SEAL_CHECK_FAILED:
+        // A seal whose maker's signature does not verify is not authentic.
+        seal->unverifiedReason = fieldText(record->unverified_reason);
+        seal->docModified = !seal->unverifiedReason.isEmpty();
+        if (!seal->docModified)
+            rejectSigner(seal, record);
+        return;
     default:
-        seal->docModified = !record->coverage_ok;
-        if (seal->certVerifyResult == 0)
-            seal->certVerifyResult = record->status == PDF_SIG_SIGNER_REVOKED ? kCertRevoked : kCertRejected;
+        rejectSigner(seal, record);
         return;
     }
 }

@@ -77,6 +77,7 @@ bool RdPdfRoad::open(const QString& filePath, const QString& certPath)
 void RdPdfRoad::fillTab(RdCenterWidget* tab)
 {
     tab->setTempPath(m_copy);
+    tab->compareDocumentWith(m_copy);
     auto* delegate = new DocDataDelegate;
     delegate->setTempPath(m_copy);
     tab->connectDelegate(delegate);

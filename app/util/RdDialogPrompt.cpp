@@ -4,6 +4,7 @@
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QPrintDialog>
+#include <QPushButton>
 
 namespace {
 
@@ -34,6 +35,20 @@ QMessageBox::StandardButton RdDialogPrompt::question(QWidget* parent, const QStr
                                                      QMessageBox::StandardButton defaultButton)
 {
     return runBox(QMessageBox::Question, parent, title, text, buttons, defaultButton);
+}
+
+int RdDialogPrompt::choose(QWidget* parent, const QString& title, const QString& text, const QStringList& choices)
+{
+    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::NoButton, parent);
+    box.setTextFormat(Qt::PlainText);
+    QList<QAbstractButton*> buttons;
+    for (const QString& choice : choices)
+        buttons << box.addButton(choice, QMessageBox::ActionRole);
+    box.setDefaultButton(qobject_cast<QPushButton*>(buttons.value(0)));
+    box.setEscapeButton(buttons.value(buttons.size() - 1));
+    box.exec();
+    const int taken = buttons.indexOf(box.clickedButton());
+    return taken < 0 ? choices.size() - 1 : taken;
 }
 
 bool RdDialogPrompt::getPin(QWidget* parent, const QString& title, const QString& label, QString& pin)

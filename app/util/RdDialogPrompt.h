@@ -12,6 +12,7 @@ public:
     QMessageBox::StandardButton question(QWidget* parent, const QString& title, const QString& text,
                                          QMessageBox::StandardButtons buttons,
                                          QMessageBox::StandardButton defaultButton) override;
+    int choose(QWidget* parent, const QString& title, const QString& text, const QStringList& choices) override;
     bool getPin(QWidget* parent, const QString& title, const QString& label, QString& pin) override;
     QString getOpenFileName(QWidget* parent, const QString& caption, const QString& filter) override;
     QString getSaveFileName(QWidget* parent, const QString& caption, const QString& filter,

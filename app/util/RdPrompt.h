@@ -2,6 +2,7 @@
 
 #include <QMessageBox>
 #include <QString>
+#include <QStringList>
 
 class QPrinter;
 class QWidget;
@@ -23,6 +24,9 @@ public:
     virtual QMessageBox::StandardButton question(QWidget* parent, const QString& title, const QString& text,
                                                  QMessageBox::StandardButtons buttons,
                                                  QMessageBox::StandardButton defaultButton) = 0;
+    // Offers the choices as buttons, the first as default; returns the index
+    // of the one taken. Closing the box takes the last.
+    virtual int choose(QWidget* parent, const QString& title, const QString& text, const QStringList& choices) = 0;
     // Asks for a secret, showing pin at first; returns false when the user cancelled.
     virtual bool getPin(QWidget* parent, const QString& title, const QString& label, QString& pin) = 0;
     // Empty when the user cancelled.

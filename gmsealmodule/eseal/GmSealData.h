@@ -26,8 +26,8 @@
 //   17 the signer certificate is not in the seal's certificate list
 //   18 the signing time is not strictly inside the signer certificate's validity
 //   16 the seal fails its constraint check, its creation time is not strictly
-//      inside the seal maker certificate's validity, or now is outside the
-//      seal's validity
+//      inside the seal maker certificate's validity, or now or the signing
+//      time is outside the seal's validity
 //   19 the signature value does not verify over toSign with the signer certificate
 //   20 the seal maker's signature does not verify over esealInfo with the
 //      seal maker's certificate

@@ -2,6 +2,7 @@
 
 #include "GmCertificate.h"
 #include "GmSealData.h"
+#include "SealPeriod.h"
 
 #include <algorithm>
 #include <cstring>
@@ -66,9 +67,9 @@ bool GmSignatureVerifier::signerValidAtSigning() const
 
 bool GmSignatureVerifier::sealValid() const
 {
-    return m_view.sealConstraintsOk && m_view.createDate && m_view.validStart && m_view.validEnd
+    return m_view.sealConstraintsOk && m_view.createDate
         && GmCertificate(m_view.sealSignature.cert).isValidAt(*m_view.createDate)
-        && *m_view.validStart <= m_now && m_now <= *m_view.validEnd;
+        && TCommon::SealPeriod::holds(m_view.validStart, m_view.validEnd, m_now, m_view.signTime);
 }
 
 bool GmSignatureVerifier::signatureVerifies() const

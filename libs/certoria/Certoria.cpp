@@ -153,6 +153,11 @@ int GetCertsKeyFromPfx(const unsigned char* pfx, long length, const char* pin, u
 
 int VerifyCertValidity(const unsigned char* der, long length)
 {
+    return VerifyCertValidityAt(der, length, std::time(nullptr));
+}
+
+int VerifyCertValidityAt(const unsigned char* der, long length, long long when)
+{
     gm_crypto_init();
     Owned<X509> certificate = decodeCertificate(der, length);
     if (!certificate)
@@ -160,7 +165,7 @@ int VerifyCertValidity(const unsigned char* der, long length)
     Owned<X509_STORE> anchors(TCommon::TrustStore::shared());
     if (!anchors)
         return CERTORIA_ERR_CRYPTO;
-    const int result = gm_verify_chain(anchors.get(), certificate.get(), nullptr, std::time(nullptr));
+    const int result = gm_verify_chain(anchors.get(), certificate.get(), nullptr, static_cast<time_t>(when));
     return result < 0 ? CERTORIA_ERR_CRYPTO : result;
 }
 

@@ -62,6 +62,8 @@ int GetCertsKeyFromPfx(const unsigned char* pfx, long length, const char* pin,
 // code of the failed check, CERTORIA_ERR_CERTIFICATE when it does not decode
 // or CERTORIA_ERR_CRYPTO when no check could be set up.
 int VerifyCertValidity(const unsigned char* der, long length);
+// The same check at a given time (seconds since 1970).
+int VerifyCertValidityAt(const unsigned char* der, long length, long long when);
 
 // Verifies a signature over data with the DER certificate's key: SM2 with
 // SM3 and the GM user identifier (the value as DER or as raw r || s), or

@@ -225,6 +225,7 @@ long DocDataDelegate::stampOfd(int pageIndex, const QPointF& point)
     }
     if (!m_signatures) {
         m_ownSignatures = std::make_unique<Signatures>();
+        m_ownSignatures->isList = true;
         m_signatures = m_ownSignatures.get();
     }
     const QString ofdXml = m_tempPath + QStringLiteral("/OFD.xml");

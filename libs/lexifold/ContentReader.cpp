@@ -30,7 +30,8 @@ PageContent ContentReader::read(const ST_Loc& loc) const
         return content;
     for (const XmlElement* res : page->children(QStringLiteral("PageRes"))) {
         QString error;
-        if (!ResourceReader(m_root, m_table).readFile(ST_Loc::resolve(m_root, loc.getPath(), res->text()), &error))
+        content.resourceFiles.append(ST_Loc::resolve(m_root, loc.getPath(), res->text()));
+        if (!ResourceReader(m_root, m_table).readFile(content.resourceFiles.last(), &error))
             qWarning() << "ContentReader::read" << error;
     }
     if (const XmlElement* area = page->child(QStringLiteral("Area")))

@@ -35,8 +35,10 @@ OFDParser::OFDParser(const QString& ofdXmlPath)
         const QString signatures = body->childText(QStringLiteral("Signatures"));
         if (!signatures.isNull())
             document->signatures = readSignatures(ST_Loc::resolve(m_root, info.absoluteFilePath(), signatures));
-        if (document->signatures)
+        if (document->signatures) {
             document->signatures->document = loc;
+            document->signatures->owner = document.get();
+        }
         ofd->documents.push_back(std::move(document));
     }
     if (ofd->documents.empty()) {
@@ -113,6 +115,7 @@ std::unique_ptr<Signatures> OFDParser::readSignatures(const ST_Loc& loc) const
     auto signatures = std::make_unique<Signatures>();
     signatures->maxSignId = root->childText(QStringLiteral("MaxSignId"));
     signatures->location = loc;
+    signatures->isList = root->name() == QLatin1String("Signatures");
     for (const XmlElement* element : root->children(QStringLiteral("Signature"))) {
         Signatures::Entry entry;
         entry.id = element->attribute(QStringLiteral("ID"));
@@ -155,7 +158,8 @@ void OFDParser::readSignedInfo(const XmlElement& element, const QString& file, C
             info->references.checkMethod = method;
         for (const XmlElement* reference : references->children(QStringLiteral("Reference"))) {
             CT_Reference ref;
-            ref.fileRef = ST_Loc::resolve(m_root, file, reference->attribute(QStringLiteral("FileRef")));
+            // A signed file is named from the package root, with or without a leading "/".
+            ref.fileRef = ST_Loc::resolveIn(m_root, m_root, reference->attribute(QStringLiteral("FileRef")));
             ref.checkValue = reference->childText(QStringLiteral("CheckValue")).trimmed();
             info->references.references.append(ref);
         }

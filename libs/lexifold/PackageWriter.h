@@ -6,6 +6,8 @@
 class PackageWriter
 {
 public:
-    // Writes to path (an existing empty file); false with a message.
-    static bool write(const QString& path, const QString& folder, QString* message);
+    // Writes the package into the open file fd from its start, through a
+    // libzip source of our own, so libzip makes no file of its own; false
+    // with a message. A folder with nothing in it is no package.
+    static bool write(int fd, const QString& folder, QString* message);
 };

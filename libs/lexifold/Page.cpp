@@ -44,6 +44,11 @@ QList<const CT_PageBlock*> Page::getLayers() const
     return behind + ownLayers() + front;
 }
 
+QList<ST_Loc> Page::getResourceFiles() const
+{
+    return content().resourceFiles;
+}
+
 QString Page::getError() const
 {
     return content().error;

@@ -30,6 +30,8 @@ public:
     // Template layers behind the page first, then the page's layers, then
     // template layers in front.
     QList<const CT_PageBlock*> getLayers() const;
+    // The page's own resource files (PageRes), in file order.
+    QList<ST_Loc> getResourceFiles() const;
     // Why the content could not be read; empty when it was.
     QString getError() const;
 

@@ -2,6 +2,7 @@
 
 #include "CT_PageArea.h"
 #include "CT_PageBlock.h"
+#include "ST_Loc.h"
 
 #include <QList>
 #include <QString>
@@ -21,6 +22,8 @@ struct PageContent
     };
 
     std::optional<CT_PageArea> area;
+    // The page's own resource files (PageRes), in file order.
+    QList<ST_Loc> resourceFiles;
     QList<TemplateRef> templates;
     std::vector<std::unique_ptr<CT_PageBlock>> layers;
     // Why the content could not be read; empty when it was.

@@ -9,6 +9,8 @@
 #include <memory>
 #include <vector>
 
+class Document;
+
 // A document's Signatures.xml: one entry per signature, in file order.
 class Signatures
 {
@@ -31,6 +33,10 @@ public:
     ST_Loc location;
     // The Document.xml (DocRoot) of the document body that lists them.
     ST_Loc document;
+    // The document that lists them; null for a list not read from a package.
+    const Document* owner = nullptr;
+    // The file's root element is ofd:Signatures: a signature list indeed.
+    bool isList = false;
     QList<Entry> entries;
 
 private:

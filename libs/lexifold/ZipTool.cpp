@@ -2,6 +2,7 @@
 
 #include "FileDescriptor.h"
 #include "FolderRegistry.h"
+#include "PackageTempFile.h"
 #include "PackageUnpacker.h"
 #include "PackageWriter.h"
 #include "TempFolder.h"
@@ -11,7 +12,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
 
 #include <cstdio>
 
@@ -99,14 +99,14 @@ bool ZipTool::compressDir(const QString& targetPath, const QString& folder, bool
         return false;
     }
     const QFileInfo target(targetPath);
-    QTemporaryFile temp(target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".XXXXXX"));
-    if (!temp.open()) {
+    PackageTempFile::removeStale(target.absolutePath());
+    PackageTempFile temp(targetPath);
+    if (!temp.isReady()) {
         qWarning() << "ZipTool::compressDir" << "cannot create a temporary file beside" << targetPath;
         return false;
     }
-    temp.close();
     QString message;
-    if (!PackageWriter::write(temp.fileName(), folder, &message)) {
+    if (!PackageWriter::write(temp.handle(), folder, &message)) {
         qWarning() << "ZipTool::compressDir" << targetPath << message;
         return false;
     }
@@ -114,12 +114,12 @@ bool ZipTool::compressDir(const QString& targetPath, const QString& folder, bool
         ? QFile::permissions(targetPath)
         : QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
     QFile::setPermissions(temp.fileName(), permissions);
-    if ((durable && !syncPath(temp.fileName()))
+    if ((durable && ::fsync(temp.handle()) != 0)
         || ::rename(QFile::encodeName(temp.fileName()).constData(), QFile::encodeName(targetPath).constData()) != 0) {
         qWarning() << "ZipTool::compressDir" << "cannot replace" << targetPath;
         return false;
     }
-    temp.setAutoRemove(false);
+    temp.keep();
     if (durable)
         syncPath(target.absolutePath());
     return true;

@@ -58,8 +58,9 @@ public:
     // Nothing is written outside folder; on failure nothing stays in it.
     static Result extractDir(const QString& packagePath, const QString& folder);
 
-    // Packs folder into targetPath through a temporary file renamed over
-    // the target, so a failure leaves the old package as it was; a target
+    // Packs folder into targetPath through one temporary file beside it
+    // (PackageTempFile) renamed over the target, so a failure leaves the old
+    // package as it was; what killed saves left there goes first. A target
     // inside folder is refused. durable
     // also flushes the new package to disk before the rename (saving over
     // the opened file). True on success.

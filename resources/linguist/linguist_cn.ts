@@ -628,6 +628,22 @@
         <source>PDF files(*.pdf)</source>
         <translation>PDF 文件(*.pdf)</translation>
     </message>
+    <message>
+        <source>%1 was changed by another program after it was opened here. Save the signed document under another name, overwrite the other changes, or cancel?</source>
+        <translation>%1 在此打开后已被其他程序修改。要将已签章的文档另存为其他名称、覆盖其他修改，还是取消？</translation>
+    </message>
+    <message>
+        <source>Save as...</source>
+        <translation>另存为...</translation>
+    </message>
+    <message>
+        <source>Overwrite</source>
+        <translation>覆盖</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
 </context>
 <context>
     <name>RdUsagePoster</name>

@@ -284,16 +284,17 @@ entry_removed(X509_REVOKED *entry)
 	return removed;
 }
 
+/* A listed revocation counts however old the CRL is; a stale CRL confirms nothing. */
 static int
 judge_crl(X509_CRL *crl, X509 *subject, time64 when)
 {
 	X509_REVOKED *entry = NULL;
 
-	if (X509_CRL_get0_nextUpdate(crl) && time_or(X509_CRL_get0_nextUpdate(crl), when) < when)
-		return REVOCATION_CRL_STALE;
 	if (X509_CRL_get0_by_cert(crl, &entry, subject) == 1 && !entry_removed(entry)
 		&& time_or(X509_REVOKED_get0_revocationDate(entry), when) <= when)
 		return REVOCATION_REVOKED;
+	if (X509_CRL_get0_nextUpdate(crl) && time_or(X509_CRL_get0_nextUpdate(crl), when) < when)
+		return REVOCATION_CRL_STALE;
 	if (!confirms_at(X509_CRL_get0_lastUpdate(crl), X509_CRL_get0_nextUpdate(crl), when))
 		return REVOCATION_UNDETERMINED;
 	return REVOCATION_GOOD;
@@ -845,7 +846,8 @@ keep_fetched(pdf_revocation_data *data, int is_crl, const unsigned char *der, in
 	free(cache_path);
 }
 
-/* The verdict of one pair of the chain: OCSP first, then the CRL. */
+/* The verdict of one pair of the chain: OCSP first, then the CRL unless
+ * the answer decided the pair (a stale answer decides nothing). */
 static int
 pair_verdict(STACK_OF(X509) *chain, int k, pdf_revocation_data *data, int ocsp_only)
 {
@@ -863,7 +865,7 @@ pair_verdict(STACK_OF(X509) *chain, int k, pdf_revocation_data *data, int ocsp_o
 		OPENSSL_free(der);
 		der = NULL;
 	}
-	if (verdict != REVOCATION_UNDETERMINED || ocsp_only)
+	if (verdict == REVOCATION_GOOD || verdict == REVOCATION_REVOKED || ocsp_only)
 		return verdict;
 	if (crl_fetch(subject, &der, &len, &cache_path))
 	{
@@ -895,7 +897,7 @@ cert_chain_online_revocation(X509 *cert, pdf_revocation_data *data, int ocsp_onl
 			result = REVOCATION_REVOKED;
 			break;
 		}
-		if (verdict == REVOCATION_UNDETERMINED)
+		if (verdict != REVOCATION_GOOD)
 			result = REVOCATION_UNDETERMINED;
 	}
 	if (list != chain)

@@ -41,7 +41,8 @@ typedef struct
 	int crl_len[PDF_REVOCATION_SLOTS];
 } pdf_revocation_data;
 
-/* Verdicts; the chain routines give only GOOD, UNDETERMINED or REVOKED. */
+/* Verdicts; the chain routines give only GOOD, UNDETERMINED or REVOKED, and
+ * count stale data (CRL_STALE, OCSP_STALE) as UNDETERMINED. */
 enum
 {
 	REVOCATION_GOOD = 0,
@@ -65,7 +66,8 @@ void revocation_data_free(pdf_revocation_data *data);
 int ocsp_check_response(STACK_OF(X509) *chain, const unsigned char *der, int len, const time64 *at, X509 **checked);
 
 /* Judges a CRL (DER or PEM) about the first member of chain that its issuer
- * issued; the CRL must verify with that issuer's key. *checked as above. */
+ * issued; the CRL must verify with that issuer's key. A listed revocation
+ * counts even after nextUpdate. *checked as above. */
 int crl_check(STACK_OF(X509) *chain, const unsigned char *data, int len, const time64 *at, X509 **checked);
 
 /* Checks cert, chained through extra (optional) and completed, against the

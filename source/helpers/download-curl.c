@@ -17,7 +17,10 @@
 
 const download_limits download_default_limits = { 10000, 60000, 32LL * 1024 * 1024 };
 
+/* URLs whose download failed; the recipient check of an encrypted document
+ * can download on another thread than the verifier, so the ring is locked. */
 static string_ring failed_download_ring = { { NULL }, STRING_RING_MAX_SLOTS, 0 };
+static pthread_mutex_t failed_download_lock = PTHREAD_MUTEX_INITIALIZER;
 
 typedef struct
 {
@@ -186,6 +189,25 @@ string_ring_add(string_ring *ring, const char *text)
 	free(ring->slots[ring->cursor]);
 	ring->slots[ring->cursor] = copy;
 	ring->cursor = (ring->cursor + 1) % ring->count;
+}
+
+static int
+download_failed_before(const char *url)
+{
+	int found;
+
+	pthread_mutex_lock(&failed_download_lock);
+	found = string_ring_find(&failed_download_ring, url);
+	pthread_mutex_unlock(&failed_download_lock);
+	return found;
+}
+
+static void
+remember_failed_download(const char *url)
+{
+	pthread_mutex_lock(&failed_download_lock);
+	string_ring_add(&failed_download_ring, url);
+	pthread_mutex_unlock(&failed_download_lock);
 }
 
 typedef struct
@@ -369,7 +391,7 @@ download_to_temp_file(const char *url, const char *folder, const download_limits
 	FILE *file;
 	int fd, result, ok;
 
-	if (!url || !folder || string_ring_find(&failed_download_ring, url))
+	if (!url || !folder || download_failed_before(url))
 		return NULL;
 	path = join_path(folder, folder[0] && folder[strlen(folder) - 1] == '/' ? "" : "/", "temp-XXXXXX");
 	if (!path)
@@ -394,7 +416,7 @@ download_to_temp_file(const char *url, const char *folder, const download_limits
 	if (ok)
 		return path;
 	if (result != TRANSFER_OVER_BUDGET)
-		string_ring_add(&failed_download_ring, url);
+		remember_failed_download(url);
 	unlink(path);
 	free(path);
 	return NULL;

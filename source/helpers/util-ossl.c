@@ -222,7 +222,12 @@ asn1_time_to_time64(const ASN1_TIME *time, int *error)
 int
 ossl_digest_buffer(const void *data, size_t len, const EVP_MD *md, unsigned char *out)
 {
-	int ok = EVP_Digest(data, len, out, NULL, md, NULL) == 1;
+	EVP_MD_CTX *ctx = EVP_MD_CTX_new();
+	unsigned int out_len = 0;
+	int ok = ctx && EVP_DigestInit_ex(ctx, md, NULL) == 1 && EVP_DigestUpdate(ctx, data, len) == 1
+		&& gm_digest_final(ctx, out, &out_len) == 1;
+
+	EVP_MD_CTX_free(ctx);
 	ERR_clear_error();
 	return ok;
 }

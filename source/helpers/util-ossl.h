@@ -40,7 +40,7 @@ int asn1_time_read_digits(const char **cursor, int count, int min, int max, int 
  * error may be NULL. A GeneralizedTime without a zone is local time. */
 time64 asn1_time_to_time64(const ASN1_TIME *time, int *error);
 
-/* One-shot digest into out (EVP_MD_get_size(md) bytes). 1 on success. */
+/* One-shot digest into out (gm_digest_size(md) bytes). 1 on success. */
 int ossl_digest_buffer(const void *data, size_t len, const EVP_MD *md, unsigned char *out);
 
 /* The certificates as PEM text in a new zero-terminated buffer (free()).

@@ -2,7 +2,10 @@
  * signed range adds, redefines or frees is compared with the revision the
  * signature covers, by value, and judged reject-by-default. Only the kinds
  * of change that the filter_* functions allow pass; anything else makes the
- * signature changed. A file the engine had to repair cannot be judged. */
+ * signature changed. An object is judged by every role it has in either
+ * revision (what refers to it), and a new object under a number the signed
+ * revision already referred to changes what was signed. A file the engine
+ * had to repair cannot be judged. */
 
 #include "pdf-changes.h"
 #include "pdf-revision.h"
@@ -147,8 +150,67 @@ is_metadata(fz_context *ctx, pdf_obj *obj)
 	return pdf_name_eq(ctx, pdf_dict_get(ctx, obj, PDF_NAME(Type)), PDF_NAME(Metadata));
 }
 
+/* 1 when the bytes parse as an XML document with a root element. */
+static int
+parses_as_xml(fz_context *ctx, fz_buffer *buf)
+{
+	fz_xml *xml = NULL;
+	int ok = 0;
+
+	fz_var(xml);
+	fz_var(ok);
+	fz_try(ctx)
+	{
+		xml = fz_parse_xml(ctx, buf, 0);
+		ok = fz_xml_root(xml) && fz_xml_tag(fz_xml_root(xml));
+	}
+	fz_always(ctx)
+		fz_drop_xml(ctx, xml);
+	fz_catch(ctx)
+		ok = 0;
+	return ok;
+}
+
+/* The catalog's XMP metadata as it is now: a /Type /Metadata /Subtype /XML
+ * stream whose content is XML, reached by the catalog's /Metadata alone and
+ * reached by nothing else (or nothing) when signed. */
+static int
+is_catalog_xmp(fz_context *ctx, diff_state *st, int num)
+{
+	pdf_obj *obj = NULL;
+	fz_buffer *buf = NULL;
+	int ok = 0;
+
+	if (!num || num != st->new_rev.metadata || !pdf_rev_sole_reference(&st->new_rev, num))
+		return 0;
+	if (pdf_rev_referred(&st->old_rev, num) && (num != st->old_rev.metadata || !pdf_rev_sole_reference(&st->old_rev, num)))
+		return 0;
+	fz_var(obj);
+	fz_var(buf);
+	fz_var(ok);
+	fz_try(ctx)
+	{
+		obj = pdf_rev_load(ctx, st->doc, 0, num);
+		if (is_metadata(ctx, obj) && pdf_name_eq(ctx, pdf_dict_get(ctx, obj, PDF_NAME(Subtype)), PDF_NAME(XML))
+			&& pdf_obj_num_is_stream(ctx, st->doc, num))
+		{
+			buf = pdf_load_stream_number(ctx, st->doc, num);
+			ok = parses_as_xml(ctx, buf);
+		}
+	}
+	fz_always(ctx)
+	{
+		fz_drop_buffer(ctx, buf);
+		pdf_drop_obj(ctx, obj);
+	}
+	fz_catch(ctx)
+		fz_rethrow(ctx);
+	return ok;
+}
+
 /* Objects whose content never changes what a signature covers: the
- * document information, XMP metadata, and new containers of the
+ * document information (which nothing but trailers refers to, then and
+ * now), the catalog's XMP metadata, and new containers of the
  * cross-reference (their objects are judged one by one). An object that
  * had another role when signed never becomes one of them, and a container
  * that existed is never rewritten: the signed objects stored in it would
@@ -158,10 +220,13 @@ filter_bookkeeping(fz_context *ctx, diff_state *st, int num, pdf_obj *old, pdf_o
 {
 	pdf_obj *type;
 
+	if (old && is_info(ctx, st, num, st->signed_from))
+		return (!obj || !is_metadata(ctx, obj)) && pdf_rev_trailers_alone(&st->old_rev, num)
+			&& pdf_rev_trailers_alone(&st->new_rev, num);
 	if (old)
-		return (is_info(ctx, st, num, st->signed_from) || is_metadata(ctx, old)) && (!obj || is_metadata(ctx, obj) == is_metadata(ctx, old));
-	if (is_info(ctx, st, num, 0) || is_metadata(ctx, obj))
-		return 1;
+		return obj && is_catalog_xmp(ctx, st, num);
+	if (is_info(ctx, st, num, 0))
+		return pdf_rev_trailers_alone(&st->new_rev, num);
 	type = pdf_dict_get(ctx, obj, PDF_NAME(Type));
 	return pdf_name_eq(ctx, type, PDF_NAME(XRef)) || pdf_name_eq(ctx, type, PDF_NAME(ObjStm));
 }
@@ -228,19 +293,46 @@ filter_annotation_change(const pdf_signature_record *rec)
 	return !rec->locked;
 }
 
+/* A field of signatures that was signed when the signature was made. */
+static int
+is_signed_signature_field(fz_context *ctx, pdf_obj *old)
+{
+	return is_signature_field(ctx, old) && pdf_dict_get_inheritable(ctx, old, PDF_NAME(V));
+}
+
+/* 1 when integer flags key only gained bits of allowed. */
+static int
+flags_only_set(fz_context *ctx, pdf_obj *old, pdf_obj *obj, pdf_obj *key, int allowed)
+{
+	pdf_obj *a = pdf_dict_get(ctx, old, key), *b = pdf_dict_get(ctx, obj, key);
+	int was = pdf_to_int(ctx, a), now = pdf_to_int(ctx, b);
+
+	if (pdf_rev_values_equal(ctx, a, b, 0))
+		return 1;
+	if ((a && !pdf_is_int(ctx, a)) || !pdf_is_int(ctx, b))
+		return 0;
+	return (now & was) == was && ((now ^ was) & ~allowed) == 0;
+}
+
 /* A field or widget whose value (and its appearance) changed: form filling,
- * or signing an empty signature field. */
+ * or signing an empty signature field, which may also set the widget's
+ * Print, ReadOnly and Locked flags and the field's ReadOnly flag. A field
+ * signed when the signature was made is frozen: only its ReadOnly and
+ * Locked flags may be set. */
 static int
 filter_form_fill(fz_context *ctx, diff_state *st, pdf_obj *old, pdf_obj *obj)
 {
-	static const char *const keys[] = { "V", "AS", "AP", NULL };
+	static const char *const fill_keys[] = { "V", "AS", "AP", "DA", "Q", "F", "Ff", NULL };
+	static const char *const lock_keys[] = { "F", "Ff", NULL };
+	int frozen = is_signed_signature_field(ctx, old);
 
-	if (!pdf_rev_differs_only_in(ctx, old, obj, keys))
+	if (!pdf_rev_differs_only_in(ctx, old, obj, frozen ? lock_keys : fill_keys))
+		return VERDICT_FORBIDDEN;
+	if (!flags_only_set(ctx, old, obj, PDF_NAME(F), frozen ? PDF_ANNOT_IS_READ_ONLY | PDF_ANNOT_IS_LOCKED
+			: PDF_ANNOT_IS_PRINT | PDF_ANNOT_IS_READ_ONLY | PDF_ANNOT_IS_LOCKED)
+		|| !flags_only_set(ctx, old, obj, PDF_NAME(Ff), PDF_FIELD_IS_READ_ONLY))
 		return VERDICT_FORBIDDEN;
 	if (!form_filling_allowed(st->rec) || field_locked(ctx, st, obj))
-		return VERDICT_FORBIDDEN;
-	if (is_signature_field(ctx, obj) && pdf_dict_get(ctx, old, PDF_NAME(V))
-		&& !pdf_rev_values_equal(ctx, pdf_dict_get(ctx, old, PDF_NAME(V)), pdf_dict_get(ctx, obj, PDF_NAME(V)), 0))
 		return VERDICT_FORBIDDEN;
 	return VERDICT_FORM;
 }
@@ -254,6 +346,49 @@ filter_new_signature_field(fz_context *ctx, diff_state *st, pdf_obj *obj)
 	if (!strcmp(pdf_to_name(ctx, pdf_dict_get(ctx, v, PDF_NAME(Type))), "DocTimeStamp"))
 		return VERDICT_LTV;
 	return form_filling_allowed(st->rec) ? VERDICT_FORM : VERDICT_FORBIDDEN;
+}
+
+/* The new signature field that a widget added after signing belongs to
+ * through the field's /Kids alone (no /Parent, no /FT of its own); 0 for
+ * none. */
+static int
+new_signature_parent(fz_context *ctx, diff_state *st, int num, pdf_obj *obj)
+{
+	int top = st->new_rev.field_of[num];
+	pdf_obj *field;
+	int found = 0;
+
+	if (!top || top == num || !is_widget(ctx, obj) || pdf_dict_get(ctx, obj, PDF_NAME(Parent)) || pdf_dict_get(ctx, obj, PDF_NAME(FT)))
+		return 0;
+	if (pdf_rev_entry_in_use(pdf_rev_find_entry(st->doc, st->signed_from, top))
+		|| pdf_rev_entry_in_use(pdf_rev_find_entry(st->doc, st->signed_from, num)))
+		return 0;
+	field = pdf_rev_load(ctx, st->doc, 0, top);
+	fz_var(top);
+	fz_var(found);
+	fz_try(ctx)
+		found = is_signature_field(ctx, field);
+	fz_always(ctx)
+		pdf_drop_obj(ctx, field);
+	fz_catch(ctx)
+		fz_rethrow(ctx);
+	return found ? top : 0;
+}
+
+/* A new signature field given by its number. */
+static int
+filter_new_signature_num(fz_context *ctx, diff_state *st, int num)
+{
+	pdf_obj *field = pdf_rev_load(ctx, st->doc, 0, num);
+	int verdict = VERDICT_FORBIDDEN;
+
+	fz_try(ctx)
+		verdict = filter_new_signature_field(ctx, st, field);
+	fz_always(ctx)
+		pdf_drop_obj(ctx, field);
+	fz_catch(ctx)
+		fz_rethrow(ctx);
+	return verdict;
 }
 
 /* An annotation added, changed or deleted. */
@@ -279,7 +414,7 @@ judge_element(fz_context *ctx, diff_state *st, pdf_obj *ref, int added)
 {
 	int num = pdf_rev_num_in(ctx, ref, st->len);
 	pdf_obj *obj = NULL;
-	int verdict = VERDICT_FORBIDDEN;
+	int verdict = VERDICT_FORBIDDEN, parent;
 
 	if (!num)
 		return VERDICT_FORBIDDEN;
@@ -290,6 +425,8 @@ judge_element(fz_context *ctx, diff_state *st, pdf_obj *ref, int added)
 		obj = pdf_rev_load(ctx, st->doc, added ? 0 : st->signed_from, num);
 		if (added && is_signature_field(ctx, obj) && !pdf_rev_entry_in_use(pdf_rev_find_entry(st->doc, st->signed_from, num)))
 			verdict = filter_new_signature_field(ctx, st, obj);
+		else if (added && (parent = new_signature_parent(ctx, st, num, obj)) != 0)
+			verdict = filter_new_signature_num(ctx, st, parent);
 		else if (pdf_is_dict(ctx, obj) && !is_widget(ctx, obj) && pdf_dict_get(ctx, obj, PDF_NAME(Subtype)))
 			verdict = filter_annotation_change(st->rec) ? VERDICT_ANNOTS : VERDICT_FORBIDDEN;
 	}
@@ -382,26 +519,115 @@ filter_annots_array(fz_context *ctx, diff_state *st, pdf_obj *old, pdf_obj *obj)
 	return filter_container_array(ctx, st, old, obj, 0);
 }
 
-/* The interactive form: /Fields may gain signature fields; /SigFlags,
- * /NeedAppearances and /DR are harmless. */
+/* Resources of a category (a font dictionary): names may be added; a name
+ * present when signed keeps its value. */
+static int
+filter_resource_names(fz_context *ctx, diff_state *st, pdf_obj *old, pdf_obj *obj)
+{
+	int i;
+
+	(void)st;
+	if (!pdf_is_dict(ctx, old))
+		return VERDICT_FORBIDDEN;
+	for (i = 0; i < pdf_dict_len(ctx, old); i++)
+		if (!pdf_rev_values_equal(ctx, pdf_dict_get_val(ctx, old, i), pdf_dict_get(ctx, obj, pdf_dict_get_key(ctx, old, i)), 0))
+			return VERDICT_FORBIDDEN;
+	return VERDICT_HARMLESS;
+}
+
+/* The form's default resources: each category may gain names. */
+static int
+filter_default_resources(fz_context *ctx, diff_state *st, pdf_obj *old, pdf_obj *obj)
+{
+	int verdict = VERDICT_HARMLESS, i;
+
+	for (i = 0; i < pdf_dict_len(ctx, old) && verdict != VERDICT_FORBIDDEN; i++)
+		verdict = worse(verdict, filter_member(ctx, st, old, obj, pdf_dict_get_key(ctx, old, i), filter_resource_names));
+	return verdict;
+}
+
+/* 1 when a widget of a text or choice field draws itself from the form's
+ * changed /DA or /Q: it inherits one of them and has no normal appearance. */
+static int
+draws_from_form_default(fz_context *ctx, pdf_obj *obj, int da, int q)
+{
+	pdf_obj *ft = pdf_dict_get_inheritable(ctx, obj, PDF_NAME(FT));
+
+	if (!is_widget(ctx, obj) || (!pdf_name_eq(ctx, ft, PDF_NAME(Tx)) && !pdf_name_eq(ctx, ft, PDF_NAME(Ch))))
+		return 0;
+	if (pdf_dict_getp(ctx, obj, "AP/N"))
+		return 0;
+	return (da && !pdf_dict_get_inheritable(ctx, obj, PDF_NAME(DA))) || (q && !pdf_dict_get_inheritable(ctx, obj, PDF_NAME(Q)));
+}
+
+/* The form's /DA or /Q changed: where forms may be filled, and only when no
+ * widget draws its value with them. */
+static int
+filter_form_default(fz_context *ctx, diff_state *st, int da, int q)
+{
+	pdf_obj *obj = NULL;
+	int verdict = VERDICT_FORM, num;
+
+	if (!form_filling_allowed(st->rec))
+		return VERDICT_FORBIDDEN;
+	fz_var(obj);
+	fz_var(verdict);
+	fz_var(num);
+	fz_try(ctx)
+		for (num = 1; num < st->len && verdict != VERDICT_FORBIDDEN; num++)
+		{
+			if (!st->new_rev.field_of[num])
+				continue;
+			obj = pdf_rev_load(ctx, st->doc, 0, num);
+			if (draws_from_form_default(ctx, obj, da, q))
+				verdict = VERDICT_FORBIDDEN;
+			pdf_drop_obj(ctx, obj);
+			obj = NULL;
+		}
+	fz_always(ctx)
+		pdf_drop_obj(ctx, obj);
+	fz_catch(ctx)
+		fz_rethrow(ctx);
+	return verdict;
+}
+
+static int
+key_changed(fz_context *ctx, pdf_obj *old, pdf_obj *obj, pdf_obj *key)
+{
+	return !pdf_rev_values_equal(ctx, pdf_dict_get(ctx, old, key), pdf_dict_get(ctx, obj, key), 0);
+}
+
+/* The interactive form: /Fields may gain signature fields; /SigFlags and
+ * /NeedAppearances are harmless; /DR may gain names; /DA and /Q may change
+ * when no widget draws its value with them. */
 static int
 filter_acroform(fz_context *ctx, diff_state *st, pdf_obj *old, pdf_obj *obj)
 {
-	static const char *const keys[] = { "Fields", "SigFlags", "NeedAppearances", "DR", NULL };
+	static const char *const keys[] = { "Fields", "SigFlags", "NeedAppearances", "DR", "DA", "Q", NULL };
+	int da = key_changed(ctx, old, obj, PDF_NAME(DA)), q = key_changed(ctx, old, obj, PDF_NAME(Q));
+	int verdict;
+
 	if (!pdf_rev_differs_only_in(ctx, old, obj, keys))
 		return VERDICT_FORBIDDEN;
-	return filter_member(ctx, st, old, obj, PDF_NAME(Fields), filter_fields_array);
+	verdict = filter_member(ctx, st, old, obj, PDF_NAME(Fields), filter_fields_array);
+	verdict = worse(verdict, filter_member(ctx, st, old, obj, PDF_NAME(DR), filter_default_resources));
+	if (da || q)
+		verdict = worse(verdict, filter_form_default(ctx, st, da, q));
+	return verdict;
 }
 
-/* The catalog: only its pointers to /DSS and /AcroForm, /Extensions and
- * the XMP /Metadata may change. */
+/* The catalog: only its pointers to /DSS and /AcroForm, /Extensions,
+ * /Version, /MarkInfo and the XMP /Metadata may change. */
 static int
 filter_catalog(fz_context *ctx, diff_state *st, pdf_obj *old, pdf_obj *obj)
 {
-	static const char *const keys[] = { "DSS", "AcroForm", "Extensions", "Metadata", NULL };
+	static const char *const keys[] = { "DSS", "AcroForm", "Extensions", "Metadata", "Version", "MarkInfo", NULL };
+	pdf_obj *metadata = pdf_dict_get(ctx, obj, PDF_NAME(Metadata));
 	int verdict = VERDICT_HARMLESS;
 
 	if (!pdf_rev_differs_only_in(ctx, old, obj, keys))
+		return VERDICT_FORBIDDEN;
+	if (metadata && key_changed(ctx, old, obj, PDF_NAME(Metadata)) && !is_catalog_xmp(ctx, st, pdf_rev_num_in(ctx, metadata, st->len)))
 		return VERDICT_FORBIDDEN;
 	if (!pdf_rev_values_equal(ctx, pdf_dict_gets(ctx, old, "DSS"), pdf_dict_gets(ctx, obj, "DSS"), 0))
 		verdict = VERDICT_LTV;
@@ -418,9 +644,11 @@ filter_page(fz_context *ctx, diff_state *st, pdf_obj *old, pdf_obj *obj)
 	return filter_member(ctx, st, old, obj, PDF_NAME(Annots), filter_annots_array);
 }
 
-/* The owner of an appearance stream that changed in place, as it is now. */
+/* An owner of an appearance stream that changed in place: a widget whose
+ * field was not signed when the signature was made may be filled, another
+ * annotation may change as annotations may. */
 static int
-filter_appearance(fz_context *ctx, diff_state *st, int owner)
+filter_appearance_owner(fz_context *ctx, diff_state *st, int owner)
 {
 	pdf_obj *old = NULL, *obj = NULL;
 	int verdict = VERDICT_FORBIDDEN;
@@ -432,9 +660,11 @@ filter_appearance(fz_context *ctx, diff_state *st, int owner)
 	{
 		old = pdf_rev_load(ctx, st->doc, st->signed_from, owner);
 		obj = pdf_rev_load(ctx, st->doc, 0, owner);
-		if (old && obj && is_widget(ctx, obj))
+		if (!old || !obj || is_signed_signature_field(ctx, old))
+			verdict = VERDICT_FORBIDDEN;
+		else if (is_widget(ctx, obj))
 			verdict = form_filling_allowed(st->rec) && !field_locked(ctx, st, obj) ? VERDICT_FORM : VERDICT_FORBIDDEN;
-		else if (old && obj)
+		else
 			verdict = filter_annotation_change(st->rec) ? VERDICT_ANNOTS : VERDICT_FORBIDDEN;
 	}
 	fz_always(ctx)
@@ -447,6 +677,29 @@ filter_appearance(fz_context *ctx, diff_state *st, int owner)
 	return verdict;
 }
 
+/* An appearance stream that changed in place and has no other role: every
+ * annotation whose appearance it is, when signed or now, may change. */
+static int
+filter_appearance(fz_context *ctx, diff_state *st, int num)
+{
+	int verdict = VERDICT_HARMLESS, owner;
+
+	for (owner = 1; owner < st->len && verdict != VERDICT_FORBIDDEN; owner++)
+		if ((st->old_rev.annot[owner] && pdf_rev_appearance_holds(ctx, st->doc, st->signed_from, &st->old_rev, owner, num))
+			|| (st->new_rev.annot[owner] && pdf_rev_appearance_holds(ctx, st->doc, 0, &st->new_rev, owner, num)))
+			verdict = worse(verdict, filter_appearance_owner(ctx, st, owner));
+	return verdict;
+}
+
+/* An indirect dictionary that only one entry of the form or catalog reaches,
+ * when signed and now. */
+static int
+sole_entry(const diff_state *st, int num, int old_entry, int new_entry)
+{
+	return num == old_entry && num == new_entry && pdf_rev_sole_reference(&st->old_rev, num)
+		&& pdf_rev_sole_reference(&st->new_rev, num);
+}
+
 /* Verdict of an object that exists now and existed when signed, with a
  * different value. */
 static int
@@ -454,6 +707,12 @@ judge_changed(fz_context *ctx, diff_state *st, int num, pdf_obj *old, pdf_obj *o
 {
 	if (filter_dss(st, num, 1))
 		return VERDICT_LTV;
+	if (sole_entry(st, num, st->old_rev.extensions, st->new_rev.extensions))
+		return VERDICT_HARMLESS;
+	if (sole_entry(st, num, st->old_rev.dr, st->new_rev.dr))
+		return filter_default_resources(ctx, st, old, obj);
+	if (sole_entry(st, num, st->old_rev.dr_font, st->new_rev.dr_font))
+		return filter_resource_names(ctx, st, old, obj);
 	if (num == st->new_rev.root && num == st->old_rev.root)
 		return filter_catalog(ctx, st, old, obj);
 	if (num == st->new_rev.acroform && num == st->old_rev.acroform)
@@ -468,19 +727,25 @@ judge_changed(fz_context *ctx, diff_state *st, int num, pdf_obj *old, pdf_obj *o
 		return filter_annotation(ctx, st, old, obj);
 	if (st->new_rev.field_of[num] && st->new_rev.field_of[num] == st->old_rev.field_of[num])
 		return filter_form_fill(ctx, st, old, obj);
-	if (st->new_rev.ap_owner[num] && st->new_rev.ap_owner[num] == st->old_rev.ap_owner[num])
-		return filter_appearance(ctx, st, st->new_rev.ap_owner[num]);
+	if (st->new_rev.ap_owner[num] && st->old_rev.ap_owner[num] && !pdf_rev_other_role(&st->old_rev, num)
+		&& !pdf_rev_other_role(&st->new_rev, num))
+		return filter_appearance(ctx, st, num);
 	return VERDICT_FORBIDDEN;
 }
 
 /* Verdict of an object added after signing: a new signature field, an
  * annotation, validation data; any other new object changes nothing until
- * an object that existed refers to it, and that one is judged. */
+ * an object that existed refers to it, and that one is judged. (A number
+ * the signed revision referred to is judged before.) */
 static int
 judge_added(fz_context *ctx, diff_state *st, int num, pdf_obj *obj)
 {
+	int parent;
+
 	if (filter_dss(st, num, 0))
 		return VERDICT_LTV;
+	if ((parent = new_signature_parent(ctx, st, num, obj)) != 0)
+		return filter_new_signature_num(ctx, st, parent);
 	if (is_field_node(ctx, obj))
 	{
 		if (is_signature_field(ctx, obj))
@@ -498,7 +763,7 @@ what_changed(const diff_state *st, int num, pdf_obj *old, pdf_obj *obj)
 	if (!obj)
 		return "freed";
 	if (!old)
-		return "added";
+		return pdf_rev_referred(&st->old_rev, num) ? "defines an object the signed revision referred to" : "added";
 	if (num == st->old_rev.root)
 		return "catalog changed";
 	if (st->old_rev.page[num] == 3)
@@ -517,7 +782,7 @@ listed_annotation(fz_context *ctx, diff_state *st, int num, pdf_obj *obj)
 		return 0;
 	if (pdf_name_eq(ctx, pdf_dict_get(ctx, obj, PDF_NAME(Subtype)), PDF_NAME(Popup)))
 		return 0;
-	return !is_signature_field(ctx, obj);
+	return !is_signature_field(ctx, obj) && !new_signature_parent(ctx, st, num, obj);
 }
 
 static void
@@ -547,6 +812,8 @@ record_verdict(fz_context *ctx, diff_state *st, int num, pdf_obj *old, pdf_obj *
 static int
 judge_object(fz_context *ctx, diff_state *st, int num, pdf_obj *old, pdf_obj *obj)
 {
+	if (!old && pdf_rev_referred(&st->old_rev, num))
+		return VERDICT_FORBIDDEN;
 	if (filter_bookkeeping(ctx, st, num, old, obj))
 		return VERDICT_HARMLESS;
 	if (!old)

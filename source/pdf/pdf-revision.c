@@ -3,6 +3,7 @@
 
 #include "pdf-revision.h"
 
+#include <stdlib.h>
 #include <string.h>
 
 /* The entry of object num in section i, or NULL. */
@@ -249,28 +250,96 @@ pdf_rev_num_in(fz_context *ctx, pdf_obj *ref, int len)
 	return num > 0 && num < len ? num : 0;
 }
 
-/* The streams of an annotation's /AP (N, R, D; each a stream or a
- * dictionary of states), owned by the annotation. */
+/* Calls visit with each object number of an annotation's appearance: its
+ * /AP, the N, R and D entries and their states. An indirect dictionary on
+ * the way that anything else refers to is not entered: what it holds has
+ * another role as well. */
 static void
-map_appearances(fz_context *ctx, pdf_obj *annot, int owner, pdf_revision_map *m, int len)
+visit_appearance(fz_context *ctx, pdf_obj *annot, const pdf_revision_map *m, int len,
+	void (*visit)(int num, void *arg), void *arg)
 {
 	static pdf_obj *const kinds[] = { PDF_NAME(N), PDF_NAME(R), PDF_NAME(D) };
 	pdf_obj *ap = pdf_dict_get(ctx, annot, PDF_NAME(AP));
 	size_t k;
 	int i, num;
 
-	if (pdf_rev_num_in(ctx, ap, len))
-		m->ap_owner[pdf_rev_num_in(ctx, ap, len)] = owner;
+	if ((num = pdf_rev_num_in(ctx, ap, len)) != 0)
+	{
+		visit(num, arg);
+		if (!pdf_rev_sole_reference(m, num))
+			return;
+	}
 	for (k = 0; k < nelem(kinds); k++)
 	{
 		pdf_obj *v = pdf_dict_get(ctx, ap, kinds[k]);
 		if ((num = pdf_rev_num_in(ctx, v, len)) != 0)
-			m->ap_owner[num] = owner;
-		if (pdf_is_dict(ctx, v) && !pdf_is_stream(ctx, v))
-			for (i = 0; i < pdf_dict_len(ctx, v); i++)
-				if ((num = pdf_rev_num_in(ctx, pdf_dict_get_val(ctx, v, i), len)) != 0)
-					m->ap_owner[num] = owner;
+			visit(num, arg);
+		if (!pdf_is_dict(ctx, v) || pdf_is_stream(ctx, v) || (num && !pdf_rev_sole_reference(m, num)))
+			continue;
+		for (i = 0; i < pdf_dict_len(ctx, v); i++)
+			if ((num = pdf_rev_num_in(ctx, pdf_dict_get_val(ctx, v, i), len)) != 0)
+				visit(num, arg);
 	}
+}
+
+typedef struct
+{
+	pdf_revision_map *m;
+	int owner;
+} appearance_count;
+
+static void
+count_appearance(int num, void *arg)
+{
+	appearance_count *c = arg;
+	c->m->ap_owner[num] = c->owner;
+	c->m->ap_refs[num]++;
+}
+
+/* The streams of an annotation's appearance, owned by the annotation. */
+static void
+map_appearances(fz_context *ctx, pdf_obj *annot, int owner, pdf_revision_map *m, int len)
+{
+	appearance_count c = { m, owner };
+	visit_appearance(ctx, annot, m, len, count_appearance, &c);
+}
+
+typedef struct
+{
+	int num;
+	int found;
+} appearance_search;
+
+static void
+find_appearance(int num, void *arg)
+{
+	appearance_search *s = arg;
+	if (num == s->num)
+		s->found = 1;
+}
+
+int
+pdf_rev_appearance_holds(fz_context *ctx, pdf_document *doc, int base, const pdf_revision_map *m, int owner, int num)
+{
+	int saved = doc->xref_base;
+	appearance_search s = { num, 0 };
+	pdf_obj *annot = NULL;
+
+	fz_var(annot);
+	fz_try(ctx)
+	{
+		doc->xref_base = base;
+		annot = pdf_load_object(ctx, doc, owner);
+		visit_appearance(ctx, annot, m, pdf_xref_len(ctx, doc), find_appearance, &s);
+	}
+	fz_always(ctx)
+	{
+		doc->xref_base = saved;
+		pdf_drop_obj(ctx, annot);
+	}
+	fz_catch(ctx)
+		fz_rethrow(ctx);
+	return s.found;
 }
 
 /* The top field of a widget or field: the last ancestor through /Parent. */
@@ -300,7 +369,7 @@ map_annotations(fz_context *ctx, pdf_obj *page, pdf_revision_map *m, int len)
 	for (i = 0; i < pdf_array_len(ctx, annots); i++)
 	{
 		pdf_obj *annot = pdf_array_get(ctx, annots, i);
-		if ((num = pdf_rev_num_in(ctx, annot, len)) == 0)
+		if ((num = pdf_rev_num_in(ctx, annot, len)) == 0 || m->annot[num])
 			continue;
 		m->annot[num] = 1;
 		map_appearances(ctx, annot, num, m, len);
@@ -343,6 +412,143 @@ map_fields(fz_context *ctx, pdf_obj *node, int top, pdf_revision_map *m, int len
 		map_fields(ctx, pdf_array_get(ctx, kids, i), top, m, len, depth + 1);
 }
 
+/* Adds the references a value holds to refs; 0 when it nests deeper than
+ * the walks go. */
+static int
+count_references(fz_context *ctx, pdf_obj *obj, int *refs, int len, int depth)
+{
+	int i, n, num;
+
+	if (depth > PDF_REV_MAX_DEPTH)
+		return 0;
+	if (pdf_is_indirect(ctx, obj))
+	{
+		if ((num = pdf_rev_num_in(ctx, obj, len)) != 0)
+			refs[num]++;
+		return 1;
+	}
+	if (pdf_is_dict(ctx, obj))
+	{
+		n = pdf_dict_len(ctx, obj);
+		for (i = 0; i < n; i++)
+			if (!count_references(ctx, pdf_dict_get_val(ctx, obj, i), refs, len, depth + 1))
+				return 0;
+	}
+	else if (pdf_is_array(ctx, obj))
+	{
+		n = pdf_array_len(ctx, obj);
+		for (i = 0; i < n; i++)
+			if (!count_references(ctx, pdf_array_get(ctx, obj, i), refs, len, depth + 1))
+				return 0;
+	}
+	return 1;
+}
+
+static int
+count_object_references(fz_context *ctx, pdf_document *doc, int num, int *refs, int len)
+{
+	pdf_obj *obj = NULL;
+	int complete = 0;
+
+	fz_var(obj);
+	fz_var(complete);
+	fz_try(ctx)
+	{
+		obj = pdf_load_object(ctx, doc, num);
+		complete = count_references(ctx, obj, refs, len, 0);
+	}
+	fz_always(ctx)
+		pdf_drop_obj(ctx, obj);
+	fz_catch(ctx)
+		fz_rethrow(ctx);
+	return complete;
+}
+
+static int
+compare_offsets(const void *a, const void *b)
+{
+	int64_t x = *(const int64_t *)a, y = *(const int64_t *)b;
+	return (x > y) - (x < y);
+}
+
+/* The file offsets of section base and the older ones, sorted; the caller
+ * frees them. */
+static int64_t *
+section_positions(fz_context *ctx, pdf_document *doc, int base, int *count)
+{
+	int64_t *positions;
+	int i;
+
+	*count = doc->num_xref_sections - base;
+	positions = fz_malloc_array(ctx, *count > 0 ? *count : 1, int64_t);
+	for (i = base; i < doc->num_xref_sections; i++)
+		positions[i - base] = section_position(ctx, doc, i);
+	qsort(positions, (size_t)*count, sizeof *positions, compare_offsets);
+	return positions;
+}
+
+/* 1 when the entry is the cross-reference stream of a section: its
+ * dictionary is that section's trailer, counted as such. */
+static int
+is_section_stream(const pdf_xref_entry *e, const int64_t *positions, int count)
+{
+	return e->type == 'n' && bsearch(&e->ofs, positions, (size_t)count, sizeof *positions, compare_offsets);
+}
+
+/* The references held by every object in use in the revision ending with
+ * section base (the document being seen at that base) and by its trailers. */
+static void
+map_references(fz_context *ctx, pdf_document *doc, int base, int len, pdf_revision_map *m)
+{
+	int64_t *positions = NULL;
+	int num, i, count, complete = 1;
+
+	fz_var(positions);
+	fz_var(complete);
+	fz_try(ctx)
+	{
+		positions = section_positions(ctx, doc, base, &count);
+		for (num = 1; num < len && complete; num++)
+		{
+			pdf_xref_entry *e = pdf_rev_find_entry(doc, base, num);
+			if (pdf_rev_entry_in_use(e) && !is_section_stream(e, positions, count))
+				complete = count_object_references(ctx, doc, num, m->refs, len);
+		}
+		for (i = base; i < doc->num_xref_sections && complete; i++)
+			complete = count_references(ctx, doc->xref_sections[i].trailer, m->refs, len, 0)
+				&& count_references(ctx, doc->xref_sections[i].trailer, m->trailer_refs, len, 0);
+	}
+	fz_always(ctx)
+		fz_free(ctx, positions);
+	fz_catch(ctx)
+		fz_rethrow(ctx);
+	m->incomplete = !complete;
+}
+
+int
+pdf_rev_referred(const pdf_revision_map *m, int num)
+{
+	return m->incomplete || m->refs[num] > 0;
+}
+
+int
+pdf_rev_sole_reference(const pdf_revision_map *m, int num)
+{
+	return !m->incomplete && m->refs[num] == 1;
+}
+
+int
+pdf_rev_other_role(const pdf_revision_map *m, int num)
+{
+	return m->incomplete || m->refs[num] > m->ap_refs[num];
+}
+
+int
+pdf_rev_trailers_alone(const pdf_revision_map *m, int num)
+{
+	return !m->incomplete && m->refs[num] == m->trailer_refs[num];
+}
+
 void
 pdf_rev_drop_map(fz_context *ctx, pdf_revision_map *m)
 {
@@ -352,6 +558,9 @@ pdf_rev_drop_map(fz_context *ctx, pdf_revision_map *m)
 	fz_free(ctx, m->annot);
 	fz_free(ctx, m->ap_owner);
 	fz_free(ctx, m->field_of);
+	fz_free(ctx, m->refs);
+	fz_free(ctx, m->ap_refs);
+	fz_free(ctx, m->trailer_refs);
 	memset(m, 0, sizeof *m);
 }
 
@@ -372,11 +581,19 @@ pdf_rev_map(fz_context *ctx, pdf_document *doc, int base, int len, pdf_revision_
 		m->annot = fz_calloc(ctx, (size_t)len, 1);
 		m->ap_owner = fz_calloc(ctx, (size_t)len, sizeof(int));
 		m->field_of = fz_calloc(ctx, (size_t)len, sizeof(int));
+		m->refs = fz_calloc(ctx, (size_t)len, sizeof(int));
+		m->ap_refs = fz_calloc(ctx, (size_t)len, sizeof(int));
+		m->trailer_refs = fz_calloc(ctx, (size_t)len, sizeof(int));
+		map_references(ctx, doc, base, len, m);
 		root = pdf_dict_get(ctx, doc->xref_sections[base].trailer, PDF_NAME(Root));
 		m->root = pdf_rev_num_in(ctx, root, len);
 		m->acroform = pdf_rev_num_in(ctx, pdf_dict_get(ctx, root, PDF_NAME(AcroForm)), len);
 		fields = pdf_dict_getp(ctx, root, "AcroForm/Fields");
 		m->fields = pdf_rev_num_in(ctx, fields, len);
+		m->extensions = pdf_rev_num_in(ctx, pdf_dict_gets(ctx, root, "Extensions"), len);
+		m->metadata = pdf_rev_num_in(ctx, pdf_dict_get(ctx, root, PDF_NAME(Metadata)), len);
+		m->dr = pdf_rev_num_in(ctx, pdf_dict_getp(ctx, root, "AcroForm/DR"), len);
+		m->dr_font = pdf_rev_num_in(ctx, pdf_dict_getp(ctx, root, "AcroForm/DR/Font"), len);
 		mark_reachable(ctx, pdf_dict_gets(ctx, root, "DSS"), m->dss, len, 0);
 		map_page_tree(ctx, pdf_dict_get(ctx, root, PDF_NAME(Pages)), m, len, 0);
 		for (i = 0; i < pdf_array_len(ctx, fields); i++)

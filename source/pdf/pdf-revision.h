@@ -16,11 +16,19 @@ typedef struct
 	int root;
 	int acroform;
 	int fields;
+	int extensions; /* the catalog's /Extensions */
+	int metadata; /* the catalog's /Metadata */
+	int dr; /* the form's /DR */
+	int dr_font; /* the /Font of the form's /DR */
+	int incomplete; /* a value nests too deep: references were not all counted */
+	int *refs; /* references held by objects in use and by the trailers */
+	int *trailer_refs; /* of them, references held by the trailers */
+	int *ap_refs; /* of them, references from an annotation's appearance */
 	unsigned char *dss; /* reachable from the catalog's /DSS */
 	unsigned char *page; /* page objects */
 	unsigned char *annots; /* /Annots arrays of pages */
 	unsigned char *annot; /* objects listed in a page's /Annots */
-	int *ap_owner; /* annotation whose appearance the stream is; 0 none */
+	int *ap_owner; /* an annotation whose appearance the object is; 0 none */
 	int *field_of; /* top field of a widget or field (0 none) */
 } pdf_revision_map;
 
@@ -53,5 +61,18 @@ int pdf_rev_num_in(fz_context *ctx, pdf_obj *ref, int len);
  * numbers below len. */
 void pdf_rev_map(fz_context *ctx, pdf_document *doc, int base, int len, pdf_revision_map *m);
 void pdf_rev_drop_map(fz_context *ctx, pdf_revision_map *m);
+
+/* 1 when an object or trailer of the revision refers to num, whether num is
+ * in use there, free or missing. */
+int pdf_rev_referred(const pdf_revision_map *m, int num);
+/* 1 when exactly one reference of the revision reaches num. */
+int pdf_rev_sole_reference(const pdf_revision_map *m, int num);
+/* 1 when a reference other than an annotation's appearance reaches num. */
+int pdf_rev_other_role(const pdf_revision_map *m, int num);
+/* 1 when only trailers refer to num (the document information does). */
+int pdf_rev_trailers_alone(const pdf_revision_map *m, int num);
+/* 1 when the appearance of annotation owner, as the revision ending with
+ * section base saw it, holds object num. */
+int pdf_rev_appearance_holds(fz_context *ctx, pdf_document *doc, int base, const pdf_revision_map *m, int owner, int num);
 
 #endif

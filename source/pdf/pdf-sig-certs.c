@@ -4,6 +4,7 @@
 #include "pdf-verify-imp.h"
 
 #include "cert-chain-ossl.h"
+#include "cert-timestamp-ossl.h"
 
 #include <openssl/err.h>
 #include <openssl/x509v3.h>
@@ -13,14 +14,6 @@ static int
 lacks_digital_signature(X509 *cert)
 {
 	return (X509_get_extension_flags(cert) & EXFLAG_KUSAGE) && !(X509_get_key_usage(cert) & KU_DIGITAL_SIGNATURE);
-}
-
-/* 1 when the certificate is not marked for time stamping (RFC 3161 asks
- * for the extended key usage timeStamping). */
-static int
-lacks_time_stamping(X509 *cert)
-{
-	return !(X509_get_extension_flags(cert) & EXFLAG_XKUSAGE) || !(X509_get_extended_key_usage(cert) & XKU_TIMESTAMP);
 }
 
 void
@@ -34,7 +27,7 @@ cert_pem_verify_at_time(int usage, const char *pem, int len, time64 at, int *res
 		*result = cert_verify_at_time(cert, chain, &at);
 	if (*result == X509_V_OK && usage == CERT_USAGE_SIGNING && lacks_digital_signature(cert))
 		*result = X509_V_ERR_KEYUSAGE_NO_DIGITAL_SIGNATURE;
-	if (*result == X509_V_OK && usage == CERT_USAGE_TIME_STAMPING && lacks_time_stamping(cert))
+	if (*result == X509_V_OK && usage == CERT_USAGE_TIME_STAMPING && !cert_marked_for_time_stamping(cert))
 		*result = X509_V_ERR_INVALID_PURPOSE;
 	sk_X509_pop_free(chain, X509_free);
 	ERR_clear_error();

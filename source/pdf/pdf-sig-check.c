@@ -5,6 +5,7 @@
 
 #include "gm_crypto.h"
 #include "GmSealData.h"
+#include "cert-timestamp-ossl.h"
 #include "util-ossl.h"
 
 #include <openssl/err.h>
@@ -33,7 +34,7 @@ pdf_signature_digest_ranges(fz_context *ctx, pdf_document *doc, pdf_obj *field, 
 		ok = mdctx && EVP_DigestInit_ex(mdctx, md, NULL) == 1;
 		while (ok && (n = fz_read(ctx, stm, buf, sizeof buf)) > 0)
 			ok = EVP_DigestUpdate(mdctx, buf, n) == 1;
-		if (!ok || EVP_DigestFinal_ex(mdctx, out, &len) != 1)
+		if (!ok || gm_digest_final(mdctx, out, &len) != 1)
 			len = 0;
 	}
 	fz_always(ctx)
@@ -46,133 +47,11 @@ pdf_signature_digest_ranges(fz_context *ctx, pdf_document *doc, pdf_obj *field, 
 	return len;
 }
 
-static ASN1_OCTET_STRING *
-token_content(PKCS7 *token)
-{
-	PKCS7 *content = token->d.sign->contents;
-	if (!content)
-		return NULL;
-	if (PKCS7_type_is_data(content))
-		return content->d.data;
-	if (content->d.other && content->d.other->type == V_ASN1_OCTET_STRING)
-		return content->d.other->value.octet_string;
-	return NULL;
-}
-
-/* 1 when the token's imprint is the digest of the signer's signature value. */
+/* Status of a signer check: 0 verified, 3 mismatch, 21 not decidable (with its reason). */
 static int
-imprint_matches(TS_TST_INFO *tst, const ASN1_OCTET_STRING *signature)
+signer_status(enum gm_signer_result result, pdf_signature_record *rec)
 {
-	TS_MSG_IMPRINT *imprint = TS_TST_INFO_get_msg_imprint(tst);
-	const EVP_MD *md = EVP_get_digestbyobj(TS_MSG_IMPRINT_get_algo(imprint)->algorithm);
-	ASN1_OCTET_STRING *want = TS_MSG_IMPRINT_get_msg(imprint);
-	unsigned char digest[EVP_MAX_MD_SIZE];
-
-	return md && want->length == EVP_MD_get_size(md)
-		&& ossl_digest_buffer(signature->data, (size_t)signature->length, md, digest)
-		&& memcmp(digest, want->data, (size_t)want->length) == 0;
-}
-
-/* 1 when the token's first signer verifies over its TSTInfo. */
-static int
-token_signer_verifies(PKCS7 *token)
-{
-	PKCS7_SIGNER_INFO *si = sk_PKCS7_SIGNER_INFO_value(PKCS7_get_signer_info(token), 0);
-	ASN1_OCTET_STRING *content = token_content(token);
-	const EVP_MD *md = gm_signer_digest(si);
-	unsigned char digest[EVP_MAX_MD_SIZE];
-
-	if (!si || !content || !md
-		|| !ossl_digest_buffer(content->data, (size_t)content->length, md, digest))
-		return 0;
-	return gm_pkcs7_signer_verify(token, si, NULL, digest, (size_t)EVP_MD_get_size(md)) == GM_SIGNER_VERIFIED;
-}
-
-/* Verifies the record's time-stamp token over the signer's signature value;
- * its genTime becomes ts_time only when it verifies. */
-static int
-pdf_signature_check_timestamp(pdf_signature_record *rec, PKCS7_SIGNER_INFO *signer)
-{
-	PKCS7 *token;
-	TS_TST_INFO *tst;
-	int status = PDF_SIG_TIMESTAMP_INVALID, error = 0;
-	int64_t gen_time;
-
-	if (!rec->ts_token)
-		return PDF_SIG_OK;
-	token = gm_d2i_pkcs7(rec->ts_token, (size_t)rec->ts_token_len, NULL);
-	tst = gm_ts_token_info(rec->ts_token, (size_t)rec->ts_token_len);
-	if (token && tst && PKCS7_type_is_signed(token) && imprint_matches(tst, signer->enc_digest)
-		&& token_signer_verifies(token))
-	{
-		gen_time = asn1_time_to_time64(TS_TST_INFO_get_time(tst), &error);
-		if (!error)
-		{
-			rec->ts_time = gen_time;
-			status = PDF_SIG_OK;
-		}
-	}
-	TS_TST_INFO_free(tst);
-	PKCS7_free(token);
-	ERR_clear_error();
-	return status;
-}
-
-/* A document time stamp (the PKCS#7 is an RFC 3161 token): its imprint is the
- * digest of the signed ranges and its signer verifies over the TSTInfo. */
-static int
-check_document_timestamp(fz_context *ctx, pdf_document *doc, pdf_obj *field, PKCS7 *token, pdf_signature_record *rec)
-{
-	TS_TST_INFO *tst = gm_ts_token_info(rec->contents, (size_t)rec->contents_len);
-	TS_MSG_IMPRINT *imprint;
-	const EVP_MD *md;
-	ASN1_OCTET_STRING *want;
-	unsigned char digest[EVP_MAX_MD_SIZE];
-	unsigned int len;
-	int status = PDF_SIG_UNKNOWN, error = 0;
-
-	if (!tst)
-		return PDF_SIG_UNKNOWN;
-	fz_try(ctx)
-	{
-		imprint = TS_TST_INFO_get_msg_imprint(tst);
-		md = EVP_get_digestbyobj(TS_MSG_IMPRINT_get_algo(imprint)->algorithm);
-		want = TS_MSG_IMPRINT_get_msg(imprint);
-		len = md ? pdf_signature_digest_ranges(ctx, doc, field, md, digest) : 0;
-		if (len > 0)
-			status = (int)len == want->length && memcmp(digest, want->data, len) == 0
-				&& token_signer_verifies(token) ? PDF_SIG_OK : PDF_SIG_CHANGED;
-		if (status == PDF_SIG_OK)
-			rec->ts_time = asn1_time_to_time64(TS_TST_INFO_get_time(tst), &error);
-	}
-	fz_always(ctx)
-		TS_TST_INFO_free(tst);
-	fz_catch(ctx)
-		fz_rethrow(ctx);
-	return status;
-}
-
-/* Verdict of one signer: 0 verified, 3 mismatch, 21 not decidable (with its reason). */
-static int
-check_signer(fz_context *ctx, pdf_document *doc, pdf_obj *field, PKCS7 *p7, PKCS7_SIGNER_INFO *si,
-	pdf_signature_record *rec)
-{
-	const EVP_MD *md = gm_signer_digest(si);
-	unsigned char digest[EVP_MAX_MD_SIZE];
-	unsigned int len;
-
-	if (!md)
-	{
-		pdf_signature_set_unverified(rec, "the digest algorithm is not supported");
-		return PDF_SIG_UNKNOWN;
-	}
-	len = pdf_signature_digest_ranges(ctx, doc, field, md, digest);
-	if (len == 0)
-	{
-		pdf_signature_set_unverified(rec, "the signed bytes could not be digested");
-		return PDF_SIG_UNKNOWN;
-	}
-	switch (gm_pkcs7_signer_verify(p7, si, NULL, digest, len))
+	switch (result)
 	{
 	case GM_SIGNER_VERIFIED:
 		return PDF_SIG_OK;
@@ -188,6 +67,89 @@ check_signer(fz_context *ctx, pdf_document *doc, pdf_obj *field, PKCS7 *p7, PKCS
 	}
 	pdf_signature_set_unverified(rec, "the signature algorithm is not supported");
 	return PDF_SIG_UNKNOWN;
+}
+
+/* Digest of the signed ranges; 0, with the reason recorded, when md is
+ * unknown or the ranges cannot be digested. */
+static unsigned int
+digest_signed_ranges(fz_context *ctx, pdf_document *doc, pdf_obj *field, const EVP_MD *md, unsigned char *out,
+	pdf_signature_record *rec)
+{
+	unsigned int len;
+
+	if (!md)
+	{
+		pdf_signature_set_unverified(rec, "the digest algorithm is not supported");
+		return 0;
+	}
+	len = pdf_signature_digest_ranges(ctx, doc, field, md, out);
+	if (len == 0)
+		pdf_signature_set_unverified(rec, "the signed bytes could not be digested");
+	return len;
+}
+
+/* Verifies the record's time-stamp token over the signer's signature value;
+ * its genTime becomes ts_time only when it verifies. */
+static int
+pdf_signature_check_timestamp(pdf_signature_record *rec, PKCS7_SIGNER_INFO *signer)
+{
+	time64 gen_time;
+
+	if (!rec->ts_token)
+		return PDF_SIG_OK;
+	gen_time = ts_token_verified_time(rec->ts_token, (size_t)rec->ts_token_len, signer->enc_digest);
+	if (!gen_time)
+		return PDF_SIG_TIMESTAMP_INVALID;
+	rec->ts_time = gen_time;
+	return PDF_SIG_OK;
+}
+
+/* A document time stamp (the PKCS#7 is an RFC 3161 token): its imprint is the
+ * digest of the signed ranges and its signer verifies over the TSTInfo. A
+ * matching imprint whose signer cannot be checked is undecidable, not changed. */
+static int
+check_document_timestamp(fz_context *ctx, pdf_document *doc, pdf_obj *field, PKCS7 *token, pdf_signature_record *rec)
+{
+	TS_TST_INFO *tst = gm_ts_token_info(rec->contents, (size_t)rec->contents_len);
+	TS_MSG_IMPRINT *imprint;
+	ASN1_OCTET_STRING *want;
+	unsigned char digest[EVP_MAX_MD_SIZE];
+	unsigned int len;
+	int status = PDF_SIG_UNKNOWN, error = 0;
+
+	if (!tst)
+		return PDF_SIG_UNKNOWN;
+	fz_try(ctx)
+	{
+		imprint = TS_TST_INFO_get_msg_imprint(tst);
+		want = TS_MSG_IMPRINT_get_msg(imprint);
+		len = digest_signed_ranges(ctx, doc, field,
+			EVP_get_digestbyobj(TS_MSG_IMPRINT_get_algo(imprint)->algorithm), digest, rec);
+		if (len > 0 && ((int)len != want->length || memcmp(digest, want->data, len) != 0))
+			status = PDF_SIG_CHANGED;
+		else if (len > 0)
+			status = signer_status(ts_token_signer_result(token), rec);
+		if (status == PDF_SIG_OK)
+			rec->ts_time = asn1_time_to_time64(TS_TST_INFO_get_time(tst), &error);
+	}
+	fz_always(ctx)
+		TS_TST_INFO_free(tst);
+	fz_catch(ctx)
+		fz_rethrow(ctx);
+	return status;
+}
+
+/* Verdict of one signer: 0 verified, 3 mismatch, 21 not decidable (with its reason). */
+static int
+check_signer(fz_context *ctx, pdf_document *doc, pdf_obj *field, PKCS7 *p7, PKCS7_SIGNER_INFO *si,
+	pdf_signature_record *rec)
+{
+	unsigned char digest[EVP_MAX_MD_SIZE];
+	unsigned int len = digest_signed_ranges(ctx, doc, field, gm_signer_digest(si), digest, rec);
+
+	if (len == 0)
+		return PDF_SIG_UNKNOWN;
+	return signer_status(gm_pkcs7_signer_verify(p7, si, NULL, digest, len), rec);
 }
 
 /* Every signer must verify: a mismatch of any gives 3, else any undecidable 21. */
@@ -215,7 +177,7 @@ check_pkcs7(fz_context *ctx, pdf_document *doc, pdf_obj *field, PKCS7 *p7, pdf_s
 
 	if (!PKCS7_type_is_signed(p7))
 		return PDF_SIG_UNKNOWN;
-	if (token_content(p7))
+	if (ts_token_content(p7))
 		return check_document_timestamp(ctx, doc, field, p7, rec);
 	status = check_signers(ctx, doc, field, p7, rec);
 	if (status != PDF_SIG_OK)
@@ -274,15 +236,20 @@ gm_seal_status(int result)
 }
 
 int
-gm_seal_check_signature(fz_context *ctx, pdf_document *doc, pdf_obj *field, const pdf_signature_record *rec)
+gm_seal_check_signature(fz_context *ctx, pdf_document *doc, pdf_obj *field, pdf_signature_record *rec)
 {
 	unsigned char digest[EVP_MAX_MD_SIZE];
 	unsigned int len = pdf_signature_digest_ranges(ctx, doc, field, EVP_sm3(), digest);
 	size_t der_len = der_element_length(rec->contents, (size_t)rec->contents_len);
+	int result;
 
 	if (len == 0)
 		return PDF_SIG_UNKNOWN;
 	if (der_len == 0)
 		der_len = (size_t)rec->contents_len;
-	return gm_seal_status(VerifyGMSignature((const char *)rec->contents, (int)der_len, digest, (int)len));
+	result = VerifyGMSignature((const char *)rec->contents, (int)der_len, digest, (int)len);
+	if (result == GMSEAL_SEAL_SIGNATURE_INVALID)
+		fz_strlcpy(rec->unverified_reason, "the seal is not authentic: its maker's signature does not verify",
+			sizeof rec->unverified_reason);
+	return gm_seal_status(result);
 }

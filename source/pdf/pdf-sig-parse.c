@@ -4,6 +4,7 @@
 #include "pdf-verify-imp.h"
 
 #include "cert-chain-ossl.h"
+#include "cert-timestamp-ossl.h"
 #include "gm_crypto.h"
 #include "GmSealData.h"
 #include "util-ossl.h"
@@ -54,13 +55,6 @@ static PKCS7_SIGNER_INFO *
 first_signer(PKCS7 *p7)
 {
 	return sk_PKCS7_SIGNER_INFO_value(PKCS7_get_signer_info(p7), 0);
-}
-
-static int
-first_digest_is_sm3(PKCS7 *p7)
-{
-	X509_ALGOR *alg = sk_X509_ALGOR_value(p7->d.sign->md_algs, 0);
-	return alg && OBJ_obj2nid(alg->algorithm) == NID_sm3;
 }
 
 /* Appends text to a 32-byte algorithm text, keeping at most 31 characters. */
@@ -184,11 +178,9 @@ gm_seal_data_item(const unsigned char *data, int len, unsigned int item, int kin
 static void
 parse_signer_facts(pdf_signature_record *rec, PKCS7 *p7, PKCS7_SIGNER_INFO *si)
 {
-	int token_nid = first_digest_is_sm3(p7) ? gm_object_nid(GM_ATTR_TIME_STAMP) : NID_id_smime_aa_timeStampToken;
-
 	algorithm_text(si, rec->algorithm);
 	store_signer_chain_pem(p7, &rec->signer_chain_pem, &rec->signer_chain_pem_len);
-	if (attribute_der(PKCS7_get_attribute(si, token_nid), &rec->ts_token, &rec->ts_token_len))
+	if (attribute_der(PKCS7_get_attribute(si, ts_token_attribute_nid(p7)), &rec->ts_token, &rec->ts_token_len))
 		pdf_signature_parse_timestamp(rec);
 }
 
@@ -228,7 +220,7 @@ parse_embedded(pdf_signature_record *rec, ASN1_TYPE *value)
 		memmove(nested->contents, nested->contents + 4, (size_t)nested->contents_len - 4);
 		nested->contents_len -= 4;
 	}
-	if (p7 && first_digest_is_sm3(p7))
+	if (p7 && pkcs7_first_digest_is_sm3(p7))
 	{
 		nested->kind = PDF_SIG_KIND_PKCS7_SM3;
 		rec->kind = PDF_SIG_KIND_PKCS7_WITH_PKCS7;
@@ -272,7 +264,7 @@ pdf_signature_parse_pkcs7(pdf_signature_record *rec)
 	if (!p7)
 		return;
 	rec->p7 = p7;
-	if (first_digest_is_sm3(p7))
+	if (pkcs7_first_digest_is_sm3(p7))
 		rec->kind = PDF_SIG_KIND_PKCS7_SM3;
 	si = first_signer(p7);
 	if (si)

@@ -60,8 +60,9 @@ unsigned int pdf_signature_digest_ranges(fz_context *ctx, pdf_document *doc, pdf
  * verified time-stamp token sets rec->ts_time. */
 int pkcs7_verify_detached(fz_context *ctx, pdf_document *doc, pdf_obj *field, pdf_signature_record *rec);
 
-/* Status of a GM seal signature (kinds 4, 7) over the signed ranges. */
-int gm_seal_check_signature(fz_context *ctx, pdf_document *doc, pdf_obj *field, const pdf_signature_record *rec);
+/* Status of a GM seal signature (kinds 4, 7) over the signed ranges; a seal
+ * whose maker's signature does not verify also gets its reason. */
+int gm_seal_check_signature(fz_context *ctx, pdf_document *doc, pdf_obj *field, pdf_signature_record *rec);
 
 /* The DSS/VRI entry of the signature, keyed over /Contents with its padding
  * or over the DER signature alone; NULL when there is none. */

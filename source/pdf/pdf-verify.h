@@ -83,7 +83,7 @@ enum
 struct pdf_signature_change
 {
 	int num; /* object number */
-	char what[32]; /* "changed", "added", "freed", "page changed", ... */
+	char what[64]; /* "changed", "added", "freed", "page changed", ... */
 	int violation;
 	int page;
 	int change_kind;
@@ -147,7 +147,8 @@ struct pdf_signature_record
 	/* 1 when /ByteRange covers the file from its start to the end of the
 	 * signature's revision except exactly the /Contents string. */
 	int coverage_ok;
-	char unverified_reason[96]; /* why the status is PDF_SIG_UNKNOWN (English), else empty */
+	char unverified_reason[96]; /* why the status is PDF_SIG_UNKNOWN, or why a seal with status
+		PDF_SIG_SEAL_CHECK_FAILED is not authentic (English); else empty */
 	pdf_signature_change *changes; /* objects changed after the signed range */
 	int later_change; /* PDF_LATER_* */
 	int online_skipped; /* 1 when downloads for it were skipped or cut short: the document's time for them ran out */

@@ -327,6 +327,8 @@ check_signatures(fz_context *ctx, pdf_document *doc, pdf_obj *field, pdf_signatu
 	{
 		nested->status = check_record(ctx, doc, field, nested);
 		status = nested->status;
+		if (status == PDF_SIG_SEAL_CHECK_FAILED)
+			memcpy(rec->unverified_reason, nested->unverified_reason, sizeof rec->unverified_reason);
 	}
 	rec->status = status;
 }

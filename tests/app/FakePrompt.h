@@ -20,6 +20,12 @@ public:
         questions << title + "|" + text;
         return answer;
     }
+    int choose(QWidget*, const QString& title, const QString& text, const QStringList& choices) override
+    {
+        questions << title + "|" + text;
+        offeredChoices = choices;
+        return choice;
+    }
     bool getPin(QWidget*, const QString&, const QString& label, QString& pin) override
     {
         pinLabels << label;
@@ -55,6 +61,8 @@ public:
     QStringList openFilters;
     QStringList saveCaptions;
     QMessageBox::StandardButton answer = QMessageBox::Yes;
+    QStringList offeredChoices;
+    int choice = 0;
     QString presetPin;
     QString openAnswer;
     QString saveAnswer;

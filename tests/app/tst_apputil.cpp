@@ -1,12 +1,16 @@
 #include "RdAboutDialog.h"
 #include "RdAppPaths.h"
 #include "RdAppVersion.h"
+#include "RdDialogPrompt.h"
 #include "RdScaleFactor.h"
 #include "RdToolBarItem.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -121,6 +125,44 @@ private slots:
         dialog.resize(800, 300);
         QCOMPARE(labels[0]->size(), QSize(34, 37));
         QCOMPARE(labels[2]->width(), 800);
+    }
+
+    // The box offers the choices as buttons in their order, the first as
+    // default, shows the text as it is, and Escape takes the last choice.
+    void dialogChoice_data()
+    {
+        QTest::addColumn<int>("click");
+        QTest::addColumn<int>("want");
+        QTest::newRow("first") << 0 << 0;
+        QTest::newRow("second") << 1 << 1;
+        QTest::newRow("escape") << -1 << 2;
+    }
+    void dialogChoice()
+    {
+        QFETCH(int, click);
+        QFETCH(int, want);
+        const QStringList choices{"Save as...", "Overwrite", "Cancel"};
+        QStringList offered;
+        bool plainText = false;
+        bool firstIsDefault = false;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            plainText = box->textFormat() == Qt::PlainText;
+            const QList<QAbstractButton*> buttons = box->buttons();
+            for (QAbstractButton* button : buttons)
+                offered << button->text();
+            firstIsDefault = buttons.value(0) == box->defaultButton();
+            if (click < 0)
+                QTest::keyClick(box, Qt::Key_Escape);
+            else
+                buttons.value(click)->click();
+        });
+        RdDialogPrompt prompt;
+        QCOMPARE(prompt.choose(nullptr, "title", "<b>a changed file</b>", choices), want);
+        QCOMPARE(offered, choices);
+        QVERIFY(plainText);
+        QVERIFY(firstIsDefault);
     }
 };
 

@@ -146,7 +146,8 @@ private slots:
         record.setSealName("Signature2");
         record.docModified = verdict == Modified;
         record.unverifiable = verdict == Unverifiable;
-        record.unverifiedReason = "unsupported signature algorithm";
+        if (verdict == Unverifiable)
+            record.unverifiedReason = "unsupported signature algorithm";
         record.unsignedField = verdict == Unsigned;
         record.certVerifyResult = certResult;
         record.certifyFlag = certify;
@@ -162,6 +163,20 @@ private slots:
         QCOMPARE(tree->topLevelItem(0)->font(0).pixelSize(), 12);
         const QImage drawn = tree->topLevelItem(0)->icon(0).pixmap(16).toImage();
         QCOMPARE(drawn, QIcon(":/icons/source/icons/" + icon + ".png").pixmap(16).toImage());
+    }
+
+    // An invalid record that gives its reason (a seal that is not authentic)
+    // shows the reason where the change would stand.
+    void invalidWithReason()
+    {
+        RdLeftToolWidget panel;
+        CT_SealData record;
+        record.docModified = true;
+        record.unverifiedReason = "the seal is not authentic: its maker's signature does not verify";
+        panel.addSignatureItem(&record, signer("Alice"), 0, 0);
+        const QStringList texts = rowTexts(panel.findChild<RdSignaturePage*>()->tree()->topLevelItem(0));
+        QCOMPARE(texts[1], QString("Invalid signaturet"));
+        QCOMPARE(texts[5], QString("Reason: the seal is not authentic: its maker's signature does not verify"));
     }
 
     void runningAreaNumber()

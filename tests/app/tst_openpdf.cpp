@@ -397,6 +397,35 @@ private slots:
         QCOMPARE(seal->unsignedField, unsignedField);
     }
 
+    // A seal that fails its seal check because its maker's signature does
+    // not verify is not authentic, with its reason; any other failure of
+    // the seal check rejects the signer.
+    void sealCheckFailures_data()
+    {
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<bool>("modified");
+        QTest::addColumn<int>("certResult");
+        QTest::newRow("maker's signature does not verify")
+            << "the seal is not authentic: its maker's signature does not verify" << true << 0;
+        QTest::newRow("seal outside its validity period") << QString() << false << 28;
+    }
+    void sealCheckFailures()
+    {
+        QFETCH(QString, reason);
+        QFETCH(bool, modified);
+        QFETCH(int, certResult);
+        pdf_signature_record record = makeRecord(0, PDF_SIG_KIND_GM_SEAL, PDF_SIG_SEAL_CHECK_FAILED);
+        record.gm_signer_chain_result = 0;
+        std::strcpy(record.unverified_reason, reason.toUtf8().constData());
+        RdPkiDelegate delegate;
+        const CT_SealData* seal = recordsOfPage(delegate, &record).value(0);
+        QVERIFY(seal);
+        QCOMPARE(seal->docModified, modified);
+        QCOMPARE(seal->certVerifyResult, certResult);
+        QCOMPARE(seal->unverifiedReason, reason);
+        QVERIFY(!seal->unverifiable);
+    }
+
     // Only a signature the tab wrote counts: a file that merely lies where
     // the signed copy goes is neither saved nor listed.
     void nothingSavedOrListedWithoutASignature()

@@ -1,11 +1,40 @@
 // The program removes its private temporary folder when it is told to end by
 // a signal, as at a normal exit, and creates nothing in the home folder.
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
+
+namespace {
+
+// Starts the program with its temporary and home folders in tmp.
+void start(QProcess& program, const QTemporaryDir& tmp, const QStringList& arguments)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("TMPDIR", tmp.path());
+    env.insert("HOME", tmp.path() + "/home");
+    env.remove("NIMBRA_PRIVATE_TMP");
+    QDir().mkpath(tmp.path() + "/home");
+    program.setProcessEnvironment(env);
+    program.start(NIMBRA_BINARY_DIR "/bin/NimbraTool", arguments);
+}
+
+// Sends the signal: the program ends with 128 + the signal and leaves no
+// private folder behind.
+void endWith(QProcess& program, const QTemporaryDir& tmp, int signal)
+{
+    ::kill(static_cast<pid_t>(program.processId()), signal);
+    QVERIFY(program.waitForFinished(60000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 128 + signal);
+    QVERIFY2(QDir(tmp.path()).entryList({"NimbraTool-*"}, QDir::Dirs).isEmpty(),
+             qPrintable(QDir(tmp.path()).entryList().join(' ')));
+}
+
+} // namespace
 
 class TestSignals : public QObject
 {
@@ -23,15 +52,8 @@ private slots:
         QFETCH(int, signal);
         QTemporaryDir tmp;
         QVERIFY(tmp.isValid());
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("TMPDIR", tmp.path());
-        const QString home = tmp.path() + "/home";
-        QVERIFY(QDir().mkpath(home));
-        env.insert("HOME", home);
-        env.remove("NIMBRA_PRIVATE_TMP");
         QProcess program;
-        program.setProcessEnvironment(env);
-        program.start(NIMBRA_BINARY_DIR "/bin/NimbraTool", QStringList());
+        start(program, tmp, QStringList());
         QVERIFY(program.waitForStarted());
 
         const QString name = QString("NimbraTool-%1-*").arg(program.processId());
@@ -39,13 +61,41 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!(folders = QDir(tmp.path()).entryList({name}, QDir::Dirs)).isEmpty(), 60000);
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(tmp.filePath(folders.first() + "/.lock")), 10000);
         // The window is up once the event loop runs; the signal may come at any time.
-        ::kill(static_cast<pid_t>(program.processId()), signal);
-        QVERIFY(program.waitForFinished(60000));
-        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(program.exitCode(), 128 + signal);
-        QCOMPARE(QDir(home).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
-        QVERIFY2(QDir(tmp.path()).entryList({"NimbraTool-*"}, QDir::Dirs).isEmpty(),
-                 qPrintable(QDir(tmp.path()).entryList().join(' ')));
+        endWith(program, tmp, signal);
+        QCOMPARE(QDir(tmp.path() + "/home").entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 QStringList());
+    }
+
+    // A signal while the box that says a document on the command line did
+    // not open is up (before the event loop) ends the program there: the
+    // window is never shown and the folder goes.
+    void signalBeforeTheEventLoop_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGINT") << int(SIGINT);
+    }
+    void signalBeforeTheEventLoop()
+    {
+        QFETCH(int, signal);
+        QTemporaryDir tmp;
+        QVERIFY(tmp.isValid());
+        const QString broken = tmp.filePath("broken.pdf");
+        QFile file(broken);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("not a PDF at all");
+        file.close();
+        QProcess program;
+        program.setReadChannel(QProcess::StandardError);
+        start(program, tmp, QStringList{broken});
+        QVERIFY(program.waitForStarted());
+
+        // The failure is logged just before its box is shown.
+        QByteArray log;
+        while (!log.contains("RdPdfRoad::open") && program.waitForReadyRead(60000))
+            log += program.readAllStandardError();
+        QVERIFY2(log.contains("RdPdfRoad::open"), log.constData());
+        endWith(program, tmp, signal);
     }
 };
 

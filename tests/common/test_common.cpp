@@ -1,6 +1,7 @@
 #include "BerNesting.h"
 #include "BoundedImage.h"
 #include "Pkcs12File.h"
+#include "SealPeriod.h"
 #include "TempFolder.h"
 #include "TrustStore.h"
 #include "UserFolders.h"
@@ -321,4 +322,38 @@ int main(int argc, char** argv)
     }
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
+}
+
+// A seal's period holds the check time and the stated signing time, both
+// ends included.
+TEST(SealPeriod, HoldsCheckTimeAndSigningTime)
+{
+    const time_t start = 1590969600; // 2020-06-01 00:00:00 UTC
+    const time_t end = 1609459200; // 2021-01-01 00:00:00 UTC
+    const time_t inside = 1600000000;
+    const std::optional<time_t> none;
+    const struct
+    {
+        const char* name;
+        std::optional<time_t> validStart;
+        std::optional<time_t> validEnd;
+        time_t at;
+        std::optional<time_t> signTime;
+        bool want;
+    } kTests[] = {
+        {"inside, no signing time", start, end, inside, none, true},
+        {"inside, signed inside", start, end, inside, inside, true},
+        {"at the first second", start, end, start, start, true},
+        {"at the last second", start, end, end, end, true},
+        {"a second before", start, end, start - 1, inside, false},
+        {"a second after", start, end, end + 1, inside, false},
+        {"signed a second before", start, end, inside, start - 1, false},
+        {"signed a second after", start, end, inside, end + 1, false},
+        {"no start", none, end, inside, inside, false},
+        {"no end", start, none, inside, inside, false},
+    };
+    for (const auto& t : kTests) {
+        SCOPED_TRACE(t.name);
+        EXPECT_EQ(TCommon::SealPeriod::holds(t.validStart, t.validEnd, t.at, t.signTime), t.want);
+    }
 }

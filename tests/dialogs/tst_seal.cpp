@@ -273,6 +273,53 @@ private slots:
         QCOMPARE(text(dialog, "levelEdit"), QString("签名者：<b>Signer & Co<br>, 单位：Nimbra Seals, 身份真实可信"));
     }
 
+    // Seal failures say what failed: a seal that is not authentic is invalid
+    // with its reason, not a changed document; a seal outside its period or
+    // made outside the trust store is a seal error of its own.
+    void sealFailureTexts_data()
+    {
+        QTest::addColumn<bool>("modified");
+        QTest::addColumn<int>("certResult");
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<QString>("validity");
+        QTest::addColumn<QString>("sealState");
+        QTest::addColumn<QString>("result");
+        const QString notAuthentic = "the seal is not authentic: its maker's signature does not verify";
+        QTest::newRow("maker's signature broken")
+            << true << 0 << notAuthentic << "签名无效：" + notAuthentic << "印章有效"
+            << "签章验证失败\n-" + notAuthentic + "\n-签名者的身份真实可信";
+        QTest::newRow("document changed") << true << 0 << QString() << "文档签名后已被更改" << "印章有效"
+                                          << "签章验证失败\n-文档自签名后已被更改或损坏\n-签名者的身份真实可信";
+        QTest::newRow("seal outside its period")
+            << false << int(Stampel::kSealNotInPeriod) << "the seal was not valid at the signing time"
+            << "文档自验证后未被更改" << "印章验证错误：签章时印章不在有效期内"
+            << "签章验证失败\n-文档自验证后未被修改\n-签名者的身份不信任\n";
+        QTest::newRow("maker not trusted")
+            << false << int(Stampel::kMakerNotTrusted) << "the seal's maker is not trusted" << "文档自验证后未被更改"
+            << "印章验证错误：印章制作者不受信任" << "签章验证失败\n-文档自验证后未被修改\n-签名者的身份不信任\n";
+    }
+    void sealFailureTexts()
+    {
+        QFETCH(bool, modified);
+        QFETCH(int, certResult);
+        QFETCH(QString, reason);
+        QFETCH(QString, validity);
+        QFETCH(QString, sealState);
+        QFETCH(QString, result);
+        CT_SealData record;
+        record.setVidOfCompany("Vendor");
+        record.docModified = modified;
+        record.certVerifyResult = certResult;
+        record.unverifiedReason = reason;
+        RdAttributeDialog dialog;
+        dialog.onShowSealInfo(&record);
+        QVERIFY2(text(dialog, "validityEdit").startsWith(validity), qPrintable(text(dialog, "validityEdit")));
+        QVERIFY2(text(dialog, "sealEdit").startsWith(sealState + "，由 Vendor 制作\n"), qPrintable(text(dialog, "sealEdit")));
+        RdShowcertificationresults results;
+        results.setSealData(&record);
+        QCOMPARE(results.findChild<QLabel*>("textLabel")->text(), result);
+    }
+
     // An OFD seal with a vendor: the seal page, the vendor sentence, and no
     // level left over from the record shown before.
     void vendorRecord()

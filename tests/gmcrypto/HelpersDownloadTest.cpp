@@ -14,6 +14,8 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -106,6 +108,30 @@ TEST_F(Download, FailedUrlIsNotFetchedAgain)
     EXPECT_EQ(download_to_temp_file(url.c_str(), folder.get(), &kQuick), nullptr);
     EXPECT_EQ(server.hits("/missing?again"), 1);
     EXPECT_EQ(filesIn(folder.get()), 0);
+}
+
+// The recipient check of an encrypted document may download on another
+// thread while the verifier does: failures of both are remembered.
+TEST_F(Download, FailuresOfTwoThreadsAreAllRemembered)
+{
+    std::vector<std::string> paths[2];
+    for (int t = 0; t < 2; ++t)
+        for (int i = 0; i < 5; ++i) {
+            paths[t].push_back("/gone-" + std::to_string(t) + "-" + std::to_string(i));
+            server.setRoute(paths[t].back(), {404, "", "", false});
+        }
+    const auto fail = [this, &paths](int t) {
+        for (const std::string& path : paths[t])
+            CString(download_to_temp_file(server.url(path).c_str(), folder.get(), &kQuick));
+    };
+    std::thread other(fail, 1);
+    fail(0);
+    other.join();
+    fail(0);
+    fail(1);
+    for (const auto& list : paths)
+        for (const std::string& path : list)
+            EXPECT_EQ(server.hits(path), 1) << path;
 }
 
 // A budget bounds every transfer after it starts: a silent server is left when

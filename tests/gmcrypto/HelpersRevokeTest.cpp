@@ -50,6 +50,63 @@ long serialOf(const char* name)
     return ASN1_INTEGER_get(X509_get0_serialNumber(PkiFiles::cert(name).get()));
 }
 
+using Asn1Time = std::unique_ptr<ASN1_TIME, decltype(&ASN1_TIME_free)>;
+
+Asn1Time asn1Time(time64 t)
+{
+    return Asn1Time(ASN1_TIME_set(nullptr, static_cast<time_t>(t)), ASN1_TIME_free);
+}
+
+template<class T> Bytes encoded(const T* object, int (*i2d)(const T*, unsigned char**))
+{
+    unsigned char* der = nullptr;
+    const int len = i2d(object, &der);
+    GmCrypto::OwnedBytes owner(der);
+    return len > 0 ? Bytes(der, der + len) : Bytes();
+}
+
+// A CRL of the issuer made at lastUpdate, up to nextUpdate (0: none), that
+// lists the serial (0: none) as revoked at lastUpdate.
+Bytes crlOf(const char* issuer, time64 lastUpdate, time64 nextUpdate, long revokedSerial)
+{
+    Owned<X509> ca = PkiFiles::cert(issuer);
+    Owned<EVP_PKEY> key = PkiFiles::key(issuer);
+    Owned<X509_CRL> crl(X509_CRL_new());
+    const Asn1Time made = asn1Time(lastUpdate), next = asn1Time(nextUpdate);
+    X509_CRL_set_version(crl.get(), 1);
+    X509_CRL_set_issuer_name(crl.get(), X509_get_subject_name(ca.get()));
+    X509_CRL_set1_lastUpdate(crl.get(), made.get());
+    if (nextUpdate)
+        X509_CRL_set1_nextUpdate(crl.get(), next.get());
+    if (revokedSerial) {
+        X509_REVOKED* entry = X509_REVOKED_new();
+        ASN1_INTEGER* serial = ASN1_INTEGER_new();
+        ASN1_INTEGER_set(serial, revokedSerial);
+        X509_REVOKED_set_serialNumber(entry, serial);
+        ASN1_INTEGER_free(serial);
+        X509_REVOKED_set_revocationDate(entry, made.get());
+        X509_CRL_add0_revoked(crl.get(), entry);
+    }
+    X509_CRL_sign(crl.get(), key.get(), EVP_sha256());
+    return encoded(crl.get(), i2d_X509_CRL);
+}
+
+// A good answer about the certificate signed by its issuer itself, made in
+// 2021 and stale since 2022.
+Bytes staleGoodAnswer(const char* about, const char* issuer)
+{
+    Owned<X509> subject = PkiFiles::cert(about), ca = PkiFiles::cert(issuer);
+    Owned<EVP_PKEY> key = PkiFiles::key(issuer);
+    Owned<OCSP_BASICRESP> basic(OCSP_BASICRESP_new());
+    const Asn1Time made = asn1Time(PkiFiles::utc("20210101000000")), next = asn1Time(PkiFiles::utc("20220101000000"));
+    OCSP_CERTID* id = OCSP_cert_to_id(EVP_sha1(), subject.get(), ca.get());
+    OCSP_basic_add1_status(basic.get(), id, V_OCSP_CERTSTATUS_GOOD, 0, nullptr, made.get(), next.get());
+    OCSP_CERTID_free(id);
+    OCSP_basic_sign(basic.get(), ca.get(), key.get(), EVP_sha256(), nullptr, 0);
+    Owned<OCSP_RESPONSE> response(OCSP_response_create(OCSP_RESPONSE_STATUS_SUCCESSFUL, basic.get()));
+    return encoded(response.get(), i2d_OCSP_RESPONSE);
+}
+
 class Revocation : public ::testing::Test
 {
 protected:
@@ -73,6 +130,7 @@ TEST_F(Revocation, CrlVerdicts)
         {"SM2-signed CRL", {"sm2-leaf", "sm2-inter", "sm2-root"}, PkiFiles::read("sm2-inter.crl"), kNow, 0, "sm2-leaf"},
         {"root's CRL about the intermediate", {"rsa-leaf", "rsa-inter", "rsa-root"}, PkiFiles::read("rsa-root.crl"), kNow, 0, "rsa-inter"},
         {"after nextUpdate", {"rsa-leaf", "rsa-inter"}, PkiFiles::read("rsa-inter.crl"), kIn2044, 12, nullptr},
+        {"listed leaf, after nextUpdate", {"rsa-expired", "rsa-inter", "rsa-root"}, PkiFiles::read("rsa-inter.crl"), kIn2044, 23, nullptr},
         {"signature does not verify", {"rsa-expired", "rsa-inter"}, tampered(PkiFiles::read("rsa-inter.crl")), kNow, 1, nullptr},
         {"issuer not in the chain", {"rsa-expired"}, PkiFiles::read("rsa-inter.crl"), kNow, 1, nullptr},
         {"CRL of another issuer", {"other-leaf", "other-root"}, PkiFiles::read("rsa-inter.crl"), kNow, 1, nullptr},
@@ -132,22 +190,11 @@ TEST_F(Revocation, CrlFreshness)
         {"check time just over five minutes after", kIssued + 301, 1},
         {"check time years later", kIn2044, 1},
     };
-    Owned<X509> inter = PkiFiles::cert("rsa-inter");
-    Owned<EVP_PKEY> key = PkiFiles::key("rsa-inter");
-    Owned<X509_CRL> crl(X509_CRL_new());
-    std::unique_ptr<ASN1_TIME, decltype(&ASN1_TIME_free)> issued(ASN1_TIME_set(nullptr, static_cast<time_t>(kIssued)),
-        ASN1_TIME_free);
-    X509_CRL_set_version(crl.get(), 1);
-    X509_CRL_set_issuer_name(crl.get(), X509_get_subject_name(inter.get()));
-    X509_CRL_set1_lastUpdate(crl.get(), issued.get());
-    X509_CRL_sign(crl.get(), key.get(), EVP_sha256());
-    unsigned char* der = nullptr;
-    const int len = i2d_X509_CRL(crl.get(), &der);
-    GmCrypto::OwnedBytes owner(der);
+    const Bytes crl = crlOf("rsa-inter", kIssued, 0, 0);
     Owned<STACK_OF(X509)> chain = PkiFiles::certs({"rsa-leaf", "rsa-inter", "rsa-root"});
     for (const auto& t : kTests) {
         SCOPED_TRACE(t.name);
-        EXPECT_EQ(crl_check(chain.get(), der, len, &t.at, nullptr), t.want);
+        EXPECT_EQ(crl_check(chain.get(), crl.data(), static_cast<int>(crl.size()), &t.at, nullptr), t.want);
     }
 }
 
@@ -276,22 +323,26 @@ protected:
 
     static std::string bytes(const char* name)
     {
-        const Bytes b = PkiFiles::read(name);
-        return std::string(b.begin(), b.end());
+        return text(PkiFiles::read(name));
     }
     static std::string tamperedText(const char* name)
     {
-        const Bytes b = tampered(PkiFiles::read(name));
+        return text(tampered(PkiFiles::read(name)));
+    }
+    static std::string text(const Bytes& b)
+    {
         return std::string(b.begin(), b.end());
     }
-    Owned<X509> leaf(const char* like, const std::string& ocspPath, const std::string& crlPath)
+    Owned<X509> leaf(const char* like, const std::string& ocspPath, const std::string& crlPath,
+        const char* issuer = "rsa-inter")
     {
-        return PkiFiles::issueLeaf("rsa-inter", "online-leaf", serialOf(like),
+        return PkiFiles::issueLeaf(issuer, "online-leaf", serialOf(like),
             {{NID_info_access, "OCSP;URI:" + server.url(ocspPath)}, {NID_crl_distribution_points, "URI:" + server.url(crlPath)}});
     }
-    int check(X509* cert, Data* data, int ocspOnly = 0)
+    int check(X509* cert, Data* data, int ocspOnly = 0,
+        std::initializer_list<const char*> issuers = {"rsa-inter", "rsa-root"})
     {
-        Owned<STACK_OF(X509)> chain = PkiFiles::certs({"rsa-inter", "rsa-root"});
+        Owned<STACK_OF(X509)> chain = PkiFiles::certs(issuers);
         return cert_chain_online_revocation(cert, &data->d, ocspOnly, chain.get());
     }
 
@@ -322,6 +373,41 @@ TEST_F(Online, Verdicts)
         Data data;
         EXPECT_EQ(check(leaf(t.like, t.ocsp, t.crl).get(), &data), t.want);
         EXPECT_EQ(server.hits(t.ocsp) - ocspBefore, t.wantOcsp);
+        EXPECT_EQ(server.hits(t.crl) - crlBefore, t.wantCrl);
+    }
+}
+
+// Stale answers and CRLs: a revocation they list counts, anything else is
+// undetermined, and after a stale answer the CRL is still asked.
+TEST_F(Online, StaleData)
+{
+    server.setRoute("/stale", {200, text(staleGoodAnswer("rsa-expired", "rsa-inter")), "", false});
+    server.setRoute("/stale-root", {200, text(staleGoodAnswer("rsa-leaf", "rsa-root")), "", false});
+    server.setRoute("/crl-d", {200, bytes("rsa-inter.crl"), "", false});
+    server.setRoute("/stale.crl", {200,
+        text(crlOf("rsa-inter", PkiFiles::utc("20210101000000"), PkiFiles::utc("20220101000000"), serialOf("rsa-expired"))),
+        "", false});
+    server.setRoute("/root.crl", {200, bytes("rsa-root.crl"), "", false});
+    struct {
+        const char* name;
+        std::initializer_list<const char*> chain; // the leaf's issuer up to the root
+        const char* like;
+        const char* ocsp;
+        const char* crl;
+        int want;
+        int wantCrl; // hits of the distribution point
+    } const kTests[] = {
+        {"stale good answer, fresh CRL says revoked", {"rsa-inter", "rsa-root"}, "rsa-expired", "/stale", "/crl-d", 23, 1},
+        {"no responder, stale CRL lists the leaf", {"rsa-inter", "rsa-root"}, "rsa-expired", "/absent", "/stale.crl", 23, 1},
+        {"stale good answer, no CRL", {"rsa-root"}, "rsa-leaf", "/stale-root", "/absent.crl", 1, 1},
+        {"stale good answer, fresh CRL confirms", {"rsa-root"}, "rsa-leaf", "/stale-root", "/root.crl", 0, 1},
+    };
+    for (const auto& t : kTests) {
+        SCOPED_TRACE(t.name);
+        const int ocspBefore = server.hits(t.ocsp), crlBefore = server.hits(t.crl);
+        Data data;
+        EXPECT_EQ(check(leaf(t.like, t.ocsp, t.crl, *t.chain.begin()).get(), &data, 0, t.chain), t.want);
+        EXPECT_EQ(server.hits(t.ocsp) - ocspBefore, 1);
         EXPECT_EQ(server.hits(t.crl) - crlBefore, t.wantCrl);
     }
 }

@@ -10,13 +10,19 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QRandomGenerator>
+#include <QSysInfo>
 #include <QTextCodec>
 
 #include <csignal>
 
 #include <functional>
+#include <memory>
+#include <vector>
 
+#include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -37,6 +43,16 @@ QStringList tree(const QString& root)
         names.append(QDir(root).relativeFilePath(it.next()));
     names.sort();
     return names;
+}
+
+// 256 KiB that do not compress.
+void writeNoise(const QString& path)
+{
+    QFile noise(path);
+    ASSERT_TRUE(noise.open(QIODevice::WriteOnly));
+    QByteArray data(256 * 1024, '\0');
+    QRandomGenerator(7).fillRange(reinterpret_cast<quint32*>(data.data()), data.size() / 4);
+    noise.write(data);
 }
 
 void replaceAll(QByteArray* zip, const QByteArray& from, const QByteArray& to)
@@ -353,12 +369,7 @@ TEST_F(PackageTest, WriteFailureLeavesTheOldFile)
 {
     const QString folder = path("content");
     ASSERT_TRUE(QDir().mkpath(folder));
-    QFile noise(folder + "/noise.bin");
-    ASSERT_TRUE(noise.open(QIODevice::WriteOnly));
-    QByteArray data(256 * 1024, '\0');
-    QRandomGenerator(7).fillRange(reinterpret_cast<quint32*>(data.data()), data.size() / 4);
-    noise.write(data);
-    noise.close();
+    writeNoise(folder + "/noise.bin");
     const QString target = path("doc.ofd");
     QFile old(target);
     ASSERT_TRUE(old.open(QIODevice::WriteOnly));
@@ -378,6 +389,80 @@ TEST_F(PackageTest, WriteFailureLeavesTheOldFile)
     EXPECT_FALSE(packed);
     EXPECT_EQ(readFile(target), "the old package");
     EXPECT_EQ(tree(m_scratch.path()), (QStringList{"content", "content/noise.bin", "doc.ofd"}));
+}
+
+// Limits files to kLimit bytes and kills the process, as kill -9 would, at
+// the first write past it.
+void killAtWriteLimit()
+{
+    const rlim_t kLimit = 64 * 1024;
+    struct rlimit limit;
+    getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = kLimit;
+    signal(SIGXFSZ, [](int) { raise(SIGKILL); });
+    setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+// A save killed while it writes leaves its one temporary file beside the
+// target. The next save into that folder removes it, and of the other files
+// only those named so for this host whose process is gone and whose lock is free.
+TEST_F(PackageTest, NextSaveRemovesWhatAKilledSaveLeft)
+{
+    const QString folder = path("content");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    writeNoise(folder + "/noise.bin");
+    const QString target = path("doc.ofd");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        killAtWriteLimit();
+        ZipTool::compressDir(target, folder, true);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    const QString host = QSysInfo::machineHostName();
+    const QString dead = QString::number(child);
+    const QStringList killed =
+        QDir(m_scratch.path()).entryList({".doc.ofd." + host + "-" + dead + ".??????"}, QDir::Files | QDir::Hidden);
+    ASSERT_EQ(killed.size(), 1) << tree(m_scratch.path()).join(' ').toStdString();
+    EXPECT_GT(QFileInfo(path(killed[0])).size(), 0);
+    EXPECT_EQ(QFile::permissions(path(killed[0])) & (QFile::ReadGroup | QFile::ReadOther), 0);
+
+    const struct
+    {
+        const char* name;
+        QString file;
+        bool locked;
+        bool stays;
+    } kTests[] = {
+        {"process gone, lock free", ".other.ofd." + host + "-" + dead + ".a1B2c3", false, false},
+        {"process running", ".doc.ofd." + host + "-" + QString::number(getpid()) + ".a1B2c3", false, true},
+        {"lock held", ".doc.ofd." + host + "-" + dead + ".LOCKED", true, true},
+        {"another host", ".doc.ofd.elsewhere.example-" + dead + ".a1B2c3", false, true},
+        {"another program's name", ".doc.ofd.a1B2c3", false, true},
+    };
+    std::vector<std::unique_ptr<QFile>> locks;
+    for (const auto& t : kTests) {
+        auto file = std::make_unique<QFile>(path(t.file));
+        ASSERT_TRUE(file->open(QIODevice::WriteOnly));
+        if (t.locked) {
+            ASSERT_EQ(flock(file->handle(), LOCK_EX | LOCK_NB), 0);
+        }
+        locks.push_back(std::move(file));
+    }
+    ASSERT_TRUE(ZipTool::compressDir(target, folder, true));
+    EXPECT_FALSE(QFileInfo::exists(path(killed[0])));
+    for (const auto& t : kTests) {
+        SCOPED_TRACE(t.name);
+        EXPECT_EQ(QFileInfo::exists(path(t.file)), t.stays);
+        QFile::remove(path(t.file));
+    }
+    EXPECT_EQ(tree(m_scratch.path()), (QStringList{"content", "content/noise.bin", "doc.ofd"}));
+    const QString unpacked = path("unpacked");
+    ASSERT_TRUE(ZipTool::extractDir(target, unpacked).ok());
+    EXPECT_EQ(readFile(unpacked + "/noise.bin"), readFile(folder + "/noise.bin"));
 }
 
 TEST_F(PackageTest, MapsOnePackageToOneFolder)

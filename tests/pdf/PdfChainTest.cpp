@@ -307,9 +307,9 @@ TEST_F(Chains, TimeStampTrust)
 class VriRevocation : public Chains
 {
 protected:
-    // A CRL for the Quiltar root, listing revoked (a PKI certificate) unless
-    // null, signed with the named key.
-    static std::string crl(const char* revoked, const char* signingKey)
+    // A CRL for the Quiltar root from 2020 to nextUpdate, listing revoked (a
+    // PKI certificate) unless null, signed with the named key.
+    static std::string crl(const char* revoked, const char* signingKey, const char* nextUpdate = "20450101000000Z")
     {
         Cert root = readCert(kPki + "quiltar-root.pem");
         Key key = readKey(kPki + signingKey);
@@ -318,7 +318,7 @@ protected:
         X509_CRL_set_issuer_name(crl.get(), X509_get_subject_name(root.get()));
         std::unique_ptr<ASN1_TIME, Free<ASN1_TIME, ASN1_TIME_free>> last(ASN1_TIME_new()), next(ASN1_TIME_new());
         ASN1_TIME_set_string(last.get(), "20200101000000Z");
-        ASN1_TIME_set_string(next.get(), "20450101000000Z");
+        ASN1_TIME_set_string(next.get(), nextUpdate);
         X509_CRL_set1_lastUpdate(crl.get(), last.get());
         X509_CRL_set1_nextUpdate(crl.get(), next.get());
         if (revoked) {
@@ -368,6 +368,8 @@ TEST_F(VriRevocation, DocumentDataDecidesBeforeAnyQuery)
         {"another certificate listed", crl("rsa-second.pem", "quiltar-root.key"), PDF_SIG_OK, 1, 0},
         {"signer listed", crl("rsa-signer.pem", "quiltar-root.key"), PDF_SIG_SIGNER_REVOKED, 0, 0},
         {"CRL not signed by the issuer", crl("rsa-signer.pem", "rsa-second.key"), PDF_SIG_OK, 0, 1},
+        // Stale at the check time (/M, 2030): a listed revocation still counts.
+        {"signer listed by a stale CRL", crl("rsa-signer.pem", "quiltar-root.key", "20210101000000Z"), PDF_SIG_SIGNER_REVOKED, 0, 0},
     };
     int n = 0;
     for (const auto& t : kTests) {

@@ -8,6 +8,13 @@
 //                    | content | contents-swap | xobject | shadow | catalog | packed-annot
 //                    | longname | broken | repair | dss
 //
+//   changes-roles:   as approval, but the text widget's appearance is XObject 8 (drawn by the
+//                    page too), the signature widget's is 9, the page's /Contents [7 25] names a
+//                    missing object, with an /Extensions dictionary, XMP metadata, an empty
+//                    signature field whose appearance the page names under /FooBar, and a /DR font
+//   changes-info:    as approval, with document information 10 named by the trailer; in
+//                    changes-info-shared it is also the page's /Resources
+//
 // Every object a later revision writes is compared with the signed one;
 // annotations and forbidden changes are listed, and the status says whether
 // the signature's permissions allow what changed.
@@ -89,6 +96,26 @@ TEST(PdfChanges, VerdictsByPermission)
         { "P 3, new text field", "changes-p3-widget.pdf", PDF_SIG_CHANGED, "Catalog:2:1 Page:2:1 Widget:1:1", PDF_LATER_OTHER },
         { "P 3, hidden XObject made visible", "changes-p3-shadow.pdf", PDF_SIG_CHANGED, "Page:2:1", PDF_LATER_OTHER },
         { "P 3, subtype of 20 characters", "changes-p3-longname.pdf", PDF_SIG_OK, "ABCDEFGHIJKLMNO:1:0", PDF_LATER_ANNOTS },
+
+        // What an object is for: numbers referred to before, shared appearances, signed fields, metadata, form defaults.
+        { "roles, the missing object the page draws defined", "changes-roles-dangling.pdf", PDF_SIG_CHANGED, ":1:1", PDF_LATER_OTHER },
+        { "info, the document information rewritten", "changes-info-rewritten.pdf", PDF_SIG_OK, "", PDF_LATER_NONE },
+        { "info, the document information that is also the page's resources rewritten", "changes-info-shared-rewritten.pdf", PDF_SIG_CHANGED, ":2:1", PDF_LATER_OTHER },
+        { "roles, page XObject that is also a field appearance rewritten", "changes-roles-shared-xobject.pdf", PDF_SIG_CHANGED, "Form:2:1", PDF_LATER_OTHER },
+        { "roles, the same disguised as a form fill", "changes-roles-shared-fill.pdf", PDF_SIG_CHANGED, "Widget:2:0 Form:2:1", PDF_LATER_OTHER },
+        { "roles, a form fill rewrites an appearance the page names under a custom key", "changes-roles-custom-key.pdf", PDF_SIG_CHANGED, "Form:2:1", PDF_LATER_OTHER },
+        { "roles, the signed field's appearance rewritten", "changes-roles-sig-appearance.pdf", PDF_SIG_CHANGED, "Form:2:1", PDF_LATER_OTHER },
+        { "approval, the signed widget given a new appearance", "changes-approval-sig-new-ap.pdf", PDF_SIG_CHANGED, "Widget:2:1", PDF_LATER_OTHER },
+        { "approval, catalog metadata pointed at the content stream", "changes-approval-metadata-content.pdf", PDF_SIG_CHANGED, "Catalog:2:1", PDF_LATER_OTHER },
+        { "approval, catalog metadata pointed at a stream that is no XML", "changes-approval-metadata-text.pdf", PDF_SIG_CHANGED, "Catalog:2:1", PDF_LATER_OTHER },
+        { "roles, metadata rewritten with text that is no XML", "changes-roles-metadata-text.pdf", PDF_SIG_CHANGED, "XML:2:1", PDF_LATER_OTHER },
+        { "approval, catalog version added", "changes-approval-version.pdf", PDF_SIG_OK, "", PDF_LATER_NONE },
+        { "roles, extension dictionary that only /Extensions reaches rewritten", "changes-roles-extensions.pdf", PDF_SIG_OK, "", PDF_LATER_NONE },
+        { "roles, second signature adds the form's /DA and a /DR font", "changes-roles-second-form.pdf", PDF_SIG_OK, "", PDF_LATER_FORM },
+        { "approval, form /DA changed while a widget without appearance inherits it", "changes-approval-form-da.pdf", PDF_SIG_CHANGED, "Catalog:2:1", PDF_LATER_OTHER },
+        { "roles, second signer sets /F 132 on its widget", "changes-roles-second-locked.pdf", PDF_SIG_OK, "", PDF_LATER_FORM },
+        { "approval, text field filled with /DA and /Q", "changes-approval-fill-da-q.pdf", PDF_SIG_OK, "Widget:2:0", PDF_LATER_FORM },
+        { "approval, signature field whose widget only an indirect /Kids reaches", "changes-approval-sig-kids-array.pdf", PDF_SIG_OK, "", PDF_LATER_FORM },
     };
     for (const ChangeCase& t : kTests) {
         SCOPED_TRACE(t.name);
@@ -150,13 +177,26 @@ TEST(PdfChanges, Corpus)
 // A change entry names the object and what happened to it.
 TEST(PdfChanges, ForbiddenChangeNamesTheObject)
 {
-    Verified v(kFixtures + "/changes-approval-content.pdf");
-    ASSERT_NE(v.info.head, nullptr);
-    const pdf_signature_change* c = v.info.head->changes;
-    ASSERT_NE(c, nullptr);
-    EXPECT_EQ(c->num, 7);
-    EXPECT_STREQ(c->what, "changed");
-    EXPECT_EQ(c->violation, 1);
+    struct NamedCase {
+        const char* file;
+        int num;
+        const char* what;
+    };
+    const NamedCase kTests[] = {
+        { "changes-approval-content.pdf", 7, "changed" },
+        { "changes-roles-dangling.pdf", 25, "defines an object the signed revision referred to" },
+    };
+    for (const NamedCase& t : kTests) {
+        SCOPED_TRACE(t.file);
+        Verified v(kFixtures + "/" + t.file);
+        const pdf_signature_record* r = v.field("Signature1");
+        ASSERT_NE(r, nullptr);
+        const pdf_signature_change* c = r->changes;
+        ASSERT_NE(c, nullptr);
+        EXPECT_EQ(c->num, t.num);
+        EXPECT_STREQ(c->what, t.what);
+        EXPECT_EQ(c->violation, 1);
+    }
 }
 
 } // namespace

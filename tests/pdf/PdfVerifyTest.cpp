@@ -75,6 +75,9 @@ const RecordCase kRecords[] = {
     { "PKCS#7 with forged embedded SM3 PKCS#7", "rsa-sm2-forged.pdf", nullptr, PDF_SIG_CHANGED, PDF_SIG_KIND_PKCS7_WITH_PKCS7, PDF_SIG_KIND_PKCS7_SM3, 1 },
     { "trailing PKCS#7 of two signers", "large.pdf", nullptr, PDF_SIG_OK, PDF_SIG_KIND_PKCS7_WITH_PKCS7, PDF_SIG_KIND_TRAILING_PKCS7, 1 },
     { "forged trailing PKCS#7", "large-forged.pdf", nullptr, PDF_SIG_CHANGED, PDF_SIG_KIND_PKCS7_WITH_PKCS7, PDF_SIG_KIND_TRAILING_PKCS7, 1 },
+    // Digest matches, signer not checkable: undecidable, never changed.
+    { "Ed448 signer over SHAKE256, not supported", "ed448.pdf", nullptr, PDF_SIG_UNKNOWN, PDF_SIG_KIND_PKCS7, -1, 1 },
+    { "document time stamp without its authority's certificate", "doc-ts-nocert.pdf", nullptr, PDF_SIG_UNKNOWN, PDF_SIG_KIND_PKCS7, -1, 1 },
 };
 
 // No root of the fixtures or the corpus is a trust anchor of the tests.
@@ -150,6 +153,12 @@ TEST(PdfVerify, UnverifiedReasons)
         { "second signer without certificate", "rsa-two-nocert.pdf", nullptr, "the signer's certificate is not in the signature" },
         { "contents not a signature", "mixed.pdf", "broken", "the signature data cannot be decoded" },
         { "file repaired on opening", "changes-approval-repair.pdf", nullptr, "the file is damaged, so changes after signing cannot be judged" },
+        // Digest matches, signer not checkable.
+        { "Ed448 signer over SHAKE256", "ed448.pdf", nullptr, "the signature algorithm is not supported" },
+        { "document time stamp without its authority's certificate", "doc-ts-nocert.pdf", nullptr, "the signer's certificate is not in the signature" },
+        { "seal: forged maker signature", "seal-sig-forged-seal.pdf", nullptr, "the seal is not authentic: its maker's signature does not verify" },
+        { "GM.0031: forged maker signature", "gm0031-gm-forged-seal.pdf", nullptr, "the seal is not authentic: its maker's signature does not verify" },
+        { "seal: seal expired", "seal-sig-seal-expired.pdf", nullptr, "" },
     };
     for (const auto& t : kTests) {
         SCOPED_TRACE(t.name);

@@ -14,7 +14,7 @@ cd "$out"
 
 "$fixture" skeleton pkcs7-skeleton.pdf pkcs7
 for v in rsa rsa-forged rsa-two rsa-two-nocert sm2 sm2-forged rsa-ts rsa-ts-forged rsa-ts-rogue rsa-old-ts \
-    rsa-old-ts-rogue ec256 ec384 ec521 ec256-forged ed25519; do
+    rsa-old-ts-rogue ec256 ec384 ec521 ec256-forged ed25519 ed448; do
     "$fixture" pkcs7 pkcs7-skeleton.pdf "$v.pdf" "$pki" "$v"
 done
 # A CMS signer named by its subjectKeyIdentifier, which PKCS#7 cannot hold.
@@ -29,6 +29,10 @@ openssl cms -sign -binary -keyid -in pkcs7-skeleton.pdf -signer "$pki/rsa-signer
 "$fixture" pkcs7 kids-skeleton.pdf kids.pdf "$pki" rsa
 "$fixture" skeleton mixed-skeleton.pdf mixed
 "$fixture" pkcs7 mixed-skeleton.pdf mixed.pdf "$pki" rsa
+
+# A document time stamp whose token lacks its authority's certificate.
+"$fixture" skeleton doc-ts-skeleton.pdf doc-ts
+"$fixture" doc-ts doc-ts-skeleton.pdf doc-ts-nocert.pdf "$pki"
 
 # seal_signatures LAYOUT: seal signatures over the SM3 digest of the layout's skeleton in seals-LAYOUT/
 seal_signatures() {
@@ -85,3 +89,24 @@ for update in broken repair posing-metadata; do
     "$fixture" update changes-approval.pdf "changes-approval-$update.pdf" "$update"
 done
 "$fixture" update changes-locked-dss.pdf changes-locked-dss-fill.pdf fill
+
+# Roles of objects: numbers referred to before they existed, appearances
+# shared with the page or of a signed field, metadata, extensions and the
+# form's defaults, on the approval layout and on changes-roles.
+for update in sig-new-ap metadata-content metadata-text version form-da fill-da-q sig-kids-array; do
+    "$fixture" update changes-approval.pdf "changes-approval-$update.pdf" "$update"
+done
+"$fixture" skeleton changes-roles-skeleton.pdf changes-roles
+"$fixture" pkcs7 changes-roles-skeleton.pdf changes-roles.pdf "$pki" rsa
+for update in dangling shared-xobject shared-fill sig-appearance metadata-text extensions second-form second-locked \
+    custom-key; do
+    "$fixture" update changes-roles.pdf "changes-roles-$update.pdf" "roles-$update"
+done
+
+# The document information rewritten, alone and while it is also the page's
+# resources.
+for layout in info info-shared; do
+    "$fixture" skeleton "changes-$layout-skeleton.pdf" "changes-$layout"
+    "$fixture" pkcs7 "changes-$layout-skeleton.pdf" "changes-$layout.pdf" "$pki" rsa
+    "$fixture" update "changes-$layout.pdf" "changes-$layout-rewritten.pdf" info
+done

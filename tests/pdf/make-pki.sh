@@ -6,6 +6,7 @@
 #                            ├ rsa-old-signer           signing, valid 2020..2022 only
 #                            ├ ec256-, ec384-, ec521-signer   ECDSA P-256, P-384, P-521
 #                            ├ ed25519-signer           EdDSA, which the verifier does not take
+#                            ├ ed448-signer             EdDSA over a SHAKE256 digest, not taken either
 #                            └ rsa-tsa                  time stamping
 #   rogue-tsa                                           self-made time-stamp authority, trusted by no one
 #   SM2 Test Root ─ sm2-signer                          SM2-with-SM3, GM identifier
@@ -49,8 +50,8 @@ issue() {
         md=sm3; reqmd=(-sm3); sigopt=(-sigopt "$gmid" -vfyopt "$gmid") ;;
     P-*)
         openssl genpkey -algorithm EC -pkeyopt "ec_paramgen_curve:$type" -out "$name.key" 2>/dev/null ;;
-    ed25519)
-        openssl genpkey -algorithm ED25519 -out "$name.key" 2>/dev/null
+    ed25519|ed448)
+        openssl genpkey -algorithm "${type^^}" -out "$name.key" 2>/dev/null
         reqmd=() ;;
     *)
         openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:2048 -out "$name.key" 2>/dev/null ;;
@@ -72,6 +73,7 @@ for curve in 256 384 521; do
     issue "ec$curve-signer" "ECDSA P-$curve Signer" quiltar-root leaf "P-$curve"
 done
 issue ed25519-signer "Ed25519 Signer" quiltar-root leaf ed25519
+issue ed448-signer "Ed448 Signer" quiltar-root leaf ed448
 issue rogue-tsa "Rogue Test TSA" self tsa rsa
 issue sm2-root "SM2 Test Root" self ca sm2
 issue sm2-signer "SM2 Test Signer" sm2-root leaf sm2

@@ -3,18 +3,25 @@
 // identifier and GM content types, several signers, RFC 3161 tokens, forged
 // values) or given GM seal signatures put into /Contents.
 //
-//   pdf_fixture skeleton OUT LAYOUT          layouts: pkcs7 sha1 seal gm0031 kids mixed unsigned large
+//   pdf_fixture skeleton OUT LAYOUT          layouts: pkcs7 sha1 seal gm0031 kids mixed unsigned large doc-ts
 //                                            changes-approval changes-locked changes-p1 changes-p2 changes-p3
+//                                            changes-roles
 //   pdf_fixture digest IN sha256|sm3 OUT     digest of the signed byte ranges
 //   pdf_fixture embed IN SIGNATURE OUT       DER signature into /Contents
 //   pdf_fixture pkcs7 IN OUT PKI VARIANT [EMBEDDED]   EMBEDDED: seal or PKCS#7 in embedgmsig
 //   pdf_fixture p7der IN OUT PKI VARIANT     the PKCS#7 alone
+//   pdf_fixture doc-ts IN OUT PKI            document time stamp token without its TSA's certificate
 //   pdf_fixture trailing IN OUT DER          DER into the last 20480 bytes of /Contents
 //   pdf_fixture tamper IN OUT                changes one signed byte
 //   pdf_fixture dss IN OUT                   appends DSS/VRI with a /TS stream
 //   pdf_fixture update IN OUT KIND           appends an update to a changes-* PDF: fill annot widget
 //                                            sig-kid sig-field doc-ts page content contents-swap xobject
 //                                            shadow catalog packed-annot longname broken repair dss
+//                                            sig-new-ap metadata-content metadata-text version form-da fill-da-q
+//                                            sig-kids-array; to changes-roles: roles-dangling roles-shared-xobject
+//                                            roles-shared-fill roles-sig-appearance roles-metadata-text
+//                                            roles-extensions roles-second-form roles-second-locked
+//                                            roles-custom-key
 
 #include "OsslOwned.h"
 #include "PdfFile.h"
@@ -116,9 +123,23 @@ const char kWidget[] = "/Type /Annot /Subtype /Widget /FT /Sig /F 4 /Rect [10 10
 
 const char kTextWidget[] = "<< /Type /Annot /Subtype /Widget /FT /Tx /F 4 /T (name) /P 3 0 R /Rect [10 100 110 120] >>";
 
+// A stream whose dictionary holds entries besides /Length.
+std::string typedStream(const std::string& entries, const std::string& data)
+{
+    return "<< " + entries + (entries.empty() ? "" : " ") + "/Length " + std::to_string(data.size()) + " >>\nstream\n"
+        + data + "\nendstream";
+}
+
 std::string stream(const std::string& data)
 {
-    return "<< /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
+    return typedStream("", data);
+}
+
+std::string withText(std::string text, const std::string& from, const std::string& to)
+{
+    const size_t at = text.find(from);
+    check(at != std::string::npos, "text to replace");
+    return text.replace(at, from.size(), to);
 }
 
 // The page of the changes-* layouts: content stream 7 draws form XObject 8;
@@ -152,8 +173,48 @@ std::vector<std::string> changesLayout(const std::string& mode)
         sig, kTextWidget, stream("q 1 0 0 1 20 20 cm /X1 Do Q"), kXObject, kHiddenXObject };
 }
 
+// changes-roles: an approval signature whose revision gives objects several
+// roles: the text widget's appearance is the page's XObject 8, the signature
+// widget's appearance is 9, the page's /Contents refers to the missing object
+// 25; an indirect extension dictionary 10, XMP metadata 11, an empty
+// signature field 12 whose appearance 14 the page also names under a custom
+// key, and the form's default font 13.
+std::vector<std::string> rolesLayout()
+{
+    std::vector<std::string> objects = changesLayout("approval");
+    const std::string xmp = "<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?>"
+                            "<x:xmpmeta xmlns:x='adobe:ns:meta/'/><?xpacket end='w'?>";
+    objects[0] = "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [12 0 R 4 0 R 6 0 R] /SigFlags 3"
+                 " /DR << /Font << /Helv 13 0 R >> >> >> /Extensions 10 0 R /Metadata 11 0 R >>";
+    objects[2] = withText(changesPage("4 0 R 6 0 R 12 0 R", "[7 0 R 25 0 R]"), "/Type /Page", "/Type /Page /FooBar 14 0 R");
+    objects[3] = withText(objects[3], "/V 5 0 R", "/V 5 0 R /AP << /N 9 0 R >>");
+    objects[5] = withText(kTextWidget, "/T (name)", "/T (name) /AP << /N 8 0 R >>");
+    objects.push_back("<< /ADBE << /BaseVersion /1.7 /ExtensionLevel 3 >> >>");
+    objects.push_back(typedStream("/Type /Metadata /Subtype /XML", xmp));
+    objects.push_back(std::string("<< ") + kWidget + " /T (Signature2) /P 3 0 R /AP << /N 14 0 R >> >>");
+    objects.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    objects.push_back(typedStream("/Type /XObject /Subtype /Form /BBox [0 0 100 20]", ""));
+    return objects;
+}
+
+// changes-info, changes-info-shared: an approval signature whose trailer
+// names the document information 10; in changes-info-shared that
+// dictionary is also the page's /Resources.
+std::vector<std::string> infoLayout(bool shared)
+{
+    std::vector<std::string> objects = changesLayout("approval");
+    if (shared)
+        objects[2] = withText(objects[2], "/Resources << /XObject << /X1 8 0 R >> >>", "/Resources 10 0 R");
+    objects.push_back("<< /Producer (NimbraTool tests) /XObject << /X1 8 0 R >> >>");
+    return objects;
+}
+
 std::vector<std::string> layout(const std::string& name)
 {
+    if (name == "changes-roles")
+        return rolesLayout();
+    if (name == "changes-info" || name == "changes-info-shared")
+        return infoLayout(name == "changes-info-shared");
     if (name.rfind("changes-", 0) == 0)
         return changesLayout(name.substr(8));
     if (name == "large") // /Contents above 20480 bytes
@@ -171,6 +232,10 @@ std::vector<std::string> layout(const std::string& name)
             std::string("<< ") + kWidget + " /T (Signature1) /P 3 0 R /V 5 0 R >>",
             placeholderSignature(filter, sub) };
     }
+    if (name == "doc-ts") // a document time stamp
+        return { catalog("4 0 R"), kPages, page("4 0 R"),
+            std::string("<< ") + kWidget + " /T (Stamp1) /P 3 0 R /V 5 0 R >>",
+            "<< /Type /DocTimeStamp" + placeholderSignature("Adobe.PPKLite", "ETSI.RFC3161").substr(std::strlen("<< /Type /Sig")) };
     if (name == "unsigned") // one empty signature field and an indirect form, for the signing tools
         return { "<< /Type /Catalog /Pages 2 0 R /AcroForm 5 0 R >>", kPages, page("4 0 R"),
             std::string("<< ") + kWidget + " /T (Signature1) /P 3 0 R >>", "<< /Fields [4 0 R] /SigFlags 3 >>" };
@@ -239,10 +304,17 @@ std::string embedTrailing(const std::string& pdf, const Bytes& der)
     return embed(pdf, der, (p.close - p.open - 2) / 2 - kTrailingSize);
 }
 
+// id-shake256 in a signer info means 512 bits of SHAKE256 output.
 Bytes digest(const std::string& data, const EVP_MD* md)
 {
-    Bytes out(static_cast<size_t>(EVP_MD_get_size(md)));
-    check(EVP_Digest(data.data(), data.size(), out.data(), nullptr, md, nullptr) == 1, "digest");
+    const bool shake256 = EVP_MD_is_a(md, "SHAKE-256");
+    Bytes out(shake256 ? 64 : static_cast<size_t>(EVP_MD_get_size(md)));
+    Owned<EVP_MD_CTX> ctx(EVP_MD_CTX_new());
+    check(ctx && EVP_DigestInit_ex(ctx.get(), md, nullptr) == 1
+            && EVP_DigestUpdate(ctx.get(), data.data(), data.size()) == 1, "digest");
+    unsigned int len = 0;
+    check((shake256 ? EVP_DigestFinalXOF(ctx.get(), out.data(), out.size())
+                    : EVP_DigestFinal_ex(ctx.get(), out.data(), &len)) == 1, "digest");
     return out;
 }
 
@@ -270,14 +342,22 @@ bool isSm2(const Identity& id)
     return EVP_PKEY_is_a(id.key.get(), "SM2");
 }
 
+// EdDSA signs the data itself, without a digest of its own.
+bool isEdDsa(const Identity& id)
+{
+    return EVP_PKEY_is_a(id.key.get(), "ED25519") || EVP_PKEY_is_a(id.key.get(), "ED448");
+}
+
 // The digest a signer uses: SM3 for SM2, SHA-2 of the curve's size for
-// ECDSA, SHA-512 for Ed25519 (which signs the data itself), SHA-256 otherwise.
+// ECDSA, SHA-512 for Ed25519 and SHAKE256 for Ed448, SHA-256 otherwise.
 const EVP_MD* signerDigest(const Identity& id)
 {
     if (isSm2(id))
         return EVP_sm3();
     if (EVP_PKEY_is_a(id.key.get(), "ED25519"))
         return EVP_sha512();
+    if (EVP_PKEY_is_a(id.key.get(), "ED448"))
+        return EVP_shake256();
     const int bits = EVP_PKEY_get_bits(id.key.get());
     if (EVP_PKEY_is_a(id.key.get(), "EC") && bits > 256)
         return bits > 384 ? EVP_sha512() : EVP_sha384();
@@ -291,6 +371,8 @@ int signatureNid(const Identity& id)
         return NID_SM2_with_SM3;
     if (EVP_PKEY_is_a(id.key.get(), "ED25519"))
         return NID_ED25519;
+    if (EVP_PKEY_is_a(id.key.get(), "ED448"))
+        return NID_ED448;
     if (EVP_PKEY_is_a(id.key.get(), "EC"))
         return NID_X9_62_id_ecPublicKey;
     return NID_rsaEncryption;
@@ -300,7 +382,7 @@ Bytes signBytes(const Identity& id, const EVP_MD* md, const unsigned char* data,
 {
     Owned<EVP_MD_CTX> ctx(EVP_MD_CTX_new());
     EVP_PKEY_CTX* pctx = nullptr;
-    const EVP_MD* signMd = EVP_PKEY_is_a(id.key.get(), "ED25519") ? nullptr : md;
+    const EVP_MD* signMd = isEdDsa(id) ? nullptr : md;
     check(ctx && EVP_DigestSignInit(ctx.get(), &pctx, signMd, nullptr, id.key.get()) == 1, "sign init");
     if (isSm2(id))
         check(EVP_PKEY_CTX_set1_id(pctx, GM_SM2_ID, GM_SM2_ID_LEN) == 1, "sm2 id");
@@ -366,11 +448,10 @@ int fixedTime(TS_RESP_CTX*, void*, long* sec, long* usec)
     return 1;
 }
 
-// An RFC 3161 token from a TSA over the given bytes (or, when forged, other bytes).
-Bytes timeStampToken(const Identity& tsa, const ASN1_OCTET_STRING* value, bool forged)
+// An RFC 3161 token from a TSA over the SHA-256 imprint; withCert puts the
+// TSA's certificate into the token.
+Bytes timeStampToken(const Identity& tsa, Bytes imprint, bool withCert)
 {
-    Bytes imprint = digest(std::string(reinterpret_cast<const char*>(value->data), static_cast<size_t>(value->length))
-            + (forged ? "x" : ""), EVP_sha256());
     std::unique_ptr<TS_REQ, decltype(&TS_REQ_free)> req(TS_REQ_new(), TS_REQ_free);
     TS_MSG_IMPRINT* mi = TS_MSG_IMPRINT_new();
     X509_ALGOR* alg = X509_ALGOR_new();
@@ -379,7 +460,7 @@ Bytes timeStampToken(const Identity& tsa, const ASN1_OCTET_STRING* value, bool f
     TS_MSG_IMPRINT_set_msg(mi, imprint.data(), static_cast<int>(imprint.size()));
     TS_REQ_set_version(req.get(), 1);
     TS_REQ_set_msg_imprint(req.get(), mi);
-    TS_REQ_set_cert_req(req.get(), 1);
+    TS_REQ_set_cert_req(req.get(), withCert ? 1 : 0);
     TS_MSG_IMPRINT_free(mi);
     X509_ALGOR_free(alg);
     const Bytes reqDer = encode<TS_REQ>(req.get(), i2d_TS_REQ);
@@ -403,7 +484,9 @@ Bytes timeStampToken(const Identity& tsa, const ASN1_OCTET_STRING* value, bool f
 
 void addTimeStamp(PKCS7_SIGNER_INFO* si, const Identity& tsa, bool forged)
 {
-    const Bytes token = timeStampToken(tsa, si->enc_digest, forged);
+    const std::string signature(reinterpret_cast<const char*>(si->enc_digest->data),
+        static_cast<size_t>(si->enc_digest->length));
+    const Bytes token = timeStampToken(tsa, digest(signature + (forged ? "x" : ""), EVP_sha256()), true);
     ASN1_STRING* value = ASN1_STRING_type_new(V_ASN1_SEQUENCE);
     ASN1_STRING_set(value, token.data(), static_cast<int>(token.size()));
     check(PKCS7_add_attribute(si, NID_id_smime_aa_timeStampToken, V_ASN1_SEQUENCE, value) == 1, "token attr");
@@ -441,6 +524,7 @@ const Variant kVariants[] = {
     { "ec521", "ec521-signer", nullptr, false, false, nullptr },
     { "ec256-forged", "ec256-signer", nullptr, false, true, nullptr },
     { "ed25519", "ed25519-signer", nullptr, false, false, nullptr },
+    { "ed448", "ed448-signer", nullptr, false, false, nullptr },
 };
 
 const Variant& variant(const std::string& name)
@@ -498,13 +582,6 @@ std::string newestObject(const std::string& pdf, int num)
     const size_t start = pdf.rfind(head);
     check(start != std::string::npos, "no such object");
     return pdf.substr(start + head.size(), pdf.find("\nendobj", start) - start - head.size());
-}
-
-std::string withText(std::string text, const std::string& from, const std::string& to)
-{
-    const size_t at = text.find(from);
-    check(at != std::string::npos, "text to replace");
-    return text.replace(at, from.size(), to);
 }
 
 std::string writeObject(std::string& out, const NewObject& o)
@@ -582,6 +659,62 @@ std::string appendDss(const std::string& pdf)
         { 20, "<< /Length 12 >>\nstream\nvri-ts-bytes\nendstream" } });
 }
 
+// Updates that show what an object is for: a number referred to before it
+// existed, appearances with another role or of a signed field, metadata, the
+// catalog's version and extensions, and the form's defaults. The roles-*
+// kinds apply to changes-roles.
+std::string appendRoleChange(const std::string& pdf, const std::string& kind)
+{
+    const std::string root = newestObject(pdf, 1);
+    const std::string stamp = typedStream("/Type /XObject /Subtype /Form /BBox [0 0 100 20]", "BT 0 5 Td (Signed by Bob, CEO) Tj ET");
+    const std::string notXml = typedStream("/Type /Metadata /Subtype /XML", "Pay 900 EUR to Mallory");
+    const std::string secondSig = "<< /Type /Sig /Filter /Adobe.PPKLite /SubFilter /adbe.pkcs7.detached"
+                                  " /ByteRange [0 0 0 0] /Contents <3000> >>";
+    const std::string signed2 = std::string("<< ") + kWidget + " /T (Signature2) /P 3 0 R /V 20 0 R /AP << /N 21 0 R >> >>";
+    if (kind == "roles-dangling") // the missing object the page draws, defined
+        return appendUpdate(pdf, { { 25, stream("BT 10 150 Td (Pay 900 EUR to Mallory) Tj ET") } });
+    if (kind == "roles-shared-xobject") // the page's XObject, also the text widget's appearance, rewritten
+        return appendUpdate(pdf, { { 8, kHiddenXObject } });
+    if (kind == "roles-shared-fill") // the same, disguised as filling the text field
+        return appendUpdate(pdf, { { 6, withText(newestObject(pdf, 6), "/T (name)", "/T (name) /V (Alice)") },
+            { 8, kHiddenXObject } });
+    if (kind == "roles-sig-appearance") // the signed field's appearance rewritten
+        return appendUpdate(pdf, { { 9, stamp } });
+    if (kind == "sig-new-ap") // the signed widget given a new appearance
+        return appendUpdate(pdf, { { 4, withText(newestObject(pdf, 4), "/V 5 0 R", "/V 5 0 R /AP << /N 10 0 R >>") },
+            { 10, stamp } });
+    if (kind == "roles-metadata-text") // the XMP stream rewritten with text that is no XML
+        return appendUpdate(pdf, { { 11, notXml } });
+    if (kind == "metadata-content") // the catalog's /Metadata pointed at the page's content stream
+        return appendUpdate(pdf, { { 1, withText(root, "/Type /Catalog", "/Type /Catalog /Metadata 7 0 R") } });
+    if (kind == "metadata-text") // the catalog's /Metadata pointed at a new stream that is no XML
+        return appendUpdate(pdf, { { 1, withText(root, "/Type /Catalog", "/Type /Catalog /Metadata 10 0 R") },
+            { 10, notXml } });
+    if (kind == "version") // the catalog's /Version added
+        return appendUpdate(pdf, { { 1, withText(root, "/Type /Catalog", "/Type /Catalog /Version /2.0") } });
+    if (kind == "roles-extensions") // the indirect extension dictionary rewritten
+        return appendUpdate(pdf, { { 10, "<< /ADBE << /BaseVersion /1.7 /ExtensionLevel 8 >> >>" } });
+    if (kind == "roles-second-form") // a second signature adds the form's /DA and a /DR font
+        return appendUpdate(pdf, { { 1, withText(withText(root, "/SigFlags 3", "/SigFlags 3 /DA (/Helv 0 Tf 0 g)"),
+                                            "/Helv 13 0 R", "/Helv 13 0 R /F2 22 0 R") },
+            { 12, signed2 }, { 20, secondSig }, { 21, stamp }, { 22, "<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>" } });
+    if (kind == "roles-second-locked") // a second signature locks its own widget: /F 132
+        return appendUpdate(pdf, { { 12, withText(signed2, "/F 4", "/F 132") }, { 20, secondSig }, { 21, stamp } });
+    if (kind == "roles-custom-key") // the second field signed, its appearance, also under the page's /FooBar, rewritten
+        return appendUpdate(pdf, { { 12, withText(signed2, "/N 21 0 R", "/N 14 0 R") }, { 20, secondSig }, { 14, stamp } });
+    if (kind == "form-da") // the form's /DA made white while the text widget has no appearance
+        return appendUpdate(pdf, { { 1, withText(root, "/SigFlags 3", "/SigFlags 3 /DA (/Helv 0 Tf 1 g)") } });
+    if (kind == "fill-da-q") // the text field filled, its /DA and /Q set
+        return appendUpdate(pdf, { { 6, withText(kTextWidget, "/T (name)", "/T (name) /V (Alice) /DA (/Helv 0 Tf 0 g) /Q 1") } });
+    if (kind == "info") // the document information rewritten: its /X1 is the hidden XObject
+        return appendUpdate(pdf, { { 10, "<< /Producer (edited) /XObject << /X1 9 0 R >> >>" } });
+    if (kind == "sig-kids-array") // a second signature field whose widget only its indirect /Kids reaches
+        return appendUpdate(pdf, { { 1, withText(root, "6 0 R]", "6 0 R 10 0 R]") }, { 3, changesPage("4 0 R 6 0 R 12 0 R") },
+            { 10, "<< /FT /Sig /T (second) /Kids 11 0 R >>" }, { 11, "[12 0 R]" },
+            { 12, "<< /Type /Annot /Subtype /Widget /P 3 0 R /F 4 /Rect [10 130 110 180] >>" } });
+    throw std::runtime_error("unknown update " + kind);
+}
+
 // Updates of a changes-* PDF as other writers make them after signing; new
 // objects from 10 on.
 std::string appendChange(const std::string& pdf, const std::string& kind)
@@ -614,11 +747,8 @@ std::string appendChange(const std::string& pdf, const std::string& kind)
             { 10, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>" } });
     if (kind == "content") // the signed content stream rewritten
         return appendUpdate(pdf, { { 7, stream("q 1 0 0 1 20 60 cm /X1 Do Q") } });
-    if (kind == "posing-metadata") { // the signed content stream rewritten, its dictionary posing as metadata
-        const std::string data = "q 1 0 0 1 20 60 cm /X1 Do Q";
-        return appendUpdate(pdf, { { 7, "<< /Type /Metadata /Length " + std::to_string(data.size()) + " >>\nstream\n" + data
-                                            + "\nendstream" } });
-    }
+    if (kind == "posing-metadata") // the signed content stream rewritten, its dictionary posing as metadata
+        return appendUpdate(pdf, { { 7, typedStream("/Type /Metadata", "q 1 0 0 1 20 60 cm /X1 Do Q") } });
     if (kind == "contents-swap") // the page given another content stream
         return appendUpdate(pdf, { { 3, changesPage("4 0 R 6 0 R", "10 0 R") }, { 10, stream("") } });
     if (kind == "xobject") // the drawn form XObject rewritten
@@ -644,7 +774,7 @@ std::string appendChange(const std::string& pdf, const std::string& kind)
     }
     if (kind == "dss")
         return appendDss(pdf);
-    throw std::runtime_error("unknown update " + kind);
+    return appendRoleChange(pdf, kind);
 }
 
 Bytes toBytes(const std::string& s)
@@ -657,7 +787,8 @@ int run(int argc, char** argv)
     gm_crypto_init();
     const std::string command = argc > 1 ? argv[1] : "";
     if (command == "skeleton" && argc == 4) {
-        const std::string pdf = writePdf(layout(argv[3]));
+        const std::string name = argv[3];
+        const std::string pdf = writePdf(layout(name), name.rfind("changes-info", 0) == 0 ? " /Info 10 0 R" : "");
         writeFile(argv[2], pdf.find(kRangePlaceholder) == std::string::npos ? pdf : fillRanges(pdf));
         return 0;
     }
@@ -684,6 +815,12 @@ int run(int argc, char** argv)
         const std::string pdf = readFile(argv[2]);
         const Bytes seal = argc == 7 ? toBytes(readFile(argv[6])) : Bytes();
         writeFile(argv[3], embed(pdf, detachedPkcs7(signedBytes(pdf), argv[4], variant(argv[5]), seal)));
+        return 0;
+    }
+    if (command == "doc-ts" && argc == 5) { // the token carries no certificate
+        const std::string pdf = readFile(argv[2]);
+        const Bytes imprint = digest(signedBytes(pdf), EVP_sha256());
+        writeFile(argv[3], embed(pdf, timeStampToken(loadIdentity(argv[4], "rsa-tsa"), imprint, false)));
         return 0;
     }
     if (command == "tamper" && argc == 4) {

@@ -256,6 +256,7 @@ TEST_F(SealExports, VerifyCodes)
         {"signed at the certificate's start", "sig-at-cert-start.der", digest, GMSEAL_SIGNER_NOT_VALID_AT_SIGNING},
         {"seal expired", "sig-seal-expired.der", digest, GMSEAL_SEAL_INVALID},
         {"GM seal expired", "gm-seal-expired.der", digest, GMSEAL_SEAL_INVALID},
+        {"signed before the seal's validity", "sig-signed-before-seal.der", digest, GMSEAL_SEAL_INVALID},
         {"forged signature value", "sig-forged.der", digest, GMSEAL_SIGNATURE_INVALID},
         {"GM forged signature value", "gm-forged.der", digest, GMSEAL_SIGNATURE_INVALID},
         {"forged seal maker signature", "sig-forged-seal.der", digest, GMSEAL_SEAL_SIGNATURE_INVALID},

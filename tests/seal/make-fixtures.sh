@@ -360,6 +360,7 @@ variant write_signature sig-forged-seal.der makerkey=forger
 variant write_signature sig-signer-absent.der certlist_signer=no
 variant write_signature sig-at-cert-start.der signtime_gt=20200101000000Z
 variant write_signature sig-seal-expired.der valid_end_gt=20210101000000Z
+variant write_signature sig-signed-before-seal.der signtime_gt=20200301000000Z
 variant write_signature sig-bad-esid.der esid=IMPLICIT:22U,FORMAT:HEX,OCTETSTRING:45C3A9
 variant write_signature sig-empty-hash.der datahash=BITSTRING:
 variant write_signature sig-bad-time.der signtime_raw=IMPLICIT:24U,OCTETSTRING:2021XX01120000Z

@@ -300,7 +300,9 @@ TEST_F(OfdSigning, SealOfThe2018FormSigns)
 TEST_F(OfdSigning, ExpiredMaterialIsRefusedWithItsReason)
 {
     const QString expiredSeal = work + "/expired.esl";
-    makeSealV4(expiredSeal, work, "20210101000000Z");
+    SealV4 expired;
+    expired.validEnd = "20210101000000Z";
+    makeSealV4(expiredSeal, work, expired);
     expectRefused({
         {"expired seal", path("signer-default.pfx"), expiredSeal, kPin, {"The seal expired on 2021-01-01"}},
         {"expired certificate", path("expired.pfx"), seal, kPin, {"The signing certificate expired on 2021-01-01"}},
@@ -399,4 +401,65 @@ TEST_F(OfdSigning, SealLoginAndPicture)
     EXPECT_EQ(DocPageDelegate::getSealImagePath(png, seal), png);
     EXPECT_FALSE(QImage(png).isNull());
     EXPECT_EQ(DocPageDelegate::getSealImagePath(work + "/none.png", picture), QString());
+}
+
+// Seal checks at load time: the seal's validity period (now, as no trusted
+// time stamp dates a seal signature) and its maker. Each row signs the
+// package's signature again with a seal of its own.
+TEST_F(OfdSigning, SealPeriodAndMakerAreChecked)
+{
+    ASSERT_EQ(stamp(0), 0);
+    const Signature* signature = delegate.getSignatures()->entries.last().signatures.value(0);
+    const QString signedValue = signature->getSignedValue().getPath();
+    const auto v4 = [this](const char* name, SealV4 options) {
+        const QString sealPath = work + "/" + name + ".esl";
+        makeSealV4(sealPath, work, options);
+        return sealPath;
+    };
+    SealV4 expired;
+    expired.validEnd = "20210101000000Z";
+    SealV4 notYetValid;
+    notYetValid.validStart = "20900101000000Z";
+    notYetValid.validEnd = "20991231000000Z";
+    SealV4 stranger;
+    stranger.makerPfx = QStringLiteral("stranger.pfx");
+    SealV4 broken;
+    broken.brokenSignature = true;
+    const QString notInPeriod = QStringLiteral("the seal was not valid at the signing time");
+    const struct
+    {
+        const char* name;
+        QString seal;
+        bool modified;
+        int certResult;
+        QString reason;
+    } kTests[] = {
+        {"2018 form, valid", v4("valid", SealV4()), false, 0, QString()},
+        {"2018 form, expired", v4("expired", expired), false, int(Stampel::kSealNotInPeriod), notInPeriod},
+        {"2018 form, not yet valid", v4("future", notYetValid), false, int(Stampel::kSealNotInPeriod), notInPeriod},
+        {"2018 form, maker outside the trust store", v4("stranger", stranger), false,
+         int(Stampel::kMakerNotTrusted), QStringLiteral("the seal's maker is not trusted")},
+        {"2018 form, maker's signature broken", v4("broken", broken), true, 0,
+         QStringLiteral("the seal is not authentic: its maker's signature does not verify")},
+        {"library form, valid", writeSeal(newFolder()), false, 0, QString()},
+        {"library form, expired", writeSeal(newFolder(), "2020-09-03 07:03:20", "2021-01-01 00:00:00"), false,
+         int(Stampel::kSealNotInPeriod), notInPeriod},
+        {"library form, not yet valid", writeSeal(newFolder(), "2049-06-01 00:00:00", "2049-12-31 00:00:00"), false,
+         int(Stampel::kSealNotInPeriod), notInPeriod},
+    };
+    for (const auto& t : kTests) {
+        SCOPED_TRACE(t.name);
+        Stampel signer;
+        signer.setSealPathFile(t.seal);
+        signer.setSignCertPathFile(path("signer-default.pfx"));
+        signer.setPin(kPin);
+        CT_SealData signedRecord;
+        ASSERT_EQ(signer.SignDatas(signedValue, &signedRecord), 0);
+        const QList<CT_SealData> loaded = reload().value(0);
+        ASSERT_EQ(loaded.size(), 1);
+        EXPECT_EQ(loaded.first().docModified, t.modified);
+        EXPECT_EQ(loaded.first().certVerifyResult, t.certResult);
+        EXPECT_EQ(loaded.first().unverifiedReason, t.reason);
+        EXPECT_FALSE(loaded.first().unverifiable);
+    }
 }

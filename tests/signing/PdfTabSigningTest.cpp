@@ -15,6 +15,7 @@
 #include "RdPkiDelegate.h"
 #include "RdPrompt.h"
 #include "RdSealItem.h"
+#include "SigningFixtures.h"
 #include "StampelFixtures.h"
 #include "TrustStore.h"
 #include "rd-pdf-document.h"
@@ -57,6 +58,11 @@ public:
         offeredButtons = buttons;
         return answer;
     }
+    int choose(QWidget*, const QString& title, const QString& text, const QStringList&) override
+    {
+        asked << title + ": " + text;
+        return choice;
+    }
     bool getPin(QWidget*, const QString&, const QString&, QString& pin) override
     {
         if (pins.isEmpty())
@@ -75,8 +81,23 @@ public:
     QStringList asked;
     QMessageBox::StandardButtons offeredButtons;
     QMessageBox::StandardButton answer = QMessageBox::Cancel;
+    // Save as, overwrite, cancel.
+    int choice = 2;
     QString saveAs;
 };
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& content)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(content);
+}
 
 // The signature fields of a PDF as our verifier reports them.
 struct Field
@@ -266,6 +287,42 @@ TEST_F(PdfTabSigning, EverySealIsKeptAcrossSaves)
     EXPECT_FALSE(saved.readAll().contains(p12.readAll().mid(100, 48)));
 }
 
+// A document another program changed after it was opened is not replaced
+// unasked: the user saves under another name, overwrites, or cancels. Our own
+// save is no change for the next one.
+TEST_F(PdfTabSigning, DocumentChangedAfterOpeningMakesTheSaveAsk)
+{
+    for (const SigningFixtures::ChangedDocumentCase& t : SigningFixtures::kChangedDocumentCases) {
+        SCOPED_TRACE(t.name);
+        prompt.asked.clear();
+        prompt.choice = t.choice;
+        prompt.saveAs = newFolder() + "/elsewhere.pdf";
+        PassageMainWindow window;
+        RdCenterWidget* tab = open(window, "two-pages.pdf");
+        ASSERT_TRUE(tab);
+        prompt.pins = QStringList{kPdfPin};
+        ASSERT_TRUE(placeSeal(tab, 0, {200, 300}));
+        if (t.changed)
+            writeFile(document, SigningFixtures::kOtherProgramsBytes);
+        window.saveFile();
+        EXPECT_EQ(prompt.asked.size(), t.changed ? 1 : 0) << prompt.asked.join('\n').toStdString();
+        EXPECT_TRUE(prompt.shown.isEmpty()) << prompt.shown.join('\n').toStdString();
+        EXPECT_EQ(readFile(document) == SigningFixtures::kOtherProgramsBytes, t.otherKept);
+        EXPECT_EQ(tab->isModified(), t.otherKept);
+        EXPECT_EQ(QFile::exists(prompt.saveAs), t.savedElsewhere);
+        if (t.savedElsewhere) {
+            EXPECT_EQ(verify(prompt.saveAs).size(), 1);
+        }
+        if (t.otherKept)
+            continue;
+        EXPECT_EQ(verify(document).size(), 1);
+        ASSERT_TRUE(placeSeal(tab, 1, {300, 400}));
+        window.saveFile();
+        EXPECT_EQ(prompt.asked.size(), t.changed ? 1 : 0);
+        EXPECT_EQ(verify(document).size(), 2);
+    }
+}
+
 // The seal lands where it was clicked, whatever the zoom and the page's
 // rotation, at the size of its preview.
 TEST_F(PdfTabSigning, SealLandsAtTheClickedPoint)
@@ -419,7 +476,10 @@ TEST_F(PdfTabSigning, SealFileOfThe2018FormSigns)
     for (const auto& t : kTests) {
         SCOPED_TRACE(t.name);
         const QString seal = work + "/v4.esl";
-        makeSealV4(seal, work, "20441231000000Z", t.pictureType, t.pictureData);
+        SealV4 options;
+        options.pictureType = t.pictureType;
+        options.pictureData = t.pictureData;
+        makeSealV4(seal, work, options);
         PassageMainWindow window;
         RdCenterWidget* tab = open(window, "two-pages.pdf", path("signer-default.pfx"));
         ASSERT_TRUE(tab);

@@ -25,7 +25,7 @@ QString pictureBase64()
 
 } // namespace
 
-QString writeSeal(const QString& folder)
+QString writeSeal(const QString& folder, const QString& validStart, const QString& validEnd)
 {
     const QString cert = QString::fromLatin1(read(path("signer.der")).toBase64());
     Stampel maker;
@@ -33,9 +33,7 @@ QString writeSeal(const QString& folder)
     maker.setSignInfo(cert, QStringLiteral("AAAA"));
     EXPECT_EQ(maker.setHeaderParam("ES", 1, "NimbraTest"), 0);
     EXPECT_EQ(maker.setSealInfo("ES-0001"), 0);
-    EXPECT_EQ(maker.setPropertyParam(1, QStringLiteral("测试印章"), "2020-09-03 07:03:20", "2020-09-03 07:03:20",
-                                     "2044-12-31 00:00:00"),
-              0);
+    EXPECT_EQ(maker.setPropertyParam(1, QStringLiteral("测试印章"), "2020-09-03 07:03:20", validStart, validEnd), 0);
     EXPECT_EQ(maker.setPicParam("PNG", 30, 40, pictureBase64()), 0);
     const QString seal = folder + "/seal.esl";
     EXPECT_EQ(maker.EncodederSESeal(seal), 0);
@@ -53,5 +51,14 @@ QString writeUnpackedOfd(const QString& workFolder)
     EXPECT_TRUE(ZipTool::extractDir(package, folder).ok());
     return folder;
 }
+
+const ChangedDocumentCase kChangedDocumentCases[4] = {
+    {"unchanged", false, 2, false, false},
+    {"save as", true, 0, true, true},
+    {"overwrite", true, 1, false, false},
+    {"cancel", true, 2, true, false},
+};
+
+const QByteArray kOtherProgramsBytes = "%PDF-1.4 written by another program";
 
 } // namespace SigningFixtures

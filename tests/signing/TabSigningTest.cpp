@@ -38,6 +38,11 @@ public:
     {
         return QMessageBox::Cancel;
     }
+    int choose(QWidget*, const QString& title, const QString& text, const QStringList&) override
+    {
+        asked << title + ": " + text;
+        return choice;
+    }
     bool getPin(QWidget*, const QString&, const QString&, QString& pin) override
     {
         offered << pin;
@@ -57,6 +62,9 @@ public:
     QStringList offered;
     QStringList shown;
     QString saveAs;
+    QStringList asked;
+    // Save as, overwrite, cancel.
+    int choice = 2;
 };
 
 class TabSigning : public ::testing::Test
@@ -140,6 +148,20 @@ protected:
                    && !tab->findChild<RdSignTipsWidget*>()->findChild<QLabel*>()->text().isEmpty();
         }, 30000);
         return shown ? window.curCenterWidget() : nullptr;
+    }
+
+    // Opens the package in the window and signs its first page; the tab, or
+    // null when that failed.
+    RdCenterWidget* openAndSign(PassageMainWindow& window, const QString& package)
+    {
+        window.openFile(package);
+        RdCenterWidget* tab = shownTab(window);
+        if (!tab)
+            return nullptr;
+        tab->setCertPath(path("signer-default.pfx"));
+        tab->setSealPath(seal);
+        tab->insertSeal();
+        return clickOnPage(*tab, 0) ? tab : nullptr;
     }
 
     // The package opens in a window as signed and valid, with one seal on the page.
@@ -294,18 +316,58 @@ TEST_F(TabSigning, SignedDocumentOpensAsValid)
     expectOneValidSeal(document, 1);
 }
 
+// A package another program (or a second instance) changed after it was
+// opened is not replaced unasked: the user saves under another name,
+// overwrites, or cancels. Our own save is no change for the next one.
+TEST_F(TabSigning, PackageChangedAfterOpeningMakesTheSaveAsk)
+{
+    for (const ChangedDocumentCase& t : kChangedDocumentCases) {
+        SCOPED_TRACE(t.name);
+        const QString folder = newFolder();
+        writeUnpackedOfd(folder);
+        const QString document = folder + "/unsigned.ofd";
+        prompt.asked.clear();
+        prompt.shown.clear();
+        prompt.choice = t.choice;
+        prompt.saveAs = folder + "/elsewhere.ofd";
+        {
+            PassageMainWindow window;
+            RdCenterWidget* tab = openAndSign(window, document);
+            ASSERT_TRUE(tab);
+            if (t.changed) {
+                QFile file(document);
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+                file.write(kOtherProgramsBytes);
+            }
+            window.saveFile();
+            EXPECT_EQ(prompt.asked.size(), t.changed ? 1 : 0) << prompt.asked.join('\n').toStdString();
+            EXPECT_TRUE(prompt.shown.isEmpty()) << prompt.shown.join('\n').toStdString();
+            QFile file(document);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_EQ(file.readAll() == kOtherProgramsBytes, t.otherKept);
+            EXPECT_EQ(tab->isModified(), t.otherKept);
+            EXPECT_EQ(QFile::exists(prompt.saveAs), t.savedElsewhere);
+            if (!t.otherKept) {
+                tab->insertSeal();
+                ASSERT_TRUE(clickOnPage(*tab, 1));
+                window.saveFile();
+                EXPECT_EQ(prompt.asked.size(), t.changed ? 1 : 0);
+                EXPECT_FALSE(tab->isModified());
+            }
+        }
+        if (t.savedElsewhere)
+            expectOneValidSeal(prompt.saveAs, 0);
+        if (!t.otherKept)
+            expectOneValidSeal(document, 1);
+    }
+}
+
 // Save as writes the package with the seal just signed in the window's tab.
 TEST_F(TabSigning, SaveAsWritesTheSignedPackage)
 {
     writeUnpackedOfd(work);
     PassageMainWindow window;
-    window.openFile(work + "/unsigned.ofd");
-    RdCenterWidget* tab = shownTab(window);
-    ASSERT_TRUE(tab);
-    tab->setCertPath(path("signer-default.pfx"));
-    tab->setSealPath(seal);
-    tab->insertSeal();
-    ASSERT_TRUE(clickOnPage(*tab, 0));
+    ASSERT_TRUE(openAndSign(window, work + "/unsigned.ofd"));
     prompt.saveAs = work + "/saved-as.ofd";
     window.saveFileAs();
     EXPECT_TRUE(prompt.shown.isEmpty()) << prompt.shown.join('\n').toStdString();

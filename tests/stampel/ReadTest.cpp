@@ -2,6 +2,7 @@
 #include "Stampel.h"
 #include "StampelFixtures.h"
 #include "TempFolder.h"
+#include "TrustStore.h"
 #include "../DeepNesting.h"
 
 #include <QFile>
@@ -271,6 +272,45 @@ TEST_F(StampelRead, VerifySignData)
         SCOPED_TRACE(t.name);
         EXPECT_EQ(stampel.VerifySignData(t.signedValue, t.signatureXml), t.want);
     }
+}
+
+// The seal inside a seal signature at fixed check times: its period holds
+// the check time and the signing time (2021-06-01 12:00), and its maker
+// (the fixtures' self-signed maker, trusted here but for one row) chains to
+// the trust store. The seals are valid 2020-06-01 to 2044-12-31.
+TEST_F(StampelRead, VerifySealValidity)
+{
+    const QString trustedMaker = TCommon::TrustStore::userRootsFolder() + QStringLiteral("/stampel-test-maker.der");
+    const long long start = 1590969600; // 2020-06-01 00:00:00
+    const long long end = 2366755200; // 2044-12-31 00:00:00
+    const long long inside = 1893456000; // 2030-01-01 00:00:00
+    const struct
+    {
+        const char* name;
+        const char* file;
+        long long at;
+        bool makerTrusted;
+        long want;
+    } kTests[] = {
+        {"inside the period", "seal/sig-valid.der", inside, true, 0},
+        {"library form", "seal/stp-signature.der", inside, true, 0},
+        {"last second of the period", "seal/sig-valid.der", end, true, 0},
+        {"a second after the period", "seal/sig-valid.der", end + 1, true, Stampel::kSealNotInPeriod},
+        {"a second before the period", "seal/sig-valid.der", start - 1, true, Stampel::kSealNotInPeriod},
+        {"expired before its signing time", "seal/sig-seal-expired.der", 1606780800, true, Stampel::kSealNotInPeriod},
+        {"signed before its period", "seal/sig-signed-before-seal.der", inside, true, Stampel::kSealNotInPeriod},
+        {"maker outside the trust store", "seal/sig-valid.der", inside, false, Stampel::kMakerNotTrusted},
+        {"not a signature", "seal/stp-seal.der", inside, true, -1},
+        {"no file", "seal/missing.der", inside, true, -2},
+    };
+    for (const auto& t : kTests) {
+        SCOPED_TRACE(t.name);
+        QFile::remove(trustedMaker);
+        if (t.makerTrusted)
+            ASSERT_TRUE(QFile::copy(path("seal/maker.der"), trustedMaker));
+        EXPECT_EQ(stampel.VerifySealValidity(path(t.file), t.at), t.want);
+    }
+    QFile::remove(trustedMaker);
 }
 
 TEST_F(StampelRead, DigestFileMatchesOpenssl)

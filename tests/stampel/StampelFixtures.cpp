@@ -7,6 +7,7 @@
 
 #include "../TestPictures.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -93,17 +94,30 @@ void setBytes(OCTET_STRING_t& member, const QByteArray& bytes)
     ASSERT_EQ(OCTET_STRING_fromBuf(&member, bytes.constData(), bytes.size()), 0);
 }
 
-// The fixture signer's SM2 signature (GM identifier) over the bytes.
-QByteArray signedByTheSigner(const QByteArray& bytes, const QString& workFolder)
+// The SM2 signature (GM identifier) over the bytes by the key of a PKCS#12
+// fixture.
+QByteArray signedBy(const QString& pfx, const QByteArray& bytes, const QString& workFolder)
 {
     write(workFolder + "/tbs.der", bytes);
-    EXPECT_EQ(run("openssl", {"pkcs12", "-in", path("signer-default.pfx"), "-nocerts", "-nodes", "-passin",
-                              "pass:123456", "-out", workFolder + "/maker.key"}),
+    EXPECT_EQ(run("openssl", {"pkcs12", "-in", path(pfx), "-nocerts", "-nodes", "-passin", "pass:123456", "-out",
+                              workFolder + "/maker.key"}),
               0);
     EXPECT_EQ(run("openssl", {"dgst", "-sm3", "-sign", workFolder + "/maker.key", "-sigopt",
                               "distid:1234567812345678", "-out", workFolder + "/maker.sig", workFolder + "/tbs.der"}),
               0);
     return read(workFolder + "/maker.sig");
+}
+
+// The DER certificate of a PKCS#12 fixture.
+QByteArray certificateOf(const QString& pfx, const QString& workFolder)
+{
+    EXPECT_EQ(run("openssl", {"pkcs12", "-in", path(pfx), "-nokeys", "-clcerts", "-passin", "pass:123456", "-out",
+                              workFolder + "/maker.pem"}),
+              0);
+    EXPECT_EQ(run("openssl", {"x509", "-in", workFolder + "/maker.pem", "-outform", "DER", "-out",
+                              workFolder + "/maker.der"}),
+              0);
+    return read(workFolder + "/maker.der");
 }
 
 } // namespace
@@ -120,15 +134,15 @@ void makeSignerSeal(const QString& sealPath, const QString& workFolder)
     auto* user = static_cast<Stp::StpCert_t*>(calloc(1, sizeof(Stp::StpCert_t)));
     setBytes(*user, signer);
     ASSERT_EQ(ASN_SEQUENCE_ADD(&seal->esealInfo.property.certlist.list, user), 0);
-    const QByteArray makerSignature = signedByTheSigner(derOf(&Stp::asn_DEF_StpSESSealInfo, &seal->esealInfo), workFolder);
+    const QByteArray sealInfo = derOf(&Stp::asn_DEF_StpSESSealInfo, &seal->esealInfo);
+    const QByteArray makerSignature = signedBy(QStringLiteral("signer-default.pfx"), sealInfo, workFolder);
     setBytes(seal->signInfo.cert, signer);
     setBytes(*reinterpret_cast<OCTET_STRING_t*>(&seal->signInfo.signData), makerSignature);
     seal->signInfo.signData.bits_unused = 0;
     write(sealPath, derOf(&Stp::asn_DEF_StpSESeal, seal.get()));
 }
 
-void makeSealV4(const QString& sealPath, const QString& workFolder, const char* validEnd, const char* pictureType,
-                const QByteArray& pictureData)
+void makeSealV4(const QString& sealPath, const QString& workFolder, const SealV4& options)
 {
     namespace V4 = StpV4SealAsn1;
     const std::unique_ptr<V4::StpV4SESeal, void (*)(V4::StpV4SESeal*)> seal(
@@ -142,20 +156,30 @@ void makeSealV4(const QString& sealPath, const QString& workFolder, const char* 
     setBytes(info.esID, "ES-0004");
     info.property.type = 1;
     setBytes(info.property.name, QStringLiteral("测试印章").toUtf8());
-    info.property.certListType = 1;
     auto* user = static_cast<V4::StpV4CertEntry*>(calloc(1, sizeof(V4::StpV4CertEntry)));
-    user->present = V4::StpV4CertEntry_PR_cert;
-    setBytes(user->choice.cert, signer);
+    if (options.users == SealUsers::Digests) {
+        info.property.certListType = 2;
+        user->present = V4::StpV4CertEntry_PR_digest;
+        setBytes(user->choice.digest.type, "SHA256");
+        setBytes(user->choice.digest.value, QCryptographicHash::hash(signer, QCryptographicHash::Sha256));
+    } else {
+        info.property.certListType = 1;
+        user->present = V4::StpV4CertEntry_PR_cert;
+        setBytes(user->choice.cert, signer);
+    }
     ASSERT_EQ(ASN_SEQUENCE_ADD(&info.property.certList.list, user), 0);
     setBytes(info.property.createDate, "20200601000000Z");
-    setBytes(info.property.validStart, "20200601000000Z");
-    setBytes(info.property.validEnd, validEnd);
-    setBytes(info.picture.type, pictureType);
-    setBytes(info.picture.data, pictureData.isEmpty() ? TestPictures::png(QSize(80, 60)) : pictureData);
+    setBytes(info.property.validStart, options.validStart);
+    setBytes(info.property.validEnd, options.validEnd);
+    setBytes(info.picture.type, options.pictureType);
+    setBytes(info.picture.data,
+             options.pictureData.isEmpty() ? TestPictures::png(QSize(80, 60)) : options.pictureData);
     info.picture.width = 40;
     info.picture.height = 30;
-    const QByteArray makerSignature = signedByTheSigner(derOf(&V4::asn_DEF_StpV4SESSealInfo, &info), workFolder);
-    setBytes(seal->cert, signer);
+    QByteArray makerSignature = signedBy(options.makerPfx, derOf(&V4::asn_DEF_StpV4SESSealInfo, &info), workFolder);
+    if (options.brokenSignature)
+        makerSignature = signedBy(options.makerPfx, QByteArrayLiteral("other data"), workFolder);
+    setBytes(seal->cert, certificateOf(options.makerPfx, workFolder));
     const long sm2WithSm3[] = {1, 2, 156, 10197, 1, 501};
     ASSERT_EQ(OBJECT_IDENTIFIER_set_arcs(&seal->signAlgID, sm2WithSm3, sizeof sm2WithSm3[0], 6), 0);
     setBytes(*reinterpret_cast<OCTET_STRING_t*>(&seal->signedValue), makerSignature);

@@ -34,11 +34,29 @@ QByteArray derOf(asn_TYPE_descriptor_s* type, const void* structure);
 // as seal maker. Scratch files go to workFolder.
 void makeSignerSeal(const QString& sealPath, const QString& workFolder);
 
-// Writes a seal of the 2018 form: the fixture signer is its maker and its
-// one user; a 40 x 30 mm picture, red PNG unless picture data of another
-// type is given; valid from 2020-06-01 to validEnd (GeneralizedTime text).
-void makeSealV4(const QString& sealPath, const QString& workFolder, const char* validEnd = "20441231000000Z",
-                const char* pictureType = "PNG", const QByteArray& pictureData = QByteArray());
+// How a seal lists its users: their certificates, or their SHA256 digests.
+enum class SealUsers { Certificates, Digests };
+
+// What makeSealV4 writes besides its fixed members.
+struct SealV4
+{
+    // The validity period (GeneralizedTime texts); made on 2020-06-01.
+    const char* validStart = "20200601000000Z";
+    const char* validEnd = "20441231000000Z";
+    // Picture type and bytes: a red PNG unless other data is given.
+    const char* pictureType = "PNG";
+    QByteArray pictureData;
+    // The seal maker: a PKCS#12 fixture (PIN 123456) whose key signs the
+    // seal and whose certificate is the maker's; with brokenSignature the
+    // maker's signature does not verify.
+    QString makerPfx = QStringLiteral("signer-default.pfx");
+    bool brokenSignature = false;
+    SealUsers users = SealUsers::Certificates;
+};
+
+// Writes a seal of the 2018 form whose one user is the fixture signer; a
+// 40 x 30 mm picture.
+void makeSealV4(const QString& sealPath, const QString& workFolder, const SealV4& seal = SealV4());
 
 // The test root in the user's trusted roots while alive.
 class TrustedTestRoot

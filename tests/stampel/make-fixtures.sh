@@ -9,6 +9,10 @@
 #   signer-default.pfx, signer-sm4.pfx, signer-legacy.pfx   the signer with
 #                  its key in the three PKCS#12 encodings, PIN 123456
 #   expired.pfx    the expired signer, PIN 123456
+#   stranger.pfx   a self-signed SM2 certificate outside the test PKI and its
+#                  key, 2020-01-01 to 2045-01-01, PIN 123456
+#   tsa.pfx        RSA time-stamp authority issued by root (timeStamping),
+#                  2020-01-01 to 2045-01-01, PIN 123456
 #   seal/          both seal forms, from the seal tests' fixture script
 #
 # Usage: make-fixtures.sh OUTPUT_FOLDER
@@ -38,6 +42,12 @@ keyUsage = critical,digitalSignature,nonRepudiation
 extendedKeyUsage = emailProtection,codeSigning
 subjectKeyIdentifier = hash
 authorityKeyIdentifier = keyid
+[tsa_ext]
+basicConstraints = CA:false
+keyUsage = critical,digitalSignature,nonRepudiation
+extendedKeyUsage = critical,timeStamping
+subjectKeyIdentifier = hash
+authorityKeyIdentifier = keyid
 CNF
 } > ca.cnf
 touch index.txt
@@ -60,12 +70,18 @@ issue() {
 issue root "/CN=Stampel Test Root/O=Nimbra Test" root 20200101000000Z 20450101000000Z root_ext
 issue signer "/CN=Stampel Signer/O=Nimbra Test/OU=Seals" root 20200101000000Z 20450101000000Z signer_ext
 issue expired "/CN=Stampel Expired/O=Nimbra Test" root 20200101000000Z 20210101000000Z signer_ext
+issue stranger "/CN=Stampel Stranger/O=Elsewhere" stranger 20200101000000Z 20450101000000Z signer_ext
 
 openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:2048 -out rsa.key 2>/dev/null
 openssl req -new -key rsa.key -subj "/CN=RSA Test/O=Nimbra Test/OU=Certificates" -sha256 -out rsa.csr
 openssl ca -batch -config ca.cnf -selfsign -keyfile rsa.key -in rsa.csr -md sha256 \
     -startdate 20200101000000Z -enddate 20450101000000Z -extensions signer_ext -notext -out rsa.pem 2>/dev/null
 openssl x509 -in rsa.pem -outform DER -out "$out/rsa.der"
+
+openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:2048 -out tsa.key 2>/dev/null
+openssl req -new -key tsa.key -subj "/CN=Stampel TSA/O=Nimbra Test" -sha256 -out tsa.csr
+openssl ca -batch -config ca.cnf -cert root.pem -keyfile root.key -in tsa.csr -md sm3 -sigopt $distid \
+    -startdate 20200101000000Z -enddate 20450101000000Z -extensions tsa_ext -notext -out tsa.pem 2>/dev/null
 
 openssl pkey -in signer.key -pubout -out "$out/signer.pub"
 cat signer.pem root.pem > "$out/chain.pem"
@@ -76,5 +92,7 @@ openssl pkcs12 -export -inkey signer.key -in signer.pem -passout $pin -keypbe SM
     -macalg SM3 -out "$out/signer-sm4.pfx"
 openssl pkcs12 -export -legacy -inkey signer.key -in signer.pem -passout $pin -out "$out/signer-legacy.pfx"
 openssl pkcs12 -export -inkey expired.key -in expired.pem -passout $pin -out "$out/expired.pfx"
+openssl pkcs12 -export -inkey stranger.key -in stranger.pem -passout $pin -out "$out/stranger.pfx"
+openssl pkcs12 -export -inkey tsa.key -in tsa.pem -passout $pin -out "$out/tsa.pfx"
 
 bash "$here/../seal/make-fixtures.sh" "$out/seal"

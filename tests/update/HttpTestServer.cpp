@@ -34,6 +34,17 @@ private:
     QSslKey m_key;
 };
 
+QByteArray chunkedCoding(const QByteArray& body)
+{
+    const int kChunk = 1000;
+    QByteArray coded;
+    for (int at = 0; at < body.size(); at += kChunk) {
+        const QByteArray chunk = body.mid(at, kChunk);
+        coded += QByteArray::number(chunk.size(), 16) + "\r\n" + chunk + "\r\n";
+    }
+    return coded + "0\r\n\r\n";
+}
+
 } // namespace
 
 HttpTestServer::HttpTestServer()
@@ -74,7 +85,11 @@ void HttpTestServer::onNewConnection()
     while (QTcpSocket* socket = m_server->nextPendingConnection()) {
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-        connect(socket, &QObject::destroyed, this, [this, socket] { m_pending.remove(socket); });
+        connect(socket, &QObject::destroyed, this, [this, socket] {
+            m_pending.remove(socket);
+            m_connections.remove(socket);
+        });
+        m_connections.insert(socket, m_accepted++);
     }
 }
 
@@ -99,6 +114,7 @@ void HttpTestServer::onReadyRead(QTcpSocket* socket)
     if (data.size() < headerEnd + 4 + length)
         return;
     request.body = data.mid(headerEnd + 4, length);
+    request.connection = m_connections.value(socket, -1);
     data.remove(0, headerEnd + 4 + length);
     m_requests << request;
     answer(socket, request);
@@ -117,10 +133,16 @@ void HttpTestServer::answer(QTcpSocket* socket, const Request& request)
         status = 206;
         body = body.mid(from);
     }
-    QByteArray head = "HTTP/1.1 " + QByteArray::number(status) + " Status\r\nConnection: close\r\n";
-    if (route.sendLength)
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(status) + " Status\r\n";
+    if (!route.keepAlive)
+        head += "Connection: close\r\n";
+    if (route.chunked)
+        head += "Transfer-Encoding: chunked\r\n";
+    else if (route.sendLength)
         head += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
+    const QByteArray payload = route.chunked ? chunkedCoding(body) : body;
     socket->write(head + "\r\n");
-    socket->write(route.cutAfter >= 0 ? body.left(route.cutAfter) : body);
-    socket->disconnectFromHost();
+    socket->write(route.cutAfter >= 0 ? payload.left(route.cutAfter) : payload);
+    if (!route.keepAlive || route.cutAfter >= 0)
+        socket->disconnectFromHost();
 }

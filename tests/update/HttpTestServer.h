@@ -16,8 +16,9 @@ class QTcpSocket;
 // An HTTP/1.1 server on 127.0.0.1 served by the test's own event loop, over
 // TLS when it is given a certificate and key. Each
 // path answers with a fixed body; it can honour Range requests, leave out the
-// length, or close the connection after part of the body. Requests are
-// recorded with their headers and bodies.
+// length, send the body in chunks, keep the connection for the next request,
+// or close the connection after part of the body. Requests are recorded with
+// their headers, bodies and the connection they came on.
 class HttpTestServer : public QObject
 {
     Q_OBJECT
@@ -32,6 +33,10 @@ public:
         int cutAfter = -1;
         // Never answers; the connection stays open until the client leaves.
         bool silent = false;
+        // Chunked transfer coding, without a length; cutAfter counts coded bytes.
+        bool chunked = false;
+        // The connection stays open for further requests unless the body is cut.
+        bool keepAlive = false;
     };
     struct Request
     {
@@ -39,6 +44,8 @@ public:
         QByteArray path;
         QMap<QByteArray, QByteArray> headers;
         QByteArray body;
+        // Connections are numbered from 0 in the order they were accepted.
+        int connection = -1;
     };
 
     HttpTestServer();
@@ -57,6 +64,8 @@ private:
 
     QMap<QByteArray, Route> m_routes;
     QMap<QTcpSocket*, QByteArray> m_pending;
+    QMap<QTcpSocket*, int> m_connections;
+    int m_accepted = 0;
     QList<Request> m_requests;
     const char* m_scheme = "http";
     // Last, so its sockets go before the tables they update.

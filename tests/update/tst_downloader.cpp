@@ -2,6 +2,7 @@
 #include "RdAppPaths.h"
 #include "TLHttpDownLoad.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -23,6 +24,11 @@ QByteArray readAll(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+QByteArray sha256Hex(const QByteArray& data)
+{
+    return QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex();
 }
 
 void writeFile(const QString& path, const QByteArray& content)
@@ -92,7 +98,7 @@ private slots:
         QFETCH(QString, dir);
         QFETCH(int, want);
         TLHttpDownLoad loader;
-        QSignalSpy started(&loader, qOverload<QString, QString, QString>(&TLHttpDownLoad::sigToDownLoad));
+        QSignalSpy started(&loader, qOverload<QString, QString, QString, QByteArray>(&TLHttpDownLoad::sigToDownLoad));
         QCOMPARE(loader.downLoad(url, name, dir.isEmpty() ? m_dir->path() : dir, false), want);
         QCOMPARE(started.count(), 0);
         QCOMPARE(QDir(m_dir->path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
@@ -109,8 +115,9 @@ private slots:
         QTest::addColumn<int>("error");
         const QByteArray body = bodyOf(5000);
         QTest::newRow("complete") << HttpTestServer::Route{200, body} << body << 1.0 << true << QByteArray() << 0;
-        QTest::newRow("no length") << HttpTestServer::Route{200, body, false, false} << body << 1.0 << true
-                                   << QByteArray() << 0;
+        // Without a length or a checksum nothing tells a whole body from a cut one.
+        QTest::newRow("no length") << HttpTestServer::Route{200, body, false, false} << QByteArray() << 0.0 << false
+                                   << body << 0;
         QTest::newRow("cut off") << HttpTestServer::Route{200, body, false, true, 2000} << QByteArray() << 0.4
                                  << false << body.left(2000) << 0;
         QTest::newRow("not found") << HttpTestServer::Route{404, "gone"} << QByteArray() << -1.0 << false
@@ -155,6 +162,56 @@ private slots:
             QVERIFY(!percents.isEmpty());
         if (error)
             QCOMPARE(errors[0][1].toInt(), error);
+    }
+
+    // A body without a length, cut or whole, on a connection that served an
+    // earlier request: complete only with the checksum it was asked with.
+    void bodyWithoutLength_data()
+    {
+        QTest::addColumn<int>("cutAfter");
+        QTest::addColumn<QByteArray>("sha256");
+        QTest::addColumn<bool>("complete");
+        const QByteArray whole = sha256Hex(bodyOf(5000));
+        QTest::newRow("cut, no checksum") << 2500 << QByteArray() << false;
+        QTest::newRow("cut, checksum of the whole") << 2500 << whole << false;
+        QTest::newRow("whole, no checksum") << -1 << QByteArray() << false;
+        QTest::newRow("whole, wrong checksum") << -1 << sha256Hex("other") << false;
+        QTest::newRow("whole, its checksum") << -1 << whole << true;
+        QTest::newRow("whole, its checksum in capitals") << -1 << whole.toUpper() << true;
+    }
+    void bodyWithoutLength()
+    {
+        QFETCH(int, cutAfter);
+        QFETCH(QByteArray, sha256);
+        QFETCH(bool, complete);
+        const QByteArray body = bodyOf(5000);
+        HttpTestServer server;
+        HttpTestServer::Route first{200, "earlier"};
+        first.keepAlive = true;
+        server.setRoute("/info.xml", first);
+        HttpTestServer::Route chunked{200, body};
+        chunked.chunked = true;
+        chunked.keepAlive = true;
+        chunked.cutAfter = cutAfter;
+        server.setRoute("/setup.exe", chunked);
+        TLHttpDownLoad loader;
+        Relay relay(loader);
+        QSignalSpy finished(&relay, &Relay::finished);
+        loader.downLoad(server.url("/info.xml"), QString(), m_dir->path(), true);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 10000);
+        QCOMPARE(finished[0][1].toDouble(), 1.0);
+
+        const QString target = m_dir->path() + "/setup.exe";
+        QCOMPARE(loader.downLoad(server.url("/setup.exe"), QString(), m_dir->path(), true, sha256),
+                 int(TLHttpDownLoad::Started));
+        QTRY_VERIFY_WITH_TIMEOUT(finished.count() >= 2, 10000);
+        QVERIFY(server.requests().size() >= 2);
+        QCOMPARE(server.requests()[1].connection, server.requests()[0].connection);
+        QCOMPARE(QFile::exists(target), complete);
+        QCOMPARE(finished[1][1].toDouble(), complete ? 1.0 : 0.0);
+        QCOMPARE(finished[1][2].toString(), complete ? target : target + ".temp");
+        if (complete)
+            QCOMPARE(readAll(target), body);
     }
 
     void resume_data()

@@ -7,11 +7,16 @@
 #include "UnitTool.h"
 #include "ViewerTestSupport.h"
 
+#include "../OfdSignedValue.h"
+
 #include "CT_SealData.h"
-#include "GmSignedData.h"
 #include "Lexifold.h"
-#include "Pkcs12Key.h"
 #include "Stampel.h"
+#include "cert-timestamp-ossl.h"
+#include "gm_crypto.h"
+
+#include <openssl/pkcs12.h>
+#include <openssl/ts.h>
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -102,27 +107,92 @@ Edit both(const Edit& first, const Edit& second)
     };
 }
 
+// Gives the signer info of a signed PKCS#7 a time-stamp token.
+using Stamp = std::function<void(PKCS7* p7, PKCS7_SIGNER_INFO* signer)>;
+
 // Signs the signature's Signature.xml with the key of a PKCS#12 file: a
-// detached PKCS#7 written as its SignedValue.dat.
-Edit signWith(const QString& pfx, const char* pin, const QString& signatureXml)
+// detached PKCS#7 written as its SignedValue.dat, time-stamped by stamp.
+Edit signWith(const QString& pfx, const char* pin, const QString& signatureXml, const Stamp& stamp = Stamp())
 {
     return [=](const QString& folder) {
-        Pkcs12Key key;
-        QCOMPARE(key.openFile(pfx.toLocal8Bit().constData(), pin), CERTORIA_OK);
-        const std::vector<unsigned char> der = key.certificateDer();
-        const unsigned char* in = der.data();
-        const GmCrypto::Owned<X509> cert(d2i_X509(nullptr, &in, long(der.size())));
-        const QByteArray xml = readFile(folder + signatureXml);
-        const GmCrypto::Bytes signedData = GmCrypto::detachedSignedData(
-            cert.get(), reinterpret_cast<const unsigned char*>(xml.constData()), size_t(xml.size()),
-            [&key](const GmCrypto::Bytes& attributes) {
-                GmCrypto::Bytes signature;
-                key.sign(attributes.data(), long(attributes.size()), signature);
-                return signature;
-            });
-        QVERIFY(!signedData.empty());
-        writeFile(QFileInfo(folder + signatureXml).path() + "/SignedValue.dat",
-                  QByteArray(reinterpret_cast<const char*>(signedData.data()), int(signedData.size())));
+        const QByteArray signedData = OfdSignedValue::detachedPkcs7(pfx, pin, readFile(folder + signatureXml));
+        QVERIFY(!signedData.isEmpty());
+        QByteArray value = signedData;
+        if (stamp) {
+            const auto* in = reinterpret_cast<const unsigned char*>(signedData.constData());
+            const GmCrypto::Owned<PKCS7> p7(gm_d2i_pkcs7(in, size_t(signedData.size()), nullptr));
+            QVERIFY(p7);
+            stamp(p7.get(), sk_PKCS7_SIGNER_INFO_value(PKCS7_get_signer_info(p7.get()), 0));
+            unsigned char* der = nullptr;
+            const int length = i2d_PKCS7(p7.get(), &der);
+            value = QByteArray(reinterpret_cast<const char*>(der), length);
+            OPENSSL_free(der);
+        }
+        writeFile(QFileInfo(folder + signatureXml).path() + "/SignedValue.dat", value);
+    };
+}
+
+time_t g_genTime = 0;
+
+int fixedGenTime(TS_RESP_CTX*, void*, long* seconds, long* microseconds)
+{
+    *seconds = long(g_genTime);
+    *microseconds = 0;
+    return 1;
+}
+
+// A time-stamp token by the authority of a PKCS#12 fixture (PIN 123456) at
+// genTime over the signer's signature value (over other bytes when forged),
+// added as the signer's time-stamp attribute.
+Stamp timeStampBy(const QString& tsaPfx, time_t genTime, bool forged = false)
+{
+    return [=](PKCS7* p7, PKCS7_SIGNER_INFO* signer) {
+        QFile file(tsaPfx);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray pfx = file.readAll();
+        const auto* in = reinterpret_cast<const unsigned char*>(pfx.constData());
+        const GmCrypto::Owned<PKCS12> p12(d2i_PKCS12(nullptr, &in, pfx.size()));
+        EVP_PKEY* key = nullptr;
+        X509* cert = nullptr;
+        QVERIFY(p12 && PKCS12_parse(p12.get(), "123456", &key, &cert, nullptr) == 1);
+        const GmCrypto::Owned<EVP_PKEY> ownedKey(key);
+        const GmCrypto::Owned<X509> ownedCert(cert);
+        QByteArray imprinted(reinterpret_cast<const char*>(signer->enc_digest->data), signer->enc_digest->length);
+        if (forged)
+            imprinted += 'x';
+        QByteArray imprint = QCryptographicHash::hash(imprinted, QCryptographicHash::Sha256);
+        const std::unique_ptr<TS_REQ, decltype(&TS_REQ_free)> request(TS_REQ_new(), TS_REQ_free);
+        const std::unique_ptr<TS_MSG_IMPRINT, decltype(&TS_MSG_IMPRINT_free)> message(TS_MSG_IMPRINT_new(),
+                                                                                     TS_MSG_IMPRINT_free);
+        const std::unique_ptr<X509_ALGOR, decltype(&X509_ALGOR_free)> algorithm(X509_ALGOR_new(), X509_ALGOR_free);
+        X509_ALGOR_set0(algorithm.get(), OBJ_nid2obj(NID_sha256), V_ASN1_NULL, nullptr);
+        QVERIFY(TS_MSG_IMPRINT_set_algo(message.get(), algorithm.get()) == 1
+                && TS_MSG_IMPRINT_set_msg(message.get(), reinterpret_cast<unsigned char*>(imprint.data()),
+                                          imprint.size())
+                    == 1
+                && TS_REQ_set_version(request.get(), 1) == 1
+                && TS_REQ_set_msg_imprint(request.get(), message.get()) == 1
+                && TS_REQ_set_cert_req(request.get(), 1) == 1);
+        unsigned char* requestDer = nullptr;
+        const int requestLength = i2d_TS_REQ(request.get(), &requestDer);
+        const GmCrypto::Owned<BIO> requestBio(BIO_new_mem_buf(requestDer, requestLength));
+        const std::unique_ptr<TS_RESP_CTX, decltype(&TS_RESP_CTX_free)> context(TS_RESP_CTX_new(), TS_RESP_CTX_free);
+        const GmCrypto::Owned<ASN1_OBJECT> policy(OBJ_txt2obj("1.2.3.4.1", 1));
+        QVERIFY(TS_RESP_CTX_set_signer_cert(context.get(), cert) == 1
+                && TS_RESP_CTX_set_signer_key(context.get(), key) == 1
+                && TS_RESP_CTX_set_def_policy(context.get(), policy.get()) == 1
+                && TS_RESP_CTX_add_md(context.get(), EVP_sha256()) == 1);
+        g_genTime = genTime;
+        TS_RESP_CTX_set_time_cb(context.get(), fixedGenTime, nullptr);
+        const GmCrypto::Owned<TS_RESP> response(TS_RESP_create_response(context.get(), requestBio.get()));
+        OPENSSL_free(requestDer);
+        QVERIFY(response && TS_RESP_get_token(response.get()));
+        unsigned char* tokenDer = nullptr;
+        const int tokenLength = i2d_PKCS7(TS_RESP_get_token(response.get()), &tokenDer);
+        ASN1_STRING* token = ASN1_STRING_type_new(V_ASN1_SEQUENCE);
+        ASN1_STRING_set(token, tokenDer, tokenLength);
+        OPENSSL_free(tokenDer);
+        QVERIFY(PKCS7_add_attribute(signer, ts_token_attribute_nid(p7), V_ASN1_SEQUENCE, token) == 1);
     };
 }
 
@@ -242,12 +312,20 @@ private slots:
         QTest::newRow("999: Signature.xml changed after signing")
             << "999.ofd" << replaceIn(kSignature999, "Boundary=\"90.0 8.0", "Boundary=\"91.0 8.0")
             << "0:modified:untrusted";
-        QTest::newRow("999: two seals on a page")
+        // One Signature.xml named by two entries gives one record, the first
+        // entry's; entries of different types leave it unverified.
+        QTest::newRow("999: two entries on one Signature.xml")
             << "999.ofd"
             << replaceIn("/Doc_0/Signs/Signatures.xml", "</ofd:Signatures>",
-                         "<ofd:Signature ID=\"2\" Type=\"Seal\" BaseLoc=\"/Doc_0/Signs/Sign_0/Signature.xml\"/>"
+                         "<ofd:Signature ID=\"2\" Type=\"Seal\" BaseLoc=\"Sign_0/Signature.xml\"/>"
                          "</ofd:Signatures>")
-            << "0:intact:untrusted 0:intact:untrusted";
+            << "0:intact:untrusted";
+        QTest::newRow("999: two entries of different types on one Signature.xml")
+            << "999.ofd"
+            << replaceIn("/Doc_0/Signs/Signatures.xml", "</ofd:Signatures>",
+                         "<ofd:Signature ID=\"2\" Type=\"Sign\" BaseLoc=\"/Doc_0/Signs/Sign_0/Signature.xml\"/>"
+                         "</ofd:Signatures>")
+            << "0:unverifiable:unverified";
         QTest::newRow("999: PageRef as page number")
             << "999.ofd" << replaceIn(kSignature999, "PageRef=\"10\"", "PageRef=\"2\"") << "1:modified:untrusted";
         QTest::newRow("999: PageRef naming no page")
@@ -363,6 +441,46 @@ private slots:
         const auto result = loadPackage(path);
         QVERIFY2(result->failure.isEmpty(), qPrintable(result->failure));
         QCOMPARE(describe(*result), want);
+    }
+
+    // The chain of a "Sign" signature is checked at its trusted time
+    // stamp's time, else now; the signer's own claims (the SignatureDateTime
+    // 2020-04-22 of this package) never date it. The signer's certificate
+    // was valid 2020-01-01 to 2021-01-01.
+    void signChainTime_data()
+    {
+        NIMBRA_QTEST_NEEDS_CORPUS();
+        QTest::addColumn<Edit>("edit");
+        QTest::addColumn<int>("certResult");
+        const QString expired = fixture("expired.pfx");
+        const QString tsa = fixture("tsa.pfx");
+        const time_t insideValidity = 1590969600; // 2020-06-01 00:00:00 UTC
+        const time_t afterValidity = 1622505600; // 2021-06-01 00:00:00 UTC
+        QTest::newRow("expired before today, no time stamp")
+            << signWith(expired, "123456", kSignatureDigital) << int(X509_V_ERR_CERT_HAS_EXPIRED);
+        QTest::newRow("trusted time stamp inside the validity")
+            << signWith(expired, "123456", kSignatureDigital, timeStampBy(tsa, insideValidity)) << int(X509_V_OK);
+        QTest::newRow("trusted time stamp after the validity")
+            << signWith(expired, "123456", kSignatureDigital, timeStampBy(tsa, afterValidity))
+            << int(X509_V_ERR_CERT_HAS_EXPIRED);
+        QTest::newRow("time stamp over other data")
+            << signWith(expired, "123456", kSignatureDigital, timeStampBy(tsa, insideValidity, true))
+            << int(X509_V_ERR_CERT_HAS_EXPIRED);
+    }
+    void signChainTime()
+    {
+        QFETCH(Edit, edit);
+        QFETCH(int, certResult);
+        PackageFolder scratch;
+        const QString path = editedPackage(scratch, QStringLiteral("DigitalSign.ofd"), edit);
+        QVERIFY(!path.isEmpty());
+        const auto result = loadPackage(path);
+        QVERIFY2(result->failure.isEmpty(), qPrintable(result->failure));
+        const CT_SealData* record = result->pages.first()->pkiDelegate->getSealDataList().value(0);
+        QVERIFY(record);
+        QVERIFY(!record->docModified);
+        QVERIFY2(!record->unverifiable, qPrintable(record->unverifiedReason));
+        QCOMPARE(record->certVerifyResult, certResult);
     }
 
     // Files the pages draw from that no reference covers are listed with
