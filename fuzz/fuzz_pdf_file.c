@@ -93,7 +93,9 @@ LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	fz_try(ctx)
 		pdf_verify_file(ctx, input, &info);
 	fz_catch(ctx)
-		;
+	{
+		/* A refused file is an outcome like any other. */
+	}
 	pdf_drop_signature_records(ctx, info.head);
 	free(info.recipient_cert);
 	return 0;
