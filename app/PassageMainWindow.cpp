@@ -325,7 +325,7 @@ void PassageMainWindow::onLoadFileProgress(double value)
         tab->setLoadProgress(value);
 }
 
-void PassageMainWindow::onLoadFailed(QString reason)
+void PassageMainWindow::onLoadFailed(QString reason, RdParseOfd::LoadFailure failure)
 {
     RdCenterWidget* tab = m_ofdRoad->endLoader(qobject_cast<RdParseOfd*>(sender()));
     if (!tab)
@@ -333,7 +333,10 @@ void PassageMainWindow::onLoadFailed(QString reason)
     const QString path = tab->documentPath();
     closeTab(m_centerWidgets.indexOf(tab));
     qWarning() << "PassageMainWindow::onLoadFailed" << path << reason;
-    RdDocumentRoad::showOpenFailed(this, path);
+    if (failure == RdParseOfd::LoadFailure::TooManyPages)
+        RdPrompt::instance()->warning(this, QStringLiteral("提示"), RdDocumentRoad::tooManyPages(path));
+    else
+        RdDocumentRoad::showOpenFailed(this, path);
 }
 
 QString PassageMainWindow::CreateTempFile(QString filePath)

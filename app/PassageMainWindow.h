@@ -2,6 +2,7 @@
 
 #include "ActionType.h"
 #include "CertDetailInfo.h"
+#include "RdParseOfd.h"
 #include "pdf-verify.h"
 
 #include <QDateTime>
@@ -109,7 +110,7 @@ private:
     RdCenterWidget* createCenterWidget(const QString& filePath, int docType);
     RdCenterWidget* findOpenDocument(const QString& filePath) const;
     void setDefaultSealPaths();
-    void onLoadFailed(QString reason);
+    void onLoadFailed(QString reason, RdParseOfd::LoadFailure failure);
     void followTab(RdCenterWidget* tab);
     bool saveBeforeClose(RdCenterWidget* tab);
     void closeTab(int index);

@@ -190,6 +190,11 @@ void RdCenterWidget::loadPageSignatures(RdPkiDelegate* delegate)
         m_tipsSeal = firstSigned;
 }
 
+void RdCenterWidget::setUncheckedSignatures(int count)
+{
+    m_uncheckedSignatures = count;
+}
+
 void RdCenterWidget::addPdfSignature(RdPkiDelegate* delegate)
 {
     if (!m_pageDelegates.contains(delegate))
@@ -251,13 +256,13 @@ void RdCenterWidget::foldVerdict(const CT_SealData* record)
 
 void RdCenterWidget::updateSignTips()
 {
-    const bool valid = m_allValid && !m_anyModified;
+    const bool valid = m_allValid && !m_anyModified && m_uncheckedSignatures == 0;
     QString text;
     int state;
     if (m_loading) {
         state = -1;
         text = tr("Signatures are being checked");
-    } else if (!m_hasSignatures) {
+    } else if (!m_hasSignatures && m_uncheckedSignatures == 0) {
         state = RdSignTipsWidget::TipsUnsigned;
         text = tr("This document is unsigned and the publisher is unknown");
         qDebug() << "RdCenterWidget::updateSignTips" << text;
@@ -271,6 +276,8 @@ void RdCenterWidget::updateSignTips()
         text = valid            ? tr("Signed and all signatures are valid")
                : m_anyModified ? tr("At least one signature is invalid")
                                : tr("The signer's identity of at least one signature could not be verified");
+        if (m_uncheckedSignatures > 0)
+            text = tr("%1. %2 more signatures were not checked.").arg(text).arg(m_uncheckedSignatures);
     }
     m_tipsBar->setText(text);
     m_tipsBar->setStatus(state);
@@ -480,8 +487,7 @@ void RdCenterWidget::removeTempFiles()
 void RdCenterWidget::onCollected(bool)
 {
     if (m_firstShow) {
-        for (int i = 0; i < m_pageCount; ++i)
-            m_leftPanel->addThumbnail(QImage());
+        m_leftPanel->addThumbnails(m_pageCount);
         m_leftPanel->onThumbChecked(0);
         m_thumbTimer->start();
         m_firstShow = false;

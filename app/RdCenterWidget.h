@@ -62,6 +62,9 @@ public:
     fz_document* pdfDocument() const;
     // Takes the page's seal list over.
     void loadPageSignatures(RdPkiDelegate* delegate);
+    // Signatures of the document beyond those checked: the summary says so,
+    // and never that all signatures are valid.
+    void setUncheckedSignatures(int count);
     // Lists the newest record of a page's seal list after a PDF was signed;
     // a list the tab did not have is taken over.
     void addPdfSignature(RdPkiDelegate* delegate);
@@ -174,6 +177,7 @@ private:
     int m_currentPage = 0;
     int m_pageCount = 0;
     bool m_hasSignatures = false;
+    int m_uncheckedSignatures = 0;
     bool m_allValid = true;
     bool m_anyModified = false;
     bool m_hasCertifying = false;

@@ -1,6 +1,7 @@
 #include "RdDocumentRoad.h"
 
 #include "DocDataDelegate.h"
+#include "PageInfo.h"
 #include "RdCenterWidget.h"
 #include "RdOfdRoad.h"
 #include "RdPdfRoad.h"
@@ -30,6 +31,11 @@ void RdDocumentRoad::showOpenFailed(QWidget* parent, const QString& path)
     RdPrompt::instance()->warning(
         parent, QStringLiteral("提示"),
         tr("The document %1 could not be opened. It may be missing, damaged or not an OFD or PDF document.").arg(path));
+}
+
+QString RdDocumentRoad::tooManyPages(const QString& path)
+{
+    return tr("The document %1 has more than %2 pages and is not opened.").arg(path).arg(PageInfo::kMaxPageCount);
 }
 
 bool RdDocumentRoad::save(RdCenterWidget* tab)

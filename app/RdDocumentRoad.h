@@ -24,6 +24,9 @@ public:
 
     // The engine's own text went to the log; the user gets a sentence of ours.
     static void showOpenFailed(QWidget* parent, const QString& path);
+    // What the user is told about a document of more pages than
+    // PageInfo::kMaxPageCount, which is not opened.
+    static QString tooManyPages(const QString& path);
     // Writes the tab's signed state back to its document; false when
     // nothing was written, also when the document changed since the tab
     // opened it (that is asked about first, by saveOrWarn).

@@ -52,13 +52,16 @@ RdLeftToolWidget::RdLeftToolWidget(QWidget* parent)
     m_titleWidget->setTitle(m_toolBar->currentText());
 }
 
-void RdLeftToolWidget::addThumbnail(const QImage& image)
+void RdLeftToolWidget::addThumbnails(int count)
 {
-    auto* item = new RdThumbnailItem(m_thumbnailPage->itemContainer());
-    item->resize(kThumbnailSize);
-    item->setImage(image);
-    item->show();
-    m_thumbnailPage->appendItem(item);
+    QList<RdThumbnailItem*> added;
+    for (int i = 0; i < count; ++i) {
+        auto* item = new RdThumbnailItem(m_thumbnailPage->itemContainer());
+        item->resize(kThumbnailSize);
+        item->show();
+        added.append(item);
+    }
+    m_thumbnailPage->appendItems(added);
 }
 
 void RdLeftToolWidget::setThumbnailImage(int index, const QImage& image)

@@ -22,7 +22,8 @@ class RdLeftToolWidget : public QWidget
 public:
     explicit RdLeftToolWidget(QWidget* parent = nullptr);
 
-    void addThumbnail(const QImage& image);
+    // Adds blank thumbnails for that many more pages; their pictures come later.
+    void addThumbnails(int count);
     void setThumbnailImage(int index, const QImage& image);
     void showSignaturePage();
     void addSignatureItem(CT_SealData* sealData, const CertDetailInfo_st& details, int page, int index);

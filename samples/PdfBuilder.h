@@ -17,4 +17,6 @@ public:
     };
 
     static QByteArray document(const QList<Page>& pages);
+    // A document of these object bodies, numbered from 1; object 1 is the catalog.
+    static QByteArray fromObjects(const QList<QByteArray>& objects);
 };

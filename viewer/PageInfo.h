@@ -10,6 +10,9 @@ class RdPkiDelegate;
 // receiver of the page takes it over with its seal list.
 struct PageInfo
 {
+    // Documents of more pages are not opened, OFD and PDF alike.
+    static constexpr int kMaxPageCount = 100000;
+
     int pageIndex = 0;
     int pageCount = 0;
     // Whole pixels.

@@ -19,6 +19,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -35,6 +36,7 @@ void registerTypes()
         qRegisterMetaType<PageInfo*>("PageInfo*");
         qRegisterMetaType<Signatures*>("Signatures*");
         qRegisterMetaType<QSharedPointer<OFD>>("QSharedPointer<OFD>");
+        qRegisterMetaType<RdParseOfd::LoadFailure>("RdParseOfd::LoadFailure");
         return true;
     }();
     Q_UNUSED(registered);
@@ -240,8 +242,11 @@ bool RdParseOfd::stopRequested() const
     return stopping || QThread::currentThread()->isInterruptionRequested();
 }
 
-QSharedPointer<OFD> RdParseOfd::unzipFile(const QString& filePath, QString& tempPath, QString* error)
+QSharedPointer<OFD> RdParseOfd::unzipFile(const QString& filePath, QString& tempPath, QString* error,
+                                          LoadFailure* failure)
 {
+    if (failure)
+        *failure = LoadFailure::Unreadable;
     if (!QFileInfo(filePath).isFile())
         return failed(error, QStringLiteral("no file %1").arg(filePath));
     const ZipTool::FolderClaim claim = ZipTool::acquireFolder(filePath);
@@ -259,9 +264,16 @@ QSharedPointer<OFD> RdParseOfd::unzipFile(const QString& filePath, QString& temp
         root = parser.takeData();
         reason = parser.getError();
     }
-    if (root && !root->getDocuments().isEmpty() && root->getDocuments().first()->getPages().isEmpty()) {
+    const int pages = root && !root->getDocuments().isEmpty() ? root->getDocuments().first()->getPages().size() : -1;
+    if (pages == 0) {
         root.reset();
         reason = QStringLiteral("the document has no pages");
+    }
+    if (pages > PageInfo::kMaxPageCount) {
+        root.reset();
+        reason = QStringLiteral("the document has more than %1 pages").arg(PageInfo::kMaxPageCount);
+        if (failure)
+            *failure = LoadFailure::TooManyPages;
     }
     if (!root) {
         ZipTool::releaseFolder(folder);
@@ -281,10 +293,11 @@ void RdParseOfd::onStartOfdToDoc(const QString& filePath)
     timer.start();
     QString tempPath;
     QString error;
-    const QSharedPointer<OFD> ofd = unzipFile(filePath, tempPath, &error);
+    LoadFailure failure = LoadFailure::Unreadable;
+    const QSharedPointer<OFD> ofd = unzipFile(filePath, tempPath, &error, &failure);
     qDebug() << "RdParseOfd::onStartOfdToDoc" << "time:" << timer.elapsed();
     if (!ofd) {
-        emit sigLoadFailed(error);
+        emit sigLoadFailed(error, failure);
         return;
     }
     if (stopRequested())
@@ -305,21 +318,25 @@ void RdParseOfd::loadPages(const QSharedPointer<OFD>& ofd, const QString& filePa
 
     const RdPageConverter converter(document);
     RdPagePipeline pipeline(document, pages);
-    RdSealCollector seals(document, signatures);
+    RdSealCollector seals(document, signatures, [this] { return stopRequested(); });
     for (int i = 0; i < count; ++i) {
         if (stopRequested()) {
             qDebug() << "RdParseOfd::loadPages" << "stopped before page" << i;
             return;
         }
-        auto* info = new PageInfo;
+        auto info = std::make_unique<PageInfo>();
         info->pageIndex = i;
         info->pageCount = count;
         info->size = QSizeF(converter.pageSize(pages.at(i)));
         info->filePath = filePath;
         info->tempPath = tempPath;
-        info->pkiDelegate = new RdPkiDelegate;
-        seals.fillPage(i, info->pkiDelegate);
-        emit sigPageFinish(info, pipeline.take(i));
+        std::unique_ptr<RdPkiDelegate> delegate = std::make_unique<RdPkiDelegate>();
+        if (!seals.fillPage(i, delegate.get())) {
+            qDebug() << "RdParseOfd::loadPages" << "stopped checking the seals of page" << i;
+            return;
+        }
+        info->pkiDelegate = delegate.release();
+        emit sigPageFinish(info.release(), pipeline.take(i));
         if (i > kProgressPageCount)
             emit sigProgress(kProgressPages * i / count + kProgressParsed);
     }

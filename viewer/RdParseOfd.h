@@ -29,6 +29,10 @@ public:
     // certVerifyResult of a signature whose certificate was not checked.
     static constexpr int kNotVerified = -100;
 
+    // Why a load failed: the package cannot be read, or its document has
+    // more than PageInfo::kMaxPageCount pages.
+    enum class LoadFailure { Unreadable, TooManyPages };
+
     RdParseOfd();
     // Stops a running load before its next page and waits for the thread.
     ~RdParseOfd() override;
@@ -39,8 +43,10 @@ public:
     // Unpacks the package into its private folder (claimed for this
     // document; the claim ends when the last holder of the model lets go)
     // and parses it. Null with a reason when there is no such file, the
-    // package is open already, or it does not unpack, parse or hold a page.
-    static QSharedPointer<OFD> unzipFile(const QString& filePath, QString& tempPath, QString* error = nullptr);
+    // package is open already, or it does not unpack, parse or hold a page,
+    // or holds more than PageInfo::kMaxPageCount.
+    static QSharedPointer<OFD> unzipFile(const QString& filePath, QString& tempPath, QString* error = nullptr,
+                                         LoadFailure* failure = nullptr);
 
     // Checks a seal or signature record of the document that signatures
     // belongs to: every reference digest (the document's own signature list
@@ -77,7 +83,7 @@ signals:
     // The model the records refer to; whoever shows the document keeps it.
     void sigDocumentReady(QSharedPointer<OFD> ofd);
     void sigSendSign(Signatures* sign, QString qsTempPath);
-    void sigLoadFailed(QString reason);
+    void sigLoadFailed(QString reason, RdParseOfd::LoadFailure failure);
 
 public slots:
     void onStartOfdToDoc(const QString& filePath);
@@ -92,3 +98,4 @@ private:
 
 Q_DECLARE_METATYPE(QSharedPointer<OFD>)
 Q_DECLARE_METATYPE(Signatures*)
+Q_DECLARE_METATYPE(RdParseOfd::LoadFailure)

@@ -31,9 +31,10 @@ QRectF visibleBox(const QRectF& boundary, const QRectF& clip)
 
 } // namespace
 
-RdSealCollector::RdSealCollector(const Document* document, const Signatures* signatures)
+RdSealCollector::RdSealCollector(const Document* document, const Signatures* signatures, std::function<bool()> stop)
     : m_document(document)
     , m_signatures(signatures)
+    , m_stop(std::move(stop))
     , m_entries(signatures ? signatures->getEntries() : QList<Signatures::Entry>())
 {
     QSet<QString> files;
@@ -78,19 +79,22 @@ int RdSealCollector::resolvePageRef(const Document* document, int pageRef)
     return pageRef >= 1 && pageRef <= document->getPages().size() ? pageRef - 1 : -1;
 }
 
-void RdSealCollector::fillPage(int pageIndex, RdPkiDelegate* delegate)
+bool RdSealCollector::fillPage(int pageIndex, RdPkiDelegate* delegate)
 {
     for (int e : m_entriesByPage.value(pageIndex)) {
-        if (!m_built.contains(e)) {
-            m_built.insert(e);
-            buildRecords(e);
-        }
+        if (m_built.contains(e))
+            continue;
+        if (m_stop && m_stop())
+            return false;
+        m_built.insert(e);
+        buildRecords(e);
     }
     QList<Pending> records = m_pending.take(pageIndex);
     std::stable_sort(records.begin(), records.end(),
                      [](const Pending& a, const Pending& b) { return a.first < b.first; });
     for (const Pending& pending : records)
         delegate->addSealData(pending.second);
+    return true;
 }
 
 void RdSealCollector::buildRecords(int entryIndex)

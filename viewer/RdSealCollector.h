@@ -9,6 +9,8 @@
 #include <QSet>
 #include <QString>
 
+#include <functional>
+
 class CT_SealData;
 class Document;
 class RdPkiDelegate;
@@ -22,13 +24,16 @@ class RdPkiDelegate;
 class RdSealCollector
 {
 public:
-    RdSealCollector(const Document* document, const Signatures* signatures);
+    // A check in progress asks stop before each signature it checks.
+    RdSealCollector(const Document* document, const Signatures* signatures,
+                    std::function<bool()> stop = std::function<bool()>());
     ~RdSealCollector();
     RdSealCollector(const RdSealCollector&) = delete;
     RdSealCollector& operator=(const RdSealCollector&) = delete;
 
-    // Hands the page's records, in collection order, to the delegate.
-    void fillPage(int pageIndex, RdPkiDelegate* delegate);
+    // Hands the page's records, in collection order, to the delegate; false,
+    // with the page left incomplete, when stop asked to end.
+    bool fillPage(int pageIndex, RdPkiDelegate* delegate);
 
     // A PageRef names a page by ID; failing that, by its 1-based number.
     // -1 when it names no page.
@@ -47,6 +52,7 @@ private:
 
     const Document* m_document;
     const Signatures* m_signatures;
+    const std::function<bool()> m_stop;
     QList<Signatures::Entry> m_entries;
     // Entries with something to show on a page, by page index.
     QHash<int, QList<int>> m_entriesByPage;

@@ -19,11 +19,13 @@ RdThumbnailPage::RdThumbnailPage(QWidget* parent)
     scrollArea->setWidget(container);
 }
 
-void RdThumbnailPage::appendItem(RdThumbnailItem* item)
+void RdThumbnailPage::appendItems(const QList<RdThumbnailItem*>& added)
 {
-    items.append(item);
-    item->setIndex(items.size() - 1);
-    connect(item, &RdThumbnailItem::sigClicked, this, &RdThumbnailPage::onItemClicked);
+    for (RdThumbnailItem* item : added) {
+        items.append(item);
+        item->setIndex(items.size() - 1);
+        connect(item, &RdThumbnailItem::sigClicked, this, &RdThumbnailPage::onItemClicked);
+    }
     layoutItems();
 }
 

@@ -15,8 +15,8 @@ public:
 
     // The widget that holds the items; the left panel creates them inside it.
     QWidget* itemContainer() const { return container; }
-    // Appends an item created inside the container and lays the list out again.
-    void appendItem(RdThumbnailItem* item);
+    // Appends items created inside the container, then lays the list out once.
+    void appendItems(const QList<RdThumbnailItem*>& added);
     const QList<RdThumbnailItem*>& itemList() const { return items; }
 
     void layoutItems();

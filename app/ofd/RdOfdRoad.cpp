@@ -6,6 +6,7 @@
 #include "RdCenterWidget.h"
 #include "RdParseOfd.h"
 #include "RdPkiDelegate.h"
+#include "Signatures.h"
 #include "ZipTool.h"
 
 RdOfdRoad::RdOfdRoad(QObject* parent)
@@ -62,6 +63,7 @@ void RdOfdRoad::onSendSign(Signatures* signatures, QString tempPath)
     delegate->addSignatures(signatures);
     delegate->setTempPath(tempPath);
     tab->connectDelegate(delegate);
+    tab->setUncheckedSignatures(signatures ? signatures->omitted : 0);
 }
 
 RdCenterWidget* RdOfdRoad::addPage(RdParseOfd* loader, PageInfo* page, const QList<OfdDrawData*>& dataList)

@@ -1,6 +1,7 @@
 #include "RdPdfRoad.h"
 
 #include "DocDataDelegate.h"
+#include "PageInfo.h"
 #include "RdCenterWidget.h"
 #include "RdDocumentRoad.h"
 #include "RdPdfRecords.h"
@@ -55,8 +56,10 @@ bool RdPdfRoad::open(const QString& filePath, const QString& certPath)
     if (opened != RD_PDF_OPENED)
         return fail("cannot open document:", encryptionRefusal(opened, recipients));
     int count = 0;
-    if (rd_pdf_count_pages(m_context, m_document, &count, m_message, sizeof m_message) != 0)
+    if (rd_pdf_count_pages(m_context, m_document, PageInfo::kMaxPageCount, &count, m_message, sizeof m_message) != 0)
         return fail("cannot count number of pages:");
+    if (count > PageInfo::kMaxPageCount)
+        return fail("too many pages", RdDocumentRoad::tooManyPages(filePath));
     if (count < 1) {
         qWarning() << "RdPdfRoad::open" << "page number out of range: " << 1 << "page count:" << count;
         qstrncpy(m_message, "the document has no page", sizeof m_message);
@@ -85,6 +88,7 @@ void RdPdfRoad::fillTab(RdCenterWidget* tab)
     if (m_info.encrypt_kind == PDF_ENCRYPTED_CERTIFICATE && m_info.recipient_cert_len > 0)
         tab->setRecipientCertificate(RdRecipientKeys::describe(
             QByteArray(reinterpret_cast<const char*>(m_info.recipient_cert), m_info.recipient_cert_len)));
+    tab->setUncheckedSignatures(m_info.unchecked_fields);
     tab->setPageHeight(int(m_bounds[0].y1));
     tab->setPageCount(m_bounds.size());
     for (int i = 0; i < m_bounds.size(); ++i) {

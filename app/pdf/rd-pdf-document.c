@@ -147,12 +147,104 @@ rd_pdf_is_cert_encrypted(fz_context *ctx, fz_document *doc)
 	return encrypted;
 }
 
-int
-rd_pdf_count_pages(fz_context *ctx, fz_document *doc, int *count, char *err, size_t errlen)
+/* A node of the page tree being walked and the next of its kids to visit. */
+typedef struct
 {
+	pdf_obj *node;
+	int next;
+} rd_pdf_walk_frame;
+
+/* A kid that holds further kids rather than being a page, as the engine
+ * tells them apart when it looks a page up by number. */
+static int
+rd_pdf_is_tree_node(fz_context *ctx, pdf_obj *kid)
+{
+	pdf_obj *type = pdf_dict_get(ctx, kid, PDF_NAME(Type));
+	if (type)
+		return pdf_name_eq(ctx, type, PDF_NAME(Pages));
+	return pdf_dict_get(ctx, kid, PDF_NAME(Kids)) && !pdf_dict_get(ctx, kid, PDF_NAME(MediaBox));
+}
+
+/* Moves to the next kid of the innermost node that has one left, leaving
+ * (and unmarking) the nodes done with; 0 when the walk is over. */
+static int
+rd_pdf_next_kid(fz_context *ctx, rd_pdf_walk_frame *stack, int *depth, pdf_obj **kid)
+{
+	while (*depth > 0)
+	{
+		rd_pdf_walk_frame *top = &stack[*depth - 1];
+		pdf_obj *kids = pdf_dict_get(ctx, top->node, PDF_NAME(Kids));
+		if (top->next < pdf_array_len(ctx, kids))
+		{
+			*kid = pdf_array_get(ctx, kids, top->next++);
+			return 1;
+		}
+		pdf_unmark_obj(ctx, top->node);
+		(*depth)--;
+	}
+	return 0;
+}
+
+/* Walks the page tree in page order, whatever its /Count entries claim. The
+ * walk visits at most as many nodes as the xref has objects and ends at a
+ * node it is already inside (a cycle). Stores the first max pages in pages
+ * when that is not NULL; returns the number of pages found, at most max + 1. */
+static int
+rd_pdf_walk_pages(fz_context *ctx, pdf_document *pdf, int max, pdf_obj **pages)
+{
+	rd_pdf_walk_frame *stack = NULL;
+	int depth = 0, cap = 0, found = 0;
+
+	fz_var(stack);
+	fz_var(depth);
+	fz_var(cap);
+	fz_var(found);
+	fz_try(ctx)
+	{
+		pdf_obj *node = pdf_dict_getp(ctx, pdf_trailer(ctx, pdf), "Root/Pages");
+		int budget = pdf_xref_len(ctx, pdf);
+		int more = node != NULL;
+		while (more && found <= max && budget-- > 0)
+		{
+			if (depth > 0 && !rd_pdf_is_tree_node(ctx, node))
+			{
+				if (pages && found < max)
+					pages[found] = node;
+				found++;
+			}
+			else
+			{
+				if (depth == cap)
+				{
+					cap = cap ? cap * 2 : 16;
+					stack = fz_realloc_array(ctx, stack, cap, rd_pdf_walk_frame);
+				}
+				if (pdf_mark_obj(ctx, node))
+					break;
+				stack[depth].node = node;
+				stack[depth++].next = 0;
+			}
+			more = rd_pdf_next_kid(ctx, stack, &depth, &node);
+		}
+	}
+	fz_always(ctx)
+	{
+		while (depth > 0)
+			pdf_unmark_obj(ctx, stack[--depth].node);
+		fz_free(ctx, stack);
+	}
+	fz_catch(ctx)
+		fz_rethrow(ctx);
+	return found;
+}
+
+int
+rd_pdf_count_pages(fz_context *ctx, fz_document *doc, int max_pages, int *count, char *err, size_t errlen)
+{
+	pdf_document *pdf = pdf_specifics(ctx, doc);
 	*count = 0;
 	fz_try(ctx)
-		*count = fz_count_pages(ctx, doc);
+		*count = pdf ? rd_pdf_walk_pages(ctx, pdf, max_pages, NULL) : fz_count_pages(ctx, doc);
 	fz_catch(ctx)
 	{
 		rd_copy_message(ctx, err, errlen);
@@ -182,51 +274,15 @@ rd_pdf_bound_page(fz_context *ctx, fz_document *doc, int number, fz_rect *bounds
 	return code;
 }
 
-/* Deeper page trees are measured page by page. */
-#define RD_PDF_MAX_TREE_DEPTH 32
-
-/* Appends the page objects under node to pages in page order, as the
- * engine counts them; stops at count. Raises on a cycle or a tree too deep. */
+/* The page objects a walk of the page tree finds; those it does not find
+ * stay NULL and are looked up by number. */
 static void
-rd_pdf_collect_pages(fz_context *ctx, pdf_obj *node, int depth, pdf_obj **pages, int count, int *n)
-{
-	pdf_obj *kids;
-	int i, len;
-
-	if (depth > RD_PDF_MAX_TREE_DEPTH || pdf_mark_obj(ctx, node))
-		fz_throw(ctx, FZ_ERROR_GENERIC, "page tree too deep or looping");
-	fz_try(ctx)
-	{
-		kids = pdf_dict_get(ctx, node, PDF_NAME(Kids));
-		if (pdf_name_eq(ctx, pdf_dict_get(ctx, node, PDF_NAME(Type)), PDF_NAME(Page)) || !pdf_is_array(ctx, kids))
-		{
-			if (*n < count)
-				pages[(*n)++] = node;
-		}
-		else
-		{
-			len = pdf_array_len(ctx, kids);
-			for (i = 0; i < len && *n < count; i++)
-				rd_pdf_collect_pages(ctx, pdf_array_get(ctx, kids, i), depth + 1, pages, count, n);
-		}
-	}
-	fz_always(ctx)
-		pdf_unmark_obj(ctx, node);
-	fz_catch(ctx)
-		fz_rethrow(ctx);
-}
-
-/* The page objects in one walk of the page tree; 0 when the walk does not
- * find exactly count pages, and the caller looks each page up instead. */
-static int
 rd_pdf_page_objects(fz_context *ctx, pdf_document *pdf, pdf_obj **pages, int count)
 {
-	int n = 0;
 	fz_try(ctx)
-		rd_pdf_collect_pages(ctx, pdf_dict_getp(ctx, pdf_trailer(ctx, pdf), "Root/Pages"), 0, pages, count, &n);
+		rd_pdf_walk_pages(ctx, pdf, count, pages);
 	fz_catch(ctx)
-		n = 0;
-	return n == count;
+		fz_warn(ctx, "rd_pdf_page_objects: %s", fz_caught_message(ctx));
 }
 
 /* The bounds of a page from its page object, without loading the page. */
@@ -259,11 +315,8 @@ rd_pdf_bound_pages(fz_context *ctx, fz_document *doc, fz_rect *bounds, int count
 	if (pdf && count > 0)
 	{
 		pages = calloc((size_t)count, sizeof *pages);
-		if (pages && !rd_pdf_page_objects(ctx, pdf, pages, count))
-		{
-			free(pages);
-			pages = NULL;
-		}
+		if (pages)
+			rd_pdf_page_objects(ctx, pdf, pages, count);
 	}
 	for (i = 0; i < count; i++)
 	{

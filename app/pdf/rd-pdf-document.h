@@ -45,13 +45,16 @@ int rd_pdf_load_recipient_ids(fz_context *ctx, const char *path, pdf_pubsec_reci
 /* 1 when the document was opened for a recipient certificate. */
 int rd_pdf_is_cert_encrypted(fz_context *ctx, fz_document *doc);
 
-int rd_pdf_count_pages(fz_context *ctx, fz_document *doc, int *count, char *err, size_t errlen);
+/* The number of pages a walk of the page tree finds, whatever the tree's
+ * /Count claims; the walk visits at most as many nodes as the xref has
+ * objects, a cycle ends it, and it stops after max_pages + 1 pages. */
+int rd_pdf_count_pages(fz_context *ctx, fz_document *doc, int max_pages, int *count, char *err, size_t errlen);
 
 /* The bounds of a page in points. */
 int rd_pdf_bound_page(fz_context *ctx, fz_document *doc, int number, fz_rect *bounds, char *err, size_t errlen);
 
-/* The bounds of pages 0 to count - 1; a page that cannot be loaded gets an
- * empty rectangle. Returns the number of such pages, err holding the first
+/* The bounds of pages 0 to count - 1, in the order of the page tree walk of
+ * rd_pdf_count_pages; a page that cannot be loaded gets an empty rectangle. Returns the number of such pages, err holding the first
  * message. */
 int rd_pdf_bound_pages(fz_context *ctx, fz_document *doc, fz_rect *bounds, int count, char *err, size_t errlen);
 

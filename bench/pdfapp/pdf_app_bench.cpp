@@ -14,6 +14,7 @@
 //   pdf_app_bench --render FILE DPI        one child: render every page
 //   pdf_app_bench --verify FILE            one child: verify the signatures
 //   pdf_app_bench --measure OUT CMD...     time and peak memory of CMD into OUT
+#include "PageInfo.h"
 #include "PassageMainWindow.h"
 #include "PdfBuilder.h"
 #include "PdfSigner.h"
@@ -276,7 +277,7 @@ int renderAll(const QString& file, double dpi)
     int count = 0;
     const QByteArray path = file.toUtf8();
     int failed = !context || rd_pdf_open_document(context, path.constData(), &document, message, sizeof message) != 0
-                 || rd_pdf_count_pages(context, document, &count, message, sizeof message) != 0;
+                 || rd_pdf_count_pages(context, document, PageInfo::kMaxPageCount, &count, message, sizeof message) != 0;
     for (int i = 0; i < count && !failed; ++i) {
         RdPdfRenderer::Job job;
         job.page = i;

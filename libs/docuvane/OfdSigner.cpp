@@ -230,6 +230,11 @@ long OfdSigner::sign(const Material& material, int pageIndex, const QPointF& cen
         qWarning() << "OfdSigner::sign" << "no page" << pageIndex << parser.getError();
         return kBadDocument;
     }
+    // The list is written anew with the new entry: entries beyond those read would be lost.
+    if (document->getSignatures() && document->getSignatures()->omitted > 0) {
+        qWarning() << "OfdSigner::sign" << "the signature list holds more entries than are read";
+        return kBadDocument;
+    }
     const QSizeF size = DocPageDelegate::sealSize(material.sealPath);
     if (size.isEmpty()) {
         qWarning() << "OfdSigner::sign" << "no seal in" << material.sealPath;

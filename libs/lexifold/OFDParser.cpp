@@ -7,6 +7,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 
 OFDParser::OFDParser(const QString& ofdXmlPath)
 {
@@ -107,7 +108,7 @@ void OFDParser::readCommonData(const XmlElement& common, Document* document) con
 std::unique_ptr<Signatures> OFDParser::readSignatures(const ST_Loc& loc) const
 {
     QString error;
-    const auto root = XmlElement::parseLocation(loc, &error);
+    const auto root = XmlElement::parseLocation(loc, &error, {QStringLiteral("Signature"), Signatures::kMaxEntries});
     if (!root) {
         qWarning() << "OFDParser::readSignatures" << "cannot read" << loc.getLoc() << error;
         return nullptr;
@@ -116,6 +117,12 @@ std::unique_ptr<Signatures> OFDParser::readSignatures(const ST_Loc& loc) const
     signatures->maxSignId = root->childText(QStringLiteral("MaxSignId"));
     signatures->location = loc;
     signatures->isList = root->name() == QLatin1String("Signatures");
+    signatures->omitted = root->skippedChildren();
+    if (signatures->omitted > 0)
+        qWarning() << "OFDParser::readSignatures" << signatures->omitted << "entries beyond the first"
+                   << Signatures::kMaxEntries << "not read";
+    // Each Signature.xml is read once, however many entries name it.
+    QHash<QString, Signature*> read;
     for (const XmlElement* element : root->children(QStringLiteral("Signature"))) {
         Signatures::Entry entry;
         entry.id = element->attribute(QStringLiteral("ID"));
@@ -123,7 +130,14 @@ std::unique_ptr<Signatures> OFDParser::readSignatures(const ST_Loc& loc) const
         if (!type.isEmpty())
             entry.type = type;
         entry.baseLoc = ST_Loc::resolve(m_root, loc.getPath(), element->attribute(QStringLiteral("BaseLoc")));
-        signatures->add(entry, readSignature(entry.baseLoc));
+        const QString path = entry.baseLoc.getPath();
+        if (read.contains(path)) {
+            signatures->addSharing(entry, read.value(path));
+            continue;
+        }
+        std::unique_ptr<Signature> signature = readSignature(entry.baseLoc);
+        read.insert(path, signature.get());
+        signatures->add(entry, std::move(signature));
     }
     return signatures;
 }

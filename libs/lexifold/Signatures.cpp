@@ -2,9 +2,14 @@
 
 void Signatures::add(Entry entry, std::unique_ptr<Signature> signature)
 {
-    if (signature) {
-        entry.signatures.append(signature.get());
+    addSharing(entry, signature.get());
+    if (signature)
         m_owned.push_back(std::move(signature));
-    }
+}
+
+void Signatures::addSharing(Entry entry, Signature* signature)
+{
+    if (signature)
+        entry.signatures.append(signature);
     entries.append(entry);
 }

@@ -11,22 +11,29 @@
 
 class Document;
 
-// A document's Signatures.xml: one entry per signature, in file order.
+// A document's Signatures.xml: one entry per signature, in file order, up
+// to kMaxEntries; the entries beyond are only counted.
 class Signatures
 {
 public:
+    static constexpr int kMaxEntries = 10000;
+
     struct Entry
     {
         QString id;
         // "Seal" (the default) or "Sign".
         QString type = QStringLiteral("Seal");
         ST_Loc baseLoc;
-        // The parsed Signature.xml: one element, or none when it could not be read.
+        // The parsed Signature.xml: one element, or none when it could not be
+        // read. Entries naming the same file share one.
         QList<Signature*> signatures;
     };
 
     QList<Entry> getEntries() const { return entries; }
     void add(Entry entry, std::unique_ptr<Signature> signature);
+    // An entry naming a Signature.xml that an earlier entry named (null
+    // when it could not be read).
+    void addSharing(Entry entry, Signature* signature);
 
     QString maxSignId;
     // The Signatures.xml file itself.
@@ -38,6 +45,8 @@ public:
     // The file's root element is ofd:Signatures: a signature list indeed.
     bool isList = false;
     QList<Entry> entries;
+    // Entries of the file beyond kMaxEntries, not read.
+    int omitted = 0;
 
 private:
     std::vector<std::unique_ptr<Signature>> m_owned;

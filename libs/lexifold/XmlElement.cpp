@@ -40,7 +40,7 @@ bool attributesWithin(const QByteArray& data, int maxAttributes)
 class XmlTreeBuilder
 {
 public:
-    explicit XmlTreeBuilder(const QByteArray& data) : m_reader(data) {}
+    XmlTreeBuilder(const QByteArray& data, const XmlChildLimit& limit) : m_reader(data), m_limit(limit) {}
 
     std::unique_ptr<XmlElement> build(QString* error)
     {
@@ -54,6 +54,11 @@ public:
             case QXmlStreamReader::EntityReference:
                 return fail(error, QStringLiteral("entity references are not allowed"));
             case QXmlStreamReader::StartElement: {
+                if (open.size() == 1 && beyondLimit()) {
+                    ++root->m_skipped;
+                    m_reader.skipCurrentElement();
+                    break;
+                }
                 if (++elements > XmlElement::kMaxElements)
                     return fail(error, QStringLiteral("too many elements"));
                 if (open.size() >= static_cast<size_t>(XmlElement::kMaxDepth))
@@ -88,6 +93,14 @@ public:
     }
 
 private:
+    // A child of the root that the limit leaves out; counts those it keeps.
+    bool beyondLimit()
+    {
+        if (m_limit.name.isEmpty() || m_reader.name() != m_limit.name)
+            return false;
+        return ++m_limited > m_limit.max;
+    }
+
     std::unique_ptr<XmlElement> newElement(QString* error)
     {
         auto element = std::make_unique<XmlElement>();
@@ -123,10 +136,12 @@ private:
     }
 
     QXmlStreamReader m_reader;
+    const XmlChildLimit m_limit;
+    int m_limited = 0;
     QSet<QString> m_names;
 };
 
-std::unique_ptr<XmlElement> XmlElement::parseFile(const QString& path, QString* error)
+std::unique_ptr<XmlElement> XmlElement::parseFile(const QString& path, QString* error, const XmlChildLimit& limit)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -140,30 +155,30 @@ std::unique_ptr<XmlElement> XmlElement::parseFile(const QString& path, QString* 
         return nullptr;
     }
     QString message;
-    auto root = parse(file.readAll(), &message);
+    auto root = parse(file.readAll(), &message, limit);
     if (!root && error)
         *error = QStringLiteral("%1: %2").arg(path, message);
     return root;
 }
 
-std::unique_ptr<XmlElement> XmlElement::parseLocation(const ST_Loc& loc, QString* error)
+std::unique_ptr<XmlElement> XmlElement::parseLocation(const ST_Loc& loc, QString* error, const XmlChildLimit& limit)
 {
     if (loc.isNull()) {
         if (error)
             *error = QStringLiteral("location \"%1\" names no file in the package").arg(loc.getLoc());
         return nullptr;
     }
-    return parseFile(loc.getPath(), error);
+    return parseFile(loc.getPath(), error, limit);
 }
 
-std::unique_ptr<XmlElement> XmlElement::parse(const QByteArray& data, QString* error)
+std::unique_ptr<XmlElement> XmlElement::parse(const QByteArray& data, QString* error, const XmlChildLimit& limit)
 {
     if (!attributesWithin(data, kMaxAttributes)) {
         if (error)
             *error = QStringLiteral("an element with more than %1 attributes").arg(kMaxAttributes);
         return nullptr;
     }
-    return XmlTreeBuilder(data).build(error);
+    return XmlTreeBuilder(data, limit).build(error);
 }
 
 const QString& XmlElement::name() const
@@ -210,4 +225,9 @@ QList<const XmlElement*> XmlElement::children(const QString& name) const
             result.append(element.get());
     }
     return result;
+}
+
+int XmlElement::skippedChildren() const
+{
+    return m_skipped;
 }

@@ -16,6 +16,14 @@
 // files fail fast with bounded memory.
 class ST_Loc;
 
+// Children of the root with this name beyond the first max are read past and
+// only counted (XmlElement::skippedChildren); no limit without a name.
+struct XmlChildLimit
+{
+    QString name;
+    int max = 0;
+};
+
 class XmlElement
 {
 public:
@@ -26,10 +34,11 @@ public:
     static constexpr int kMaxAttributeLength = 16 * 1024 * 1024;
 
     // The root element, or null with a message in error.
-    static std::unique_ptr<XmlElement> parseFile(const QString& path, QString* error);
-    static std::unique_ptr<XmlElement> parse(const QByteArray& data, QString* error);
+    static std::unique_ptr<XmlElement> parseFile(const QString& path, QString* error, const XmlChildLimit& limit = {});
+    static std::unique_ptr<XmlElement> parse(const QByteArray& data, QString* error, const XmlChildLimit& limit = {});
     // The file a package location names; an error when it names none.
-    static std::unique_ptr<XmlElement> parseLocation(const ST_Loc& loc, QString* error);
+    static std::unique_ptr<XmlElement> parseLocation(const ST_Loc& loc, QString* error,
+                                                     const XmlChildLimit& limit = {});
 
     const QString& name() const;
     // The attribute's value; a null string when absent.
@@ -42,6 +51,8 @@ public:
     QString childText(const QString& name) const;
     // Every child in document order, or only those of that name.
     QList<const XmlElement*> children(const QString& name = QString()) const;
+    // The children an XmlChildLimit left out of the tree.
+    int skippedChildren() const;
 
 private:
     friend class XmlTreeBuilder;
@@ -50,4 +61,5 @@ private:
     QVector<QPair<QString, QString>> m_attributes;
     QString m_text;
     std::vector<std::unique_ptr<XmlElement>> m_children;
+    int m_skipped = 0;
 };

@@ -115,6 +115,10 @@
 <context>
     <name>RdCenterWidget</name>
     <message>
+        <source>%1. %2 more signatures were not checked.</source>
+        <translation>%1。另有 %2 个签名未验证。</translation>
+    </message>
+    <message>
         <source>A document encrypted for a certificate cannot be signed.</source>
         <translation>为证书加密的文档不能签名。</translation>
     </message>
@@ -604,6 +608,10 @@
 </context>
 <context>
     <name>RdDocumentRoad</name>
+    <message>
+        <source>The document %1 has more than %2 pages and is not opened.</source>
+        <translation>文档 %1 超过 %2 页，不予打开。</translation>
+    </message>
     <message>
         <source>The document %1 could not be opened. It may be missing, damaged or not an OFD or PDF document.</source>
         <translation>无法打开文档 %1。文件可能不存在、已损坏，或不是 OFD 或 PDF 文档。</translation>

@@ -13,11 +13,18 @@ typedef struct
 	pdf_signature_widget *items;
 	int len;
 	int cap;
+	int unchecked; /* signature fields found beyond PDF_MAX_SIGNATURE_FIELDS */
+	pdf_mark_bits *seen; /* fields by object number, each taken once */
 } widget_list;
 
 static void
 widget_list_add(fz_context *ctx, widget_list *list, pdf_obj *field, pdf_obj *widget)
 {
+	if (list->len == PDF_MAX_SIGNATURE_FIELDS)
+	{
+		list->unchecked++;
+		return;
+	}
 	if (list->len == list->cap)
 	{
 		int cap = list->cap ? list->cap * 2 : 8;
@@ -39,6 +46,7 @@ widget_list_drop(fz_context *ctx, widget_list *list)
 		pdf_drop_obj(ctx, list->items[i].widget);
 	}
 	fz_free(ctx, list->items);
+	pdf_drop_mark_bits(ctx, list->seen);
 }
 
 static int
@@ -48,34 +56,27 @@ is_signature_field(fz_context *ctx, pdf_obj *node)
 }
 
 /* A node with /V is a signature field; its widget is itself or its first kid.
- * A node without /V descends into /Kids; a leaf without /V is an unsigned field. */
+ * A node without /V descends into /Kids; a leaf without /V is an unsigned field.
+ * A field named again (from /Fields or another /Kids) is not taken again,
+ * which also ends cycles. */
 static void
 collect_field(fz_context *ctx, pdf_obj *node, widget_list *list)
 {
 	pdf_obj *kids;
 	int i, n;
 
-	if (!pdf_is_dict(ctx, node) || pdf_mark_obj(ctx, node))
+	if (!pdf_is_dict(ctx, node) || pdf_mark_bits_set(ctx, list->seen, node))
 		return;
-	fz_try(ctx)
+	kids = pdf_dict_get(ctx, node, PDF_NAME(Kids));
+	n = pdf_array_len(ctx, kids);
+	if (pdf_dict_get(ctx, node, PDF_NAME(V)) || n == 0)
 	{
-		kids = pdf_dict_get(ctx, node, PDF_NAME(Kids));
-		n = pdf_array_len(ctx, kids);
-		if (pdf_dict_get(ctx, node, PDF_NAME(V)) || n == 0)
-		{
-			if (is_signature_field(ctx, node))
-				widget_list_add(ctx, list, node, n > 0 ? pdf_array_get(ctx, kids, 0) : node);
-		}
-		else
-		{
-			for (i = 0; i < n; i++)
-				collect_field(ctx, pdf_array_get(ctx, kids, i), list);
-		}
+		if (is_signature_field(ctx, node))
+			widget_list_add(ctx, list, node, n > 0 ? pdf_array_get(ctx, kids, 0) : node);
+		return;
 	}
-	fz_always(ctx)
-		pdf_unmark_obj(ctx, node);
-	fz_catch(ctx)
-		fz_rethrow(ctx);
+	for (i = 0; i < n; i++)
+		collect_field(ctx, pdf_array_get(ctx, kids, i), list);
 }
 
 static void
@@ -83,6 +84,7 @@ pdf_collect_signature_widgets(fz_context *ctx, pdf_document *doc, widget_list *l
 {
 	pdf_obj *fields = pdf_dict_getp(ctx, pdf_trailer(ctx, doc), "Root/AcroForm/Fields");
 	int i, n = pdf_array_len(ctx, fields);
+	list->seen = pdf_new_mark_bits(ctx, doc);
 	for (i = 0; i < n; i++)
 		collect_field(ctx, pdf_array_get(ctx, fields, i), list);
 }
@@ -100,9 +102,10 @@ matches_reference(const pdf_signature_record *rec, const pdf_signature_record *r
 	return same_contents(rec, ref) || same_contents(rec->nested, ref);
 }
 
-/* Verifies every signature field into info->head; in find mode (head set on
- * entry) keeps only the record whose contents equal the reference's. The
- * revocation data the signatures share is decoded once. */
+/* Verifies every signature field, up to PDF_MAX_SIGNATURE_FIELDS, into
+ * info->head, the number of the others into info->unchecked_fields; in find
+ * mode (head set on entry) keeps only the record whose contents equal the
+ * reference's. The revocation data the signatures share is decoded once. */
 static void
 pdf_verify_signatures(fz_context *ctx, pdf_document *doc, pdf_info *info)
 {
@@ -119,6 +122,8 @@ pdf_verify_signatures(fz_context *ctx, pdf_document *doc, pdf_info *info)
 	{
 		cache = revocation_cache_new();
 		pdf_collect_signature_widgets(ctx, doc, &list);
+		if (!ref)
+			info->unchecked_fields = list.unchecked;
 		for (i = 0; i < list.len; i++)
 		{
 			pdf_signature_record *rec = pdf_new_signature_record(ctx);

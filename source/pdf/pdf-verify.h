@@ -156,9 +156,14 @@ struct pdf_signature_record
 	pdf_signature_record *next;
 };
 
+/* Signature fields of a document verified at the most; the others are
+ * counted in pdf_info.unchecked_fields. */
+#define PDF_MAX_SIGNATURE_FIELDS 10000
+
 typedef struct
 {
 	pdf_signature_record *head; /* non-null on entry: find the record with the same contents */
+	int unchecked_fields; /* signature fields beyond PDF_MAX_SIGNATURE_FIELDS, not verified */
 	int encrypt_kind;
 	unsigned char *recipient_cert;
 	int recipient_cert_len;

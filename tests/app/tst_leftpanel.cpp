@@ -89,10 +89,7 @@ private slots:
     {
         RdLeftToolWidget panel;
         panel.resize(240, 600);
-        QImage page(200, 280, QImage::Format_RGB32);
-        page.fill(Qt::white);
-        for (int i = 0; i < 4; ++i)
-            panel.addThumbnail(page);
+        panel.addThumbnails(4);
         auto* thumbs = panel.findChild<RdThumbnailPage*>();
         QCOMPARE(thumbs->itemContainer()->height(), 4 * 114 - 10);
         QCOMPARE(panel.thumbnailCount(), 4);

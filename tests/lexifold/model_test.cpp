@@ -403,6 +403,31 @@ TEST_F(ModelTest, ReadsSignatures)
     EXPECT_EQ(info->seal.getPath(), folder + "/Doc_0/Signs/Sign_0/Seal.esl");
 }
 
+// 10,001 entries, every one naming the same Signature.xml but the last kept:
+// the file is read once and shared, the entry beyond the limit only counted.
+TEST_F(ModelTest, KeepsAtMostTheSignatureLimitAndReadsEachSignatureXmlOnce)
+{
+    QByteArray list = "<ofd:MaxSignId>1</ofd:MaxSignId>";
+    for (int i = 0; i < Signatures::kMaxEntries; ++i)
+        list += "<ofd:Signature ID=\"" + QByteArray::number(i) + "\" BaseLoc=\"Sign_0/Signature.xml\"/>";
+    list += "<ofd:Signature ID=\"last\" BaseLoc=\"Sign_1/Signature.xml\"/>";
+    OfdBuilder builder;
+    builder.addDocument({page("")}, QByteArray(), "<ofd:Signatures>/Doc_0/Signs/Signatures.xml</ofd:Signatures>");
+    builder.add("Doc_0/Signs/Signatures.xml", OfdBuilder::xml("Signatures", list));
+    const QByteArray signature = OfdBuilder::xml("Signature", "<ofd:SignedValue>SignedValue.dat</ofd:SignedValue>");
+    builder.add("Doc_0/Signs/Sign_0/Signature.xml", signature);
+    builder.add("Doc_0/Signs/Sign_1/Signature.xml", signature);
+    const auto ofd = openBuilt(builder);
+    ASSERT_TRUE(ofd);
+    const Signatures* signatures = ofd->getSignatures().first();
+    ASSERT_TRUE(signatures);
+    EXPECT_EQ(signatures->omitted, 1);
+    ASSERT_EQ(signatures->entries.size(), Signatures::kMaxEntries);
+    ASSERT_EQ(signatures->entries.first().signatures.size(), 1);
+    EXPECT_EQ(signatures->entries.last().id, QString::number(Signatures::kMaxEntries - 1));
+    EXPECT_EQ(signatures->entries.last().signatures, signatures->entries.first().signatures);
+}
+
 TEST_F(ModelTest, ReadsPagesFromTwoThreadsAtOnce)
 {
     QList<QByteArray> pages;

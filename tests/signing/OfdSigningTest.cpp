@@ -2,6 +2,7 @@
 #include "DocDataDelegate.h"
 #include "DocPageDelegate.h"
 #include "GmSealData.h"
+#include "OfdBuilder.h"
 #include "PdfSigner.h"
 #include "RdParseOfd.h"
 #include "RdPkiDelegate.h"
@@ -346,6 +347,25 @@ TEST_F(OfdSigning, FailedSigningLeavesThePackageAsItWas)
     }
     EXPECT_TRUE(records.empty());
     EXPECT_EQ(delegate.getSignatures(), nullptr);
+}
+
+// The list is written anew with each signature: one holding more entries
+// than are read is not signed, and stays as it was.
+TEST_F(OfdSigning, ListLongerThanReadIsNotSigned)
+{
+    QByteArray list = "<ofd:MaxSignId>1</ofd:MaxSignId>";
+    for (int i = 0; i <= Signatures::kMaxEntries; ++i)
+        list += "<ofd:Signature ID=\"" + QByteArray::number(i) + "\" BaseLoc=\"Sign_" + QByteArray::number(i)
+                + "/Signature.xml\"/>";
+    QDir().mkpath(folder + "/Doc_0/Signs");
+    write(folder + "/Doc_0/Signs/Signatures.xml", OfdBuilder::xml("Signatures", list));
+    write(folder + "/OFD.xml", read(folder + "/OFD.xml")
+                                   .replace("</ofd:DocBody>", "<ofd:Signatures>Doc_0/Signs/Signatures.xml"
+                                                              "</ofd:Signatures></ofd:DocBody>"));
+    const QMap<QString, QString> before = snapshot(folder);
+    EXPECT_EQ(stamp(0), 2);
+    EXPECT_EQ(snapshot(folder), before);
+    EXPECT_TRUE(records.empty());
 }
 
 TEST_F(OfdSigning, PdfCopyIsSignedBesideItWithTheSealPicture)

@@ -158,6 +158,43 @@ private slots:
         QCOMPARE(result.pages.size(), 1);
     }
 
+    // Deleting the loader while it checks the seals of a page stops the
+    // checks: 2,000 seals on the second page, each digesting 8 MB, would take
+    // most of a minute; that page is never sent.
+    void destructorStopsSealChecks()
+    {
+        const int seals = 2000;
+        OfdBuilder builder;
+        builder.addDocument({pageXml(QByteArray()), pageXml(QByteArray())}, QByteArray(),
+                            "<ofd:Signatures>Doc_0/Signs/Signatures.xml</ofd:Signatures>");
+        QByteArray list;
+        for (int i = 0; i < seals; ++i) {
+            const QByteArray folder = "Sign_" + QByteArray::number(i);
+            list += "<ofd:Signature ID=\"" + QByteArray::number(i) + "\" BaseLoc=\"" + folder + "/Signature.xml\"/>";
+            builder.add("Doc_0/Signs/" + folder + "/Signature.xml",
+                        OfdBuilder::xml("Signature", "<ofd:SignedInfo><ofd:References CheckMethod=\"SM3\">"
+                                                     "<ofd:Reference FileRef=\"/Doc_0/Big.dat\"><ofd:CheckValue>AAAA"
+                                                     "</ofd:CheckValue></ofd:Reference></ofd:References>"
+                                                     "<ofd:StampAnnot ID=\"1\" PageRef=\"1001\" Boundary=\"1 1 9 9\"/>"
+                                                     "</ofd:SignedInfo>"));
+        }
+        builder.add("Doc_0/Signs/Signatures.xml", OfdBuilder::xml("Signatures", list));
+        builder.addEntry({"Doc_0/Big.dat", QByteArray(8 << 20, 'x'), false});
+        PackageFolder folder;
+        const QString package = folder.write(builder);
+        LoadResult result;
+        auto* loader = new RdParseOfd;
+        connect(loader, &RdParseOfd::sigPageFinish, this, [&result](PageInfo* page, QList<OfdDrawData*> list) {
+            result.pages << page;
+            result.records << list;
+        });
+        loader->startParse(package);
+        QVERIFY(QTest::qWaitFor([&result] { return !result.pages.isEmpty(); }, 60000));
+        delete loader;
+        QCoreApplication::processEvents();
+        QCOMPARE(result.pages.size(), 1);
+    }
+
     // Objects come in document order, template layers first, nested blocks in place.
     void documentOrder()
     {

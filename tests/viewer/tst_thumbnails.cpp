@@ -12,7 +12,7 @@ RdThumbnailItem* addItem(RdThumbnailPage& page, const QImage& image = QImage())
     item->resize(160, 104);
     item->setImage(image);
     item->show();
-    page.appendItem(item);
+    page.appendItems({item});
     return item;
 }
 
