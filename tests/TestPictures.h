@@ -1,8 +1,8 @@
 #pragma once
 
-// Pictures made by tests: ordinary PNG files, and small PNG files whose
-// header declares a huge picture (a valid header, a few rows of pixels, the
-// rest missing).
+// Pictures made by tests: ordinary PNG files, small PNG files whose header
+// declares a huge picture (a valid header, a few rows of pixels, the rest
+// missing), and small PNG files with a chunk declaring more than they hold.
 
 #include <QBuffer>
 #include <QByteArray>
@@ -76,6 +76,17 @@ inline QByteArray noise(const QSize& size)
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
     return bytes;
+}
+
+// A 4 x 4 PNG with a text chunk after its header that declares length bytes;
+// the rest of the picture is all the file holds after it.
+inline QByteArray claimingChunk(quint32 length)
+{
+    const QByteArray picture = png(QSize(4, 4));
+    const int afterHeader = 8 + 25;
+    QByteArray declared(4, '\0');
+    qToBigEndian<quint32>(length, declared.data());
+    return picture.left(afterHeader) + declared + QByteArray("tEXtComment\0", 12) + picture.mid(afterHeader);
 }
 
 } // namespace TestPictures

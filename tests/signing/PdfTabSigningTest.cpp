@@ -4,6 +4,7 @@
 // verifier, for RSA poppler's pdfsig, and for seal signatures and PKCS#7
 // attributes OpenSSL read directly, judge the files that the tab writes.
 
+#include "CorpusGuard.h"
 #include "TabRecords.h"
 #include "DocDataDelegate.h"
 #include "OfdBuilder.h"
@@ -724,6 +725,7 @@ TEST_F(PdfTabSigning, SealFileOfThe2018FormSigns)
 // tab's message; nothing is signed.
 TEST_F(PdfTabSigning, ExpiredMaterialIsRefusedWithItsReason)
 {
+    NIMBRA_GTEST_NEEDS_CORPUS();
     PassageMainWindow window;
     RdCenterWidget* tab = open(window, "two-pages.pdf", corpusPath("seal/USER.p12"));
     ASSERT_TRUE(tab);
