@@ -272,7 +272,9 @@ void RdCenterWidget::updateSignTips()
         if (m_hasCertifying)
             state = valid ? RdSignTipsWidget::TipsCertifiedValid : RdSignTipsWidget::TipsCertifiedInvalid;
         else
-            state = valid ? RdSignTipsWidget::TipsAllValid : RdSignTipsWidget::TipsInvalid;
+            state = valid           ? RdSignTipsWidget::TipsAllValid
+                    : m_anyModified ? RdSignTipsWidget::TipsInvalid
+                                    : RdSignTipsWidget::TipsWarning;
         text = valid            ? tr("Signed and all signatures are valid")
                : m_anyModified ? tr("At least one signature is invalid")
                                : tr("The signer's identity of at least one signature could not be verified");
