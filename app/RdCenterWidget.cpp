@@ -269,12 +269,12 @@ void RdCenterWidget::updateSignTips()
     } else {
         if (valid)
             m_tipsBar->setTimestampVisible(m_hasTimestamp);
-        if (m_hasCertifying)
+        if (!valid && !m_anyModified)
+            state = RdSignTipsWidget::TipsWarning;
+        else if (m_hasCertifying)
             state = valid ? RdSignTipsWidget::TipsCertifiedValid : RdSignTipsWidget::TipsCertifiedInvalid;
         else
-            state = valid           ? RdSignTipsWidget::TipsAllValid
-                    : m_anyModified ? RdSignTipsWidget::TipsInvalid
-                                    : RdSignTipsWidget::TipsWarning;
+            state = valid ? RdSignTipsWidget::TipsAllValid : RdSignTipsWidget::TipsInvalid;
         text = valid            ? tr("Signed and all signatures are valid")
                : m_anyModified ? tr("At least one signature is invalid")
                                : tr("The signer's identity of at least one signature could not be verified");

@@ -89,7 +89,7 @@ private slots:
         QTest::newRow("certificate failed") << QList<Seal>{{0, false, 20, false, 0}} << "warning_1.png" << identity
                                             << false;
         QTest::newRow("certified, other invalid") << QList<Seal>{{0, false, 20, false, 0}, {1, false, 0, false, 1}}
-                                                  << "certify_err_22.png" << identity << false;
+                                                  << "warning_1.png" << identity << false;
         QTest::newRow("certified, other modified") << QList<Seal>{{0, true, 0, false, 0}, {1, false, 0, false, 1}}
                                                    << "certify_err_22.png" << "At least one signature is invalid"
                                                    << false;
