@@ -248,6 +248,27 @@ private slots:
         RdRecipientKeys::instance().clear();
     }
 
+    // A wrong passphrase is said so and asked for again; once the recipient's
+    // key is held, no other file is asked about.
+    void certificateEncryptedWrongPassphraseAskedAgain()
+    {
+        NIMBRA_QTEST_NEEDS_CORPUS();
+        const QString folder = freshCertificateFolder();
+        QVERIFY(writeCorpusPkcs12(folder + "/a-key.p12", "pass"));
+        QVERIFY(writeCorpusPkcs12(folder + "/b-key.p12", "pass"));
+        FakePrompt prompt;
+        prompt.pinAnswers = QStringList{"wrong", "pass"};
+        PassageMainWindow window;
+        window.openFile(kPdf + kPubSecFiles[0]);
+        QCOMPARE(window.centerWidgets().size(), 1);
+        QCOMPARE(prompt.shown, QStringList{RdRecipientKeys::tr("Certificate passphrase") + "|"
+                                           + RdRecipientKeys::tr("Wrong passphrase")});
+        QCOMPARE(prompt.pinLabels.size(), 2);
+        QVERIFY(prompt.pinLabels.last().contains("a-key.p12"));
+        QDir(folder).removeRecursively();
+        RdRecipientKeys::instance().clear();
+    }
+
     void certificateEncryptedWithoutTheKeyNamesTheRecipient()
     {
         NIMBRA_QTEST_NEEDS_CORPUS();
@@ -281,6 +302,32 @@ private slots:
         QVERIFY(window.centerWidgets().isEmpty());
         QCOMPARE(prompt.shown, QStringList{QStringLiteral("提示|This document is protected by a password")});
         QVERIFY(prompt.pinLabels.isEmpty());
+    }
+
+    // A time stamp that is not trusted is withheld (0): the record shows the
+    // signer's own claim as such, or no time, never 1970.
+    void withheldTimeStampTime_data()
+    {
+        QTest::addColumn<qint64>("claimed");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("claim given") << qint64(1600000000)
+                                     << QDateTime::fromSecsSinceEpoch(1600000000).toString("yyyy-MM-dd hh:mm:ss");
+        QTest::newRow("no claim") << qint64(0) << QString();
+    }
+    void withheldTimeStampTime()
+    {
+        QFETCH(qint64, claimed);
+        QFETCH(QString, shown);
+        pdf_signature_record record = makeRecord(0, PDF_SIG_KIND_PKCS7, PDF_SIG_TIMESTAMP_INVALID);
+        record.signer_chain_result = 0;
+        record.ts_time = 0;
+        record.sign_time = claimed;
+        RdPkiDelegate delegate;
+        const CT_SealData* seal = recordsOfPage(delegate, &record).value(0);
+        QVERIFY(seal);
+        QCOMPARE(seal->getSignTime(), shown);
+        QVERIFY(!seal->hasTsa);
+        QCOMPARE(seal->unverifiedReason, QString("the time stamp is not trusted"));
     }
 
     void recordsFromResults()

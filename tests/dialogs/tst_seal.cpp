@@ -1,6 +1,7 @@
 // The signature properties dialog and the verification result dialog.
 
 #include "CT_SealData.h"
+#include "CT_SignedInfo.h"
 #include "Stampel.h"
 #include "DialogTesting.h"
 #include "RdAttributeDialog.h"
@@ -173,6 +174,24 @@ private slots:
         results.setSealData(&record);
         QCOMPARE(results.findChild<QLabel*>("textLabel")->text(), result);
         QVERIFY(DialogTesting::showsIcon(results.findChild<QLabel*>("iconLabel"), icon));
+    }
+
+    // A seal just made has no time or algorithm of its own yet: its
+    // properties show its signed-info's in the form a reopened one has.
+    void justMadeSealAsReopened()
+    {
+        CT_SignedInfo info;
+        info.signatureDateTime = "20261213033456Z";
+        info.signatureMethod = "1.2.156.10197.1.501";
+        CT_SealData record;
+        record.setSignedInfo(&info);
+        RdAttributeDialog dialog;
+        dialog.onShowSealInfo(&record);
+        const QString local = QDateTime(QDate(2026, 12, 13), QTime(3, 34, 56), Qt::UTC)
+                                  .toLocalTime()
+                                  .toString("yyyy-MM-dd hh:mm:ss");
+        QVERIFY2(text(dialog, "summaryEdit").endsWith("签名时间：" + local + "\n签名算法：SM2-SM3"),
+                 qPrintable(text(dialog, "summaryEdit")));
     }
 
     void recipientCertificateInSummary()
