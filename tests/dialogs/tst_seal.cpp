@@ -7,6 +7,7 @@
 #include "RdAttributeDialog.h"
 #include "RdCertificateDialog.h"
 #include "RdParseOfd.h"
+#include "RdSealVerdict.h"
 #include "RdShowcertificationresults.h"
 #include "pdf-verify.h"
 
@@ -174,6 +175,26 @@ private slots:
         results.setSealData(&record);
         QCOMPARE(results.findChild<QLabel*>("textLabel")->text(), result);
         QVERIFY(DialogTesting::showsIcon(results.findChild<QLabel*>("iconLabel"), icon));
+    }
+
+    // The verifiers' English reasons reach the user in Chinese, a value they
+    // name kept; a text the table does not know stays as given.
+    void reasonsTranslated_data()
+    {
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("page not protected") << "the seal does not protect the page it stands on" << "印章未保护其所在的页面";
+        QTest::newRow("digest method named") << "unknown digest method 1.2.3.4" << "未知的摘要算法 1.2.3.4";
+        QTest::newRow("types disagree") << "entries of different types name one Signature.xml"
+                                        << "不同类型的签名条目指向同一个 Signature.xml";
+        QTest::newRow("PDF data undecodable") << "the signature data cannot be decoded" << "无法解码签名数据";
+        QTest::newRow("unknown text") << "something new" << "something new";
+    }
+    void reasonsTranslated()
+    {
+        QFETCH(QString, reason);
+        QFETCH(QString, shown);
+        QCOMPARE(sealTranslatedReason(reason), shown);
     }
 
     // A seal just made has no time or algorithm of its own yet: its
