@@ -14,10 +14,31 @@ namespace {
 constexpr int kCertRevoked = 23;
 constexpr int kCertRejected = 28;
 
-// Seconds since 1970 as local time text.
+// Seconds since 1970 as local time text; none for a time the verifier
+// withheld (0).
 QString timeText(qint64 seconds)
 {
-    return QDateTime::fromSecsSinceEpoch(seconds).toString("yyyy-MM-dd hh:mm:ss");
+    return seconds > 0 ? QDateTime::fromSecsSinceEpoch(seconds).toString("yyyy-MM-dd hh:mm:ss") : QString();
+}
+
+// Why a status rejects the signer or its seal, in English as the verifier's
+// other reasons; empty for a status that names none.
+QString rejectionReason(int status)
+{
+    switch (status) {
+    case PDF_SIG_SIGNER_NOT_IN_SEAL:
+        return QStringLiteral("the signer is not authorised by the seal");
+    case PDF_SIG_SEAL_INVALID:
+        return QStringLiteral("the seal is not valid");
+    case PDF_SIG_TIMESTAMP_INVALID:
+        return QStringLiteral("the time stamp is not trusted");
+    case PDF_SIG_TIME_NOT_IN_VALIDITY:
+        return QStringLiteral("the signer's certificate was not valid at the signing time");
+    case PDF_SIG_SIGNER_REVOKED:
+        return QStringLiteral("the signer's certificate is revoked");
+    default:
+        return QString();
+    }
 }
 
 QByteArray textUpToNul(const char* text)
@@ -49,6 +70,8 @@ QString recordName(const pdf_signature_record* record, bool gmSeal)
 void rejectSigner(CT_SealData* seal, const pdf_signature_record* record)
 {
     seal->docModified = !record->coverage_ok;
+    if (!seal->docModified)
+        seal->unverifiedReason = rejectionReason(record->status);
     if (seal->certVerifyResult == 0)
         seal->certVerifyResult = record->status == PDF_SIG_SIGNER_REVOKED ? kCertRevoked : kCertRejected;
 }
