@@ -256,49 +256,40 @@ private slots:
         QVERIFY2(paths > RdPageConverter::kMaxObjectsPerPage / 4 && paths <= RdPageConverter::kMaxObjectsPerPage / 3 + 64,
                  qPrintable(QString::number(paths)));
     }
-    // A unit's picture of 100 mm drawn at a tenth is decoded at 10 mm (38 pixels).
-    void compositePictureDecodedAtDrawnSize()
-    {
-        OfdBuilder builder;
-        builder.addDocument({pageXml("<ofd:CompositeObject ID=\"3\" Boundary=\"0 0 10 10\" CTM=\"0.1 0 0 0.1 0 0\""
-                                     " ResourceID=\"2\"/>")},
-                            "<ofd:DocumentRes>DocumentRes.xml</ofd:DocumentRes>");
-        builder.add("Doc_0/DocumentRes.xml",
-                    OfdBuilder::xml("Res", "<ofd:MultiMedias><ofd:MultiMedia ID=\"4\" Type=\"Image\">"
-                                           "<ofd:MediaFile>pic.png</ofd:MediaFile></ofd:MultiMedia></ofd:MultiMedias>"
-                                           "<ofd:CompositeGraphicUnits><ofd:CompositeGraphicUnit ID=\"2\"><ofd:Content>"
-                                           "<ofd:ImageObject ID=\"5\" Boundary=\"0 0 100 100\" CTM=\"100 0 0 100 0 0\""
-                                           " ResourceID=\"4\"/></ofd:Content></ofd:CompositeGraphicUnit>"
-                                           "</ofd:CompositeGraphicUnits>",
-                                    "BaseLoc=\"Res\""));
-        builder.add("Doc_0/Res/pic.png", TestPictures::png(QSize(400, 400)));
-        PackageFolder folder;
-        const auto result = loadPackage(folder.write(builder));
-        QCOMPARE(result->records.first().size(), 1);
-        QCOMPARE(result->records.first().first()->image.size(), QSize(38, 38));
-    }
     // ---- end of composite objects ----
 
     void images_data()
     {
         QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QByteArray>("object");
         QTest::addColumn<QSize>("want");
-        QTest::newRow("decoded at drawn size") << TestPictures::png(QSize(400, 200)) << QSize(38, 19);
-        QTest::newRow("huge header refused") << TestPictures::declaring(100000, 100000) << QSize();
-        QTest::newRow("not an image") << QByteArray("garbage") << QSize();
-        QTest::newRow("missing file") << QByteArray() << QSize();
+        const QByteArray image = "<ofd:ImageObject ID=\"10\" Boundary=\"5 5 10 5\" ResourceID=\"3\""
+                                 " CTM=\"10 0 0 5 0 0\"/>";
+        QTest::newRow("decoded at drawn size") << TestPictures::png(QSize(400, 200)) << image << QSize(38, 19);
+        QTest::newRow("huge header refused") << TestPictures::declaring(100000, 100000) << image << QSize();
+        QTest::newRow("not an image") << QByteArray("garbage") << image << QSize();
+        QTest::newRow("missing file") << QByteArray() << image << QSize();
+        // The unit draws the picture over 100 x 50 mm.
+        QTest::newRow("decoded at drawn size in a composite object")
+            << TestPictures::png(QSize(400, 200))
+            << QByteArray("<ofd:CompositeObject ID=\"11\" Boundary=\"5 5 10 5\" CTM=\"0.1 0 0 0.1 0 0\""
+                          " ResourceID=\"4\"/>")
+            << QSize(38, 19);
     }
     void images()
     {
         QFETCH(QByteArray, file);
+        QFETCH(QByteArray, object);
         QFETCH(QSize, want);
         OfdBuilder builder;
-        builder.addDocument({pageXml("<ofd:ImageObject ID=\"10\" Boundary=\"5 5 10 5\" ResourceID=\"3\""
-                                     " CTM=\"10 0 0 5 0 0\"/>")},
-                            "<ofd:DocumentRes>DocumentRes.xml</ofd:DocumentRes>");
+        builder.addDocument({pageXml(object)}, "<ofd:DocumentRes>DocumentRes.xml</ofd:DocumentRes>");
         builder.add("Doc_0/DocumentRes.xml",
                     OfdBuilder::xml("Res", "<ofd:MultiMedias><ofd:MultiMedia ID=\"3\" Type=\"Image\">"
-                                           "<ofd:MediaFile>pic.png</ofd:MediaFile></ofd:MultiMedia></ofd:MultiMedias>",
+                                           "<ofd:MediaFile>pic.png</ofd:MediaFile></ofd:MultiMedia></ofd:MultiMedias>"
+                                           "<ofd:CompositeGraphicUnits><ofd:CompositeGraphicUnit ID=\"4\"><ofd:Content>"
+                                           "<ofd:ImageObject ID=\"12\" Boundary=\"0 0 100 50\" CTM=\"100 0 0 50 0 0\""
+                                           " ResourceID=\"3\"/></ofd:Content></ofd:CompositeGraphicUnit>"
+                                           "</ofd:CompositeGraphicUnits>",
                                     "BaseLoc=\"Res\""));
         if (!file.isNull())
             builder.add("Doc_0/Res/pic.png", file);
