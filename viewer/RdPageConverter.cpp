@@ -1,6 +1,7 @@
 #include "RdPageConverter.h"
 
 #include "RdAbbreviatedPath.h"
+#include "RdPageAnnots.h"
 #include "UnitTool.h"
 
 #include "Lexifold.h"
@@ -167,6 +168,9 @@ QList<OfdDrawData*> RdPageConverter::convertPage(const Page* page) const
     m_pixelBudget = kMaxImagePixelsPerPage;
     for (const CT_PageBlock* layer : page->getLayers())
         convertBlock(layer, list, 0);
+    RdPageAnnots::append(page, list, [this](const CT_PageBlock* block, QList<OfdDrawData*>& records) {
+        convertBlock(block, records, 0);
+    });
     if (list.size() >= kMaxObjectsPerPage)
         qWarning() << "RdPageConverter::convertPage" << "page" << page->getID() << "cut at" << kMaxObjectsPerPage
                    << "objects";

@@ -49,6 +49,24 @@ QList<ST_Loc> Page::getResourceFiles() const
     return content().resourceFiles;
 }
 
+QList<ST_Loc> Page::getAnnotationFiles() const
+{
+    return m_annotationFiles;
+}
+
+QList<const CT_Annot*> Page::getAnnotations() const
+{
+    QList<const CT_Annot*> annotations;
+    for (const auto& annot : content().annotations)
+        annotations.append(annot.get());
+    return annotations;
+}
+
+void Page::addAnnotationFile(const ST_Loc& loc)
+{
+    m_annotationFiles.append(loc);
+}
+
 QString Page::getError() const
 {
     return content().error;
@@ -65,10 +83,15 @@ QList<const CT_PageBlock*> Page::ownLayers() const
 const PageContent& Page::content() const
 {
     std::call_once(m_loaded, [this] {
-        m_content = std::make_unique<PageContent>(
-            ContentReader(m_document->getRootPath(), m_document->getIdTable()).read(m_baseLoc));
+        const ContentReader reader(m_document->getRootPath(), m_document->getIdTable(), m_document->getParts());
+        m_content = std::make_unique<PageContent>(reader.read(m_baseLoc));
         if (!m_content->error.isEmpty())
             qWarning() << "Page::content" << m_content->error;
+        for (const ST_Loc& file : qAsConst(m_annotationFiles)) {
+            QString error;
+            if (!reader.readAnnotations(file, &m_content->annotations, &error))
+                qWarning() << "Page::content" << "page" << m_id << "draws no annotations of" << file.getLoc() << error;
+        }
     });
     return *m_content;
 }

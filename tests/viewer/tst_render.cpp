@@ -66,6 +66,70 @@ bool near(const QColor& a, const QColor& b, int tolerance = 12)
         && std::abs(a.blue() - b.blue()) <= tolerance;
 }
 
+
+// ---- Page annotations, JBIG2 images and part names ----
+
+const QByteArray kBlueSquare = pathObject(10, "20 20 50 30", "Fill=\"true\" Stroke=\"false\"",
+                                          "<ofd:FillColor Value=\"0 0 255\"/>"
+                                          "<ofd:AbbreviatedData>M 0 0 L 50 0 L 50 30 L 0 30 C</ofd:AbbreviatedData>");
+
+// A page with a blue square (20 20 50 30 mm) under a red annotation of
+// Type "Stamp" at 30 25 20 10 mm. The document at docRoot names the list
+// Doc_0/Annots/Annotations.xml, whose page names fileLoc.
+OfdBuilder annotatedPage(const QByteArray& docRoot, const QByteArray& annotAttributes, const QByteArray& fileLoc)
+{
+    OfdBuilder builder;
+    builder.addDocument({pageXml(kBlueSquare)});
+    builder.add("OFD.xml", OfdBuilder::xml("OFD",
+                                           "<ofd:DocBody><ofd:DocInfo><ofd:DocID>0</ofd:DocID></ofd:DocInfo>"
+                                           "<ofd:DocRoot>" + docRoot + "</ofd:DocRoot></ofd:DocBody>",
+                                           "Version=\"1.0\" DocType=\"OFD\""));
+    builder.add(docRoot, OfdBuilder::xml("Document",
+                                         "<ofd:CommonData><ofd:MaxUnitID>999</ofd:MaxUnitID><ofd:PageArea>"
+                                         "<ofd:PhysicalBox>0 0 210 297</ofd:PhysicalBox></ofd:PageArea></ofd:CommonData>"
+                                         "<ofd:Pages><ofd:Page ID=\"1000\" BaseLoc=\"Pages/Page_0/Content.xml\"/>"
+                                         "</ofd:Pages><ofd:Annotations>Annots/Annotations.xml</ofd:Annotations>"));
+    builder.add("Doc_0/Annots/Annotations.xml",
+                OfdBuilder::xml("Annotations", "<ofd:Page PageID=\"1000\"><ofd:FileLoc>" + fileLoc
+                                                   + "</ofd:FileLoc></ofd:Page>"));
+    builder.add("Doc_0/Annots/Page_0/Annotation.xml",
+                OfdBuilder::xml("PageAnnot",
+                                "<ofd:Annot ID=\"20\" Type=\"Stamp\" " + annotAttributes
+                                    + "><ofd:Appearance Boundary=\"30 25 20 10\">"
+                                    + pathObject(21, "0 0 20 10", "Fill=\"true\" Stroke=\"false\"",
+                                                 "<ofd:FillColor Value=\"255 0 0\"/><ofd:AbbreviatedData>"
+                                                 "M 0 0 L 20 0 L 20 10 L 0 10 C</ofd:AbbreviatedData>")
+                                    + "</ofd:Appearance></ofd:Annot>"));
+    return builder;
+}
+
+QImage renderFirstPage(const OfdBuilder& builder, RdDocScene::RenderFor purpose = RdDocScene::RenderFor::Screen)
+{
+    PackageFolder folder;
+    auto result = loadPackage(folder.write(builder));
+    if (result->pages.isEmpty())
+        return QImage();
+    RdDocScene scene;
+    scene.addOfdPage(result->pages.first()->size, result->takeRecords(0));
+    return scene.renderPage(0, purpose);
+}
+
+// A page drawing template 5 (a green line at 250 mm), named templateLoc,
+// from a package holding it at each of entries.
+OfdBuilder templatePage(const QByteArray& templateLoc, const QList<QByteArray>& entries)
+{
+    OfdBuilder builder;
+    builder.addDocument({pageXml(QByteArray(), "<ofd:Template TemplateID=\"5\"/>")},
+                        "<ofd:TemplatePage ID=\"5\" BaseLoc=\"" + templateLoc + "\"/>");
+    for (const QByteArray& entry : entries) {
+        builder.add(entry, pageXml(pathObject(20, "10 250 190 1", "LineWidth=\"1\"",
+                                              "<ofd:StrokeColor Value=\"0 160 0\"/>"
+                                              "<ofd:AbbreviatedData>M 0 0.5 L 190 0.5</ofd:AbbreviatedData>")));
+    }
+    return builder;
+}
+
+// ---- end of annotations, JBIG2 images and part names ----
 } // namespace
 
 class TestRender : public QObject
@@ -179,6 +243,102 @@ private slots:
                             reddish)
                 > 100);
     }
+
+    // ---- Page annotations, JBIG2 images and part names ----
+
+    // The point lies in the annotation and on the square beneath it.
+    void annotations_data()
+    {
+        QTest::addColumn<QByteArray>("docRoot");
+        QTest::addColumn<QByteArray>("attributes");
+        QTest::addColumn<QByteArray>("fileLoc");
+        QTest::addColumn<bool>("printing");
+        QTest::addColumn<QColor>("want");
+        const QByteArray document = "Doc_0/Document.xml";
+        const QByteArray file = "Page_0/Annotation.xml";
+        QTest::newRow("stamp annotation above the page content") << document << QByteArray() << file << false
+                                                                 << QColor(Qt::red);
+        QTest::newRow("not visible") << document << QByteArray("Visible=\"false\"") << file << false
+                                     << QColor(Qt::blue);
+        QTest::newRow("not printed, on screen") << document << QByteArray("Print=\"false\"") << file << false
+                                                << QColor(Qt::red);
+        QTest::newRow("not printed, printing") << document << QByteArray("Print=\"false\"") << file << true
+                                               << QColor(Qt::blue);
+        QTest::newRow("printed, printing") << document << QByteArray() << file << true << QColor(Qt::red);
+        QTest::newRow("list named by a DocRoot that is not Document.xml")
+            << QByteArray("Doc_0/Main.xml") << QByteArray() << file << false << QColor(Qt::red);
+        QTest::newRow("absent annotation file") << document << QByteArray() << QByteArray("Page_0/None.xml") << false
+                                                << QColor(Qt::blue);
+    }
+    void annotations()
+    {
+        QFETCH(QByteArray, docRoot);
+        QFETCH(QByteArray, attributes);
+        QFETCH(QByteArray, fileLoc);
+        QFETCH(bool, printing);
+        QFETCH(QColor, want);
+        const QImage page = renderFirstPage(annotatedPage(docRoot, attributes, fileLoc),
+                                            printing ? RdDocScene::RenderFor::Print : RdDocScene::RenderFor::Screen);
+        QVERIFY(!page.isNull());
+        // 40 x 30 mm: in the annotation's box (30 25 20 10), not at its object's own place (0 0 20 10).
+        QVERIFY2(near(page.pixelColor(151, 113), want), qPrintable(page.pixelColor(151, 113).name()));
+        QVERIFY(near(page.pixelColor(100, 113), Qt::blue));
+    }
+
+    void partNames_data()
+    {
+        QTest::addColumn<QByteArray>("templateLoc");
+        QTest::addColumn<QList<QByteArray>>("entries");
+        QTest::addColumn<QColor>("want");
+        QTest::newRow("template named exactly") << QByteArray("Tpls/Tpl_0/Content.xml")
+                                                << QList<QByteArray>{"Doc_0/Tpls/Tpl_0/Content.xml"}
+                                                << QColor(0, 160, 0);
+        QTest::newRow("template named in another letter case")
+            << QByteArray("TPLS/Tpl_0/Content.xml") << QList<QByteArray>{"Doc_0/Tpls/Tpl_0/Content.xml"}
+            << QColor(0, 160, 0);
+        QTest::newRow("folder of the document in another letter case")
+            << QByteArray("Tpls/Tpl_0/Content.xml") << QList<QByteArray>{"DOC_0/Tpls/Tpl_0/Content.xml"}
+            << QColor(0, 160, 0);
+        QTest::newRow("two entries match ignoring case")
+            << QByteArray("TPLS/Tpl_0/Content.xml")
+            << QList<QByteArray>{"Doc_0/Tpls/Tpl_0/Content.xml", "Doc_0/tpls/Tpl_0/Content.xml"} << QColor(Qt::white);
+    }
+    void partNames()
+    {
+        QFETCH(QByteArray, templateLoc);
+        QFETCH(QList<QByteArray>, entries);
+        QFETCH(QColor, want);
+        const QImage page = renderFirstPage(templatePage(templateLoc, entries));
+        QVERIFY(!page.isNull());
+        QVERIFY2(near(page.pixelColor(400, 946), want), qPrintable(page.pixelColor(400, 946).name()));
+    }
+
+    // Signature lists and Signature.xml files are found by their exact names only.
+    void signatureNamesExact_data()
+    {
+        QTest::addColumn<QByteArray>("baseLoc");
+        QTest::addColumn<bool>("read");
+        QTest::newRow("exact") << QByteArray("Sign_0/Signature.xml") << true;
+        QTest::newRow("another letter case") << QByteArray("Sign_0/signature.xml") << false;
+    }
+    void signatureNamesExact()
+    {
+        QFETCH(QByteArray, baseLoc);
+        QFETCH(bool, read);
+        OfdBuilder builder;
+        builder.addDocument({pageXml(kBlueSquare)}, QByteArray(), "<ofd:Signatures>Doc_0/Signs/Signatures.xml</ofd:Signatures>");
+        builder.add("Doc_0/Signs/Signatures.xml",
+                    OfdBuilder::xml("Signatures", "<ofd:Signature ID=\"1\" Type=\"Seal\" BaseLoc=\"" + baseLoc + "\"/>"));
+        builder.add("Doc_0/Signs/Sign_0/Signature.xml",
+                    OfdBuilder::xml("Signature", "<ofd:SignedInfo/><ofd:SignedValue>SignedValue.dat</ofd:SignedValue>"));
+        PackageFolder folder;
+        const auto result = loadPackage(folder.write(builder));
+        QVERIFY(result->signatures);
+        const Signatures::Entry entry = result->signatures->getEntries().value(0);
+        QCOMPARE(entry.signatures.value(0) != nullptr, read);
+    }
+
+    // ---- end of annotations, JBIG2 images and part names ----
 };
 
 QTEST_MAIN(TestRender)
