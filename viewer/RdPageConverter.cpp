@@ -1,12 +1,14 @@
 #include "RdPageConverter.h"
 
 #include "RdAbbreviatedPath.h"
+#include "RdJbig2Image.h"
 #include "RdPageAnnots.h"
 #include "UnitTool.h"
 
 #include "Lexifold.h"
 
 #include <QDebug>
+#include <QFile>
 #include <QFont>
 #include <QImageReader>
 
@@ -363,6 +365,14 @@ QImage RdPageConverter::loadImage(int resourceId, const QSize& target) const
     if (file.isEmpty()) {
         qWarning() << "RdPageConverter::loadImage" << "no image resource" << resourceId;
         return QImage();
+    }
+    QFile in(file);
+    if (in.open(QIODevice::ReadOnly) && RdJbig2Image::isJbig2(in.peek(8))) {
+        QString error;
+        const QImage image = RdJbig2Image::decode(in.readAll(), kMaxImageSourcePixels, &error);
+        if (image.isNull())
+            qWarning() << "RdPageConverter::loadImage" << "cannot decode" << file << error;
+        return image.isNull() ? image : image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     }
     QImageReader reader(file);
     const QSize source = reader.size();

@@ -1,7 +1,9 @@
 #include "CorpusGuard.h"
 #include "RdDocScene.h"
 #include "RdDocView.h"
+#include "RdJbig2Image.h"
 #include "RdPageItem.h"
+#include "UnitTool.h"
 #include "ViewerTestSupport.h"
 
 #include "CT_SealData.h"
@@ -129,7 +131,41 @@ OfdBuilder templatePage(const QByteArray& templateLoc, const QList<QByteArray>& 
     return builder;
 }
 
+// The G4 strip libtiff's "tiffcp -c g4" writes for a 32 x 16 one-bit
+// image (0 white) whose pixels x 4-11, y 4-11 and the row y 14 are black.
+const char kG4Strip[] = "\xf3\x62\xff\xff\xfe\x39\x35\x06\xa2\x36\x1b\x80\x08\x00\x80";
+
+bool blackInStrip(int x, int y)
+{
+    return (x >= 4 && x <= 11 && y >= 4 && y <= 11) || y == 14;
+}
+
+QByteArray bigEndian(quint32 value)
+{
+    return QByteArray(1, char(value >> 24)) + char(value >> 16) + char(value >> 8) + char(value);
+}
+
+// A segment header: number, type, no referred-to segment, page 1, data length.
+QByteArray segment(quint32 number, quint8 type, const QByteArray& data)
+{
+    return bigEndian(number) + char(type) + '\0' + '\1' + bigEndian(quint32(data.size())) + data;
+}
+
+// A stand-alone JBIG2 file of 98 bytes: header (sequential, one page), page
+// information giving the page size, an immediate lossless generic region
+// with MMR=1 around the G4 strip, end of page.
+QByteArray jbig2File(quint32 pageWidth, quint32 pageHeight)
+{
+    const QByteArray strip(kG4Strip, sizeof kG4Strip - 1);
+    const QByteArray header = QByteArray("\x97\x4a\x42\x32\x0d\x0a\x1a\x0a\x01", 9) + bigEndian(1);
+    const QByteArray pageInfo = bigEndian(pageWidth) + bigEndian(pageHeight) + bigEndian(0) + bigEndian(0)
+        + QByteArray(3, '\0');
+    const QByteArray region = bigEndian(32) + bigEndian(16) + bigEndian(0) + bigEndian(0) + '\0' + '\1' + strip;
+    return header + segment(0, 48, pageInfo) + segment(1, 39, region) + segment(2, 49, QByteArray());
+}
+
 // ---- end of annotations, JBIG2 images and part names ----
+
 } // namespace
 
 class TestRender : public QObject
@@ -311,6 +347,63 @@ private slots:
         const QImage page = renderFirstPage(templatePage(templateLoc, entries));
         QVERIFY(!page.isNull());
         QVERIFY2(near(page.pixelColor(400, 946), want), qPrintable(page.pixelColor(400, 946).name()));
+    }
+
+    void jbig2Decoding_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<bool>("decodes");
+        QTest::newRow("32 x 16 page") << jbig2File(32, 16) << true;
+        QTest::newRow("unknown height") << jbig2File(32, 0xffffffff) << false;
+        QTest::newRow("page past the pixel bound") << jbig2File(0x10000, 0x10000) << false;
+        QTest::newRow("page of no width") << jbig2File(0, 16) << false;
+        QTest::newRow("truncated page information") << jbig2File(32, 16).left(30) << false;
+        QTest::newRow("no JBIG2 header") << jbig2File(32, 16).mid(1) << false;
+    }
+    void jbig2Decoding()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(bool, decodes);
+        QString error;
+        const QImage image = RdJbig2Image::decode(file, 1 << 24, &error);
+        QCOMPARE(image.isNull(), !decodes);
+        QCOMPARE(error.isEmpty(), decodes);
+        if (!decodes)
+            return;
+        QCOMPARE(image.size(), QSize(32, 16));
+        for (int y = 0; y < 16; ++y) {
+            for (int x = 0; x < 32; ++x)
+                QCOMPARE(image.pixelColor(x, y), blackInStrip(x, y) ? QColor(Qt::black) : QColor(Qt::white));
+        }
+    }
+
+    // An image resource holding a JBIG2 file (Format "GBIG2"), drawn at 1 mm per pixel.
+    void jbig2Image_data()
+    {
+        QTest::addColumn<QPointF>("mm");
+        QTest::addColumn<QColor>("want");
+        QTest::newRow("in the square") << QPointF(28, 28) << QColor(Qt::black);
+        QTest::newRow("beside the square") << QPointF(40, 26) << QColor(Qt::white);
+        QTest::newRow("on the black row") << QPointF(40, 34.5) << QColor(Qt::black);
+    }
+    void jbig2Image()
+    {
+        QFETCH(QPointF, mm);
+        QFETCH(QColor, want);
+        OfdBuilder builder;
+        builder.addDocument({pageXml("<ofd:ImageObject ID=\"11\" ResourceID=\"3\" Boundary=\"20 20 32 16\""
+                                     " CTM=\"32 0 0 16 0 0\"/>")},
+                            "<ofd:PublicRes>PublicRes.xml</ofd:PublicRes>");
+        builder.add("Doc_0/PublicRes.xml",
+                    OfdBuilder::xml("Res",
+                                    "<ofd:MultiMedias><ofd:MultiMedia ID=\"3\" Type=\"Image\" Format=\"GBIG2\">"
+                                    "<ofd:MediaFile>qr.dat</ofd:MediaFile></ofd:MultiMedia></ofd:MultiMedias>",
+                                    "BaseLoc=\"Res\""));
+        builder.add("Doc_0/Res/qr.dat", jbig2File(32, 16));
+        const QImage page = renderFirstPage(builder);
+        QVERIFY(!page.isNull());
+        const QPoint at(UnitTool::mmToPixel(mm.x()), UnitTool::mmToPixel(mm.y()));
+        QVERIFY2(near(page.pixelColor(at), want, 40), qPrintable(page.pixelColor(at).name()));
     }
 
     // Signature lists and Signature.xml files are found by their exact names only.
