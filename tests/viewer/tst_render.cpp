@@ -431,6 +431,52 @@ private slots:
         QCOMPARE(entry.signatures.value(0) != nullptr, read);
     }
 
+    // Real pages: the share of pixels that are not white in a box
+    // (millimetres) lies between min and max.
+    void corpusPages_data()
+    {
+        NIMBRA_QTEST_NEEDS_CORPUS();
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QRectF>("box");
+        QTest::addColumn<double>("min");
+        QTest::addColumn<double>("max");
+        // Pictures under DOC_0/Res/ that DocumentRes.xml names under Doc_0/Res/,
+        // at Boundary 31.743 25.6484 145.3829 109.0266.
+        QTest::newRow("containsJPEG: first photograph") << "containsJPEG" << 0 << QRectF(33, 27, 143, 106) << 0.95 << 1.0;
+        QTest::newRow("containsJPEG: second photograph") << "containsJPEG" << 1 << QRectF(33, 27, 143, 106) << 0.95 << 1.0;
+        QTest::newRow("containsJPEG: below the photograph") << "containsJPEG" << 0 << QRectF(33, 137, 143, 100) << 0.0 << 0.0;
+        // An image annotation (Appearance 50 50 60 60, CTM 40 0 0 30) on the
+        // pages of IDs 1, 59 and 116, over text.
+        QTest::newRow("AddWatermarkAnnot: page ID 1") << "AddWatermarkAnnot" << 0 << QRectF(51, 51, 38, 28) << 0.95 << 1.0;
+        QTest::newRow("AddWatermarkAnnot: page ID 59") << "AddWatermarkAnnot" << 2 << QRectF(51, 51, 38, 28) << 0.95 << 1.0;
+        QTest::newRow("AddWatermarkAnnot: page ID 30 has none") << "AddWatermarkAnnot" << 1 << QRectF(51, 51, 38, 28) << 0.0 << 0.6;
+        QTest::newRow("AddWatermarkAnnot: beside the picture") << "AddWatermarkAnnot" << 0 << QRectF(92, 51, 15, 28) << 0.0 << 0.6;
+        // Rotated grey text (CTM translation 61.622 67.647) from an
+        // annotation list named by an absolute path; nothing else there.
+        QTest::newRow("watermark-text: a watermark") << "watermark-text" << 0 << QRectF(50, 62, 25, 18) << 0.03 << 0.5;
+        QTest::newRow("watermark-text: between watermarks") << "watermark-text" << 0 << QRectF(100, 100, 20, 20) << 0.0 << 0.0;
+    }
+    void corpusPages()
+    {
+        QFETCH(QString, file);
+        QFETCH(int, page);
+        QFETCH(QRectF, box);
+        QFETCH(double, min);
+        QFETCH(double, max);
+        auto result = loadPackage(QStringLiteral(NIMBRA_CORPUS_DIR "/ofd-render/%1.ofd").arg(file));
+        QVERIFY(page < result->pages.size());
+        RdDocScene scene;
+        for (int i = 0; i <= page; ++i)
+            scene.addOfdPage(result->pages.at(i)->size, result->takeRecords(i));
+        const QImage image = scene.renderPage(page);
+        const QRect area(QPoint(UnitTool::mmToPixel(box.left()), UnitTool::mmToPixel(box.top())),
+                         QPoint(UnitTool::mmToPixel(box.right()), UnitTool::mmToPixel(box.bottom())));
+        const auto ink = [](const QColor& c) { return !near(c, Qt::white, 30); };
+        const double share = double(countPixels(image, area, ink)) / (area.width() * area.height());
+        QVERIFY2(share >= min && share <= max, qPrintable(QString::number(share)));
+    }
+
     // ---- end of annotations, JBIG2 images and part names ----
 };
 
