@@ -1,5 +1,5 @@
 // An OFD package from outside: unpacking, the object model, every page's
-// content and the signature lists.
+// content and annotations, and the signature lists.
 #include "FuzzScratch.h"
 #include "Lexifold.h"
 
@@ -25,8 +25,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static FuzzScratch scratch;
     const QString package = scratch.write(QStringLiteral("input.ofd"), data, size);
     const QString folder = scratch.path(QStringLiteral("unpacked"));
-    if (ZipTool::extractDir(package, folder).ok()) {
-        OFDParser parser(folder + QStringLiteral("/OFD.xml"));
+    const ZipTool::Result unpacked = ZipTool::extractDir(package, folder);
+    if (unpacked.ok()) {
+        OFDParser parser(folder + QStringLiteral("/OFD.xml"), unpacked.entries);
         if (const std::unique_ptr<OFD> ofd = parser.takeData()) {
             for (const Document* document : ofd->getDocuments()) {
                 for (const Page* page : document->getPages())
