@@ -5,6 +5,8 @@
 
 #include <QDebug>
 
+#include <algorithm>
+
 Page::Page(const Document* document, int id, const ST_Loc& baseLoc)
     : m_document(document), m_id(id), m_baseLoc(baseLoc)
 {
@@ -64,7 +66,9 @@ QList<const CT_Annot*> Page::getAnnotations() const
 
 void Page::addAnnotationFile(const ST_Loc& loc)
 {
-    m_annotationFiles.append(loc);
+    const auto named = [&loc](const ST_Loc& file) { return file.getPath() == loc.getPath(); };
+    if (std::none_of(m_annotationFiles.cbegin(), m_annotationFiles.cend(), named))
+        m_annotationFiles.append(loc);
 }
 
 QString Page::getError() const

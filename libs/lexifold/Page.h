@@ -37,7 +37,8 @@ public:
     // page, and the annotations read from them, in list order.
     QList<ST_Loc> getAnnotationFiles() const;
     QList<const CT_Annot*> getAnnotations() const;
-    // Set while the document is parsed, before the page is first used.
+    // Set while the document is parsed, before the page is first used; a
+    // file the page has already is not added again.
     void addAnnotationFile(const ST_Loc& loc);
     // Why the content could not be read; empty when it was.
     QString getError() const;

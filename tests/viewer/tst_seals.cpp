@@ -524,6 +524,11 @@ private slots:
                                               << QStringList{"/Doc_0/Tpls/Tpl_0/Content.xml"};
         QTest::newRow("resource file not covered")
             << "DigitalSign.ofd" << both(dropResource, resign) << "0:intact:ok" << QStringList{"/Doc_0/PublicRes.xml"};
+        // The page's entry is what the references must cover, whatever case names it.
+        QTest::newRow("page named in another letter case")
+            << "DigitalSign.ofd"
+            << both(replaceIn("/Doc_0/Document.xml", "BaseLoc=\"Pages/", "BaseLoc=\"PAGES/"), resign)
+            << "0:intact:ok" << QStringList();
         QTest::newRow("annotation added after signing")
             << "DigitalSign.ofd" << addAnnotation << "0:intact:ok"
             << QStringList{"/Doc_0/Annots/Annotations.xml", "/Doc_0/Annots/Page_0/Annotation.xml"};
