@@ -3,6 +3,8 @@
 #include <QList>
 #include <QVector>
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
 #include <memory>
 
@@ -82,11 +84,13 @@ SegmentHeader readHeader(Reader& in)
     return header;
 }
 
+// A page of unknown height (0xffffffff, grown by its stripes) has height -1.
 QSize readPageSize(Reader& in)
 {
     const quint32 width = in.read(4);
     const quint32 height = in.read(4);
-    return QSize(width > INT_MAX ? -1 : int(width), height == kUnknownHeight || height > INT_MAX ? -1 : int(height));
+    const auto bounded = [](quint32 value) { return int(std::min<quint32>(value, INT_MAX)); };
+    return QSize(bounded(width), height == kUnknownHeight ? -1 : bounded(height));
 }
 
 bool fail(QString* error, const QString& reason)
@@ -102,17 +106,10 @@ void collectError(void* data, const char* message, Jbig2Severity severity, uint3
         *static_cast<QString*>(data) = QString::fromUtf8(message);
 }
 
-} // namespace
-
-bool RdJbig2Image::isJbig2(const QByteArray& data)
+// The sizes the page-information segments give, in file order; false with
+// a reason when the segment headers cannot be read.
+bool pageSizes(const QByteArray& data, QList<QSize>* sizes, QString* error)
 {
-    return data.size() >= kFileIdSize && std::memcmp(data.constData(), kFileId, kFileIdSize) == 0;
-}
-
-bool RdJbig2Image::pageSizes(const QByteArray& data, QList<QSize>* sizes, QString* error)
-{
-    if (!isJbig2(data))
-        return fail(error, QStringLiteral("no JBIG2 file header"));
     Reader in(data);
     in.skip(kFileIdSize);
     const quint8 flags = quint8(in.read(1));
@@ -154,28 +151,56 @@ bool RdJbig2Image::pageSizes(const QByteArray& data, QList<QSize>* sizes, QStrin
     return true;
 }
 
-QImage RdJbig2Image::decode(const QByteArray& data, qint64 maxPixels, QString* error)
+// True when every page is of known height, has an area and holds at most
+// maxPixels.
+bool pagesWithin(const QByteArray& data, qint64 maxPixels, QString* error)
 {
     QList<QSize> sizes;
     if (!pageSizes(data, &sizes, error))
-        return QImage();
-    if (sizes.isEmpty()) {
-        fail(error, QStringLiteral("no page information"));
-        return QImage();
-    }
+        return false;
+    if (sizes.isEmpty())
+        return fail(error, QStringLiteral("no page information"));
     for (const QSize& size : sizes) {
-        if (size.height() < 0) {
-            fail(error, QStringLiteral("page of unknown height"));
-            return QImage();
-        }
-        if (size.width() <= 0 || size.height() <= 0 || qint64(size.width()) * size.height() > maxPixels) {
-            fail(error, QStringLiteral("page of %1 x %2 pixels").arg(size.width()).arg(size.height()));
-            return QImage();
-        }
+        if (size.height() < 0)
+            return fail(error, QStringLiteral("page of unknown height"));
+        if (size.width() <= 0 || size.height() <= 0 || qint64(size.width()) * size.height() > maxPixels)
+            return fail(error, QStringLiteral("page of %1 x %2 pixels").arg(size.width()).arg(size.height()));
     }
+    return true;
+}
+
+// The page as a one-bit image: set bits (black) have index 1.
+QImage toImage(const Jbig2Image& page)
+{
+    QImage image(int(page.width), int(page.height), QImage::Format_Mono);
+    if (image.isNull())
+        return image;
+    image.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
+    const size_t rowBytes = (page.width + 7) / 8;
+    for (int y = 0; y < image.height(); ++y)
+        std::memcpy(image.scanLine(y), page.data + size_t(y) * page.stride, rowBytes);
+    return image;
+}
+
+} // namespace
+
+bool RdJbig2Image::isJbig2(const QByteArray& data)
+{
+    return data.size() >= kFileIdSize && std::memcmp(data.constData(), kFileId, kFileIdSize) == 0;
+}
+
+QImage RdJbig2Image::decode(const QByteArray& data, qint64 maxPixels, QString* error)
+{
+    if (!isJbig2(data)) {
+        fail(error, QStringLiteral("no JBIG2 file header"));
+        return QImage();
+    }
+    if (!pagesWithin(data, maxPixels, error))
+        return QImage();
     QString fatal;
     const Jbig2Context ctx(jbig2_ctx_new(nullptr, Jbig2Options(0), nullptr, collectError, &fatal));
-    if (!ctx || jbig2_data_in(ctx.get(), reinterpret_cast<const unsigned char*>(data.constData()), size_t(data.size())) < 0) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(data.constData());
+    if (!ctx || jbig2_data_in(ctx.get(), bytes, size_t(data.size())) < 0) {
         fail(error, fatal.isEmpty() ? QStringLiteral("cannot decode") : fatal);
         return QImage();
     }
@@ -185,11 +210,7 @@ QImage RdJbig2Image::decode(const QByteArray& data, qint64 maxPixels, QString* e
         fail(error, fatal.isEmpty() ? QStringLiteral("no complete page") : fatal);
         return QImage();
     }
-    QImage image(int(page->width), int(page->height), QImage::Format_Mono);
-    image.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
-    const int rowBytes = int((page->width + 7) / 8);
-    for (int y = 0; y < image.height() && !image.isNull(); ++y)
-        std::memcpy(image.scanLine(y), page->data + size_t(y) * page->stride, size_t(rowBytes));
+    const QImage image = toImage(*page);
     jbig2_release_page(ctx.get(), page);
     if (image.isNull())
         fail(error, QStringLiteral("out of memory"));

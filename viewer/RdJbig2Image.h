@@ -2,7 +2,6 @@
 
 #include <QByteArray>
 #include <QImage>
-#include <QSize>
 #include <QString>
 
 // Stand-alone JBIG2 files (the 8-byte file header, as invoices carry their
@@ -18,9 +17,4 @@ public:
     // area or of more than maxPixels is refused. Null with a reason when
     // refused or not decodable.
     static QImage decode(const QByteArray& data, qint64 maxPixels, QString* error);
-
-private:
-    // The sizes the page-information segments give, in file order; false
-    // with a reason when the segment headers cannot be read.
-    static bool pageSizes(const QByteArray& data, QList<QSize>* sizes, QString* error);
 };
