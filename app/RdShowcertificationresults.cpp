@@ -77,7 +77,7 @@ QString RdShowcertificationresults::resultText(const CT_SealData& record, const 
     case RdSealVerdict::Unverifiable:
         return sealUnverifiedText(record) + "\n-签名者的身份不信任\n";
     case RdSealVerdict::IdentityUnverified:
-        return shown.headline + "\n-文档自验证后未被修改\n-" + shown.reason;
+        return shown.headline + "\n-" + unchangedText(record) + "\n-" + shown.reason;
     case RdSealVerdict::Modified:
         return shown.headline + "\n-"
                + (record.unverifiedReason.isEmpty() ? QStringLiteral("文档自签名后已被更改或损坏") : shown.reason) + "\n"
@@ -85,7 +85,15 @@ QString RdShowcertificationresults::resultText(const CT_SealData& record, const 
     case RdSealVerdict::Valid:
         break;
     }
-    return shown.headline + "\n-文档自验证后未被修改\n-签名者的身份真实可信";
+    return shown.headline + "\n-" + unchangedText(record) + "\n-签名者的身份真实可信";
+}
+
+// What was written after an intact signature, as the list names it; that
+// nothing was, otherwise.
+QString RdShowcertificationresults::unchangedText(const CT_SealData& record)
+{
+    const QString later = sealLaterChangeText(record);
+    return later.isEmpty() ? QStringLiteral("文档自验证后未被修改") : later;
 }
 
 void RdShowcertificationresults::onShowSignData()

@@ -29,6 +29,7 @@ protected:
 
 private:
     static QString resultText(const CT_SealData& record, const RdVerdictText& shown);
+    static QString unchangedText(const CT_SealData& record);
 
     QLabel* m_iconLabel = nullptr;
     QLabel* m_textLabel = nullptr;

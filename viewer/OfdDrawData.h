@@ -58,6 +58,8 @@ struct OfdDrawData
     // The record paints only inside every one of these regions, given in
     // the space its placement maps into (the page's pixels).
     QVector<QPainterPath> clips;
+    // False for an annotation shown on screen only (Print="false").
+    bool printed = true;
 };
 
 Q_DECLARE_METATYPE(OfdDrawData*)

@@ -53,9 +53,9 @@ void RdDocView::startStamp(const QString& picturePath, int sealIndex, const QSiz
     scene->startStamp(picturePath, sealIndex, size, transform().m11());
 }
 
-QImage RdDocView::renderPage(int page)
+QImage RdDocView::renderPage(int page, RdDocScene::RenderFor purpose)
 {
-    return scene->renderPage(page);
+    return scene->renderPage(page, purpose);
 }
 
 void RdDocView::setScale(double factor)

@@ -138,6 +138,9 @@ private slots:
         QVERIFY(DialogTesting::whileModal([&] { tab->onItemClicked(TriggerVerify, page, 0); }, [&](QWidget* dialog) {
             const QString text = dialog->findChild<QLabel*>("textLabel")->text();
             QVERIFY2(text.startsWith(headlines[1]) && text.contains(reason), qPrintable(text));
+            // A change permitted after signing is named here as in the list.
+            if (change.startsWith("签名后"))
+                QVERIFY2(text.contains(change) && !text.contains("未被修改"), qPrintable(text));
             QVERIFY(DialogTesting::showsIcon(dialog->findChild<QLabel*>("iconLabel"), iconName(icon, false)));
         }));
         QVERIFY(DialogTesting::whileModal([&] { tab->onItemClicked(TriggerProperty, page, 0); }, [&](QWidget* dialog) {
