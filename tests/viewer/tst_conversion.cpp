@@ -156,39 +156,39 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("deltaX");
         QTest::addColumn<QString>("deltaY");
-        QTest::addColumn<double>("size");
         QTest::addColumn<QString>("want");
-        QTest::newRow("g groups") << "一二三" << "g 2 4" << QString() << 3.5 << "一@10,20 二@14,20 三@18,20";
-        QTest::newRow("g group then single") << "一二三四" << "g 2 4 1.5" << QString() << 3.5
+        QTest::newRow("g groups") << "一二三" << "g 2 4" << QString() << "一@10,20 二@14,20 三@18,20";
+        QTest::newRow("g group then single") << "一二三四" << "g 2 4 1.5" << QString()
                                              << "一@10,20 二@14,20 三@18,20 四@19.5,20";
-        QTest::newRow("g with no count") << "一二" << "g 0 4 3" << QString() << 3.5 << "一@10,20 二@13,20";
-        QTest::newRow("short advances, rest by whole size") << "一二三四" << "5" << QString() << 3.5
-                                                            << "一@10,20 二@15,20 三@18,20 四@21,20";
-        QTest::newRow("vertical") << "一二三" << QString() << "4 4" << 3.5 << "一@10,20 二@10,24 三@10,28";
-        QTest::newRow("vertical with a g group") << "一二三" << QString() << "g 2 4" << 3.5
+        QTest::newRow("g with no count") << "一二" << "g 0 4 3" << QString() << "一@10,20 二@13,20";
+        QTest::newRow("short advances, rest by the last one") << "一二三四" << "5" << QString()
+                                                              << "一@10,20 二@15,20 三@20,20 四@25,20";
+        QTest::newRow("the last advance after a g group") << "100.00" << "g 2 2 1.5" << QString()
+                                                          << "1@10,20 0@12,20 0@14,20 .@15.5,20 0@17,20 0@18.5,20";
+        QTest::newRow("vertical") << "一二三" << QString() << "4 4" << "一@10,20 二@10,24 三@10,28";
+        QTest::newRow("vertical with a g group") << "一二三" << QString() << "g 2 4"
                                                  << "一@10,20 二@10,24 三@10,28";
-        QTest::newRow("DeltaY moves down a line") << "一二三四" << "2 -2 2" << "0 5 0" << 3.5
+        QTest::newRow("DeltaY moves down a line") << "一二三四" << "2 -2 2" << "0 5 0"
                                                   << "一@10,20 二@12,20 三@10,25 四@12,25";
-        QTest::newRow("DeltaY ends: the rest stays on its line") << "一二三" << "1 1" << "3" << 3.5
+        QTest::newRow("DeltaY ends: the rest stays on its line") << "一二三" << "1 1" << "3"
                                                                  << "一@10,20 二@11,23 三@12,23";
-        QTest::newRow("letters and digits over two lines") << "AB12" << "g 3 2" << "0 5 0" << 3.5
+        QTest::newRow("letters and digits over two lines") << "AB12" << "g 3 2" << "0 5 0"
                                                            << "A@10,20 B@12,20 1@14,25 2@16,25";
-        QTest::newRow("letters and digits in one run") << "Hello1" << "1 1 1 1 1" << QString() << 3.5
+        QTest::newRow("letters and digits in one run") << "Hello1" << "1 1 1 1 1" << QString()
                                                        << "Hello1@10,20";
-        QTest::newRow("a space goes glyph by glyph") << "Hi 1" << "1 1 1" << QString() << 3.5
+        QTest::newRow("a space goes glyph by glyph") << "Hi 1" << "1 1 1" << QString()
                                                      << "H@10,20 i@11,20  @12,20 1@13,20";
-        QTest::newRow("no advances in one run") << "一二" << QString() << QString() << 3.5 << "一二@10,20";
-        QTest::newRow("advances beyond the text") << "一二" << "1 2 3" << QString() << 3.5 << "一@10,20 二@11,20";
-        QTest::newRow("empty text") << QString() << "1" << QString() << 3.5 << QString();
+        QTest::newRow("no advances in one run") << "一二" << QString() << QString() << "一二@10,20";
+        QTest::newRow("advances beyond the text") << "一二" << "1 2 3" << QString() << "一@10,20 二@11,20";
+        QTest::newRow("empty text") << QString() << "1" << QString() << QString();
     }
     void textLayout()
     {
         QFETCH(QString, text);
         QFETCH(QString, deltaX);
         QFETCH(QString, deltaY);
-        QFETCH(double, size);
         QFETCH(QString, want);
-        QCOMPARE(describe(RdPageConverter::layoutTextCode(textCode(text, deltaX, deltaY), size)), want);
+        QCOMPARE(describe(RdPageConverter::layoutTextCode(textCode(text, deltaX, deltaY))), want);
     }
 
     // The glyphs take their size from Size alone and the CTM becomes the
