@@ -65,7 +65,8 @@ bool typesDisagree(const Signatures* signatures, const Signatures::Entry& entry)
 
 // The files the pages of the document draw from, each once: page and
 // template contents, document and page resource files, then the files of
-// the pages' image objects (template layers included).
+// the pages' image objects and the embedded fonts of their text objects
+// (template layers included).
 QStringList drawnFiles(const Document* document)
 {
     QStringList files;
@@ -92,6 +93,8 @@ QStringList drawnFiles(const Document* document)
         for (const CT_PageBlock* layer : page->getLayers()) {
             for (const CT_Image* image : layer->getImageObject())
                 add(RdPageConverter::imageFile(document, image->resourceID));
+            for (const CT_Text* text : layer->getTextObject())
+                add(RdPageConverter::fontFile(document, text->font));
         }
     }
     return files;

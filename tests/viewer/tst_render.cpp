@@ -138,6 +138,13 @@ QImage renderTextFeatures()
     return scene.renderPage(0);
 }
 
+// Rendered once for every row.
+const QImage& textFeaturesImage()
+{
+    static const QImage& page = textFeaturesImage();
+    return page;
+}
+
 // The box around the dark pixels of an area.
 QRect inkBox(const QImage& image, const QRect& area)
 {
@@ -245,7 +252,7 @@ private slots:
     {
         QFETCH(QRect, area);
         QFETCH(QString, want);
-        const QImage page = renderTextFeatures();
+        const QImage& page = textFeaturesImage();
         QCOMPARE(page.size(), QSize(794, 1123));
         const auto dark = [](const QColor& c) { return c.lightness() < 100; };
         const auto red = [](const QColor& c) { return near(c, Qt::red); };
@@ -262,7 +269,7 @@ private slots:
     // covers the same pixels as 电 of the installed font, 96 pixels below.
     void embeddedGlyphByIndex()
     {
-        const QImage page = renderTextFeatures();
+        const QImage& page = textFeaturesImage();
         QCOMPARE(page.size(), QSize(794, 1123));
         const QRect area(70, 70, 60, 50);
         int inked = 0;
@@ -283,7 +290,7 @@ private slots:
     // take half the width of their unscaled twin.
     void hScaleHalvesInkWidth()
     {
-        const QImage page = renderTextFeatures();
+        const QImage& page = textFeaturesImage();
         QCOMPARE(page.size(), QSize(794, 1123));
         const QRect scaled = inkBox(page, QRect(60, 485, 250, 70));
         const QRect plain = inkBox(page, QRect(60, 581, 250, 70));
