@@ -141,7 +141,7 @@ QImage renderTextFeatures()
 // Rendered once for every row.
 const QImage& textFeaturesImage()
 {
-    static const QImage& page = textFeaturesImage();
+    static const QImage page = renderTextFeatures();
     return page;
 }
 
