@@ -48,6 +48,44 @@ for name in sys.argv[2:]:
             open('%s/pdf-%s' % (out, hashlib.sha1(raw).hexdigest()[:16]), 'wb').write(raw)
 PY
 
+# Pages with the text features: an embedded font (the first 16 KiB of an
+# installed one) reached through CGTransform, hexadecimal colours, HScale
+# and a DeltaX shorter than its text.
+python3 - "$out/fuzz_ofd_package" /usr/share/fonts/truetype/wqy/wqy-microhei.ttc <<'PY'
+import sys, zipfile
+out, font_path = sys.argv[1:3]
+try:
+    font = open(font_path, 'rb').read(16384)
+except OSError:
+    font = b''
+ns = 'xmlns:ofd="http://www.ofdspec.org"'
+ofd = ('<ofd:OFD %s Version="1.0"><ofd:DocBody><ofd:DocInfo><ofd:DocID>seed</ofd:DocID></ofd:DocInfo>'
+       '<ofd:DocRoot>Doc_0/Document.xml</ofd:DocRoot></ofd:DocBody></ofd:OFD>' % ns)
+document = ('<ofd:Document %s><ofd:CommonData><ofd:MaxUnitID>20</ofd:MaxUnitID><ofd:PageArea>'
+            '<ofd:PhysicalBox>0 0 210 297</ofd:PhysicalBox></ofd:PageArea><ofd:PublicRes>PublicRes.xml</ofd:PublicRes>'
+            '</ofd:CommonData><ofd:Pages><ofd:Page ID="1" BaseLoc="Pages/Page_0/Content.xml"/></ofd:Pages>'
+            '</ofd:Document>' % ns)
+res = ('<ofd:Res %s BaseLoc="Res"><ofd:Fonts><ofd:Font ID="2" FontName="WenQuanYi Micro Hei">'
+       '<ofd:FontFile>font_2.cff</ofd:FontFile></ofd:Font></ofd:Fonts></ofd:Res>' % ns)
+pages = {
+    'embedded-font': '<ofd:TextObject ID="3" Boundary="10 10 100 20" Font="2" Size="10" CTM="2 0 0 2 0 0">'
+                     '<ofd:CGTransform CodePosition="0" CodeCount="2" GlyphCount="3"><ofd:Glyphs>5 70000 x</ofd:Glyphs>'
+                     '</ofd:CGTransform><ofd:TextCode X="0" Y="10">ab</ofd:TextCode>'
+                     '<ofd:TextCode DeltaX="g 2 3">cde</ofd:TextCode></ofd:TextObject>',
+    'text-features': '<ofd:TextObject ID="3" Boundary="10 10 100 20" Font="9" Size="4" HScale="0.5">'
+                     '<ofd:FillColor Value="#ee #20 #25"/><ofd:TextCode X="0" Y="5" DeltaX="2">100.00</ofd:TextCode>'
+                     '</ofd:TextObject>',
+}
+for name, objects in pages.items():
+    content = ('<ofd:Page %s><ofd:Content><ofd:Layer ID="4">%s</ofd:Layer></ofd:Content></ofd:Page>' % (ns, objects))
+    with zipfile.ZipFile('%s/%s.ofd' % (out, name), 'w', zipfile.ZIP_DEFLATED) as z:
+        z.writestr('OFD.xml', ofd)
+        z.writestr('Doc_0/Document.xml', document)
+        z.writestr('Doc_0/PublicRes.xml', res)
+        z.writestr('Doc_0/Res/font_2.cff', font)
+        z.writestr('Doc_0/Pages/Page_0/Content.xml', content)
+PY
+
 # Update-info files: a newer version, the format with a checksum, UTF-16.
 info=$out/fuzz_update_info
 printf '%s' '<?xml version="1.0" encoding="UTF-8"?><config><file name="NimbraTool"><version num="1.0.0.2"><desp-cn>notes</desp-cn></version></file></config>' > "$info/newer.xml"
