@@ -17,7 +17,6 @@
 #include <memory>
 
 class CT_Color;
-class CT_Font;
 class CT_GraphicUnit;
 class CT_Image;
 class CT_PageBlock;
