@@ -36,6 +36,14 @@ bool isGmSealKind(int kind)
     return kind == PDF_SIG_KIND_GM_SEAL || kind == PDF_SIG_KIND_GM_0031;
 }
 
+// The name a record shows: a seal signature's seal name, else the field's name.
+QString recordName(const pdf_signature_record* record, bool gmSeal)
+{
+    if (gmSeal && record->seal_name && record->seal_name_len > 0)
+        return QString::fromUtf8(reinterpret_cast<const char*>(record->seal_name), record->seal_name_len);
+    return fieldText(record->field_name);
+}
+
 // A status that rejects the signer or its seal: a certificate failure,
 // unless the signature does not cover the document.
 void rejectSigner(CT_SealData* seal, const pdf_signature_record* record)
@@ -95,7 +103,7 @@ CT_SealData* RdPdfRecords::newRecord(const pdf_signature_record* record, int pag
     seal->sealY = record->rect[1];
     seal->sealPicWidth = int(record->rect[2]);
     seal->sealPicHeigth = int(record->rect[3]);
-    seal->setSealName(fieldText(record->field_name));
+    seal->setSealName(recordName(record, gmSeal));
     // A seal's maker chain counts as much as its signer's.
     const int gmChain = record->gm_signer_chain_result != 0 ? record->gm_signer_chain_result : record->gm_maker_chain_result;
     applyStatus(seal, record, gmSeal ? gmChain : record->signer_chain_result);

@@ -79,9 +79,32 @@ QString certificateProblem(const QString& certPath, const QString& pin)
     return QString();
 }
 
+// Gives the seal library the seal file, the certificate file and the PIN.
+void setMaterial(Stampel& seal, const QString& sealPath, const QString& certPath, const QString& pin)
+{
+    seal.setSealPathFile(sealPath);
+    seal.setSignCertPathFile(certPath);
+    seal.setPin(pin);
+}
+
+// Why the signing certificate cannot sign with the seal file: a seal of the
+// 2018 form signs with its seal signature, which needs an SM2 key; empty
+// otherwise.
+QString sealKeyProblem(const QString& sealPath, const QString& certPath, const QString& pin)
+{
+    Stampel seal;
+    setMaterial(seal, sealPath, certPath, pin);
+    QByteArray none;
+    long size = 0;
+    if (seal.SignSealDigest(QByteArray(), none, size) != Stampel::kSignerKeyNotSm2)
+        return QString();
+    return DocDataDelegate::tr("The signing certificate's key is not an SM2 key: it cannot make a seal signature.");
+}
+
 QString materialProblems(const QString& sealPath, const QString& certPath, const QString& pin)
 {
-    QStringList problems{sealProblem(sealPath), certificateProblem(certPath, pin)};
+    QStringList problems{sealProblem(sealPath), certificateProblem(certPath, pin),
+                         sealKeyProblem(sealPath, certPath, pin)};
     problems.removeAll(QString());
     return problems.join(QLatin1Char('\n'));
 }
@@ -202,11 +225,25 @@ long DocDataDelegate::stampPdf(int pageIndex, const QPointF& point)
     const QFileInfo copy(m_tempPath);
     const QString target = copy.dir().filePath(QStringLiteral("temp") + copy.fileName());
     QString error;
-    const long result = PdfSigner::sign(currentPath(), target, pageIndex, point, m_certPath, m_pin, picturePath, &error);
+    // A seal file of the 2018 form signs with its seal signature; the
+    // library's own form, which carries none a PDF reader knows, and a
+    // picture sign a PKCS#7.
+    long result = PdfSigner::NoSealSignature;
+    if (sealFile) {
+        Stampel seal;
+        setMaterial(seal, m_sealPath, m_certPath, m_pin);
+        result = PdfSigner::signWithSeal(currentPath(), target, pageIndex, point, m_certPath, m_pin, seal,
+                                         picturePath, &error);
+    }
+    if (result == PdfSigner::NoSealSignature)
+        result = PdfSigner::sign(currentPath(), target, pageIndex, point, m_certPath, m_pin, picturePath, &error);
     if (sealFile && !picturePath.isEmpty())
         QFile::remove(picturePath);
     if (result != 0) {
         qWarning() << "DocDataDelegate::stampFile" << "signing failed:" << error;
+        if (result == PdfSigner::ErrorSealTooLarge)
+            m_error = tr("The seal is too large to sign a PDF: its signature would need more than %1 KB.")
+                          .arg(PdfSigner::kMaxSealSignature / 1024);
         return result == PdfSigner::ErrorPin ? kWrongPin : result;
     }
     m_signedCopy = target;

@@ -23,6 +23,14 @@
         <source>The signing certificate is valid only from %1.</source>
         <translation>签名证书自%1起才有效。</translation>
     </message>
+    <message>
+        <source>The signing certificate&apos;s key is not an SM2 key: it cannot make a seal signature.</source>
+        <translation>签名证书的密钥不是SM2密钥，无法生成电子签章。</translation>
+    </message>
+    <message>
+        <source>The seal is too large to sign a PDF: its signature would need more than %1 KB.</source>
+        <translation>印章过大，无法签署PDF：其签章数据将超过%1 KB。</translation>
+    </message>
 </context>
 <context>
     <name>PassageMainWindow</name>
