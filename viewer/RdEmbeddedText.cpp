@@ -12,8 +12,9 @@ namespace {
 // The glyphs drawn for each character of the object, counted over all its
 // text codes: the character map's glyph (none for 0), replaced where a
 // CGTransform applies. Glyphs a transform lists beyond its characters join
-// its last character.
-QVector<QVector<uint>> glyphsOfCharacters(const CT_Text& text, const RdEmbeddedFont& font)
+// its last character. Transforms stop once they have replaced maxGlyphs
+// characters, so overlapping ones cannot multiply the work.
+QVector<QVector<uint>> glyphsOfCharacters(const CT_Text& text, const RdEmbeddedFont& font, int maxGlyphs)
 {
     QVector<QVector<uint>> glyphs;
     for (const TextCode& code : text.getTextCodes()) {
@@ -22,9 +23,13 @@ QVector<QVector<uint>> glyphsOfCharacters(const CT_Text& text, const RdEmbeddedF
             glyphs.append(index ? QVector<uint>{index} : QVector<uint>());
         }
     }
+    int replaced = 0;
     for (const CT_CGTransform& transform : text.getCGTransforms()) {
         const int first = std::max(0, transform.codePosition);
         const int end = int(std::min<qint64>(glyphs.size(), qint64(transform.codePosition) + transform.codeCount));
+        replaced += std::max(0, end - first);
+        if (replaced > maxGlyphs)
+            break;
         for (int k = first; k < end; ++k) {
             const int i = k - transform.codePosition;
             glyphs[k] = i < transform.glyphs.size() ? QVector<uint>{transform.glyphs.at(i)} : QVector<uint>();
@@ -40,7 +45,7 @@ QVector<QVector<uint>> glyphsOfCharacters(const CT_Text& text, const RdEmbeddedF
 QList<RdEmbeddedText::Glyph> RdEmbeddedText::layout(const CT_Text& text, RdEmbeddedFont& font, int maxGlyphs)
 {
     QList<Glyph> placed;
-    const QVector<QVector<uint>> glyphs = glyphsOfCharacters(text, font);
+    const QVector<QVector<uint>> glyphs = glyphsOfCharacters(text, font, maxGlyphs);
     const double fontScale = text.size * text.hScale;
     int character = 0;
     for (const TextCode& code : text.getTextCodes()) {
