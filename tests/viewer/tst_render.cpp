@@ -299,6 +299,27 @@ private slots:
         QVERIFY2(ratio > 0.45 && ratio < 0.55, qPrintable(QString::number(ratio)));
         QVERIFY(std::abs(scaled.left() - plain.left()) <= 3);
     }
+    // The pipeline's converters draw one embedded font on many pages at once,
+    // each with the same glyphs.
+    void embeddedFontOnEveryPage()
+    {
+        const uint dian = RdEmbeddedFont(QString::fromLatin1(kMicroHei)).glyphIndex(U'电');
+        const QByteArray page = pageXml(textObject(30, "20 20 40 15", 3, "Size=\"10\"",
+                                                   "<ofd:TextCode X=\"0\" Y=\"10\">一</ofd:TextCode>"
+                                                       + cgTransform(dian)));
+        OfdBuilder builder = textFeaturesPage(dian);
+        builder.addDocument(QList<QByteArray>() << page << page << page << page << page << page << page << page,
+                            "<ofd:PublicRes>PublicRes.xml</ofd:PublicRes>");
+        PackageFolder folder;
+        auto result = loadPackage(folder.write(builder));
+        QCOMPARE(result->records.size(), 8);
+        for (const QList<OfdDrawData*>& records : qAsConst(result->records)) {
+            QCOMPARE(records.size(), 1);
+            QCOMPARE(records.first()->glyphs.size(), 1);
+            QCOMPARE(records.first()->glyphs.first().outline, result->records.first().first()->glyphs.first().outline);
+            QVERIFY(!records.first()->glyphs.first().outline.isEmpty());
+        }
+    }
     // ---- end of the text block ----
 
     // The seal picture covers its annotation's boundary and nothing else.
