@@ -92,7 +92,8 @@ QByteArray cgTransform(uint glyph)
 }
 
 // Font 2 is the system's WenQuanYi Micro Hei by name; font 3 embeds its
-// file, font 4 the file's first 2 KiB under the same name.
+// file, font 4 the file's first 2 KiB under the same name, font 5 a file
+// the package lacks.
 OfdBuilder textFeaturesPage(uint glyphOfDian)
 {
     const QByteArray yi = "<ofd:TextCode X=\"0\" Y=\"10\">一</ofd:TextCode>";
@@ -110,7 +111,8 @@ OfdBuilder textFeaturesPage(uint glyphOfDian)
         + textObject(36, "20 110 60 10", 2, "Size=\"4\"", "<ofd:TextCode X=\"0\" Y=\"5\" DeltaX=\"2\">100.00</ofd:TextCode>")
         + textObject(37, "20 130 60 15", 2, "Size=\"10\" HScale=\"0.5\"",
                      "<ofd:TextCode X=\"0\" Y=\"10\">电子印章</ofd:TextCode>")
-        + textObject(38, "20 155.4 60 15", 2, "Size=\"10\"", "<ofd:TextCode X=\"0\" Y=\"10\">电子印章</ofd:TextCode>");
+        + textObject(38, "20 155.4 60 15", 2, "Size=\"10\"", "<ofd:TextCode X=\"0\" Y=\"10\">电子印章</ofd:TextCode>")
+        + textObject(39, "20 175 40 15", 5, "Size=\"10\"", "<ofd:TextCode X=\"0\" Y=\"10\">电子</ofd:TextCode>");
     const QByteArray font = fontFileBytes();
     OfdBuilder builder;
     builder.addDocument({pageXml(content)}, "<ofd:PublicRes>PublicRes.xml</ofd:PublicRes>");
@@ -119,7 +121,8 @@ OfdBuilder textFeaturesPage(uint glyphOfDian)
                                 "<ofd:Fonts><ofd:Font ID=\"2\" FontName=\"WenQuanYi Micro Hei\"/>"
                                 "<ofd:Font ID=\"3\" FontName=\"NoSuchFont\"><ofd:FontFile>font_3.cff</ofd:FontFile></ofd:Font>"
                                 "<ofd:Font ID=\"4\" FontName=\"WenQuanYi Micro Hei\"><ofd:FontFile>font_4.ttf</ofd:FontFile>"
-                                "</ofd:Font></ofd:Fonts>",
+                                "</ofd:Font><ofd:Font ID=\"5\" FontName=\"WenQuanYi Micro Hei\">"
+                                "<ofd:FontFile>absent.ttf</ofd:FontFile></ofd:Font></ofd:Fonts>",
                                 "BaseLoc=\"Res\""));
     builder.add("Doc_0/Res/font_3.cff", font);
     builder.add("Doc_0/Res/font_4.ttf", font.left(2048));
@@ -243,6 +246,7 @@ private slots:
         QTest::newRow("a glyph index past the font's end draws nothing") << QRect(60, 260, 180, 70) << "blank";
         QTest::newRow("a truncated font draws nothing") << QRect(60, 335, 180, 70) << "blank";
         QTest::newRow("the page goes on after the truncated font") << QRect(460, 345, 30, 30) << "ink";
+        QTest::newRow("an absent font file: the font by its name") << QRect(70, 655, 90, 55) << "ink";
         QTest::newRow("100.00 with one DeltaX: in its column") << QRect(70, 410, 60, 35) << "ink";
         QTest::newRow("100.00 with one DeltaX: nothing past its column") << QRect(136, 405, 170, 40) << "blank";
         QTest::newRow("HScale 0.5: inked in the first half") << QRect(70, 485, 90, 70) << "ink";
