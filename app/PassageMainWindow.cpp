@@ -256,6 +256,7 @@ void PassageMainWindow::openFile(const QString& filePath)
 {
     qDebug() << "PassageMainWindow::openFile" << filePath;
     if (RdCenterWidget* open = findOpenDocument(filePath)) {
+        m_docType = open->docType();
         m_tabWidget->setCurrentWidget(open);
         return;
     }

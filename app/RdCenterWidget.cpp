@@ -632,8 +632,12 @@ void RdCenterWidget::onSealClicked(int pageIndex, int sealIndex)
         showResult(record);
 }
 
+// PDF records hold their seal's edges; an OFD record holds a size, and its
+// seal item answers presses itself.
 void RdCenterWidget::getSealDataWithNoRect(int pageIndex, QPointF point)
 {
+    if (m_docType != 0)
+        return;
     const RdPkiDelegate* delegate = m_pageDelegates.value(pageIndex, nullptr);
     const RdPageItem* page = m_docView->docScene()->pageItem(pageIndex);
     if (!delegate || !page)
