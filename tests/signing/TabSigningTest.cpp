@@ -14,6 +14,7 @@
 #include "CT_SealData.h"
 
 #include <QApplication>
+#include <QDirIterator>
 #include <QFile>
 #include <QLabel>
 #include <QSettings>
@@ -287,6 +288,57 @@ TEST_F(TabSigning, PlacedSealIsSignedOrTakenAway)
             EXPECT_FALSE(record->docModified);
             EXPECT_EQ(record->pageIndex, 0);
         }
+    }
+}
+
+// A certificate that is not one of the seal's users is refused at the
+// click with the reason, whichever form the seal has and however it lists
+// its users, and so is every certificate for a seal without users; nothing
+// is written.
+TEST_F(TabSigning, CertificateNotAmongTheSealsUsersIsRefused)
+{
+    const QString v4 = work + "/v4.esl";
+    makeSealV4(v4, work);
+    const QString v4Digests = work + "/v4-digests.esl";
+    SealV4 digests;
+    digests.users = SealUsers::Digests;
+    makeSealV4(v4Digests, work, digests);
+    const struct
+    {
+        const char* name;
+        QString cert;
+        QString seal;
+    } kTests[] = {
+        {"library form, another user", path("stranger.pfx"), seal},
+        {"library form, no users", path("signer-default.pfx"), writeSealWithoutUsers(newFolder())},
+        {"2018 form, another user's certificate", path("stranger.pfx"), v4},
+        {"2018 form, another user's digest", path("stranger.pfx"), v4Digests},
+    };
+    const auto files = [](const QString& folder) {
+        QStringList found;
+        QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            found << it.next();
+        return found;
+    };
+    for (const auto& t : kTests) {
+        SCOPED_TRACE(t.name);
+        prompt.shown.clear();
+        RdCenterWidget tab;
+        openOfd(tab);
+        tab.setCertPath(t.cert);
+        tab.setSealPath(t.seal);
+        showPages(tab);
+        const QStringList before = files(tab.docDelegate()->getTempPath());
+        tab.insertSeal();
+        ASSERT_TRUE(clickOnPage(tab, 0));
+        ASSERT_EQ(prompt.shown.size(), 1);
+        EXPECT_TRUE(prompt.shown.first().endsWith(QStringLiteral("\n此证书不是该印章的授权使用者")))
+            << prompt.shown.first().toStdString();
+        EXPECT_FALSE(tab.isModified());
+        EXPECT_TRUE(tab.getPageDelegate(0)->getSealDataList().isEmpty());
+        EXPECT_TRUE(tab.findChild<RdDocView*>()->docScene()->pageItem(0)->sealItems().isEmpty());
+        EXPECT_EQ(files(tab.docDelegate()->getTempPath()), before);
     }
 }
 
