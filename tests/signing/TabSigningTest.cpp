@@ -342,6 +342,25 @@ TEST_F(TabSigning, CertificateNotAmongTheSealsUsersIsRefused)
     }
 }
 
+// Esc ends the placing as the right button does: the next left click on a
+// page signs nothing.
+TEST_F(TabSigning, EscThenALeftClickSignsNothing)
+{
+    RdCenterWidget tab;
+    openOfd(tab);
+    showPages(tab);
+    QApplication::setActiveWindow(&tab);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&tab));
+    QSignalSpy cancelled(tab.findChild<RdDocView*>(), &RdDocView::sigStampCancel);
+    tab.insertSeal();
+    QTest::keyClick(tab.findChild<RdDocView*>()->viewport(), Qt::Key_Escape);
+    EXPECT_EQ(cancelled.count(), 1);
+    EXPECT_FALSE(clickOnPage(tab, 0));
+    EXPECT_FALSE(tab.isModified());
+    EXPECT_TRUE(tab.getPageDelegate(0)->getSealDataList().isEmpty());
+    EXPECT_TRUE(tab.findChild<RdDocView*>()->docScene()->pageItem(0)->sealItems().isEmpty());
+}
+
 TEST_F(TabSigning, PlacementWithoutDelegateWritesNothing)
 {
     RdCenterWidget noDelegate;
