@@ -438,6 +438,7 @@ void PassageMainWindow::followTab(RdCenterWidget* tab)
     m_pageTool->setPageCount(tab->pageCount());
     m_pageTool->setCurrentPage(tab->currentPage());
     m_scaleTool->setScale(tab->scale());
+    m_sealPanel->showMaterial(tab->certPath(), tab->sealPath());
 }
 
 void PassageMainWindow::changeCurrentPassage(int index)

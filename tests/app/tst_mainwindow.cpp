@@ -390,6 +390,37 @@ private slots:
         QCOMPARE(rows[1]->path(), QString("/keys/user.esl"));
     }
 
+    // The seal panel shows the material of the current tab; a path chosen
+    // there reaches that tab only.
+    void sealPanelShowsTheCurrentTabsMaterial()
+    {
+        FakePrompt prompt;
+        PassageMainWindow window;
+        auto* first = new StandInTab;
+        first->setCertPath("/keys/a.p12");
+        first->setSealPath("/keys/a.esl");
+        auto* second = new StandInTab;
+        window.addCenterWidget(first, "a");
+        window.addCenterWidget(second, "b");
+        auto* page = window.findChild<RdSignatureWidget*>();
+        const QList<RdSelectItem*> rows = page->findChildren<RdSelectItem*>();
+        auto* tabs = window.findChild<QTabWidget*>();
+        const auto shown = [&rows] { return QStringList{rows[0]->path(), rows[1]->path()}; };
+        QCOMPARE(shown(), (QStringList{QString(), QString()}));
+        tabs->setCurrentIndex(0);
+        QCOMPARE(shown(), (QStringList{"/keys/a.p12", "/keys/a.esl"}));
+
+        tabs->setCurrentIndex(1);
+        prompt.openAnswer = "/keys/b.p12";
+        page->SetCertPath();
+        QCOMPARE(second->certPath(), QString("/keys/b.p12"));
+        QCOMPARE(first->certPath(), QString("/keys/a.p12"));
+        tabs->setCurrentIndex(0);
+        QCOMPARE(shown(), (QStringList{"/keys/a.p12", "/keys/a.esl"}));
+        tabs->setCurrentIndex(1);
+        QCOMPARE(shown(), (QStringList{"/keys/b.p12", QString()}));
+    }
+
     void shutDown_data()
     {
         QTest::addColumn<int>("answer");
