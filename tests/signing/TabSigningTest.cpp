@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QSettings>
 #include <QSignalSpy>
@@ -37,11 +38,12 @@ public:
     QMessageBox::StandardButton question(QWidget*, const QString&, const QString&, QMessageBox::StandardButtons,
                                          QMessageBox::StandardButton) override
     {
-        return QMessageBox::Cancel;
+        return answer;
     }
-    int choose(QWidget*, const QString& title, const QString& text, const QStringList&) override
+    int choose(QWidget*, const QString& title, const QString& text, const QStringList& choices) override
     {
         asked << title + ": " + text;
+        offeredChoices = choices;
         return choice;
     }
     bool getPin(QWidget*, const QString&, const QString&, QString& pin) override
@@ -66,6 +68,8 @@ public:
     QStringList asked;
     // Save as, overwrite, cancel.
     int choice = 2;
+    QStringList offeredChoices;
+    QMessageBox::StandardButton answer = QMessageBox::Cancel;
 };
 
 class TabSigning : public ::testing::Test
@@ -431,6 +435,32 @@ TEST_F(TabSigning, PackageChangedAfterOpeningMakesTheSaveAsk)
         if (!t.otherKept)
             expectOneValidSeal(document, 1);
     }
+}
+
+// Quitting saves the signed package; when another program changed it
+// meanwhile, the question that follows offers Cancel, which keeps the
+// window, its tab and the signed copy.
+TEST_F(TabSigning, ChangedPackageQuestionWhileQuittingCanCancel)
+{
+    const QString document = work + "/unsigned.ofd";
+    writeUnpackedOfd(work);
+    QString signedCopy;
+    {
+        PassageMainWindow window;
+        RdCenterWidget* tab = openAndSign(window, document);
+        ASSERT_TRUE(tab);
+        signedCopy = tab->tempPath();
+        write(document, kOtherProgramsBytes);
+        prompt.answer = QMessageBox::Save;
+        prompt.choice = 2;
+        EXPECT_FALSE(window.close());
+        EXPECT_EQ(prompt.asked.size(), 1);
+        EXPECT_EQ(prompt.offeredChoices.value(2), QString("Cancel"));
+        EXPECT_EQ(window.centerWidgets(), QList<RdCenterWidget*>{tab});
+        EXPECT_TRUE(tab->isModified());
+    }
+    EXPECT_EQ(read(document), kOtherProgramsBytes);
+    EXPECT_TRUE(QFileInfo(signedCopy + "/Doc_0/Signs").isDir());
 }
 
 // Save as writes the package with the seal just signed in the window's tab.
