@@ -467,7 +467,8 @@ void RdCenterWidget::printDocument()
 
 void RdCenterWidget::printPages(QPrinter& printer)
 {
-    if (!RdPagePrinter::print(printer, m_pageCount, [this](int page) { return pageImage(page, kPrintScale); }))
+    if (!RdPagePrinter::print(printer, m_pageCount, m_currentPage,
+                              [this](int page) { return pageImage(page, kPrintScale); }))
         RdPrompt::instance()->warning(this, QStringLiteral("提示"), tr("The printer could not be started."));
 }
 
