@@ -502,20 +502,40 @@ TEST_F(PdfTabSigning, SealFileOfThe2018FormSigns)
     }
 }
 
-// Signing material that is out of date is refused with the reason, in the
+// Signing material the verifier would reject, out of date or a certificate
+// that is not one of the seal's users, is refused with the reason, in the
 // tab's message; nothing is signed.
-TEST_F(PdfTabSigning, ExpiredMaterialIsRefusedWithItsReason)
+TEST_F(PdfTabSigning, RejectedMaterialIsRefusedWithItsReason)
 {
-    PassageMainWindow window;
-    RdCenterWidget* tab = open(window, "two-pages.pdf", corpusPath("seal/USER.p12"));
-    ASSERT_TRUE(tab);
-    tab->setSealPath(corpusPath("seal/UserV4.esl"));
-    prompt.pins = QStringList{"777777"};
-    ASSERT_TRUE(placeSeal(tab, 0, {200, 300}));
-    ASSERT_EQ(prompt.shown.size(), 1);
-    EXPECT_TRUE(prompt.shown.first().contains("The seal expired on 2022-04-2")) << prompt.shown.first().toStdString();
-    EXPECT_TRUE(prompt.shown.first().contains("The signing certificate expired on 2022-04-2"));
-    EXPECT_TRUE(allRecords(tab).isEmpty());
-    EXPECT_FALSE(tab->isModified());
-    EXPECT_TRUE(tab->docDelegate()->signedCopy().isEmpty());
+    const QString seal = work + "/v4.esl";
+    makeSealV4(seal, work);
+    const struct
+    {
+        const char* name;
+        QString cert;
+        QString seal;
+        QString pin;
+        QStringList reasons;
+    } kTests[] = {
+        {"expired seal and certificate", corpusPath("seal/USER.p12"), corpusPath("seal/UserV4.esl"), "777777",
+         {"The seal expired on 2022-04-2", "The signing certificate expired on 2022-04-2"}},
+        {"certificate not among the seal's users", path("stranger.pfx"), seal, "123456",
+         {QStringLiteral("此证书不是该印章的授权使用者")}},
+    };
+    for (const auto& t : kTests) {
+        SCOPED_TRACE(t.name);
+        prompt.shown.clear();
+        PassageMainWindow window;
+        RdCenterWidget* tab = open(window, "two-pages.pdf", t.cert);
+        ASSERT_TRUE(tab);
+        tab->setSealPath(t.seal);
+        prompt.pins = QStringList{t.pin};
+        ASSERT_TRUE(placeSeal(tab, 0, {200, 300}));
+        ASSERT_EQ(prompt.shown.size(), 1);
+        for (const QString& reason : t.reasons)
+            EXPECT_TRUE(prompt.shown.first().contains(reason)) << prompt.shown.first().toStdString();
+        EXPECT_TRUE(allRecords(tab).isEmpty());
+        EXPECT_FALSE(tab->isModified());
+        EXPECT_TRUE(tab->docDelegate()->signedCopy().isEmpty());
+    }
 }
