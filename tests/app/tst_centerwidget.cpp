@@ -6,17 +6,15 @@
 #include "RdDocView.h"
 #include "RdPageItem.h"
 #include "RdProgressWidget.h"
-#include "RdShowcertificationresults.h"
 #include "RdSignTipsWidget.h"
+#include "ResultDialogs.h"
 
-#include <QApplication>
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
 namespace {
 
@@ -71,18 +69,9 @@ int resultsShownByPress(RdCenterWidget& tab, const QPointF& point)
     auto* view = tab.findChild<RdDocView*>();
     const QPointF scenePoint = view->docScene()->pageItem(0)->mapToScene(point);
     view->centerOn(scenePoint);
-    int shown = 0;
-    QTimer closer;
-    QObject::connect(&closer, &QTimer::timeout, [&shown] {
-        if (auto* dialog = qobject_cast<RdShowcertificationresults*>(QApplication::activeModalWidget())) {
-            ++shown;
-            dialog->reject();
-        }
+    return resultDialogsShownBy([&] {
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, view->mapFromScene(scenePoint));
     });
-    closer.start(20);
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, view->mapFromScene(scenePoint));
-    QTest::qWait(100);
-    return shown;
 }
 
 } // namespace

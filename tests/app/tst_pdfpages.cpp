@@ -11,7 +11,7 @@
 #include "RdPageItem.h"
 #include "RdPdfRenderer.h"
 #include "RdScaleToolWidget.h"
-#include "RdShowcertificationresults.h"
+#include "ResultDialogs.h"
 
 #include <QApplication>
 #include <QPrinter>
@@ -20,7 +20,6 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
 namespace {
 
@@ -263,18 +262,9 @@ private:
         const RdPageItem* page = view->docScene()->pageItem(0);
         const QPointF scenePoint = page->mapToScene(QPointF(point.x(), page->boundingRect().height() - point.y()));
         view->centerOn(scenePoint);
-        int shown = 0;
-        QTimer closer;
-        connect(&closer, &QTimer::timeout, [&shown] {
-            if (auto* dialog = qobject_cast<RdShowcertificationresults*>(QApplication::activeModalWidget())) {
-                ++shown;
-                dialog->reject();
-            }
+        return resultDialogsShownBy([&] {
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, view->mapFromScene(scenePoint));
         });
-        closer.start(20);
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, view->mapFromScene(scenePoint));
-        QTest::qWait(100);
-        return shown;
     }
 
     QTemporaryDir m_dir;

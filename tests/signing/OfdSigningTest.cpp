@@ -279,14 +279,7 @@ TEST_F(OfdSigning, ExpiredMaterialIsRefusedWithItsReason)
     SealV4 expired;
     expired.validEnd = "20210101000000Z";
     makeSealV4(expiredSeal, work, expired);
-    const struct
-    {
-        const char* name;
-        QString cert;
-        QString seal;
-        QString pin;
-        QStringList reasons;
-    } kTests[] = {
+    const RefusedMaterialCase kTests[] = {
         {"expired seal", path("signer-default.pfx"), expiredSeal, kPin, {"The seal expired on 2021-01-01"}},
         {"expired certificate", path("expired.pfx"), seal, kPin, {"The signing certificate expired on 2021-01-01"}},
         {"corpus seal and certificate of the 2018 form", corpusPath("seal/USER.p12"), corpusPath("seal/UserV4.esl"),

@@ -509,14 +509,7 @@ TEST_F(PdfTabSigning, RejectedMaterialIsRefusedWithItsReason)
 {
     const QString seal = work + "/v4.esl";
     makeSealV4(seal, work);
-    const struct
-    {
-        const char* name;
-        QString cert;
-        QString seal;
-        QString pin;
-        QStringList reasons;
-    } kTests[] = {
+    const SigningFixtures::RefusedMaterialCase kTests[] = {
         {"expired seal and certificate", corpusPath("seal/USER.p12"), corpusPath("seal/UserV4.esl"), "777777",
          {"The seal expired on 2022-04-2", "The signing certificate expired on 2022-04-2"}},
         {"certificate not among the seal's users", path("stranger.pfx"), seal, "123456",
