@@ -595,7 +595,9 @@ void PassageMainWindow::showUpdateDialog()
         m_updateDialog->show();
         return;
     }
-    RdPrompt::instance()->information(this, tr("Version update"), tr("No new version detected"));
+    const QString text = m_updateDialog->versionUpdate()->hasServer() ? tr("No new version detected")
+                                                                      : tr("No update server is set");
+    RdPrompt::instance()->information(this, tr("Version update"), text);
 }
 
 QString PassageMainWindow::platformName(const QString& productVersion)

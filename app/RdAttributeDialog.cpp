@@ -5,6 +5,7 @@
 #include "CT_SignedInfo.h"
 #include "RdCertificateDialog.h"
 #include "RdSealVerdict.h"
+#include "RdSignCheck.h"
 #include "Stampel.h"
 
 #include <QLabel>
@@ -118,6 +119,24 @@ QString laterChangeText(int laterChange)
     }
 }
 
+// A failed check of the seal itself, not of the signer's certificate.
+bool isSealResult(long result)
+{
+    return result == Stampel::kSignerNotInSeal || result == Stampel::kSealNotInPeriod
+           || result == Stampel::kMakerNotTrusted;
+}
+
+QString sealErrorText(const CT_SealData& record)
+{
+    return "印章验证错误：" + sealReasonText(record);
+}
+
+// Why the signer's identity is not verified: the seal's own error, or the reason.
+QString identityReasonText(const CT_SealData& record)
+{
+    return isSealResult(record.certVerifyResult) ? sealErrorText(record) : "签名者身份未能验证：" + sealReasonText(record);
+}
+
 } // namespace
 
 RdAttributeDialog::RdAttributeDialog(QWidget* parent)
@@ -198,14 +217,14 @@ void RdAttributeDialog::onShowSealInfo(CT_SealData* psealdata)
         return;
     const CT_SealData& record = *psealdata;
     // The record's local time and algorithm name; an OFD record that has
-    // none shows what its signed-info object says.
+    // none (a seal just made) shows its signed-info object's, in the same form.
     const CT_SignedInfo* signedInfo = record.docFormat == 1 ? nullptr : record.getSignedInfo();
     QString signTime = record.getSignTime();
     QString algorithm = record.getSignAlgorithm();
     if (signedInfo && signTime.isEmpty())
-        signTime = signedInfo->getSignatureDateTime();
+        signTime = RdSignCheck::localTimeText(RdSignCheck::declaredTime(signedInfo->getSignatureDateTime()));
     if (signedInfo && algorithm.isEmpty())
-        algorithm = signedInfo->getSignatureMethod();
+        algorithm = RdSignCheck::algorithmName(signedInfo->getSignatureMethod());
     showSeal(record, signTime);
     showSummary(record, signTime, algorithm);
     showValidity(record, signTime);
@@ -218,19 +237,11 @@ void RdAttributeDialog::onShowSealInfo(CT_SealData* psealdata)
     m_signCertBytes = record.getSignCert();
 }
 
-// What the seal tab and the validity tab say about the seal, alike: valid
-// only when the record's certificate checks passed.
+// What the seal tab and the validity tab say about the seal, alike: an
+// error with its reason only when a check of the seal itself failed.
 QString RdAttributeDialog::sealStateText(const CT_SealData& record)
 {
-    if (record.certVerifyResult == 0)
-        return "印章有效";
-    if (record.certVerifyResult == Stampel::kSignerNotInSeal)
-        return "印章验证错误：签名者未获印章授权";
-    if (record.certVerifyResult == Stampel::kSealNotInPeriod)
-        return "印章验证错误：签章时印章不在有效期内";
-    if (record.certVerifyResult == Stampel::kMakerNotTrusted)
-        return "印章验证错误：印章制作者不受信任";
-    return "印章验证错误";
+    return isSealResult(record.certVerifyResult) ? sealErrorText(record) : QString("印章有效");
 }
 
 void RdAttributeDialog::showSeal(const CT_SealData& record, const QString& signTime)
@@ -253,26 +264,15 @@ void RdAttributeDialog::showSeal(const CT_SealData& record, const QString& signT
 
 void RdAttributeDialog::showSummary(const CT_SealData& record, const QString& signTime, const QString& algorithm)
 {
-    QString summary;
-    const char* icon = "signature_1.png";
-    const RdSealVerdict verdict = sealVerdict(record);
-    if (verdict == RdSealVerdict::Unsigned) {
-        summary = "未签名的签名域\n";
-        icon = "unknown_1.png";
-    } else if (verdict == RdSealVerdict::Unverifiable) {
-        summary = sealUnverifiedText(record) + "\n";
-        icon = "unknown_1.png";
-    } else if (verdict != RdSealVerdict::Valid) {
-        summary = "签名无效\n";
-        icon = "signerror_1.png";
-    } else {
-        const QString vendor = record.getVidOfCompany();
-        summary = vendor.isEmpty() ? QString("签名有效\n") : QString("文档验证有效，由 %1 验证\n").arg(vendor);
-        if (record.certifyFlag == 1)
-            icon = "certify_22.png";
-    }
-    m_statusIcon->setPixmap(QPixmap(iconPath(icon)));
-    QString text = summary + QString("签名时间：%1\n签名算法：%2").arg(signTime, algorithm);
+    const RdVerdictText shown = sealVerdictText(record, RdVerdictView::Properties);
+    QString summary = shown.headline;
+    const QString vendor = record.getVidOfCompany();
+    if (shown.verdict == RdSealVerdict::Unverifiable)
+        summary = sealUnverifiedText(record);
+    else if (shown.verdict == RdSealVerdict::Valid && !vendor.isEmpty())
+        summary = QString("文档验证有效，由 %1 验证").arg(vendor);
+    m_statusIcon->setPixmap(QPixmap(sealIconPath(shown.icon, false)));
+    QString text = summary + QString("\n签名时间：%1\n签名算法：%2").arg(signTime, algorithm);
     if (!m_recipient.isEmpty())
         text += QString("\n文档加密证书：%1").arg(m_recipient);
     m_summaryEdit->setPlainText(text);
@@ -289,7 +289,7 @@ void RdAttributeDialog::showValidity(const CT_SealData& record, const QString& s
     // An invalid record that gives its reason (a seal that is not authentic,
     // a page it does not protect) says that, not that the document changed.
     const QString invalid = record.unverifiedReason.isEmpty() ? QString("文档签名后已被更改")
-                                                              : "签名无效：" + record.unverifiedReason;
+                                                              : "签名无效：" + sealReasonText(record);
     QString text = verdict == RdSealVerdict::Modified       ? invalid
                    : verdict == RdSealVerdict::Unverifiable ? sealUnverifiedText(record)
                                                             : "文档自验证后未被更改" + laterChangeText(record.laterChange);
@@ -300,8 +300,8 @@ void RdAttributeDialog::showValidity(const CT_SealData& record, const QString& s
     text += QString("签名时间: %1\n\n\n").arg(signTime);
     if (record.ltvEnabled == 1)
         text += "签名已启用LTV";
-    if (record.certVerifyResult)
-        text += sealStateText(record);
+    if (verdict == RdSealVerdict::IdentityUnverified)
+        text += identityReasonText(record);
     if (record.onlineSkipped)
         text += "\n" + tr("Online certificate checks were skipped: the time for them ran out.");
     if (!record.unprotectedFiles.isEmpty())

@@ -269,7 +269,9 @@ void RdCenterWidget::updateSignTips()
     } else {
         if (valid)
             m_tipsBar->setTimestampVisible(m_hasTimestamp);
-        if (m_hasCertifying)
+        if (!valid && !m_anyModified)
+            state = RdSignTipsWidget::TipsWarning;
+        else if (m_hasCertifying)
             state = valid ? RdSignTipsWidget::TipsCertifiedValid : RdSignTipsWidget::TipsCertifiedInvalid;
         else
             state = valid ? RdSignTipsWidget::TipsAllValid : RdSignTipsWidget::TipsInvalid;

@@ -128,7 +128,6 @@ void RdLeftToolWidget::onEnterStatus(bool enter)
 void RdLeftToolWidget::addSignatureItem(CT_SealData* sealData, const CertDetailInfo_st& details, int page, int index)
 {
     qDebug() << "RdLeftToolWidget::addSignatureItem" << page << index;
-    const RdSealVerdict verdict = sealVerdict(*sealData);
     const bool certifying = sealData->certifyFlag != 0;
     ++m_signatureCount;
     // Without a certificate name: the seal's name, else "unknown signer".
@@ -139,37 +138,46 @@ void RdLeftToolWidget::addSignatureItem(CT_SealData* sealData, const CertDetailI
     const QString checked =
         tr("Last inspection time %1").arg(QDateTime::currentDateTime().toString("yyyy-MM-dd hh-mm-ss"));
 
+    const RdVerdictText shown = sealVerdictText(*sealData, RdVerdictView::List);
+    const QString icon = sealIconPath(shown.icon, true);
     QStringList texts;
-    if (verdict == RdSealVerdict::Unsigned) {
+    if (shown.verdict == RdSealVerdict::Unsigned) {
         // Only the rows that say something about an empty field.
-        texts << tr("Unsigned signature field %1").arg(sealData->getSealName()) << tr("Unsigned signature field")
+        texts << tr("Unsigned signature field %1").arg(sealData->getSealName()) << shown.headline
               << tr("Signature details") << checked << place << QString() << QString() << QString()
               << tr("Certificate details");
-        m_signaturePage->addItem(texts, ":/icons/source/icons/unsigned_16.png", page, index);
+        m_signaturePage->addItem(texts, icon, page, index);
         return;
     }
-    QString icon = ":/icons/source/icons/signerror_16.png";
-    QString validity = tr("Invalid signaturet");
-    if (verdict == RdSealVerdict::Valid) {
-        icon = certifying ? ":/icons/source/icons/certify_16.png" : ":/icons/source/icons/signature_16.png";
-        validity = tr("Valid verified document");
-    } else if (verdict == RdSealVerdict::Unverifiable) {
-        icon = ":/icons/source/icons/unknown_16.png";
-        validity = tr("The signature could not be verified");
-    }
-    QString change = tr("The document has not been modified since this signature was applied");
-    if (verdict == RdSealVerdict::Modified && sealData->unverifiedReason.isEmpty())
-        change = tr("The document has been changed since it was signed");
-    else if (verdict == RdSealVerdict::Modified || verdict == RdSealVerdict::Unverifiable)
-        change = tr("Reason: %1").arg(sealData->unverifiedReason);
-    texts << (certifying ? QStringLiteral("由 %1 验证").arg(signer) : tr("Signed by %1").arg(signer)) << validity
-          << tr("Signature details") << checked << place << change
-          << (sealIdentityVerified(*sealData) ? tr("Signer's identity is valid")
-                                              : tr("Signer's identity has not been verified"))
+    texts << (certifying ? QStringLiteral("由 %1 验证").arg(signer) : tr("Signed by %1").arg(signer)) << shown.headline
+          << tr("Signature details") << checked << place << changeText(*sealData, shown)
+          << identityText(*sealData, shown)
           << (sealData->hasTsa ? QStringLiteral("签名包含受信任的时间戳")
                                : tr("Signer time comes from the clock on the signer's local computer"))
           << tr("Certificate details");
     m_signaturePage->addItem(texts, icon, page, index);
+}
+
+// The change row: what was written after the signature, or why the
+// signature is not valid.
+QString RdLeftToolWidget::changeText(const CT_SealData& record, const RdVerdictText& shown)
+{
+    if (shown.verdict == RdSealVerdict::Modified && record.unverifiedReason.isEmpty())
+        return tr("The document has been changed since it was signed");
+    if (shown.verdict == RdSealVerdict::Modified || shown.verdict == RdSealVerdict::Unverifiable)
+        return tr("Reason: %1").arg(shown.reason);
+    const QString later = sealLaterChangeText(record);
+    return later.isEmpty() ? tr("The document has not been modified since this signature was applied") : later;
+}
+
+// The identity row, with the reason when the identity was not verified.
+QString RdLeftToolWidget::identityText(const CT_SealData& record, const RdVerdictText& shown)
+{
+    if (sealIdentityVerified(record))
+        return tr("Signer's identity is valid");
+    if (shown.verdict == RdSealVerdict::IdentityUnverified)
+        return tr("Signer's identity has not been verified: %1").arg(shown.reason);
+    return tr("Signer's identity has not been verified");
 }
 
 void RdLeftToolWidget::paintEvent(QPaintEvent*)

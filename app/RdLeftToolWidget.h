@@ -12,6 +12,7 @@ class RdLeftToolBar;
 class RdSignaturePage;
 class RdThumbnailPage;
 struct CertDetailInfo_st;
+struct RdVerdictText;
 
 // Side panel at the left of a document tab: a narrow tool bar switching
 // between the page thumbnails and the signature list, a title line with a
@@ -50,6 +51,8 @@ protected:
 
 private:
     void expand();
+    static QString changeText(const CT_SealData& record, const RdVerdictText& shown);
+    static QString identityText(const CT_SealData& record, const RdVerdictText& shown);
 
     QStackedWidget* m_stack = nullptr;
     RdLeftToolBar* m_toolBar = nullptr;

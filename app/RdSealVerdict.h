@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QString>
 
 class CT_SealData;
@@ -14,11 +15,48 @@ enum class RdSealVerdict {
     Unsigned, // a signature field without a signature
 };
 
+// The picture of a verdict, of the same kind in every view.
+enum class RdVerdictIcon { Valid, Certified, Warning, Invalid, Unknown, Unsigned };
+
+// The views that show a record. A valid or a changed signature keeps each
+// view's own wording; every other state reads the same everywhere.
+enum class RdVerdictView { List, Result, Properties };
+
+// What a view shows for one record: the headline, the concrete reason
+// (Chinese once the translation is installed; empty when there is none),
+// the icon kind and the colour of the state.
+struct RdVerdictText
+{
+    RdSealVerdict verdict = RdSealVerdict::Unsigned;
+    RdVerdictIcon icon = RdVerdictIcon::Unsigned;
+    QColor colour;
+    QString headline;
+    QString reason;
+};
+
 RdSealVerdict sealVerdict(const CT_SealData& record);
+
+RdVerdictText sealVerdictText(const CT_SealData& record, RdVerdictView view);
+
+// The icon file of a kind: 16 pixels for the list, else the dialogs' size.
+QString sealIconPath(RdVerdictIcon icon, bool small);
 
 // A checked signature whose signer chains to the trust store: the only case
 // in which the signer's identity is shown as verified.
 bool sealIdentityVerified(const CT_SealData& record);
+
+// Why the record is not valid, in the user's language: the verifier's
+// English reason through the translation table, else the certificate
+// result; empty for a valid record.
+QString sealReasonText(const CT_SealData& record);
+
+// A verifier's English reason in the user's language; a text the table
+// does not know stays as given.
+QString sealTranslatedReason(const QString& reason);
+
+// What a PDF revision written after the signature did, when the signature
+// allows it, for the signature list; empty when nothing was written.
+QString sealLaterChangeText(const CT_SealData& record);
 
 // The dialogs' text for a signature that could not be verified, with its reason.
 QString sealUnverifiedText(const CT_SealData& record);

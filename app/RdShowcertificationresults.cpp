@@ -59,28 +59,41 @@ void RdShowcertificationresults::setSealData(CT_SealData* sealData)
     m_sealData = sealData;
     if (!sealData)
         return;
-    const RdSealVerdict verdict = sealVerdict(*sealData);
-    const char* icon = verdict == RdSealVerdict::Valid
-                           ? (sealData->certifyFlag == 1 ? "certify_22.png" : "signature_1.png")
-                       : verdict == RdSealVerdict::Unverifiable || verdict == RdSealVerdict::Unsigned ? "unknown_1.png"
-                                                                                                       : "signerror_1.png";
-    m_iconLabel->setPixmap(QPixmap(QString(":/icons/source/icons/") + icon));
-    if (verdict == RdSealVerdict::Unsigned) {
-        m_textLabel->setText("未签名的签名域");
-        return;
+    const RdVerdictText shown = sealVerdictText(*sealData, RdVerdictView::Result);
+    m_iconLabel->setPixmap(QPixmap(sealIconPath(shown.icon, false)));
+    QPalette palette = m_textLabel->palette();
+    palette.setColor(QPalette::WindowText, shown.colour);
+    m_textLabel->setPalette(palette);
+    m_textLabel->setText(resultText(*sealData, shown));
+}
+
+// The headline, then what the signature says about changes (nothing when it
+// could not be checked) and about the signer.
+QString RdShowcertificationresults::resultText(const CT_SealData& record, const RdVerdictText& shown)
+{
+    switch (shown.verdict) {
+    case RdSealVerdict::Unsigned:
+        return shown.headline;
+    case RdSealVerdict::Unverifiable:
+        return sealUnverifiedText(record) + "\n-签名者的身份不信任\n";
+    case RdSealVerdict::IdentityUnverified:
+        return shown.headline + "\n-" + unchangedText(record) + "\n-" + shown.reason;
+    case RdSealVerdict::Modified:
+        return shown.headline + "\n-"
+               + (record.unverifiedReason.isEmpty() ? QStringLiteral("文档自签名后已被更改或损坏") : shown.reason) + "\n"
+               + (sealIdentityVerified(record) ? "-签名者的身份真实可信" : "-签名者的身份不信任\n");
+    case RdSealVerdict::Valid:
+        break;
     }
-    // A signature that could not be checked says nothing about changes.
-    QString text;
-    if (verdict == RdSealVerdict::Unverifiable)
-        text = sealUnverifiedText(*sealData) + "\n";
-    else if (verdict == RdSealVerdict::Modified && !sealData->unverifiedReason.isEmpty())
-        text = "签章验证失败\n-" + sealData->unverifiedReason + "\n";
-    else if (verdict == RdSealVerdict::Modified)
-        text = "签章验证失败\n-文档自签名后已被更改或损坏\n";
-    else
-        text = QString(verdict == RdSealVerdict::Valid ? "签章验证成功" : "签章验证失败") + "\n-文档自验证后未被修改\n";
-    text += sealIdentityVerified(*sealData) ? "-签名者的身份真实可信" : "-签名者的身份不信任\n";
-    m_textLabel->setText(text);
+    return shown.headline + "\n-" + unchangedText(record) + "\n-签名者的身份真实可信";
+}
+
+// What was written after an intact signature, as the list names it; that
+// nothing was, otherwise.
+QString RdShowcertificationresults::unchangedText(const CT_SealData& record)
+{
+    const QString later = sealLaterChangeText(record);
+    return later.isEmpty() ? QStringLiteral("文档自验证后未被修改") : later;
 }
 
 void RdShowcertificationresults::onShowSignData()

@@ -7,6 +7,7 @@ class CT_SealData;
 class QLabel;
 class QPushButton;
 class RdAttributeDialog;
+struct RdVerdictText;
 
 // The short verification result of one seal: an icon and three lines, with a
 // button that opens the full properties of the same record.
@@ -27,6 +28,9 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    static QString resultText(const CT_SealData& record, const RdVerdictText& shown);
+    static QString unchangedText(const CT_SealData& record);
+
     QLabel* m_iconLabel = nullptr;
     QLabel* m_textLabel = nullptr;
     QPushButton* m_showButton = nullptr;

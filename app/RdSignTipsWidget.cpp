@@ -20,6 +20,7 @@ struct StateLook {
 const QColor kValidTop(245, 255, 250), kValidBottom(221, 249, 234), kValidLine(188, 227, 209);
 const QColor kInvalidTop(249, 232, 232), kInvalidBottom(241, 199, 199), kInvalidLine(231, 158, 158);
 const QColor kGreyTop(241, 241, 241), kGreyBottom(215, 215, 215), kGreyLine(215, 215, 215);
+const QColor kWarningTop(255, 248, 230), kWarningBottom(250, 228, 180), kWarningLine(235, 200, 130);
 
 const StateLook kStates[] = {
     {":/icons/source/icons/signature_1.png", kValidTop, kValidBottom, kValidLine},
@@ -27,6 +28,7 @@ const StateLook kStates[] = {
     {":/icons/source/icons/unknown_1.png", kGreyTop, kGreyBottom, kGreyLine},
     {":/icons/source/icons/certify_22.png", kValidTop, kValidBottom, kValidLine},
     {":/icons/source/icons/certify_err_22.png", kInvalidTop, kInvalidBottom, kInvalidLine},
+    {":/icons/source/icons/warning_1.png", kWarningTop, kWarningBottom, kWarningLine},
 };
 
 const char* const kLevelIcons[] = {

@@ -20,6 +20,7 @@ public:
         TipsUnsigned = 2,
         TipsCertifiedValid = 3,
         TipsCertifiedInvalid = 4,
+        TipsWarning = 5, // intact, but a signer's identity not verified
     };
 
     explicit RdSignTipsWidget(QWidget* parent = nullptr);

@@ -1,20 +1,44 @@
-// An OFD package from outside: unpacking, the object model, every page's
-// content and the signature lists.
+// An OFD package from outside: unpacking, the object model, the conversion
+// of every page into drawing records, the seal collector's records of every
+// page and the files each signature leaves unprotected.
+#include "FuzzGuiApplication.h"
 #include "FuzzScratch.h"
 #include "Lexifold.h"
+#include "RdPageConverter.h"
+#include "RdParseOfd.h"
+#include "RdPkiDelegate.h"
+#include "RdSealCollector.h"
+
+#include "CT_SealData.h"
+
+#include <QFile>
 
 namespace {
 
-void readPage(const Page* page)
+void convertPages(const Document* document)
 {
-    for (const CT_PageBlock* layer : page->getLayers()) {
-        for (const CT_Text* text : layer->getTextObject()) {
-            for (const TextCode& code : text->getTextCodes()) {
-                const ST_Array deltaX = code.getDeltaX();
-                for (int i = 0; i < deltaX.length(); ++i)
-                    deltaX.number(i);
-            }
-        }
+    const RdPageConverter converter(document);
+    for (const Page* page : document->getPages()) {
+        converter.pageSize(page);
+        qDeleteAll(converter.convertPage(page));
+    }
+}
+
+void collectSeals(const Document* document)
+{
+    const Signatures* signatures = document->getSignatures();
+    if (!signatures)
+        return;
+    for (const Signatures::Entry& entry : signatures->getEntries()) {
+        if (const Signature* signature = entry.signatures.value(0))
+            RdParseOfd::UnprotectedFiles(signature->getSignedInfo(), document);
+    }
+    RdSealCollector collector(document, signatures);
+    for (int page = 0; page < document->getPages().size(); ++page) {
+        RdPkiDelegate delegate;
+        collector.fillPage(page, &delegate);
+        for (const CT_SealData* record : delegate.getSealDataList())
+            QFile::remove(record->picPath);
     }
 }
 
@@ -22,6 +46,7 @@ void readPage(const Page* page)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    fuzzGuiApplication();
     static FuzzScratch scratch;
     const QString package = scratch.write(QStringLiteral("input.ofd"), data, size);
     const QString folder = scratch.path(QStringLiteral("unpacked"));
@@ -29,10 +54,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         OFDParser parser(folder + QStringLiteral("/OFD.xml"));
         if (const std::unique_ptr<OFD> ofd = parser.takeData()) {
             for (const Document* document : ofd->getDocuments()) {
-                for (const Page* page : document->getPages())
-                    readPage(page);
+                convertPages(document);
+                collectSeals(document);
             }
-            ofd->getSignatures();
         }
     }
     scratch.clear();

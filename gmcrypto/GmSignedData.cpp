@@ -10,10 +10,31 @@ namespace GmCrypto {
 
 namespace {
 
-bool signAttributes(PKCS7_SIGNER_INFO* si, int contentType, const Bytes& digest, const AttributeSigner& sign)
+// The ESS signing-certificate-v2 attribute: the signer certificate by its
+// SHA-256 hash, with its issuer and serial number.
+bool addSigningCertificate(PKCS7_SIGNER_INFO* si, X509* cert)
+{
+    Owned<ESS_SIGNING_CERT_V2> id(OSSL_ESS_signing_cert_v2_new_init(EVP_sha256(), cert, nullptr, 1));
+    if (!id)
+        return false;
+    unsigned char* der = nullptr;
+    const int n = i2d_ESS_SIGNING_CERT_V2(id.get(), &der);
+    OwnedBytes owner(der);
+    Owned<ASN1_STRING> value(ASN1_STRING_new());
+    if (n <= 0 || !value || ASN1_STRING_set(value.get(), der, n) != 1)
+        return false;
+    if (PKCS7_add_signed_attribute(si, NID_id_smime_aa_signingCertificateV2, V_ASN1_SEQUENCE, value.get()) != 1)
+        return false;
+    value.release();
+    return true;
+}
+
+bool signAttributes(PKCS7_SIGNER_INFO* si, X509* cert, int contentType, const Bytes& digest,
+    const AttributeSigner& sign)
 {
     if (PKCS7_add_signed_attribute(si, NID_pkcs9_contentType, V_ASN1_OBJECT, OBJ_nid2obj(contentType)) != 1
-        || PKCS7_add1_attrib_digest(si, digest.data(), static_cast<int>(digest.size())) != 1)
+        || PKCS7_add1_attrib_digest(si, digest.data(), static_cast<int>(digest.size())) != 1
+        || !addSigningCertificate(si, cert))
         return false;
     unsigned char* der = nullptr;
     const int n = ASN1_item_i2d(reinterpret_cast<ASN1_VALUE*>(si->auth_attr), &der, ASN1_ITEM_rptr(PKCS7_ATTR_SIGN));
@@ -92,7 +113,7 @@ PKCS7_SIGNER_INFO* addAttributeSigner(PKCS7* p7, X509* cert, const EVP_MD* md, i
     const Bytes& digest, const AttributeSigner& sign)
 {
     Owned<PKCS7_SIGNER_INFO> si = newSignerInfo(cert, md);
-    if (!si || !signAttributes(si.get(), contentType, digest, sign)
+    if (!si || !signAttributes(si.get(), cert, contentType, digest, sign)
         || PKCS7_add_signer(p7, si.get()) != 1)
         return nullptr;
     PKCS7_SIGNER_INFO* added = si.release();
@@ -104,10 +125,14 @@ Bytes detachedSignedData(X509* cert, const unsigned char* content, size_t length
     const bool sm2 = hasSm2Key(cert);
     const EVP_MD* md = sm2 ? EVP_sm3() : EVP_sha256();
     const Bytes digest = digestOf(md, content, length);
+    // The contentType attribute names the eContentType as it is written: the
+    // GM data type once an SM2 message is retyped.
+    const int contentType = sm2 ? gm_object_nid(GM_PKCS7_DATA) : NID_pkcs7_data;
     Owned<PKCS7> p7(PKCS7_new());
-    const bool built = p7 && !digest.empty() && PKCS7_set_type(p7.get(), NID_pkcs7_signed) == 1
+    const bool built = p7 && !digest.empty() && contentType != NID_undef
+        && PKCS7_set_type(p7.get(), NID_pkcs7_signed) == 1
         && PKCS7_content_new(p7.get(), NID_pkcs7_data) == 1 && PKCS7_set_detached(p7.get(), 1) == 1
-        && addAttributeSigner(p7.get(), cert, md, NID_pkcs7_data, digest, sign);
+        && addAttributeSigner(p7.get(), cert, md, contentType, digest, sign);
     const Bytes der = built ? encode(p7.get()) : Bytes();
     ERR_clear_error();
     if (der.empty() || !sm2)

@@ -22,7 +22,8 @@ using AttributeSigner = std::function<Bytes(const Bytes& attributes)>;
 Owned<PKCS7_SIGNER_INFO> newSignerInfo(X509* cert, const EVP_MD* md);
 
 // Adds a signer info (newSignerInfo) to a signed PKCS#7 with the signed
-// attributes contentType and messageDigest (digest) and their signature.
+// attributes contentType, messageDigest (digest) and signing-certificate-v2
+// (the certificate's SHA-256 hash) and their signature.
 // The certificate joins the PKCS#7's certificates. Returns the signer info
 // (owned by p7), nullptr on failure.
 PKCS7_SIGNER_INFO* addAttributeSigner(PKCS7* p7, X509* cert, const EVP_MD* md, int contentType,
@@ -32,7 +33,8 @@ PKCS7_SIGNER_INFO* addAttributeSigner(PKCS7* p7, X509* cert, const EVP_MD* md, i
 bool hasSm2Key(X509* cert);
 
 // DER of a detached signed-data PKCS#7 over the content bytes with one signer: SM3
-// and GM content types for an SM2 certificate key, SHA-256 otherwise.
+// and GM content types (the contentType attribute naming the GM data type)
+// for an SM2 certificate key, SHA-256 otherwise.
 // Empty on failure.
 Bytes detachedSignedData(X509* cert, const unsigned char* content, size_t length, const AttributeSigner& sign);
 

@@ -4,6 +4,7 @@
 // return can leak and the type shows who owns what.
 
 #include <openssl/bio.h>
+#include <openssl/ess.h>
 #include <openssl/evp.h>
 #include <openssl/ocsp.h>
 #include <openssl/pkcs12.h>
@@ -38,6 +39,7 @@ GMCRYPTO_DELETER(TS_TST_INFO, TS_TST_INFO_free)
 GMCRYPTO_DELETER(TS_RESP, TS_RESP_free)
 GMCRYPTO_DELETER(OCSP_RESPONSE, OCSP_RESPONSE_free)
 GMCRYPTO_DELETER(OCSP_BASICRESP, OCSP_BASICRESP_free)
+GMCRYPTO_DELETER(ESS_SIGNING_CERT_V2, ESS_SIGNING_CERT_V2_free)
 
 #undef GMCRYPTO_DELETER
 

@@ -34,6 +34,7 @@ struct StpSESSignature;
 // -12 the seal's validity period does not hold the check time or its signing time
 // -13 the seal maker's certificate is not trusted, or was not valid when the
 //     seal was made
+// -14 the signer certificate's key is not SM2: it cannot make a seal signature
 //   1 encoding failed, 2 a required value is missing or invalid,
 //   3 no seal signature structure; Certoria's codes (1001 and up) pass up.
 // A Stampel object owns the seal structures it builds; it is not copied.
@@ -45,6 +46,8 @@ public:
     // VerifySealValidity: the seal's period, and its maker.
     static constexpr long kSealNotInPeriod = -12;
     static constexpr long kMakerNotTrusted = -13;
+    // SignSealDigest: the signer certificate's key cannot make a seal signature.
+    static constexpr long kSignerKeyNotSm2 = -14;
 
     using SESeal = StpSealAsn1::StpSESeal;
     using SESSignature = StpSealAsn1::StpSESSignature;
@@ -122,6 +125,15 @@ public:
     long EncodederSignatureData(const QString& signaturePath, SESeal* seal);
     long GetSealDataWFilePath(const QString& signaturePath, CT_SealData* record);
     long SignDatas(const QString& signaturePath, CT_SealData* record);
+    // The seal signature of the seal file (setSealPathFile), a seal of the
+    // 2018 form, by the signing material (setSignCertPathFile, setPin) over
+    // the SM3 digest of the signed data, as DER in the 2018 form (version 4,
+    // SM2 with SM3, propertyInfo "SignedValue.dat"); size receives its byte
+    // count. An empty digest asks for the size only: size then receives the
+    // largest DER the signing can give, so room for it can be made before
+    // the signed data is known. 0; -1 when the seal is not of the 2018 form;
+    // -2, -3, -4, -5; kSignerKeyNotSm2; 2 for a digest that is not 32 bytes.
+    long SignSealDigest(const QByteArray& digest, QByteArray& der, long& size);
     // 0, or -5 for a wrong PIN: the caller shows the message.
     long Logon(const QString& pin);
 
@@ -157,8 +169,14 @@ private:
     long signFolder(const QString& signaturePath, CT_SealData* record);
     // A seal of the 2018 form signed into a signature of that form.
     long signFolderV4(const QString& signaturePath, const QByteArray& sealDer, QByteArray& signerCert);
+    // SignSealDigest on the seal's DER.
+    long signSealV4(const QByteArray& sealDer, const QByteArray& digest, QByteArray& der, long& size);
     // The signer certificate's DER and the SM3 digest of the folder's Signature.xml.
     long signingInputs(const QString& documentPath, QByteArray& cert, QByteArray& digest);
+    // The signer certificate's DER from the signing material.
+    long signingCertificate(QByteArray& cert);
+    // The SM3 digest of the Signature.xml in the folder of documentPath.
+    long folderDigest(const QString& documentPath, QByteArray& digest);
     // The signature value over DER bytes, made with the signing material.
     long signDer(const QByteArray& der, QByteArray& value);
 

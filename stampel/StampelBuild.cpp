@@ -1,6 +1,7 @@
 #include "Stampel.h"
 
 #include "Certoria.h"
+#include "GmSignedData.h"
 #include "Pkcs12File.h"
 #include "SealAsn.h"
 #include "SealPicture.h"
@@ -28,6 +29,9 @@ const char kSm2WithSm3[] = "1.2.156.10197.1.501";
 constexpr long kSignatureVersion2018 = 4;
 // The largest signature value SignData may return.
 constexpr long kSignatureCapacity = 2048;
+// The longest DER SM2 signature: a SEQUENCE of two INTEGERs of 33 bytes.
+constexpr int kSm2SignatureMaxDer = 72;
+constexpr int kSm3Size = 32;
 
 QByteArray textBytes(const QString& text)
 {
@@ -85,6 +89,13 @@ long signerCertificate(const QByteArray& material, const QString& pin, QByteArra
         return -3;
     der = parts[0];
     return 0;
+}
+
+bool hasSm2Key(const QByteArray& certDer)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(certDer.constData());
+    const GmCrypto::Owned<X509> cert(d2i_X509(nullptr, &p, certDer.size()));
+    return cert && GmCrypto::hasSm2Key(cert.get());
 }
 
 QString folderOf(const QString& path)
@@ -260,15 +271,25 @@ long Stampel::EncodederTBSignData(const QString&)
 
 long Stampel::signingInputs(const QString& documentPath, QByteArray& cert, QByteArray& digest)
 {
+    const long certResult = signingCertificate(cert);
+    if (certResult != 0)
+        return certResult;
+    return folderDigest(documentPath, digest);
+}
+
+long Stampel::signingCertificate(QByteArray& cert)
+{
     const std::optional<QByteArray> material = StampelUtil::readFile(signCertPathFile);
     if (!material)
         return -3;
-    const long certResult = signerCertificate(*material, pin, cert);
-    if (certResult != 0)
-        return certResult;
+    return signerCertificate(*material, pin, cert);
+}
+
+long Stampel::folderDigest(const QString& documentPath, QByteArray& digest)
+{
     digest = QByteArray::fromBase64(DigestFile(folderOf(documentPath) + "/Signature.xml", CERTORIA_SM3),
                                     QByteArray::AbortOnBase64DecodingErrors);
-    return digest.size() == 32 ? 0 : -2;
+    return digest.size() == kSm3Size ? 0 : -2;
 }
 
 long Stampel::signDer(const QByteArray& der, QByteArray& value)
@@ -286,10 +307,25 @@ long Stampel::signDer(const QByteArray& der, QByteArray& value)
     return 0;
 }
 
-long Stampel::signFolderV4(const QString& signaturePath, const QByteArray& sealDer, QByteArray& signerCert)
+long Stampel::SignSealDigest(const QByteArray& digest, QByteArray& der, long& size)
+{
+    const std::optional<QByteArray> sealDer = StampelUtil::readFile(sealPathFile);
+    if (!sealDer)
+        return -2;
+    SESeal* ownForm = nullptr;
+    if (DecodeSealData(reinterpret_cast<const unsigned char*>(sealDer->constData()), sealDer->size(), &ownForm)) {
+        FreeSealData(ownForm);
+        return -1;
+    }
+    return signSealV4(*sealDer, digest, der, size);
+}
+
+long Stampel::signSealV4(const QByteArray& sealDer, const QByteArray& digest, QByteArray& der, long& size)
 {
     if (pin.isEmpty())
         return -4;
+    if (!digest.isEmpty() && digest.size() != kSm3Size)
+        return 2;
     auto seal = SealAsn::decodeAs<V4::StpV4SESeal>(&V4::asn_DEF_StpV4SESeal, sealDer);
     SealAsn::Owned<V4::StpV4SESSignature> built(
         static_cast<V4::StpV4SESSignature*>(std::calloc(1, sizeof(V4::StpV4SESSignature))),
@@ -299,25 +335,55 @@ long Stampel::signFolderV4(const QString& signaturePath, const QByteArray& sealD
     V4::StpV4TBSSign& toSign = built->toSign;
     std::memcpy(&toSign.eseal, seal.get(), sizeof toSign.eseal);
     std::free(seal.release());
-    QByteArray digest;
-    const long prepared = signingInputs(signaturePath, signerCert, digest);
-    if (prepared != 0)
-        return prepared;
+    QByteArray signerCert;
+    const long certResult = signingCertificate(signerCert);
+    if (certResult != 0)
+        return certResult;
+    if (!hasSm2Key(signerCert))
+        return kSignerKeyNotSm2;
+    // Asked for the size only: an empty digest and the longest signature value.
+    const bool sizeOnly = digest.isEmpty();
     toSign.version = kSignatureVersion2018;
-    if (!SealAsn::setGeneralizedTime(toSign.timeInfo, std::time(nullptr)) || !SealAsn::setBits(toSign.dataHash, digest)
+    if (!SealAsn::setGeneralizedTime(toSign.timeInfo, std::time(nullptr))
+        || !SealAsn::setBits(toSign.dataHash, sizeOnly ? QByteArray(kSm3Size, '\0') : digest)
         || !SealAsn::setBytes(toSign.propertyInfo, QByteArrayLiteral("SignedValue.dat")))
         return 1;
-    QByteArray value;
-    const long signedResult = signDer(SealAsn::encode(&V4::asn_DEF_StpV4TBSSign, &toSign), value);
+    QByteArray value(kSm2SignatureMaxDer, '\0');
+    const long signedResult = sizeOnly ? 0 : signDer(SealAsn::encode(&V4::asn_DEF_StpV4TBSSign, &toSign), value);
     if (signedResult != 0)
         return signedResult;
     if (!SealAsn::setBytes(built->cert, signerCert) || !SealAsn::setOid(built->signatureAlgID, kSm2WithSm3)
         || !SealAsn::setBits(built->signature, value))
         return 1;
-    const QByteArray der = SealAsn::encode(&V4::asn_DEF_StpV4SESSignature, built.get());
-    if (der.isEmpty())
+    const QByteArray encoded = SealAsn::encode(&V4::asn_DEF_StpV4SESSignature, built.get());
+    if (encoded.isEmpty())
         return 1;
-    return StampelUtil::writeFile(signaturePath, der) ? 0 : -10;
+    size = encoded.size();
+    if (!sizeOnly)
+        der = encoded;
+    return 0;
+}
+
+long Stampel::signFolderV4(const QString& signaturePath, const QByteArray& sealDer, QByteArray& signerCert)
+{
+    if (pin.isEmpty())
+        return -4;
+    QByteArray digest;
+    const long digested = folderDigest(signaturePath, digest);
+    if (digested != 0)
+        return digested;
+    QByteArray der;
+    long size = 0;
+    const long result = signSealV4(sealDer, digest, der, size);
+    if (result != 0)
+        return result;
+    const std::optional<SignatureFields> written = SealReader::readSignature(der);
+    if (!written)
+        return 1;
+    if (!StampelUtil::writeFile(signaturePath, der))
+        return -10;
+    signerCert = written->signerCert;
+    return 0;
 }
 
 long Stampel::setSESSignatureData(const QString& text)

@@ -1,8 +1,8 @@
 #pragma once
 
-// Pictures made by tests: ordinary PNG files, and small PNG files whose
-// header declares a huge picture (a valid header, a few rows of pixels, the
-// rest missing).
+// Pictures made by tests: ordinary PNG files, small PNG files whose header
+// declares a huge picture (a valid header, a few rows of pixels, the rest
+// missing), and small PNG files with a chunk declaring more than they hold.
 
 #include <QBuffer>
 #include <QByteArray>
@@ -55,6 +55,38 @@ inline QByteArray png(const QSize& size)
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
     return bytes;
+}
+
+// A PNG of that size whose pixels follow a fixed pseudo-random sequence, so
+// that it hardly compresses: about three bytes a pixel.
+inline QByteArray noise(const QSize& size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    quint32 state = 2463534242u;
+    for (int y = 0; y < size.height(); ++y) {
+        for (int x = 0; x < size.width(); ++x) {
+            state ^= state << 13;
+            state ^= state >> 17;
+            state ^= state << 5;
+            image.setPixel(x, y, 0xFF000000u | (state & 0xFFFFFFu));
+        }
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// A 4 x 4 PNG with a text chunk after its header that declares length bytes;
+// the rest of the picture is all the file holds after it.
+inline QByteArray claimingChunk(quint32 length)
+{
+    const QByteArray picture = png(QSize(4, 4));
+    const int afterHeader = 8 + 25;
+    QByteArray declared(4, '\0');
+    qToBigEndian<quint32>(length, declared.data());
+    return picture.left(afterHeader) + declared + QByteArray("tEXtComment\0", 12) + picture.mid(afterHeader);
 }
 
 } // namespace TestPictures

@@ -28,6 +28,8 @@ public:
     };
 
     void checkVersion();
+    // Whether a download server is set; without one nothing is checked.
+    bool hasServer() const { return !m_xmlUrl.isEmpty(); }
     // Whether the downloaded installer at path may be started.
     InstallCheck checkInstaller(const QString& path) const;
     // Makes the installer executable for the user only and starts it detached.

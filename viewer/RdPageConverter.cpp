@@ -1,5 +1,6 @@
 #include "RdPageConverter.h"
 
+#include "BoundedImage.h"
 #include "RdAbbreviatedPath.h"
 #include "UnitTool.h"
 
@@ -7,7 +8,6 @@
 
 #include <QDebug>
 #include <QFont>
-#include <QImageReader>
 
 #include <algorithm>
 #include <cmath>
@@ -360,15 +360,8 @@ QImage RdPageConverter::loadImage(int resourceId, const QSize& target) const
         qWarning() << "RdPageConverter::loadImage" << "no image resource" << resourceId;
         return QImage();
     }
-    QImageReader reader(file);
-    const QSize source = reader.size();
-    if (!source.isValid() || qint64(source.width()) * source.height() > kMaxImageSourcePixels) {
-        qWarning() << "RdPageConverter::loadImage" << "no readable image of a bounded size:" << file << source;
-        return QImage();
-    }
-    reader.setScaledSize(target);
-    const QImage result = reader.read();
+    const QImage result = TCommon::BoundedImage::fromFile(file, target, kMaxImageSourcePixels);
     if (result.isNull())
-        qWarning() << "RdPageConverter::loadImage" << "cannot read" << file << reader.errorString();
+        qWarning() << "RdPageConverter::loadImage" << "no readable image of a bounded size:" << file;
     return result;
 }

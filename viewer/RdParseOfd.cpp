@@ -167,11 +167,6 @@ QString packagePath(const Document* document, const QString& path)
     return QDir(document->getRootPath()).relativeFilePath(path).prepend(QLatin1Char('/'));
 }
 
-QString localTimeText(const QDateTime& time)
-{
-    return time.isValid() ? time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")) : QString();
-}
-
 void markUnverifiable(CT_SealData* record, const QString& reason)
 {
     record->unverifiable = true;
@@ -200,7 +195,7 @@ bool checkSign(CT_SealData* record, const Signatures::Entry& entry)
         return result.state == RdSignCheck::State::Modified;
     record->certVerifyResult = result.certResult;
     record->signCert = result.signerCert.toBase64();
-    record->signTime = localTimeText(result.signTime);
+    record->signTime = RdSignCheck::localTimeText(result.signTime);
     return false;
 }
 
@@ -355,7 +350,7 @@ bool RdParseOfd::VerifySeal(CT_SealData* sealData, const Signatures* signatures)
     if (!info)
         return true;
     sealData->signAlgorithm = RdSignCheck::algorithmName(info->getSignatureMethod());
-    sealData->signTime = localTimeText(RdSignCheck::declaredTime(info->getSignatureDateTime()));
+    sealData->signTime = RdSignCheck::localTimeText(RdSignCheck::declaredTime(info->getSignatureDateTime()));
     QString changed;
     const Digests digests = checkReferences(info, skippableList(signatures), &changed);
     bool modified = digests == Digests::Modified;

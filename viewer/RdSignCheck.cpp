@@ -204,3 +204,8 @@ QDateTime RdSignCheck::declaredTime(const QString& text)
     time.setTimeSpec(Qt::UTC);
     return time;
 }
+
+QString RdSignCheck::localTimeText(const QDateTime& time)
+{
+    return time.isValid() ? time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")) : QString();
+}

@@ -46,4 +46,6 @@ public:
     // A SignatureDateTime of Signature.xml: "yyyy-MM-dd hh:mm:ss" (local
     // time) or "yyyyMMddhhmmssZ" (UTC); invalid when it reads as neither.
     static QDateTime declaredTime(const QString& text);
+    // A time as the records show it: local, "yyyy-MM-dd hh:mm:ss"; empty when invalid.
+    static QString localTimeText(const QDateTime& time);
 };

@@ -14,10 +14,31 @@ namespace {
 constexpr int kCertRevoked = 23;
 constexpr int kCertRejected = 28;
 
-// Seconds since 1970 as local time text.
+// Seconds since 1970 as local time text; none for a time the verifier
+// withheld (0).
 QString timeText(qint64 seconds)
 {
-    return QDateTime::fromSecsSinceEpoch(seconds).toString("yyyy-MM-dd hh:mm:ss");
+    return seconds > 0 ? QDateTime::fromSecsSinceEpoch(seconds).toString("yyyy-MM-dd hh:mm:ss") : QString();
+}
+
+// Why a status rejects the signer or its seal, in English as the verifier's
+// other reasons; empty for a status that names none.
+QString rejectionReason(int status)
+{
+    switch (status) {
+    case PDF_SIG_SIGNER_NOT_IN_SEAL:
+        return QStringLiteral("the signer is not authorised by the seal");
+    case PDF_SIG_SEAL_INVALID:
+        return QStringLiteral("the seal is not valid");
+    case PDF_SIG_TIMESTAMP_INVALID:
+        return QStringLiteral("the time stamp is not trusted");
+    case PDF_SIG_TIME_NOT_IN_VALIDITY:
+        return QStringLiteral("the signer's certificate was not valid at the signing time");
+    case PDF_SIG_SIGNER_REVOKED:
+        return QStringLiteral("the signer's certificate is revoked");
+    default:
+        return QString();
+    }
 }
 
 QByteArray textUpToNul(const char* text)
@@ -36,11 +57,21 @@ bool isGmSealKind(int kind)
     return kind == PDF_SIG_KIND_GM_SEAL || kind == PDF_SIG_KIND_GM_0031;
 }
 
+// The name a record shows: a seal signature's seal name, else the field's name.
+QString recordName(const pdf_signature_record* record, bool gmSeal)
+{
+    if (gmSeal && record->seal_name && record->seal_name_len > 0)
+        return QString::fromUtf8(reinterpret_cast<const char*>(record->seal_name), record->seal_name_len);
+    return fieldText(record->field_name);
+}
+
 // A status that rejects the signer or its seal: a certificate failure,
 // unless the signature does not cover the document.
 void rejectSigner(CT_SealData* seal, const pdf_signature_record* record)
 {
     seal->docModified = !record->coverage_ok;
+    if (!seal->docModified)
+        seal->unverifiedReason = rejectionReason(record->status);
     if (seal->certVerifyResult == 0)
         seal->certVerifyResult = record->status == PDF_SIG_SIGNER_REVOKED ? kCertRevoked : kCertRejected;
 }
@@ -95,7 +126,7 @@ CT_SealData* RdPdfRecords::newRecord(const pdf_signature_record* record, int pag
     seal->sealY = record->rect[1];
     seal->sealPicWidth = int(record->rect[2]);
     seal->sealPicHeigth = int(record->rect[3]);
-    seal->setSealName(fieldText(record->field_name));
+    seal->setSealName(recordName(record, gmSeal));
     // A seal's maker chain counts as much as its signer's.
     const int gmChain = record->gm_signer_chain_result != 0 ? record->gm_signer_chain_result : record->gm_maker_chain_result;
     applyStatus(seal, record, gmSeal ? gmChain : record->signer_chain_result);

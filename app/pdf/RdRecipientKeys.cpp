@@ -144,8 +144,11 @@ QStringList RdRecipientKeys::prepare(QWidget* parent, fz_context* ctx, const QSt
         }
         if (!signingCertificate.isEmpty())
             files << QFileInfo(signingCertificate).absoluteFilePath();
-        for (const QString& file : files)
+        for (const QString& file : files) {
+            if (holdsKeyFor(recipients))
+                break;
             offer(parent, file, recipients);
+        }
     }
     pdf_pubsec_drop_recipient_ids(ids, count);
     return lines;
@@ -173,17 +176,40 @@ void RdRecipientKeys::offer(QWidget* parent, const QString& path, const std::vec
     m_asked.insert(path);
     if (open(pfx.bytes(), ""))
         return;
+    // A wrong passphrase is said so and asked for again; a withheld one may
+    // be given at the next open.
+    Answer answer = askPassphrase(parent, path, pfx.bytes());
+    while (answer == Answer::Wrong) {
+        RdPrompt::instance()->warning(parent, tr("Certificate passphrase"), tr("Wrong passphrase"));
+        answer = askPassphrase(parent, path, pfx.bytes());
+    }
+    if (answer == Answer::Withheld) {
+        m_asked.remove(path);
+        qWarning() << "RdRecipientKeys::offer" << "no key opened from" << path;
+    }
+}
+
+RdRecipientKeys::Answer RdRecipientKeys::askPassphrase(QWidget* parent, const QString& path, const QByteArray& pfx)
+{
     QString passphrase;
     const bool answered = RdPrompt::instance()->getPin(
         parent, tr("Certificate passphrase"),
         tr("The document is encrypted for a certificate. Passphrase of %1:").arg(QFileInfo(path).fileName()), passphrase);
     const TCommon::WipedBytes secret(passphrase);
     passphrase.fill(QChar());
-    if (!answered || !open(pfx.bytes(), secret.data())) {
-        // A wrong or withheld passphrase may be given again at the next open.
-        m_asked.remove(path);
-        qWarning() << "RdRecipientKeys::offer" << "no key opened from" << path;
+    if (!answered)
+        return Answer::Withheld;
+    return open(pfx, secret.data()) ? Answer::Opened : Answer::Wrong;
+}
+
+bool RdRecipientKeys::holdsKeyFor(const std::vector<pdf_pubsec_recipient_id>& recipients) const
+{
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    for (const Key& entry : m_keys) {
+        if (isRecipient(entry.certificate.get(), recipients))
+            return true;
     }
+    return false;
 }
 
 bool RdRecipientKeys::open(const QByteArray& pfx, const char* passphrase)

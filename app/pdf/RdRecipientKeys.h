@@ -17,8 +17,9 @@ class QWidget;
 // PDF documents: every PKCS#12 file of the per-user certificate folder and
 // the signing certificate of the current tab. Before the engine opens such a
 // document, the passphrases of the files that may hold one of its recipients
-// are asked for, once per file in a run; the opened keys stay in memory only
-// and are freed (and so wiped) at exit. The engine finds them through the key
+// are asked for, once per file in a run, until a key of one of its
+// recipients is held; a wrong passphrase is said so and asked for again. The
+// opened keys stay in memory only and are freed (and so wiped) at exit. The engine finds them through the key
 // lookup registered with the C layer, which shows nothing.
 class RdRecipientKeys
 {
@@ -53,7 +54,13 @@ private:
         GmCrypto::Owned<EVP_PKEY> key;
     };
 
+    // What a passphrase prompt ended with.
+    enum class Answer { Opened, Wrong, Withheld };
+
     void offer(QWidget* parent, const QString& path, const std::vector<pdf_pubsec_recipient_id>& recipients);
+    Answer askPassphrase(QWidget* parent, const QString& path, const QByteArray& pfx);
+    // A key of one of the recipients is held already.
+    bool holdsKeyFor(const std::vector<pdf_pubsec_recipient_id>& recipients) const;
     bool open(const QByteArray& pfx, const char* passphrase);
     static int lookup(void* opaque, const X509_NAME* issuer, const ASN1_INTEGER* serial, X509** cert, EVP_PKEY** key);
 

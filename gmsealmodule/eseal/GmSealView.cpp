@@ -24,16 +24,27 @@ SignedPart signedPart(asn_TYPE_descriptor_t* type, const void* structure, const 
 }
 
 // The members both forms keep at the same places.
-template <class ToSign, class CertList, class TimeOf>
-void takeCommon(GmSealView& view, const ToSign& toSign, const CertList& certList, TimeOf timeOf)
+template <class ToSign, class TimeOf>
+void takeCommon(GmSealView& view, const ToSign& toSign, TimeOf timeOf)
 {
     const auto& property = toSign.eseal.esealInfo.property;
     view.dataHash = spanOf(toSign.dataHash);
-    view.certList = spansOf(certList.list);
     view.signTime = timeOf(toSign.timeInfo);
     view.createDate = timeOf(property.createDate);
     view.validStart = timeOf(property.validStart);
     view.validEnd = timeOf(property.validEnd);
+}
+
+// The users of a seal of the 2018 form, listed by certificate or by digest.
+void takeUsers(GmSealView& view, const Asn::SESCertList_t& users)
+{
+    for (int i = 0; i < users.list.count; ++i) {
+        const Asn::CertEntry_t& user = *users.list.array[i];
+        if (user.present == Asn::CertEntry_PR_cert)
+            view.certList.push_back(spanOf(user.choice.cert));
+        else if (user.present == Asn::CertEntry_PR_digest)
+            view.certDigests.push_back({spanOf(user.choice.digest.type), spanOf(user.choice.digest.value)});
+    }
 }
 
 } // namespace
@@ -55,7 +66,8 @@ GmSealView GmSealView::fromSignature(const Asn::SESSignature_t& signature)
     GmSealView view;
     view.constraintsOk = checkConstraints(&Asn::asn_DEF_SESSignature, &signature);
     view.sealConstraintsOk = checkConstraints(&Asn::asn_DEF_SESeal, &seal);
-    takeCommon(view, toSign, seal.esealInfo.property.certList, generalizedTimeOf);
+    takeCommon(view, toSign, generalizedTimeOf);
+    takeUsers(view, seal.esealInfo.property.certList);
     view.signature = signedPart(&Asn::asn_DEF_TBSSign, &toSign, signature.cert, signature.signatureAlgID,
                                 signature.signature);
     view.sealSignature = signedPart(&Asn::asn_DEF_SESSealInfo, &seal.esealInfo, seal.cert, seal.signAlgID,
@@ -70,7 +82,8 @@ GmSealView GmSealView::fromSignatureGM(const Asn::SESSignatureGM_t& signature)
     GmSealView view;
     view.constraintsOk = checkConstraints(&Asn::asn_DEF_SESSignatureGM, &signature);
     view.sealConstraintsOk = checkConstraints(&Asn::asn_DEF_SESealGM, &seal);
-    takeCommon(view, toSign, seal.esealInfo.property.certlist, utcTimeOf);
+    takeCommon(view, toSign, utcTimeOf);
+    view.certList = spansOf(seal.esealInfo.property.certlist.list);
     view.signature = signedPart(&Asn::asn_DEF_TBSSignGM, &toSign, toSign.cert, toSign.signatureAlgorithm,
                                 signature.signature);
     view.sealSignature = signedPart(&Asn::asn_DEF_SESSealInfoGM, &seal.esealInfo, seal.signInfo.cert,

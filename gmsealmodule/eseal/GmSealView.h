@@ -26,6 +26,14 @@ struct SignedPart
     bool signatureWholeBytes = false;
 };
 
+// A seal user listed by the digest of its certificate: the algorithm's name
+// (SM3, SHA1, SHA256, ...) and the digest.
+struct CertDigestSpan
+{
+    ByteSpan type;
+    ByteSpan value;
+};
+
 // The members the verifier checks, taken from either signature form. Spans
 // borrow from the decoded structure, which must outlive the view.
 struct GmSealView
@@ -33,7 +41,9 @@ struct GmSealView
     bool constraintsOk = false;
     bool sealConstraintsOk = false;
     ByteSpan dataHash;
+    // The seal's users: certificates, and certificates by their digest.
     std::vector<ByteSpan> certList;
+    std::vector<CertDigestSpan> certDigests;
     std::optional<time_t> signTime;
     std::optional<time_t> createDate;
     std::optional<time_t> validStart;

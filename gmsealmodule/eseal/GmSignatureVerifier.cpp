@@ -4,8 +4,14 @@
 #include "GmSealData.h"
 #include "SealPeriod.h"
 
+#include <openssl/err.h>
+#include <openssl/evp.h>
+#include <openssl/objects.h>
+
 #include <algorithm>
+#include <cctype>
 #include <cstring>
+#include <string>
 
 namespace GmSeal {
 
@@ -19,6 +25,33 @@ bool sameBytes(ByteSpan a, ByteSpan b)
 bool partVerifies(const SignedPart& part)
 {
     return part.signatureWholeBytes && GmCertificate(part.cert).verifies(part.algorithm, part.signature, part.der);
+}
+
+// The digest algorithm a seal user entry names: SM3, SHA1, SHA256, ... in
+// either case, with or without a hyphen, or its object identifier.
+const EVP_MD* digestNamed(ByteSpan type)
+{
+    std::string name(reinterpret_cast<const char*>(type.data), type.size);
+    name.erase(std::remove(name.begin(), name.end(), '-'), name.end());
+    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::toupper(c); });
+    const EVP_MD* md = EVP_get_digestbyname(name.c_str());
+    if (!md)
+        md = EVP_get_digestbynid(OBJ_txt2nid(name.c_str()));
+    ERR_clear_error();
+    return md;
+}
+
+// True when the user entry is the certificate's digest.
+bool digestNames(const CertDigestSpan& user, ByteSpan cert)
+{
+    const EVP_MD* md = digestNamed(user.type);
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (!md || cert.size == 0 || EVP_Digest(cert.data, cert.size, digest, &length, md, nullptr) != 1) {
+        ERR_clear_error();
+        return false;
+    }
+    return sameBytes(user.value, ByteSpan{digest, length});
 }
 
 } // namespace
@@ -57,7 +90,9 @@ bool GmSignatureVerifier::signerInSeal() const
 {
     const ByteSpan signer = m_view.signature.cert;
     return std::any_of(m_view.certList.begin(), m_view.certList.end(),
-                       [signer](ByteSpan entry) { return sameBytes(entry, signer); });
+                       [signer](ByteSpan entry) { return sameBytes(entry, signer); })
+        || std::any_of(m_view.certDigests.begin(), m_view.certDigests.end(),
+                       [signer](const CertDigestSpan& entry) { return digestNames(entry, signer); });
 }
 
 bool GmSignatureVerifier::signerValidAtSigning() const

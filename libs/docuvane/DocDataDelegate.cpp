@@ -144,11 +144,25 @@ long DocDataDelegate::stampPdf(int pageIndex, const QPointF& point)
     const QFileInfo copy(m_tempPath);
     const QString target = copy.dir().filePath(QStringLiteral("temp") + copy.fileName());
     QString error;
-    const long result = PdfSigner::sign(currentPath(), target, pageIndex, point, m_certPath, m_pin, picturePath, &error);
+    // A seal file of the 2018 form signs with its seal signature; the
+    // library's own form, which carries none a PDF reader knows, and a
+    // picture sign a PKCS#7.
+    long result = PdfSigner::NoSealSignature;
+    if (sealFile) {
+        Stampel seal;
+        SigningMaterial::giveTo(seal, m_sealPath, m_certPath, m_pin);
+        result = PdfSigner::signWithSeal(currentPath(), target, pageIndex, point, m_certPath, m_pin, seal,
+                                         picturePath, &error);
+    }
+    if (result == PdfSigner::NoSealSignature)
+        result = PdfSigner::sign(currentPath(), target, pageIndex, point, m_certPath, m_pin, picturePath, &error);
     if (sealFile && !picturePath.isEmpty())
         QFile::remove(picturePath);
     if (result != 0) {
         qWarning() << "DocDataDelegate::stampFile" << "signing failed:" << error;
+        if (result == PdfSigner::ErrorSealTooLarge)
+            m_error = tr("The seal is too large to sign a PDF: its signature would need more than %1 KB.")
+                          .arg(PdfSigner::kMaxSealSignature / 1024);
         return result == PdfSigner::ErrorPin ? kWrongPin : result;
     }
     m_signedCopy = target;

@@ -3,6 +3,7 @@
 #include "CertDetails.h"
 #include "GmSignedData.h"
 #include "Pkcs12Key.h"
+#include "Stampel.h"
 #include "WipedBytes.h"
 #include "pdf-signer.h"
 
@@ -24,11 +25,13 @@ namespace {
 
 // Room in the signature for what is not the certificate or the signature value.
 constexpr size_t kSignedDataOverhead = 1024;
+// The filter of a seal signature of the 2018 form.
+const char kSealFilter[] = "GM.PKILite";
 
 // The signing material while MuPDF writes the document.
 struct Signing
 {
-    const Pkcs12Key& key;
+    Pkcs12Key key;
     Owned<X509> cert;
     QByteArray name;
 };
@@ -49,11 +52,33 @@ Bytes signedData(const Signing& signing, const unsigned char* content, size_t le
     return GmCrypto::detachedSignedData(signing.cert.get(), content, length, signAttributes);
 }
 
-// Called from the engine's C code: no exception may leave it.
-size_t signWithKey(void* opaque, const unsigned char* data, size_t len, unsigned char* out, size_t outSize)
+// The seal signature over the SM3 digest of the signed bytes.
+Bytes sealSignature(Stampel& seal, const unsigned char* content, size_t length)
+{
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int digestLength = 0;
+    if (EVP_Digest(content, length, digest, &digestLength, EVP_sm3(), nullptr) != 1) {
+        ERR_clear_error();
+        return {};
+    }
+    QByteArray der;
+    long size = 0;
+    const long result = seal.SignSealDigest(
+        QByteArray(reinterpret_cast<const char*>(digest), static_cast<int>(digestLength)), der, size);
+    if (result != 0) {
+        qWarning() << "PdfSigner::signWithSeal: the seal signature failed:" << result;
+        return {};
+    }
+    return Bytes(der.cbegin(), der.cend());
+}
+
+// The signature that make gives, copied to out. Called from the engine's C
+// code: no exception may leave it.
+template <class Make>
+size_t deliver(Make make, unsigned char* out, size_t outSize)
 {
     try {
-        const Bytes der = signedData(*static_cast<const Signing*>(opaque), data, len);
+        const Bytes der = make();
         if (der.empty() || der.size() > outSize)
             return 0;
         std::memcpy(out, der.data(), der.size());
@@ -62,6 +87,16 @@ size_t signWithKey(void* opaque, const unsigned char* data, size_t len, unsigned
         qWarning() << "PdfSigner::sign:" << e.what();
         return 0;
     }
+}
+
+size_t signWithKey(void* opaque, const unsigned char* data, size_t len, unsigned char* out, size_t outSize)
+{
+    return deliver([&] { return signedData(*static_cast<const Signing*>(opaque), data, len); }, out, outSize);
+}
+
+size_t signWithSealFile(void* opaque, const unsigned char* data, size_t len, unsigned char* out, size_t outSize)
+{
+    return deliver([&] { return sealSignature(*static_cast<Stampel*>(opaque), data, len); }, out, outSize);
 }
 
 PdfSigner::Result fail(PdfSigner::Result result, const QString& message, QString* error)
@@ -128,35 +163,76 @@ bool publish(QTemporaryFile& staged, const QString& target)
     return true;
 }
 
+// Checks the arguments, opens the PKCS#12 file and takes the signer's
+// certificate and name.
+PdfSigner::Result prepare(Signing& signing, const QString& sourcePath, const QString& targetPath, int page,
+    const QString& pfxPath, const QString& pin, const QString& picturePath, QString* error)
+{
+    if (sourcePath.isEmpty() || targetPath.isEmpty() || pfxPath.isEmpty() || picturePath.isEmpty() || page < 0)
+        return fail(PdfSigner::ErrorArgument,
+            QStringLiteral("a document, a page, a PKCS#12 file and a picture are needed"), error);
+    const PdfSigner::Result opened = openKey(signing.key, pfxPath, pin);
+    if (opened != PdfSigner::Ok)
+        return fail(opened, keyMessage(opened, pfxPath), error);
+    signing.cert = signing.key.certificate();
+    if (!signing.cert || !signableKey(signing.cert.get()))
+        return fail(PdfSigner::ErrorKey, QStringLiteral("only RSA and SM2 keys can sign"), error);
+    signing.name = commonName(signing.cert.get());
+    return PdfSigner::Ok;
+}
+
+// Signs a staged copy of the source with the callbacks and puts it in place of the target.
+PdfSigner::Result write(const QString& sourcePath, const QString& targetPath, int page, QPointF point,
+    const QString& picturePath, const docuvane_pdf_signing& callbacks, QString* error)
+{
+    QTemporaryFile staged(QFileInfo(targetPath).dir().filePath(QStringLiteral("signing-XXXXXX.pdf")));
+    if (!stage(sourcePath, staged))
+        return fail(PdfSigner::ErrorFile, QStringLiteral("cannot copy %1 for signing").arg(sourcePath), error);
+    char message[512];
+    if (docuvane_pdf_sign(QFile::encodeName(staged.fileName()).constData(), page, static_cast<float>(point.x()),
+            static_cast<float>(point.y()), QFile::encodeName(picturePath).constData(), &callbacks, message,
+            sizeof message) != 0)
+        return fail(PdfSigner::ErrorDocument, QString::fromUtf8(message), error);
+    if (!publish(staged, targetPath))
+        return fail(PdfSigner::ErrorFile, QStringLiteral("cannot write %1").arg(targetPath), error);
+    return PdfSigner::Ok;
+}
+
 } // namespace
 
 long PdfSigner::sign(const QString& sourcePath, const QString& targetPath, int page, QPointF point,
     const QString& pfxPath, const QString& pin, const QString& picturePath, QString* error)
 {
-    if (sourcePath.isEmpty() || targetPath.isEmpty() || pfxPath.isEmpty() || picturePath.isEmpty() || page < 0)
-        return fail(ErrorArgument, QStringLiteral("a document, a page, a PKCS#12 file and a picture are needed"), error);
-    Pkcs12Key key;
-    const Result opened = openKey(key, pfxPath, pin);
-    if (opened != Ok)
-        return fail(opened, keyMessage(opened, pfxPath), error);
-    Signing signing{key, key.certificate(), {}};
-    if (!signing.cert || !signableKey(signing.cert.get()))
-        return fail(ErrorKey, QStringLiteral("only RSA and SM2 keys can sign"), error);
-    signing.name = commonName(signing.cert.get());
-
-    QTemporaryFile staged(QFileInfo(targetPath).dir().filePath(QStringLiteral("signing-XXXXXX.pdf")));
-    if (!stage(sourcePath, staged))
-        return fail(ErrorFile, QStringLiteral("cannot copy %1 for signing").arg(sourcePath), error);
+    Signing signing;
+    const Result prepared = prepare(signing, sourcePath, targetPath, page, pfxPath, pin, picturePath, error);
+    if (prepared != Ok)
+        return prepared;
     const int certSize = i2d_X509(signing.cert.get(), nullptr);
     const docuvane_pdf_signing callbacks{&signing, signing.name.constData(),
         static_cast<size_t>(certSize + EVP_PKEY_get_size(X509_get0_pubkey(signing.cert.get()))) + kSignedDataOverhead,
-        signWithKey};
-    char message[512];
-    if (docuvane_pdf_sign(QFile::encodeName(staged.fileName()).constData(), page, static_cast<float>(point.x()),
-            static_cast<float>(point.y()), QFile::encodeName(picturePath).constData(), &callbacks, message,
-            sizeof message) != 0)
-        return fail(ErrorDocument, QString::fromUtf8(message), error);
-    if (!publish(staged, targetPath))
-        return fail(ErrorFile, QStringLiteral("cannot write %1").arg(targetPath), error);
-    return Ok;
+        nullptr, signWithKey};
+    return write(sourcePath, targetPath, page, point, picturePath, callbacks, error);
+}
+
+long PdfSigner::signWithSeal(const QString& sourcePath, const QString& targetPath, int page, QPointF point,
+    const QString& pfxPath, const QString& pin, Stampel& seal, const QString& picturePath, QString* error)
+{
+    Signing signing;
+    const Result prepared = prepare(signing, sourcePath, targetPath, page, pfxPath, pin, picturePath, error);
+    if (prepared != Ok)
+        return prepared;
+    QByteArray none;
+    long size = 0;
+    const long sized = seal.SignSealDigest(QByteArray(), none, size);
+    if (sized == -1)
+        return NoSealSignature;
+    if (sized != 0)
+        return fail(ErrorSeal, QStringLiteral("the seal signature cannot be made (%1)").arg(sized), error);
+    if (size > kMaxSealSignature)
+        return fail(ErrorSealTooLarge,
+            QStringLiteral("the seal signature needs %1 bytes, more than the %2 a PDF signature takes")
+                .arg(size).arg(kMaxSealSignature), error);
+    const docuvane_pdf_signing callbacks{&seal, signing.name.constData(), static_cast<size_t>(size), kSealFilter,
+        signWithSealFile};
+    return write(sourcePath, targetPath, page, point, picturePath, callbacks, error);
 }

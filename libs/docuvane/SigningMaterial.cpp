@@ -30,11 +30,23 @@ SigningMaterial::SigningMaterial(const QString& sealPath, const QString& certPat
     const TCommon::WipedBytes secret(pin);
     if (key.openFile(QFile::encodeName(certPath).constData(), secret.data()) == CERTORIA_OK)
         m_certificate = key.certificate();
+    Stampel seal;
+    giveTo(seal, sealPath, certPath, pin);
+    QByteArray none;
+    long size = 0;
+    m_keyNotSm2 = seal.SignSealDigest(QByteArray(), none, size) == Stampel::kSignerKeyNotSm2;
+}
+
+void SigningMaterial::giveTo(Stampel& seal, const QString& sealPath, const QString& certPath, const QString& pin)
+{
+    seal.setSealPathFile(sealPath);
+    seal.setSignCertPathFile(certPath);
+    seal.setPin(pin);
 }
 
 QString SigningMaterial::problems() const
 {
-    QStringList problems{sealDates(), certificateDates(), sealUser()};
+    QStringList problems{sealDates(), certificateDates(), sealUser(), sealKey()};
     problems.removeAll(QString());
     return problems.join(QLatin1Char('\n'));
 }
@@ -85,4 +97,11 @@ QString SigningMaterial::sealUser() const
     if (Stampel::CheckSealUser(m_sealPath, certificate) != Stampel::kSignerNotInSeal)
         return QString();
     return QStringLiteral("此证书不是该印章的授权使用者");
+}
+
+QString SigningMaterial::sealKey() const
+{
+    if (!m_keyNotSm2)
+        return QString();
+    return DocDataDelegate::tr("The signing certificate's key is not an SM2 key: it cannot make a seal signature.");
 }

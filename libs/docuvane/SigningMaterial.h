@@ -6,6 +6,8 @@
 
 #include <openssl/x509.h>
 
+class Stampel;
+
 // The signing material as it is checked before anything is written: the
 // seal file, and the signer's certificate taken out of its PKCS#12 file with
 // the PIN (most such files encrypt their certificates). Each check gives the
@@ -20,6 +22,9 @@ public:
     // material may sign.
     QString problems() const;
 
+    // Gives the seal library the seal file, the certificate file and the PIN.
+    static void giveTo(Stampel& seal, const QString& sealPath, const QString& certPath, const QString& pin);
+
 private:
     // The seal is valid now; a picture has no dates.
     QString sealDates() const;
@@ -27,7 +32,11 @@ private:
     QString certificateDates() const;
     // The certificate is one of the seal's users; a picture has no users.
     QString sealUser() const;
+    // A seal of the 2018 form signs with its seal signature, which needs an
+    // SM2 key.
+    QString sealKey() const;
 
     QString m_sealPath;
     GmCrypto::Owned<X509> m_certificate;
+    bool m_keyNotSm2 = false;
 };

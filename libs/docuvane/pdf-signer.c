@@ -152,6 +152,30 @@ unlock_fields(fz_context *ctx, pdf_annot *widget)
 	pdf_dict_del(ctx, pdf_annot_obj(ctx, widget), PDF_NAME(Lock));
 }
 
+/* The engine writes a PKCS#7's /Filter and /SubFilter; another filter takes
+ * the place of /Filter, where the engine looks for the end of /Contents when
+ * it fills the signature in. A change after signing would open a new
+ * incremental section; the signature dictionary is changed in the section
+ * that holds the signature. */
+static void
+set_filter(fz_context *ctx, pdf_document *doc, pdf_annot *widget, const char *filter)
+{
+	pdf_obj *v = pdf_dict_get(ctx, pdf_annot_obj(ctx, widget), PDF_NAME(V));
+	int disallow = doc->disallow_new_increments;
+	if (!filter)
+		return;
+	doc->disallow_new_increments = 1;
+	fz_try(ctx)
+	{
+		pdf_dict_put_name(ctx, v, PDF_NAME(Filter), filter);
+		pdf_dict_del(ctx, v, PDF_NAME(SubFilter));
+	}
+	fz_always(ctx)
+		doc->disallow_new_increments = disallow;
+	fz_catch(ctx)
+		fz_rethrow(ctx);
+}
+
 /* "Signature1", "Signature2", ...: the first name no field of the form has. */
 static void
 unused_field_name(fz_context *ctx, pdf_document *doc, char *name, size_t size)
@@ -165,7 +189,7 @@ unused_field_name(fz_context *ctx, pdf_document *doc, char *name, size_t size)
 
 static void
 sign_page(fz_context *ctx, pdf_document *doc, pdf_page *page, float x, float y, const char *picture_path,
-	pdf_pkcs7_signer *signer)
+	pdf_pkcs7_signer *signer, const char *filter)
 {
 	fz_image *image = NULL;
 	fz_display_list *list = NULL;
@@ -185,6 +209,7 @@ sign_page(fz_context *ctx, pdf_document *doc, pdf_page *page, float x, float y, 
 		unlock_fields(ctx, widget);
 		pdf_set_annot_rect(ctx, widget, rect);
 		pdf_sign_signature_with_appearance(ctx, widget, signer, (int64_t)time(NULL), list);
+		set_filter(ctx, doc, widget, filter);
 	}
 	fz_always(ctx)
 	{
@@ -221,7 +246,7 @@ sign_document(fz_context *ctx, const char *path, int page_number, float x, float
 			fz_throw(ctx, FZ_ERROR_GENERIC, "the document cannot take an incremental update");
 		page = pdf_load_page(ctx, doc, page_number);
 		signer = new_signer(ctx, signing);
-		sign_page(ctx, doc, page, x, y, picture_path, signer);
+		sign_page(ctx, doc, page, x, y, picture_path, signer, signing->filter);
 		opts.do_incremental = 1;
 		pdf_save_document(ctx, doc, path, &opts);
 	}

@@ -3,8 +3,9 @@
 
 /*
  * PDF signing on MuPDF: a new signature field on a page, its appearance the
- * seal picture, and the PKCS#7 made by the caller's signing callback while
- * the document is saved as an incremental update.
+ * seal picture, and the signature (a PKCS#7, or a seal signature) made by
+ * the caller's signing callback while the document is saved as an
+ * incremental update.
  */
 
 #include <stddef.h>
@@ -18,7 +19,10 @@ typedef struct
 	void *opaque;
 	const char *signer_name; /* UTF-8 common name, recorded as /Name */
 	size_t max_size; /* the largest DER signature sign can return */
-	/* DER PKCS#7 over data written to out; its length, or 0 on failure. */
+	/* NULL: a PKCS#7 (/Filter /Adobe.PPKLite, /SubFilter /adbe.pkcs7.detached).
+	 * Else the signature's /Filter, with no /SubFilter. */
+	const char *filter;
+	/* The DER signature over data written to out; its length, or 0 on failure. */
 	size_t (*sign)(void *opaque, const unsigned char *data, size_t len, unsigned char *out, size_t out_size);
 } docuvane_pdf_signing;
 

@@ -58,6 +58,7 @@ QImage IconPainter::paint(const IconEntry &entry)
         {"valid", {&IconPainter::valid, true}},
         {"invalid", {&IconPainter::invalid, true}},
         {"unknown", {&IconPainter::unknown, true}},
+        {"warning", {&IconPainter::warning, true}},
         {"certify", {&IconPainter::certify, true}},
         {"certifyerror", {&IconPainter::certifyError, true}},
         {"timestamp", {&IconPainter::timestamp, true}},
@@ -403,6 +404,14 @@ void IconPainter::unknown()
 {
     drawBadge(QColor(160, 160, 160));
     drawQuestion(QPointF(12, 12), 13, m_palette.paper);
+}
+
+// An exclamation mark on an orange badge: intact, but not everything established.
+void IconPainter::warning()
+{
+    drawBadge(kOrange);
+    strokeLines({QLineF(QPointF(12, 6), QPointF(12, 13.5))}, m_palette.paper, 2.6);
+    fillCircle(QPointF(12, 17.5), 1.5, m_palette.paper);
 }
 
 void IconPainter::certify()

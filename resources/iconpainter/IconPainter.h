@@ -68,6 +68,7 @@ private:
     void valid();
     void invalid();
     void unknown();
+    void warning();
     void certify();
     void certifyError();
     void timestamp();

@@ -23,6 +23,14 @@
         <source>The signing certificate is valid only from %1.</source>
         <translation>签名证书自%1起才有效。</translation>
     </message>
+    <message>
+        <source>The signing certificate&apos;s key is not an SM2 key: it cannot make a seal signature.</source>
+        <translation>签名证书的密钥不是SM2密钥，无法生成电子签章。</translation>
+    </message>
+    <message>
+        <source>The seal is too large to sign a PDF: its signature would need more than %1 KB.</source>
+        <translation>印章过大，无法签署PDF：其签章数据将超过%1 KB。</translation>
+    </message>
 </context>
 <context>
     <name>PassageMainWindow</name>
@@ -73,6 +81,10 @@
     <message>
         <source>No new version detected</source>
         <translation>未检测到新版本</translation>
+    </message>
+    <message>
+        <source>No update server is set</source>
+        <translation>未设置升级服务器，未检查新版本</translation>
     </message>
     <message>
         <source>Choose an ofd/pdf document file!</source>
@@ -410,28 +422,12 @@
         <translation>由%1签名</translation>
     </message>
     <message>
-        <source>Invalid signaturet</source>
-        <translation>签名无效</translation>
-    </message>
-    <message>
-        <source>The signature could not be verified</source>
-        <translation>无法验证此签名</translation>
-    </message>
-    <message>
         <source>Reason: %1</source>
         <translation>原因：%1</translation>
     </message>
     <message>
         <source>Unsigned signature field %1</source>
         <translation>未签名的签名域 %1</translation>
-    </message>
-    <message>
-        <source>Unsigned signature field</source>
-        <translation>未签名的签名域</translation>
-    </message>
-    <message>
-        <source>Valid verified document</source>
-        <translation>有效的已验证文档</translation>
     </message>
     <message>
         <source>Signature details</source>
@@ -458,6 +454,10 @@
         <translation>签名者的身份尚未被验证</translation>
     </message>
     <message>
+        <source>Signer's identity has not been verified: %1</source>
+        <translation>签名者的身份尚未被验证：%1</translation>
+    </message>
+    <message>
         <source>Signer's identity is valid</source>
         <translation>签名者的身份有效</translation>
     </message>
@@ -472,6 +472,189 @@
     <message>
         <source>Certificate details</source>
         <translation>证书详细信息</translation>
+    </message>
+</context>
+<context>
+    <name>RdSealVerdict</name>
+    <message>
+        <source>the file is damaged, so changes after signing cannot be judged</source>
+        <translation>文件已损坏，无法判断签名后的更改</translation>
+    </message>
+    <message>
+        <source>adbe.pkcs7.sha1 signatures are not supported</source>
+        <translation>不支持 adbe.pkcs7.sha1 类型的签名</translation>
+    </message>
+    <message>
+        <source>the signature or the updates after it could not be read</source>
+        <translation>无法读取签名或签名后的更新</translation>
+    </message>
+    <message>
+        <source>the signature could not be checked</source>
+        <translation>无法检查此签名</translation>
+    </message>
+    <message>
+        <source>the signer's certificate is not in the signature</source>
+        <translation>签名中没有签名者证书</translation>
+    </message>
+    <message>
+        <source>the signature algorithm is not supported</source>
+        <translation>不支持此签名算法</translation>
+    </message>
+    <message>
+        <source>the digest algorithm is not supported</source>
+        <translation>不支持此摘要算法</translation>
+    </message>
+    <message>
+        <source>the signed bytes could not be digested</source>
+        <translation>无法计算签名内容的摘要</translation>
+    </message>
+    <message>
+        <source>the signature data cannot be decoded</source>
+        <translation>无法解码签名数据</translation>
+    </message>
+    <message>
+        <source>the signer is not authorised by the seal</source>
+        <translation>签名者未获印章授权</translation>
+    </message>
+    <message>
+        <source>the seal is not valid</source>
+        <translation>印章无效</translation>
+    </message>
+    <message>
+        <source>the time stamp is not trusted</source>
+        <translation>时间戳不受信任</translation>
+    </message>
+    <message>
+        <source>the signer's certificate was not valid at the signing time</source>
+        <translation>签名时签名者证书不在有效期内</translation>
+    </message>
+    <message>
+        <source>the signer's certificate is revoked</source>
+        <translation>签名者证书已被吊销</translation>
+    </message>
+    <message>
+        <source>the seal is not authentic: its maker's signature does not verify</source>
+        <translation>印章不真实：制章者的签名验证失败</translation>
+    </message>
+    <message>
+        <source>the seal was not valid at the signing time</source>
+        <translation>签章时印章不在有效期内</translation>
+    </message>
+    <message>
+        <source>the seal's maker is not trusted</source>
+        <translation>印章制作者不受信任</translation>
+    </message>
+    <message>
+        <source>entries of different types name one Signature.xml</source>
+        <translation>不同类型的签名条目指向同一个 Signature.xml</translation>
+    </message>
+    <message>
+        <source>no signature value found</source>
+        <translation>未找到签名值</translation>
+    </message>
+    <message>
+        <source>unknown digest method %1</source>
+        <translation>未知的摘要算法 %1</translation>
+    </message>
+    <message>
+        <source>the signature list is not a signature list</source>
+        <translation>签名列表文件不是有效的签名列表</translation>
+    </message>
+    <message>
+        <source>the seal does not protect the document shown</source>
+        <translation>印章未保护所显示的文档</translation>
+    </message>
+    <message>
+        <source>the seal does not protect the page it stands on</source>
+        <translation>印章未保护其所在的页面</translation>
+    </message>
+    <message>
+        <source>unsupported digest algorithm</source>
+        <translation>不支持此摘要算法</translation>
+    </message>
+    <message>
+        <source>no signer certificate</source>
+        <translation>没有签名者证书</translation>
+    </message>
+    <message>
+        <source>unsupported signature algorithm</source>
+        <translation>不支持此签名算法</translation>
+    </message>
+    <message>
+        <source>a bare signature value without the signer's certificate</source>
+        <translation>只有签名值，没有签名者证书</translation>
+    </message>
+    <message>
+        <source>the signature value is not a signed-data structure</source>
+        <translation>签名值不是签名数据结构</translation>
+    </message>
+    <message>
+        <source>the signature covers other data than Signature.xml</source>
+        <translation>签名保护的不是 Signature.xml 的内容</translation>
+    </message>
+    <message>
+        <source>the signed data has no signer</source>
+        <translation>签名数据中没有签名者</translation>
+    </message>
+    <message>
+        <source>the signer's certificate has expired</source>
+        <translation>签名者证书已过期</translation>
+    </message>
+    <message>
+        <source>the signer's certificate is not yet valid</source>
+        <translation>签名者证书尚未生效</translation>
+    </message>
+    <message>
+        <source>whether the signer's certificate is revoked is unknown</source>
+        <translation>无法确定签名者证书是否已被吊销</translation>
+    </message>
+    <message>
+        <source>the signer's certificate was not checked</source>
+        <translation>签名者证书未经检查</translation>
+    </message>
+    <message>
+        <source>online certificate checks were skipped</source>
+        <translation>已跳过在线证书检查，吊销状态未知</translation>
+    </message>
+    <message>
+        <source>the signer's certificate is not trusted</source>
+        <translation>签名者证书不受信任</translation>
+    </message>
+    <message>
+        <source>Valid verified document</source>
+        <translation>有效的已验证文档</translation>
+    </message>
+    <message>
+        <source>Invalid signaturet</source>
+        <translation>签名无效</translation>
+    </message>
+    <message>
+        <source>The signature is valid, but the signer's identity could not be verified</source>
+        <translation>签名有效，但签名者身份未能验证</translation>
+    </message>
+    <message>
+        <source>The signature could not be verified</source>
+        <translation>无法验证此签名</translation>
+    </message>
+    <message>
+        <source>Unsigned signature field</source>
+        <translation>未签名的签名域</translation>
+    </message>
+    <message>
+        <source>the document has been changed since it was signed</source>
+        <translation>文档签名后已被更改</translation>
+    </message>
+    <message>
+        <source>Validation data was added after signing</source>
+        <translation>签名后添加了验证数据</translation>
+    </message>
+    <message>
+        <source>A form was filled in after signing</source>
+        <translation>签名后填写了表单</translation>
+    </message>
+    <message>
+        <source>Annotations were added after signing</source>
+        <translation>签名后添加了批注</translation>
     </message>
 </context>
 <context>
@@ -585,6 +768,10 @@
     <message>
         <source>The document is encrypted for a certificate. Passphrase of %1:</source>
         <translation>此文档已为证书加密。%1 的密码：</translation>
+    </message>
+    <message>
+        <source>Wrong passphrase</source>
+        <translation>口令错误</translation>
     </message>
 </context>
 <context>

@@ -564,14 +564,20 @@ pdf_rev_drop_map(fz_context *ctx, pdf_revision_map *m)
 	memset(m, 0, sizeof *m);
 }
 
-/* Fills the map of the revision ending with section base. */
+/* Fills the map of the revision ending with section base. Loading an object
+ * may make the engine repair the file, which replaces its sections: then the
+ * map is not finished, and the catalog and fields it reads are kept so they
+ * outlive such a repair. */
 void
 pdf_rev_map(fz_context *ctx, pdf_document *doc, int base, int len, pdf_revision_map *m)
 {
 	int saved = doc->xref_base;
-	pdf_obj *root, *fields;
+	int repaired = doc->repair_attempted;
+	pdf_obj *root = NULL, *fields = NULL;
 	int i;
 
+	fz_var(root);
+	fz_var(fields);
 	fz_try(ctx)
 	{
 		doc->xref_base = base;
@@ -585,10 +591,11 @@ pdf_rev_map(fz_context *ctx, pdf_document *doc, int base, int len, pdf_revision_
 		m->ap_refs = fz_calloc(ctx, (size_t)len, sizeof(int));
 		m->trailer_refs = fz_calloc(ctx, (size_t)len, sizeof(int));
 		map_references(ctx, doc, base, len, m);
-		root = pdf_dict_get(ctx, doc->xref_sections[base].trailer, PDF_NAME(Root));
+		pdf_rev_check_not_repaired(ctx, doc, repaired);
+		root = pdf_keep_obj(ctx, pdf_dict_get(ctx, doc->xref_sections[base].trailer, PDF_NAME(Root)));
 		m->root = pdf_rev_num_in(ctx, root, len);
 		m->acroform = pdf_rev_num_in(ctx, pdf_dict_get(ctx, root, PDF_NAME(AcroForm)), len);
-		fields = pdf_dict_getp(ctx, root, "AcroForm/Fields");
+		fields = pdf_keep_obj(ctx, pdf_dict_getp(ctx, root, "AcroForm/Fields"));
 		m->fields = pdf_rev_num_in(ctx, fields, len);
 		m->extensions = pdf_rev_num_in(ctx, pdf_dict_gets(ctx, root, "Extensions"), len);
 		m->metadata = pdf_rev_num_in(ctx, pdf_dict_get(ctx, root, PDF_NAME(Metadata)), len);
@@ -603,7 +610,11 @@ pdf_rev_map(fz_context *ctx, pdf_document *doc, int base, int len, pdf_revision_
 		}
 	}
 	fz_always(ctx)
+	{
 		doc->xref_base = saved;
+		pdf_drop_obj(ctx, fields);
+		pdf_drop_obj(ctx, root);
+	}
 	fz_catch(ctx)
 		fz_rethrow(ctx);
 }

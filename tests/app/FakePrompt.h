@@ -29,7 +29,7 @@ public:
     bool getPin(QWidget*, const QString&, const QString& label, QString& pin) override
     {
         pinLabels << label;
-        pin = presetPin;
+        pin = pinAnswers.isEmpty() ? presetPin : pinAnswers.takeFirst();
         return !pin.isEmpty();
     }
     QString getOpenFileName(QWidget*, const QString& caption, const QString& filter) override
@@ -70,6 +70,8 @@ public:
     QStringList offeredChoices;
     int choice = 0;
     QString presetPin;
+    // Answers to the PIN prompts in turn, before presetPin.
+    QStringList pinAnswers;
     QString openAnswer;
     QString saveAnswer;
 };

@@ -103,17 +103,18 @@ private slots:
         QTest::newRow("one modified") << QList<Seal>{{0, false, 0, false, 0}, {1, true, 0, false, 0}}
                                       << "signerror_1.png" << "At least one signature is invalid" << false;
         const QString identity = "The signer's identity of at least one signature could not be verified";
-        QTest::newRow("certificate failed") << QList<Seal>{{0, false, 20, false, 0}} << "signerror_1.png" << identity
+        // Intact, the signer not trusted: a warning, not the red cross.
+        QTest::newRow("certificate failed") << QList<Seal>{{0, false, 20, false, 0}} << "warning_1.png" << identity
                                             << false;
         QTest::newRow("certified, other invalid") << QList<Seal>{{0, false, 20, false, 0}, {1, false, 0, false, 1}}
-                                                  << "certify_err_22.png" << identity << false;
+                                                  << "warning_1.png" << identity << false;
         QTest::newRow("certified, other modified") << QList<Seal>{{0, true, 0, false, 0}, {1, false, 0, false, 1}}
                                                    << "certify_err_22.png" << "At least one signature is invalid"
                                                    << false;
         QTest::newRow("modified and untrusted") << QList<Seal>{{0, false, 20, false, 0}, {1, true, 0, false, 0}}
                                                 << "signerror_1.png" << "At least one signature is invalid" << false;
         QTest::newRow("could not be verified, not changed")
-            << QList<Seal>{{0, false, 0, false, 0}, {1, false, 0, false, 0, true}} << "signerror_1.png" << identity
+            << QList<Seal>{{0, false, 0, false, 0}, {1, false, 0, false, 0, true}} << "warning_1.png" << identity
             << false;
         QTest::newRow("only an unsigned field") << QList<Seal>{{0, false, -1000, false, 0, false, true}}
                                                 << "unknown_1.png"

@@ -117,10 +117,17 @@ private slots:
             << QStringList{QStringLiteral("由 Alice 验证"), "Valid verified document",
                            "The document has not been modified since this signature was applied",
                            "Signer's identity is valid", "Signer time comes from the clock on the signer's local computer"};
-        QTest::newRow("certified, bad certificate") << int(Intact) << 20 << 1 << false << "signerror_16"
-            << QStringList{QStringLiteral("由 Alice 验证"), "Invalid signaturet",
+        // Intact, the signer not trusted: a warning that names the reason.
+        QTest::newRow("certified, bad certificate") << int(Intact) << 20 << 1 << false << "warning_16"
+            << QStringList{QStringLiteral("由 Alice 验证"),
+                           "The signature is valid, but the signer's identity could not be verified",
                            "The document has not been modified since this signature was applied",
-                           "Signer's identity has not been verified",
+                           "Signer's identity has not been verified: the signer's certificate is not trusted",
+                           "Signer time comes from the clock on the signer's local computer"};
+        QTest::newRow("certificate expired") << int(Intact) << 10 << 0 << false << "warning_16"
+            << QStringList{"Signed by Alice", "The signature is valid, but the signer's identity could not be verified",
+                           "The document has not been modified since this signature was applied",
+                           "Signer's identity has not been verified: the signer's certificate has expired",
                            "Signer time comes from the clock on the signer's local computer"};
         // Neither valid nor changed: the reason stands where the change would.
         QTest::newRow("could not be verified") << int(Unverifiable) << 0 << 0 << false << "unknown_16"
@@ -160,6 +167,32 @@ private slots:
         QCOMPARE(tree->topLevelItem(0)->font(0).pixelSize(), 12);
         const QImage drawn = tree->topLevelItem(0)->icon(0).pixmap(16).toImage();
         QCOMPARE(drawn, QIcon(":/icons/source/icons/" + icon + ".png").pixmap(16).toImage());
+    }
+
+    // A signature followed by permitted changes names them where the list
+    // would say the document was not modified.
+    void laterChangesNamed_data()
+    {
+        QTest::addColumn<int>("later");
+        QTest::addColumn<QString>("change");
+        QTest::newRow("nothing") << int(PDF_LATER_NONE)
+                                 << "The document has not been modified since this signature was applied";
+        QTest::newRow("validation data") << int(PDF_LATER_LTV) << "Validation data was added after signing";
+        QTest::newRow("form filled") << int(PDF_LATER_FORM) << "A form was filled in after signing";
+        QTest::newRow("annotations") << int(PDF_LATER_ANNOTS) << "Annotations were added after signing";
+    }
+    void laterChangesNamed()
+    {
+        QFETCH(int, later);
+        QFETCH(QString, change);
+        RdLeftToolWidget panel;
+        CT_SealData record;
+        record.docFormat = 1;
+        record.laterChange = later;
+        panel.addSignatureItem(&record, signer("Alice"), 0, 0);
+        const QStringList texts = rowTexts(panel.findChild<RdSignaturePage*>()->tree()->topLevelItem(0));
+        QCOMPARE(texts[1], QString("Valid verified document"));
+        QCOMPARE(texts[5], change);
     }
 
     // An invalid record that gives its reason (a seal that is not authentic)

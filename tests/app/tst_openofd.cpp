@@ -108,7 +108,6 @@ class TestOpenOfd : public QObject
 private slots:
     void statusOfDocuments_data()
     {
-        NIMBRA_QTEST_NEEDS_CORPUS();
         QTest::addColumn<QString>("path");
         QTest::addColumn<int>("pages");
         QTest::addColumn<QString>("text");
@@ -125,6 +124,7 @@ private slots:
     // verified says so, with the reason, and names the signer it can.
     void unverifiableSignatureListed()
     {
+        NIMBRA_QTEST_NEEDS_CORPUS();
         PassageMainWindow window;
         window.openFile(kCorpus + "DigitalSign.ofd");
         QVERIFY(waitShown(window));
@@ -141,6 +141,8 @@ private slots:
         QFETCH(QString, path);
         QFETCH(int, pages);
         QFETCH(QString, text);
+        if (path.startsWith(kCorpus))
+            NIMBRA_QTEST_NEEDS_CORPUS();
         PassageMainWindow window;
         window.openFile(path);
         QVERIFY(waitShown(window));

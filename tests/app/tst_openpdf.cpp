@@ -248,6 +248,27 @@ private slots:
         RdRecipientKeys::instance().clear();
     }
 
+    // A wrong passphrase is said so and asked for again; once the recipient's
+    // key is held, no other file is asked about.
+    void certificateEncryptedWrongPassphraseAskedAgain()
+    {
+        NIMBRA_QTEST_NEEDS_CORPUS();
+        const QString folder = freshCertificateFolder();
+        QVERIFY(writeCorpusPkcs12(folder + "/a-key.p12", "pass"));
+        QVERIFY(writeCorpusPkcs12(folder + "/b-key.p12", "pass"));
+        FakePrompt prompt;
+        prompt.pinAnswers = QStringList{"wrong", "pass"};
+        PassageMainWindow window;
+        window.openFile(kPdf + kPubSecFiles[0]);
+        QCOMPARE(window.centerWidgets().size(), 1);
+        QCOMPARE(prompt.shown, QStringList{RdRecipientKeys::tr("Certificate passphrase") + "|"
+                                           + RdRecipientKeys::tr("Wrong passphrase")});
+        QCOMPARE(prompt.pinLabels.size(), 2);
+        QVERIFY(prompt.pinLabels.last().contains("a-key.p12"));
+        QDir(folder).removeRecursively();
+        RdRecipientKeys::instance().clear();
+    }
+
     void certificateEncryptedWithoutTheKeyNamesTheRecipient()
     {
         NIMBRA_QTEST_NEEDS_CORPUS();
@@ -281,6 +302,32 @@ private slots:
         QVERIFY(window.centerWidgets().isEmpty());
         QCOMPARE(prompt.shown, QStringList{QStringLiteral("提示|This document is protected by a password")});
         QVERIFY(prompt.pinLabels.isEmpty());
+    }
+
+    // A time stamp that is not trusted is withheld (0): the record shows the
+    // signer's own claim as such, or no time, never 1970.
+    void withheldTimeStampTime_data()
+    {
+        QTest::addColumn<qint64>("claimed");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("claim given") << qint64(1600000000)
+                                     << QDateTime::fromSecsSinceEpoch(1600000000).toString("yyyy-MM-dd hh:mm:ss");
+        QTest::newRow("no claim") << qint64(0) << QString();
+    }
+    void withheldTimeStampTime()
+    {
+        QFETCH(qint64, claimed);
+        QFETCH(QString, shown);
+        pdf_signature_record record = makeRecord(0, PDF_SIG_KIND_PKCS7, PDF_SIG_TIMESTAMP_INVALID);
+        record.signer_chain_result = 0;
+        record.ts_time = 0;
+        record.sign_time = claimed;
+        RdPkiDelegate delegate;
+        const CT_SealData* seal = recordsOfPage(delegate, &record).value(0);
+        QVERIFY(seal);
+        QCOMPARE(seal->getSignTime(), shown);
+        QVERIFY(!seal->hasTsa);
+        QCOMPARE(seal->unverifiedReason, QString("the time stamp is not trusted"));
     }
 
     void recordsFromResults()
@@ -347,23 +394,32 @@ private slots:
         QTest::addColumn<int>("certResult");
         QTest::addColumn<bool>("unverifiable");
         QTest::addColumn<bool>("unsignedField");
-        QTest::newRow("valid") << int(PDF_SIG_OK) << 1 << 0 << false << 0 << false << false;
-        QTest::newRow("uncovered tail") << int(PDF_SIG_OK) << 0 << 0 << true << 0 << false << false;
-        QTest::newRow("changed") << int(PDF_SIG_CHANGED) << 1 << 0 << true << 0 << false << false;
+        // The verifier's English reason the record carries.
+        QTest::addColumn<QString>("reason");
+        const QString notSupported = "the signature algorithm is not supported";
+        const QString notInValidity = "the signer's certificate was not valid at the signing time";
+        QTest::newRow("valid") << int(PDF_SIG_OK) << 1 << 0 << false << 0 << false << false << QString();
+        QTest::newRow("uncovered tail") << int(PDF_SIG_OK) << 0 << 0 << true << 0 << false << false << QString();
+        QTest::newRow("changed") << int(PDF_SIG_CHANGED) << 1 << 0 << true << 0 << false << false << QString();
         QTest::newRow("cannot verify") << int(PDF_SIG_UNKNOWN) << 1 << PDF_CHAIN_NOT_CHECKED << false
-                                       << PDF_CHAIN_NOT_CHECKED << true << false;
-        QTest::newRow("cannot verify, ranges leave bytes out")
-            << int(PDF_SIG_UNKNOWN) << 0 << PDF_CHAIN_NOT_CHECKED << true << PDF_CHAIN_NOT_CHECKED << false << false;
+                                       << PDF_CHAIN_NOT_CHECKED << true << false << notSupported;
+        QTest::newRow("cannot verify, ranges leave bytes out") << int(PDF_SIG_UNKNOWN) << 0 << PDF_CHAIN_NOT_CHECKED
+                                                               << true << PDF_CHAIN_NOT_CHECKED << false << false
+                                                               << QString();
         QTest::newRow("unsigned field") << int(PDF_SIG_NOT_SIGNED) << 0 << PDF_CHAIN_NOT_CHECKED << false
-                                        << PDF_CHAIN_NOT_CHECKED << false << true;
+                                        << PDF_CHAIN_NOT_CHECKED << false << true << QString();
         QTest::newRow("signing time outside validity, chain fine")
-            << int(PDF_SIG_TIME_NOT_IN_VALIDITY) << 1 << 0 << false << 28 << false << false;
+            << int(PDF_SIG_TIME_NOT_IN_VALIDITY) << 1 << 0 << false << 28 << false << false << notInValidity;
         QTest::newRow("signing time outside validity, chain expired")
-            << int(PDF_SIG_TIME_NOT_IN_VALIDITY) << 1 << 10 << false << 10 << false << false;
-        QTest::newRow("revoked") << int(PDF_SIG_SIGNER_REVOKED) << 1 << 0 << false << 23 << false << false;
+            << int(PDF_SIG_TIME_NOT_IN_VALIDITY) << 1 << 10 << false << 10 << false << false << notInValidity;
+        QTest::newRow("revoked") << int(PDF_SIG_SIGNER_REVOKED) << 1 << 0 << false << 23 << false << false
+                                 << "the signer's certificate is revoked";
         QTest::newRow("time stamp not trusted") << int(PDF_SIG_TIMESTAMP_INVALID) << 1 << 0 << false << 28 << false
-                                                << false;
-        QTest::newRow("seal invalid") << int(PDF_SIG_SEAL_INVALID) << 1 << 0 << false << 28 << false << false;
+                                                << false << "the time stamp is not trusted";
+        QTest::newRow("seal invalid") << int(PDF_SIG_SEAL_INVALID) << 1 << 0 << false << 28 << false << false
+                                      << "the seal is not valid";
+        QTest::newRow("signer not in seal, uncovered tail")
+            << int(PDF_SIG_SIGNER_NOT_IN_SEAL) << 0 << 0 << true << 28 << false << false << QString();
     }
     void statusVerdicts()
     {
@@ -374,6 +430,7 @@ private slots:
         QFETCH(int, certResult);
         QFETCH(bool, unverifiable);
         QFETCH(bool, unsignedField);
+        QFETCH(QString, reason);
         pdf_signature_record record = makeRecord(0, PDF_SIG_KIND_PKCS7, status);
         record.coverage_ok = coverage;
         record.signer_chain_result = chain;
@@ -391,8 +448,7 @@ private slots:
         QCOMPARE(seal->docModified, modified);
         QCOMPARE(seal->certVerifyResult, certResult);
         QCOMPARE(seal->unverifiable, unverifiable);
-        QCOMPARE(seal->unverifiedReason,
-                 unverifiable ? QString("the signature algorithm is not supported") : QString());
+        QCOMPARE(seal->unverifiedReason, reason);
         QCOMPARE(seal->laterChange, int(PDF_LATER_FORM));
         QCOMPARE(seal->unsignedField, unsignedField);
     }

@@ -13,12 +13,14 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
+#include <QTemporaryFile>
 
 #include <gtest/gtest.h>
 #include <openssl/x509.h>
 
 #include <cstdio>
 #include <cstring>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace {
@@ -283,6 +285,29 @@ TEST(BoundedImage, DeclaredSizeFirst)
         EXPECT_EQ(image.isNull() ? QSize() : image.size(), t.want);
     }
     EXPECT_LT(TestPictures::declaring(30000, 30000).size(), 64 * 1024);
+}
+
+long peakResidentKb()
+{
+    struct rusage usage;
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// A PNG chunk that runs past the end of the picture is refused before the
+// decoder allocates what it declares (1.7 GB from a file of 200 bytes).
+TEST(BoundedImage, ChunkPastTheEndIsRefusedUnread)
+{
+    const QByteArray claiming = TestPictures::claimingChunk(0x6A090019u);
+    QTemporaryFile file;
+    ASSERT_TRUE(file.open());
+    file.write(claiming);
+    file.close();
+    const long before = peakResidentKb();
+    EXPECT_TRUE(TCommon::BoundedImage::fromData(claiming).isNull());
+    EXPECT_TRUE(TCommon::BoundedImage::fromFile(file.fileName()).isNull());
+    EXPECT_LT(peakResidentKb() - before, 64 * 1024);
+    EXPECT_LT(claiming.size(), 256);
 }
 
 } // namespace

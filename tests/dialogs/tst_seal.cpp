@@ -1,11 +1,13 @@
 // The signature properties dialog and the verification result dialog.
 
 #include "CT_SealData.h"
+#include "CT_SignedInfo.h"
 #include "Stampel.h"
 #include "DialogTesting.h"
 #include "RdAttributeDialog.h"
 #include "RdCertificateDialog.h"
 #include "RdParseOfd.h"
+#include "RdSealVerdict.h"
 #include "RdShowcertificationresults.h"
 #include "pdf-verify.h"
 
@@ -121,19 +123,21 @@ private slots:
         QTest::newRow("modified") << 0 << true << 1 << "signerror_1.png" << "签名无效" << trusted
                                   << "签章验证失败\n-文档自签名后已被更改或损坏\n-签名者的身份真实可信"
                                   << "签名者的身份有效" << QString();
-        QTest::newRow("untrusted") << 5 << false << 0 << "signerror_1.png" << "签名无效" << untrusted
-                                   << "签章验证失败\n-文档自验证后未被修改\n-签名者的身份不信任\n"
-                                   << "签名者的身份未知" << QString();
+        // Intact, the signer not established: valid with a warning and the reason, in both dialogs.
+        const QString identity = "签名有效，但签名者身份未能验证";
+        QTest::newRow("untrusted") << 5 << false << 0 << "warning_1.png" << identity << untrusted
+                                   << identity + "\n-文档自验证后未被修改\n-签名者证书不受信任" << "签名者的身份未知"
+                                   << QString();
         QTest::newRow("OFD signature not verified")
-            << RdParseOfd::kNotVerified << false << 0 << "signerror_1.png" << "签名无效" << untrusted
-            << "签章验证失败\n-文档自验证后未被修改\n-签名者的身份不信任\n" << "签名者的身份未知" << QString();
+            << RdParseOfd::kNotVerified << false << 0 << "warning_1.png" << identity << untrusted
+            << identity + "\n-文档自验证后未被修改\n-签名者证书未经检查" << "签名者的身份未知" << QString();
         QTest::newRow("PDF chain not checked")
-            << PDF_CHAIN_NOT_CHECKED << false << 0 << "signerror_1.png" << "签名无效" << untrusted
-            << "签章验证失败\n-文档自验证后未被修改\n-签名者的身份不信任\n" << "签名者的身份未知" << QString();
+            << PDF_CHAIN_NOT_CHECKED << false << 0 << "warning_1.png" << identity << untrusted
+            << identity + "\n-文档自验证后未被修改\n-签名者证书未经检查" << "签名者的身份未知" << QString();
         // Checked nothing: neither changed nor unchanged, and the identity not shown as verified.
         QTest::newRow("could not be verified")
-            << 0 << false << 0 << "unknown_1.png" << "无法验证此签名：unsupported signature algorithm" << untrusted
-            << "无法验证此签名：unsupported signature algorithm\n-签名者的身份不信任\n" << "签名者的身份未知"
+            << 0 << false << 0 << "unknown_1.png" << "无法验证此签名：不支持此签名算法" << untrusted
+            << "无法验证此签名：不支持此签名算法\n-签名者的身份不信任\n" << "签名者的身份未知"
             << "unsupported signature algorithm";
     }
 
@@ -163,13 +167,52 @@ private slots:
         QCOMPARE(text(dialog, "signerEdit"), signer);
         QCOMPARE(text(dialog, "levelEdit").endsWith("身份真实可信"), signer == "签名者的身份已验证");
         QVERIFY(text(dialog, "validityEdit").startsWith(unverifiedReason.isEmpty() ? "文档" : "无法验证此签名"));
-        QCOMPARE(text(dialog, "validityEdit").endsWith("印章验证错误"), certResult != 0);
+        QVERIFY(!text(dialog, "validityEdit").contains("印章验证错误"));
+        QCOMPARE(text(dialog, "validityEdit").contains("签名者身份未能验证："), certResult != 0);
         QCOMPARE(::certificateStatus([&] { dialog.onShowSignCert(); }), certificateStatus);
 
         RdShowcertificationresults results;
         results.setSealData(&record);
         QCOMPARE(results.findChild<QLabel*>("textLabel")->text(), result);
         QVERIFY(DialogTesting::showsIcon(results.findChild<QLabel*>("iconLabel"), icon));
+    }
+
+    // The verifiers' English reasons reach the user in Chinese, a value they
+    // name kept; a text the table does not know stays as given.
+    void reasonsTranslated_data()
+    {
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("page not protected") << "the seal does not protect the page it stands on" << "印章未保护其所在的页面";
+        QTest::newRow("digest method named") << "unknown digest method 1.2.3.4" << "未知的摘要算法 1.2.3.4";
+        QTest::newRow("types disagree") << "entries of different types name one Signature.xml"
+                                        << "不同类型的签名条目指向同一个 Signature.xml";
+        QTest::newRow("PDF data undecodable") << "the signature data cannot be decoded" << "无法解码签名数据";
+        QTest::newRow("unknown text") << "something new" << "something new";
+    }
+    void reasonsTranslated()
+    {
+        QFETCH(QString, reason);
+        QFETCH(QString, shown);
+        QCOMPARE(sealTranslatedReason(reason), shown);
+    }
+
+    // A seal just made has no time or algorithm of its own yet: its
+    // properties show its signed-info's in the form a reopened one has.
+    void justMadeSealAsReopened()
+    {
+        CT_SignedInfo info;
+        info.signatureDateTime = "20261213033456Z";
+        info.signatureMethod = "1.2.156.10197.1.501";
+        CT_SealData record;
+        record.setSignedInfo(&info);
+        RdAttributeDialog dialog;
+        dialog.onShowSealInfo(&record);
+        const QString local = QDateTime(QDate(2026, 12, 13), QTime(3, 34, 56), Qt::UTC)
+                                  .toLocalTime()
+                                  .toString("yyyy-MM-dd hh:mm:ss");
+        QVERIFY2(text(dialog, "summaryEdit").endsWith("签名时间：" + local + "\n签名算法：SM2-SM3"),
+                 qPrintable(text(dialog, "summaryEdit")));
     }
 
     void recipientCertificateInSummary()
@@ -284,19 +327,20 @@ private slots:
         QTest::addColumn<QString>("validity");
         QTest::addColumn<QString>("sealState");
         QTest::addColumn<QString>("result");
-        const QString notAuthentic = "the seal is not authentic: its maker's signature does not verify";
+        const QString notAuthentic = "印章不真实：制章者的签名验证失败";
         QTest::newRow("maker's signature broken")
-            << true << 0 << notAuthentic << "签名无效：" + notAuthentic << "印章有效"
-            << "签章验证失败\n-" + notAuthentic + "\n-签名者的身份真实可信";
+            << true << 0 << "the seal is not authentic: its maker's signature does not verify" << "签名无效：" + notAuthentic
+            << "印章有效" << "签章验证失败\n-" + notAuthentic + "\n-签名者的身份真实可信";
         QTest::newRow("document changed") << true << 0 << QString() << "文档签名后已被更改" << "印章有效"
                                           << "签章验证失败\n-文档自签名后已被更改或损坏\n-签名者的身份真实可信";
         QTest::newRow("seal outside its period")
             << false << int(Stampel::kSealNotInPeriod) << "the seal was not valid at the signing time"
             << "文档自验证后未被更改" << "印章验证错误：签章时印章不在有效期内"
-            << "签章验证失败\n-文档自验证后未被修改\n-签名者的身份不信任\n";
+            << "签名有效，但签名者身份未能验证\n-文档自验证后未被修改\n-签章时印章不在有效期内";
         QTest::newRow("maker not trusted")
             << false << int(Stampel::kMakerNotTrusted) << "the seal's maker is not trusted" << "文档自验证后未被更改"
-            << "印章验证错误：印章制作者不受信任" << "签章验证失败\n-文档自验证后未被修改\n-签名者的身份不信任\n";
+            << "印章验证错误：印章制作者不受信任"
+            << "签名有效，但签名者身份未能验证\n-文档自验证后未被修改\n-印章制作者不受信任";
     }
     void sealFailureTexts()
     {
@@ -447,7 +491,7 @@ private slots:
                                                    });
         QVERIFY(ran);
         QVERIFY(resultsHidden);
-        QVERIFY(summary.startsWith("签名无效\n"));
+        QVERIFY(summary.startsWith("签名有效，但签名者身份未能验证\n"));
 
         RdShowcertificationresults empty;
         empty.setSealData(nullptr);

@@ -6,7 +6,7 @@
 //                    XObject 9 present but unused), signature widget, text field widget
 //   update:          fill | annot (+popup, square) | widget | sig-kid | sig-field | doc-ts | page
 //                    | content | contents-swap | xobject | shadow | catalog | packed-annot
-//                    | longname | broken | repair | dss
+//                    | longname | broken | broken-signed | repair | dss
 //
 //   changes-roles:   as approval, but the text widget's appearance is XObject 8 (drawn by the
 //                    page too), the signature widget's is 9, the page's /Contents [7 25] names a
@@ -71,6 +71,7 @@ TEST(PdfChanges, VerdictsByPermission)
         { "approval, validation data", "changes-approval-dss.pdf", PDF_SIG_OK, "", PDF_LATER_LTV },
         { "approval, the note's entry points into the signed revision", "changes-approval-broken.pdf", PDF_SIG_UNKNOWN, "", PDF_LATER_NONE },
         { "approval, file repaired on opening", "changes-approval-repair.pdf", PDF_SIG_UNKNOWN, "", PDF_LATER_NONE },
+        { "approval, reading the signed revision repairs the file", "changes-approval-broken-signed.pdf", PDF_SIG_CHANGED, "", PDF_LATER_NONE },
         { "approval, content stream rewritten posing as metadata", "changes-approval-posing-metadata.pdf", PDF_SIG_CHANGED, "Metadata:2:1", PDF_LATER_OTHER },
         { "locked, no update", "changes-locked.pdf", PDF_SIG_OK, "", PDF_LATER_NONE },
         { "locked, form filled", "changes-locked-fill.pdf", PDF_SIG_CHANGED, "Widget:2:1", PDF_LATER_OTHER },

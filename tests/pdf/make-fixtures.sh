@@ -85,7 +85,7 @@ for mode in approval locked p1 p2 p3; do
     done
 done
 "$fixture" update changes-locked-dss.pdf changes-locked-dss-annot.pdf annot
-for update in broken repair posing-metadata; do
+for update in broken broken-signed repair posing-metadata; do
     "$fixture" update changes-approval.pdf "changes-approval-$update.pdf" "$update"
 done
 "$fixture" update changes-locked-dss.pdf changes-locked-dss-fill.pdf fill

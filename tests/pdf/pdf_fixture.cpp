@@ -16,8 +16,8 @@
 //   pdf_fixture dss IN OUT                   appends DSS/VRI with a /TS stream
 //   pdf_fixture update IN OUT KIND           appends an update to a changes-* PDF: fill annot widget
 //                                            sig-kid sig-field doc-ts page content contents-swap xobject
-//                                            shadow catalog packed-annot longname broken repair dss
-//                                            sig-new-ap metadata-content metadata-text version form-da fill-da-q
+//                                            shadow catalog packed-annot longname broken broken-signed
+//                                            repair dss sig-new-ap metadata-content metadata-text version form-da fill-da-q
 //                                            sig-kids-array; to changes-roles: roles-dangling roles-shared-xobject
 //                                            roles-shared-fill roles-sig-appearance roles-metadata-text
 //                                            roles-extensions roles-second-form roles-second-locked
@@ -766,6 +766,10 @@ std::string appendChange(const std::string& pdf, const std::string& kind)
         std::string out = appendChange(pdf, "annot");
         out.replace(out.find("\n", out.rfind("\n10 1\n") + 1) + 1, 10, "0000000050");
         return out;
+    }
+    if (kind == "broken-signed") { // the form filled, then the signed content stream's header broken:
+        std::string out = appendChange(pdf, "fill"); // reading the signed revision rebuilds the file
+        return out.replace(out.find("\n7 0 obj") + 1, 7, "7 0 xbj");
     }
     if (kind == "repair") { // the newest startxref points nowhere: the engine rebuilds the file
         std::string out = appendChange(pdf, "fill");

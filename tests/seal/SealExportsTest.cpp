@@ -253,6 +253,8 @@ TEST_F(SealExports, VerifyCodes)
         {"empty dataHash", "sig-empty-hash.der", digest, GMSEAL_DIGEST_MISMATCH},
         {"GM form, other digest", "gm-valid.der", wrong, GMSEAL_DIGEST_MISMATCH},
         {"signer not in the seal", "sig-signer-absent.der", digest, GMSEAL_SIGNER_NOT_IN_SEAL},
+        {"seal users listed by digest", "sig-user-digests.der", digest, GMSEAL_OK},
+        {"signer not among the users' digests", "sig-user-digests-absent.der", digest, GMSEAL_SIGNER_NOT_IN_SEAL},
         {"signed at the certificate's start", "sig-at-cert-start.der", digest, GMSEAL_SIGNER_NOT_VALID_AT_SIGNING},
         {"seal expired", "sig-seal-expired.der", digest, GMSEAL_SEAL_INVALID},
         {"GM seal expired", "gm-seal-expired.der", digest, GMSEAL_SEAL_INVALID},

@@ -25,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <memory>
 
 using namespace StampelFixtures;
@@ -102,6 +103,30 @@ protected:
             result.append(list);
         }
         return result;
+    }
+
+    struct Material
+    {
+        const char* name;
+        QString cert;
+        QString seal;
+        QString pin;
+        QStringList reasons;
+    };
+
+    // Each material is refused with all its reasons, and nothing is written.
+    void expectRefused(std::initializer_list<Material> kTests)
+    {
+        const QMap<QString, QString> before = snapshot(folder);
+        for (const auto& t : kTests) {
+            SCOPED_TRACE(t.name);
+            useMaterial(t.cert, t.seal, t.pin);
+            EXPECT_EQ(stamp(0), DocDataDelegate::kMaterialNotValid);
+            for (const QString& reason : t.reasons)
+                EXPECT_TRUE(delegate.errorText().contains(reason)) << delegate.errorText().toStdString();
+            EXPECT_EQ(snapshot(folder), before);
+        }
+        EXPECT_TRUE(records.empty());
     }
 
     TrustedTestRoot root;
@@ -279,22 +304,19 @@ TEST_F(OfdSigning, ExpiredMaterialIsRefusedWithItsReason)
     SealV4 expired;
     expired.validEnd = "20210101000000Z";
     makeSealV4(expiredSeal, work, expired);
-    const RefusedMaterialCase kTests[] = {
+    expectRefused({
         {"expired seal", path("signer-default.pfx"), expiredSeal, kPin, {"The seal expired on 2021-01-01"}},
         {"expired certificate", path("expired.pfx"), seal, kPin, {"The signing certificate expired on 2021-01-01"}},
+    });
+}
+
+TEST_F(OfdSigning, ExpiredCorpusMaterialIsRefusedWithItsReason)
+{
+    NIMBRA_GTEST_NEEDS_CORPUS();
+    expectRefused({
         {"corpus seal and certificate of the 2018 form", corpusPath("seal/USER.p12"), corpusPath("seal/UserV4.esl"),
          "777777", {"The seal expired on 2022-04-2", "The signing certificate expired on 2022-04-2"}},
-    };
-    const QMap<QString, QString> before = snapshot(folder);
-    for (const auto& t : kTests) {
-        SCOPED_TRACE(t.name);
-        useMaterial(t.cert, t.seal, t.pin);
-        EXPECT_EQ(stamp(0), DocDataDelegate::kMaterialNotValid);
-        for (const QString& reason : t.reasons)
-            EXPECT_TRUE(delegate.errorText().contains(reason)) << delegate.errorText().toStdString();
-        EXPECT_EQ(snapshot(folder), before);
-    }
-    EXPECT_TRUE(records.empty());
+    });
 }
 
 TEST_F(OfdSigning, FailedSigningLeavesThePackageAsItWas)

@@ -1,8 +1,10 @@
 // Signing PDF documents the way a user does: through the window and the
 // document tab, with the PDF signing test PKI (RSA and SM2 signers in .p12
-// files, PIN "test"). Our verifier and, for RSA, poppler's pdfsig judge the
-// files that the tab writes.
+// files, PIN "test") and the seal library's test PKI (seal files). Our
+// verifier, for RSA poppler's pdfsig, and for seal signatures and PKCS#7
+// attributes OpenSSL read directly, judge the files that the tab writes.
 
+#include "CorpusGuard.h"
 #include "TabRecords.h"
 #include "DocDataDelegate.h"
 #include "OfdBuilder.h"
@@ -16,6 +18,7 @@
 #include "RdSealItem.h"
 #include "SigningFixtures.h"
 #include "StampelFixtures.h"
+#include "TestPictures.h"
 #include "TrustStore.h"
 #include "rd-pdf-document.h"
 
@@ -26,11 +29,21 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <openssl/bn.h>
+#include <openssl/ec.h>
+#include <openssl/ess.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
+
+#include <memory>
 
 using namespace StampelFixtures;
 
@@ -98,13 +111,16 @@ void writeFile(const QString& path, const QByteArray& content)
     file.write(content);
 }
 
-// The signature fields of a PDF as our verifier reports them.
+// The signature fields of a PDF as our verifier reports them; the chain is
+// the signer's, for a seal signature the seal signer's.
 struct Field
 {
     QString name;
     int status;
     int chainResult;
     int page;
+    int kind;
+    QString sealName;
 };
 
 QList<Field> verify(const QString& path)
@@ -114,8 +130,12 @@ QList<Field> verify(const QString& path)
     pdf_info info;
     QList<Field> fields;
     if (rd_pdf_verify(ctx, path.toUtf8().constData(), &info, message, sizeof message) == 0) {
-        for (const pdf_signature_record* r = info.head; r; r = r->next)
-            fields.append({QString::fromUtf8(r->field_name), r->status, r->signer_chain_result, r->page});
+        for (const pdf_signature_record* r = info.head; r; r = r->next) {
+            const bool seal = r->kind == PDF_SIG_KIND_GM_SEAL;
+            fields.append({QString::fromUtf8(r->field_name), r->status,
+                           seal ? r->gm_signer_chain_result : r->signer_chain_result, r->page, r->kind,
+                           QString::fromUtf8(reinterpret_cast<const char*>(r->seal_name), r->seal_name_len)});
+        }
     }
     EXPECT_TRUE(message[0] == 0) << message;
     rd_pdf_clear_info(ctx, &info);
@@ -132,6 +152,205 @@ int pdfsigValid(const QString& path)
     const QString report = QString::fromUtf8(pdfsig.readAllStandardOutput());
     EXPECT_EQ(report.count("Signature is Valid."), report.count("Certificate is Trusted.")) << report.toStdString();
     return report.count("Signature is Valid.");
+}
+
+// One DER element: its class and tag, all of its bytes and its contents.
+struct Der
+{
+    int cls = -1;
+    int tag = -1;
+    QByteArray whole;
+    QByteArray contents;
+};
+
+Der derAt(const QByteArray& bytes, int offset)
+{
+    const auto* start = reinterpret_cast<const unsigned char*>(bytes.constData()) + offset;
+    const unsigned char* p = start;
+    long length = 0;
+    int tag = 0;
+    int cls = 0;
+    if (offset >= bytes.size() || (ASN1_get_object(&p, &length, &tag, &cls, bytes.size() - offset) & 0x80))
+        return {};
+    const int header = static_cast<int>(p - start);
+    return {cls, tag, bytes.mid(offset, header + int(length)), bytes.mid(offset + header, int(length))};
+}
+
+QList<Der> childrenOf(const Der& element)
+{
+    QList<Der> children;
+    for (int at = 0; at < element.contents.size();) {
+        const Der child = derAt(element.contents, at);
+        if (child.whole.isEmpty())
+            break;
+        children.append(child);
+        at += child.whole.size();
+    }
+    return children;
+}
+
+// The DER of an OBJECT IDENTIFIER in dotted form.
+QByteArray objectDer(const char* dotted)
+{
+    ASN1_OBJECT* object = OBJ_txt2obj(dotted, 1);
+    unsigned char* der = nullptr;
+    const int n = object ? i2d_ASN1_OBJECT(object, &der) : 0;
+    const QByteArray bytes(reinterpret_cast<const char*>(der), qMax(n, 0));
+    OPENSSL_free(der);
+    ASN1_OBJECT_free(object);
+    return bytes;
+}
+
+const char kSm2WithSm3[] = "1.2.156.10197.1.501";
+const char kContentTypeAttribute[] = "1.2.840.113549.1.9.3";
+const char kSigningCertificateV2[] = "1.2.840.113549.1.9.16.2.47";
+
+QByteArray sm3(const QByteArray& bytes)
+{
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EXPECT_EQ(EVP_Digest(bytes.constData(), bytes.size(), digest, &length, EVP_sm3(), nullptr), 1);
+    return QByteArray(reinterpret_cast<const char*>(digest), int(length));
+}
+
+// The newest signature of a PDF as written: its dictionary's text, the bytes
+// its ByteRange covers and its /Contents (padding included).
+struct WrittenSignature
+{
+    QByteArray dictionary;
+    QByteArray signedBytes;
+    QByteArray contents;
+};
+
+WrittenSignature newestSignature(const QByteArray& pdf)
+{
+    const int at = pdf.lastIndexOf("/ByteRange[");
+    const int start = pdf.lastIndexOf(" obj", at);
+    const int end = pdf.indexOf("endobj", at);
+    WrittenSignature written;
+    if (at < 0 || start < 0 || end < 0)
+        return written;
+    written.dictionary = pdf.mid(start, end - start);
+    static const QRegularExpression kRanges(
+        R"(/ByteRange\[\s*(\d+)\s+(\d+)\s+(\d+)\s+(\d+)\s*\]\s*/Contents\s*<([0-9A-Fa-f]*)>)");
+    const QRegularExpressionMatch match = kRanges.match(QString::fromLatin1(written.dictionary));
+    if (!match.hasMatch())
+        return written;
+    written.signedBytes = pdf.mid(match.captured(1).toInt(), match.captured(2).toInt())
+        + pdf.mid(match.captured(3).toInt(), match.captured(4).toInt());
+    written.contents = QByteArray::fromHex(match.captured(5).toLatin1());
+    return written;
+}
+
+using OwnedX509 = std::unique_ptr<X509, decltype(&X509_free)>;
+
+OwnedX509 certificateFrom(const QByteArray& der)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(der.constData());
+    return OwnedX509(d2i_X509(nullptr, &p, der.size()), X509_free);
+}
+
+// An SM2 signature value as DER: r || s (64 bytes) is converted.
+QByteArray sm2SignatureDer(const QByteArray& value)
+{
+    if (value.size() != 64)
+        return value;
+    ECDSA_SIG* sig = ECDSA_SIG_new();
+    const auto* bytes = reinterpret_cast<const unsigned char*>(value.constData());
+    ECDSA_SIG_set0(sig, BN_bin2bn(bytes, 32, nullptr), BN_bin2bn(bytes + 32, 32, nullptr));
+    unsigned char* der = nullptr;
+    const int n = i2d_ECDSA_SIG(sig, &der);
+    const QByteArray out(reinterpret_cast<const char*>(der), n);
+    OPENSSL_free(der);
+    ECDSA_SIG_free(sig);
+    return out;
+}
+
+// True when the SM2 signature (GM user identifier) over data verifies with the certificate's key.
+bool sm2Verifies(X509* cert, const QByteArray& signature, const QByteArray& data)
+{
+    EVP_PKEY* key = X509_get0_pubkey(cert);
+    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+    EVP_PKEY_CTX* keyCtx = nullptr;
+    const QByteArray der = sm2SignatureDer(signature);
+    return key && EVP_DigestVerifyInit(ctx.get(), &keyCtx, EVP_sm3(), nullptr, key) == 1
+        && EVP_PKEY_CTX_set1_id(keyCtx, "1234567812345678", 16) == 1
+        && EVP_DigestVerify(ctx.get(), reinterpret_cast<const unsigned char*>(der.constData()), der.size(),
+                            reinterpret_cast<const unsigned char*>(data.constData()), data.size())
+        == 1;
+}
+
+// Checks the newest signature of a PDF as a seal signature of the 2018 form
+// without our code: SESSignature { toSign, cert, signatureAlgID, signature },
+// toSign { version, eseal, timeInfo, dataHash, propertyInfo, ... }.
+void expectSealSignature(const QString& pdfPath)
+{
+    const WrittenSignature written = newestSignature(readFile(pdfPath));
+    EXPECT_TRUE(written.dictionary.contains("/Filter/GM.PKILite")) << written.dictionary.left(400).toStdString();
+    EXPECT_FALSE(written.dictionary.contains("/SubFilter"));
+    const QList<Der> signature = childrenOf(derAt(written.contents, 0));
+    ASSERT_GE(signature.size(), 4);
+    const QList<Der> toSign = childrenOf(signature[0]);
+    ASSERT_GE(toSign.size(), 5);
+    const Der dataHash = toSign[3];
+    ASSERT_EQ(dataHash.tag, V_ASN1_BIT_STRING);
+    EXPECT_EQ(dataHash.contents.mid(1), sm3(written.signedBytes)) << "dataHash is SM3 over the ByteRange";
+    EXPECT_EQ(toSign[4].contents, QByteArray("SignedValue.dat"));
+    EXPECT_EQ(signature[2].whole, objectDer(kSm2WithSm3));
+    const OwnedX509 cert = certificateFrom(signature[1].contents);
+    ASSERT_TRUE(cert);
+    ASSERT_EQ(signature[3].tag, V_ASN1_BIT_STRING);
+    EXPECT_TRUE(sm2Verifies(cert.get(), signature[3].contents.mid(1), signature[0].whole))
+        << "the SM2 signature over toSign";
+}
+
+// The signed attributes of the first signer of a PKCS#7 ContentInfo, each
+// by its type's DER, and the eContentType's DER.
+struct SignedAttributes
+{
+    QByteArray eContentType;
+    QHash<QByteArray, Der> values;
+};
+
+SignedAttributes signedAttributes(const QByteArray& contentInfo)
+{
+    SignedAttributes found;
+    const QList<Der> info = childrenOf(derAt(contentInfo, 0));
+    if (info.size() < 2)
+        return found;
+    const QList<Der> signedData = childrenOf(childrenOf(info[1]).value(0));
+    if (signedData.size() < 4)
+        return found;
+    found.eContentType = childrenOf(signedData[2]).value(0).whole;
+    for (const Der& part : childrenOf(childrenOf(signedData.last()).value(0))) {
+        if (part.cls != V_ASN1_CONTEXT_SPECIFIC || part.tag != 0)
+            continue;
+        for (const Der& attribute : childrenOf(part)) {
+            const QList<Der> typeAndValues = childrenOf(attribute);
+            if (typeAndValues.size() == 2)
+                found.values.insert(typeAndValues[0].whole, childrenOf(typeAndValues[1]).value(0));
+        }
+    }
+    return found;
+}
+
+OwnedX509 certificateFromPem(const QString& path)
+{
+    const QByteArray pem = readFile(path);
+    std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_mem_buf(pem.constData(), pem.size()), BIO_free);
+    return OwnedX509(PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr), X509_free);
+}
+
+// True when the signing-certificate-v2 attribute value names the certificate.
+bool namesCertificate(const Der& value, X509* cert)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(value.whole.constData());
+    std::unique_ptr<ESS_SIGNING_CERT_V2, decltype(&ESS_SIGNING_CERT_V2_free)> ids(
+        d2i_ESS_SIGNING_CERT_V2(nullptr, &p, value.whole.size()), ESS_SIGNING_CERT_V2_free);
+    std::unique_ptr<STACK_OF(X509), void (*)(STACK_OF(X509)*)> chain(
+        sk_X509_new_null(), [](STACK_OF(X509)* stack) { sk_X509_free(stack); });
+    sk_X509_push(chain.get(), cert);
+    return ids && OSSL_ESS_check_signing_certs(nullptr, ids.get(), chain.get(), 1) > 0;
 }
 
 class PdfTabSigning : public ::testing::Test
@@ -502,33 +721,220 @@ TEST_F(PdfTabSigning, SealFileOfThe2018FormSigns)
     }
 }
 
-// Signing material the verifier would reject, out of date or a certificate
-// that is not one of the seal's users, is refused with the reason, in the
+// Signing material that is out of date is refused with the reason, in the
 // tab's message; nothing is signed.
-TEST_F(PdfTabSigning, RejectedMaterialIsRefusedWithItsReason)
+TEST_F(PdfTabSigning, ExpiredMaterialIsRefusedWithItsReason)
+{
+    NIMBRA_GTEST_NEEDS_CORPUS();
+    PassageMainWindow window;
+    RdCenterWidget* tab = open(window, "two-pages.pdf", corpusPath("seal/USER.p12"));
+    ASSERT_TRUE(tab);
+    tab->setSealPath(corpusPath("seal/UserV4.esl"));
+    prompt.pins = QStringList{"777777"};
+    ASSERT_TRUE(placeSeal(tab, 0, {200, 300}));
+    ASSERT_EQ(prompt.shown.size(), 1);
+    EXPECT_TRUE(prompt.shown.first().contains("The seal expired on 2022-04-2")) << prompt.shown.first().toStdString();
+    EXPECT_TRUE(prompt.shown.first().contains("The signing certificate expired on 2022-04-2"));
+    EXPECT_TRUE(allRecords(tab).isEmpty());
+    EXPECT_FALSE(tab->isModified());
+    EXPECT_TRUE(tab->docDelegate()->signedCopy().isEmpty());
+}
+
+// A certificate that is not one of the seal's users is refused with the
+// reason, in the tab's message; nothing is signed.
+TEST_F(PdfTabSigning, CertificateNotAmongTheSealsUsersIsRefused)
 {
     const QString seal = work + "/v4.esl";
     makeSealV4(seal, work);
-    const SigningFixtures::RefusedMaterialCase kTests[] = {
-        {"expired seal and certificate", corpusPath("seal/USER.p12"), corpusPath("seal/UserV4.esl"), "777777",
-         {"The seal expired on 2022-04-2", "The signing certificate expired on 2022-04-2"}},
-        {"certificate not among the seal's users", path("stranger.pfx"), seal, "123456",
-         {QStringLiteral("此证书不是该印章的授权使用者")}},
+    PassageMainWindow window;
+    RdCenterWidget* tab = open(window, "two-pages.pdf", path("stranger.pfx"));
+    ASSERT_TRUE(tab);
+    tab->setSealPath(seal);
+    prompt.pins = QStringList{"123456"};
+    ASSERT_TRUE(placeSeal(tab, 0, {200, 300}));
+    ASSERT_EQ(prompt.shown.size(), 1);
+    EXPECT_TRUE(prompt.shown.first().endsWith(QStringLiteral("\n此证书不是该印章的授权使用者")))
+        << prompt.shown.first().toStdString();
+    EXPECT_TRUE(allRecords(tab).isEmpty());
+    EXPECT_FALSE(tab->isModified());
+    EXPECT_TRUE(tab->docDelegate()->signedCopy().isEmpty());
+}
+
+// A seal file of the 2018 form signs with its seal signature, its users
+// listed by certificate or by digest, its picture small or of 100 KB; a seal
+// of the library's own form signs a PKCS#7 with the seal's picture.
+TEST_F(PdfTabSigning, SealFilesSignWithTheirSeal)
+{
+    const struct
+    {
+        const char* name;
+        bool libraryForm;
+        SealUsers users;
+        QByteArray picture;
+        int wantKind;
+    } kTests[] = {
+        {"2018 form, users by certificate", false, SealUsers::Certificates, QByteArray(), PDF_SIG_KIND_GM_SEAL},
+        {"2018 form, users by digest", false, SealUsers::Digests, QByteArray(), PDF_SIG_KIND_GM_SEAL},
+        {"2018 form, 100 KB picture", false, SealUsers::Certificates, TestPictures::noise({190, 190}),
+         PDF_SIG_KIND_GM_SEAL},
+        {"library form", true, SealUsers::Certificates, QByteArray(), PDF_SIG_KIND_PKCS7_SM3},
     };
+    const TrustedTestRoot root;
     for (const auto& t : kTests) {
         SCOPED_TRACE(t.name);
-        prompt.shown.clear();
+        QString seal = work + "/v4.esl";
+        if (t.libraryForm) {
+            seal = SigningFixtures::writeSeal(newFolder());
+        } else {
+            SealV4 options;
+            options.users = t.users;
+            options.pictureData = t.picture;
+            makeSealV4(seal, work, options);
+        }
+        EXPECT_TRUE(t.picture.isEmpty() || t.picture.size() >= 100 * 1024);
+        PassageMainWindow window;
+        RdCenterWidget* tab = open(window, "two-pages.pdf", path("signer-default.pfx"));
+        ASSERT_TRUE(tab);
+        tab->setSealPath(seal);
+        prompt.pins = QStringList{"123456"};
+        ASSERT_TRUE(placeSeal(tab, 0, {300, 400}));
+        EXPECT_TRUE(prompt.shown.isEmpty()) << prompt.shown.join('\n').toStdString();
+        window.saveFile();
+
+        const QList<Field> fields = verify(document);
+        ASSERT_EQ(fields.size(), 1);
+        EXPECT_EQ(fields.first().kind, t.wantKind);
+        EXPECT_EQ(fields.first().status, PDF_SIG_OK);
+        EXPECT_EQ(fields.first().chainResult, 0);
+        const CT_SealData* record = allRecords(tab).value(0);
+        ASSERT_TRUE(record);
+        EXPECT_EQ(record->certVerifyResult, 0);
+        EXPECT_FALSE(record->docModified);
+        if (t.libraryForm) {
+            const WrittenSignature written = newestSignature(readFile(document));
+            EXPECT_TRUE(written.dictionary.contains("/Filter/Adobe.PPKLite"));
+            EXPECT_TRUE(written.dictionary.contains("/SubFilter/adbe.pkcs7.detached"));
+            continue;
+        }
+        expectSealSignature(document);
+        EXPECT_EQ(fields.first().sealName, QStringLiteral("测试印章"));
+        EXPECT_EQ(record->getSealName(), QStringLiteral("测试印章"));
+    }
+}
+
+// Three seals in one document stay valid after Save and after opening it again.
+TEST_F(PdfTabSigning, ThreeSealsStayValidAfterSaveAndReopen)
+{
+    const TrustedTestRoot root;
+    const QString seal = work + "/v4.esl";
+    makeSealV4(seal, work);
+    PassageMainWindow window;
+    RdCenterWidget* tab = open(window, "two-pages.pdf", path("signer-default.pfx"));
+    ASSERT_TRUE(tab);
+    tab->setSealPath(seal);
+    prompt.pins = QStringList{"123456"};
+    for (const QPointF& at : {QPointF(150, 200), QPointF(300, 400), QPointF(450, 600)})
+        ASSERT_TRUE(placeSeal(tab, 0, at));
+    EXPECT_TRUE(prompt.shown.isEmpty()) << prompt.shown.join('\n').toStdString();
+    window.saveFile();
+
+    const QList<Field> fields = verify(document);
+    ASSERT_EQ(fields.size(), 3);
+    for (const Field& field : fields) {
+        SCOPED_TRACE(field.name.toStdString());
+        EXPECT_EQ(field.kind, PDF_SIG_KIND_GM_SEAL);
+        EXPECT_EQ(field.status, PDF_SIG_OK);
+        EXPECT_EQ(field.chainResult, 0);
+    }
+    PassageMainWindow reopened;
+    reopened.openFile(document);
+    RdCenterWidget* again = reopened.curCenterWidget();
+    ASSERT_TRUE(again);
+    const QList<CT_SealData*> records = allRecords(again);
+    ASSERT_EQ(records.size(), 3);
+    for (const CT_SealData* record : records) {
+        EXPECT_EQ(record->certVerifyResult, 0);
+        EXPECT_FALSE(record->docModified);
+        EXPECT_FALSE(record->unverifiable) << record->unverifiedReason.toStdString();
+        EXPECT_EQ(record->getSealName(), QStringLiteral("测试印章"));
+    }
+}
+
+// A seal file of the 2018 form that cannot make a seal signature a PDF
+// takes is refused at the click with the reason; nothing is written.
+TEST_F(PdfTabSigning, SealThatCannotSignIsRefused)
+{
+    const struct
+    {
+        const char* name;
+        QString cert;
+        QString pin;
+        QByteArray picture;
+        const char* wantReason;
+    } kTests[] = {
+        {"RSA certificate", kRsaSigner, kPdfPin, QByteArray(), "not an SM2 key"},
+        {"signature past the bound", path("signer-default.pfx"), "123456", TestPictures::noise({320, 320}),
+         "too large"},
+    };
+    const TrustedTestRoot root;
+    for (const auto& t : kTests) {
+        SCOPED_TRACE(t.name);
+        EXPECT_TRUE(t.picture.isEmpty() || t.picture.size() > 256 * 1024);
+        const QString seal = work + "/v4.esl";
+        SealV4 options;
+        options.pictureData = t.picture;
+        makeSealV4(seal, work, options);
         PassageMainWindow window;
         RdCenterWidget* tab = open(window, "two-pages.pdf", t.cert);
         ASSERT_TRUE(tab);
-        tab->setSealPath(t.seal);
+        tab->setSealPath(seal);
+        prompt.shown.clear();
         prompt.pins = QStringList{t.pin};
-        ASSERT_TRUE(placeSeal(tab, 0, {200, 300}));
+        ASSERT_TRUE(placeSeal(tab, 0, {300, 400}));
         ASSERT_EQ(prompt.shown.size(), 1);
-        for (const QString& reason : t.reasons)
-            EXPECT_TRUE(prompt.shown.first().contains(reason)) << prompt.shown.first().toStdString();
+        EXPECT_TRUE(prompt.shown.first().contains(t.wantReason)) << prompt.shown.first().toStdString();
         EXPECT_TRUE(allRecords(tab).isEmpty());
         EXPECT_FALSE(tab->isModified());
         EXPECT_TRUE(tab->docDelegate()->signedCopy().isEmpty());
+        EXPECT_EQ(readFile(document), readFile(kFixtures + "/two-pages.pdf"));
+    }
+}
+
+// A PKCS#7 names its content type as its eContentType does (the GM data
+// type for SM2), and its signer's certificate by its SHA-256 hash (ESS
+// signing-certificate-v2); pdfsig still finds the RSA signature valid.
+TEST_F(PdfTabSigning, Pkcs7NamesItsContentTypeAndSigner)
+{
+    const struct
+    {
+        const char* name;
+        QString p12;
+        QString pem;
+        const char* wantContentType;
+    } kTests[] = {
+        {"RSA", kRsaSigner, kPki + "rsa-signer.pem", "1.2.840.113549.1.7.1"},
+        {"SM2", kPki + "sm2-signer.p12", kPki + "sm2-signer.pem", "1.2.156.10197.6.1.4.2.1"},
+    };
+    for (const auto& t : kTests) {
+        SCOPED_TRACE(t.name);
+        PassageMainWindow window;
+        RdCenterWidget* tab = open(window, "two-pages.pdf", t.p12);
+        ASSERT_TRUE(tab);
+        prompt.pins = QStringList{kPdfPin};
+        ASSERT_TRUE(placeSeal(tab, 0, {300, 400}));
+        window.saveFile();
+        const QList<Field> fields = verify(document);
+        ASSERT_EQ(fields.size(), 1);
+        EXPECT_EQ(fields.first().status, PDF_SIG_OK);
+
+        const SignedAttributes attributes = signedAttributes(newestSignature(readFile(document)).contents);
+        EXPECT_EQ(attributes.eContentType, objectDer(t.wantContentType));
+        EXPECT_EQ(attributes.values.value(objectDer(kContentTypeAttribute)).whole, attributes.eContentType);
+        const OwnedX509 signer = certificateFromPem(t.pem);
+        ASSERT_TRUE(signer);
+        EXPECT_TRUE(namesCertificate(attributes.values.value(objectDer(kSigningCertificateV2)), signer.get()));
+        if (t.p12 == kRsaSigner) {
+            EXPECT_EQ(pdfsigValid(document), 1);
+        }
     }
 }

@@ -2,7 +2,6 @@
 
 #include <QByteArray>
 #include <QString>
-#include <QStringList>
 
 // Signing material for the signing tests, made from the seal library's test PKI.
 namespace SigningFixtures {
@@ -20,16 +19,6 @@ QString writeSeal(const QString& folder, const QString& validStart = QStringLite
 QString writeSealWithoutUsers(const QString& folder,
                               const QString& validStart = QStringLiteral("2020-09-03 07:03:20"),
                               const QString& validEnd = QStringLiteral("2044-12-31 00:00:00"));
-
-// Signing material refused at the click, and the reasons the user reads.
-struct RefusedMaterialCase
-{
-    const char* name;
-    QString cert;
-    QString seal;
-    QString pin;
-    QStringList reasons;
-};
 
 // A new folder holding an unpacked two-page OFD package without signatures;
 // the package itself is written into workFolder.

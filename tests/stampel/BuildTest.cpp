@@ -46,6 +46,23 @@ std::unique_ptr<Stampel::SESeal, SealFree> decodeSeal(const QString& file)
     return std::unique_ptr<Stampel::SESeal, SealFree>(seal);
 }
 
+using OwnedV4Signature = std::unique_ptr<V4::StpV4SESSignature, void (*)(V4::StpV4SESSignature*)>;
+
+// A seal signature of the 2018 form decoded; null when it does not decode.
+OwnedV4Signature decodeV4Signature(const QByteArray& bytes)
+{
+    V4::StpV4SESSignature* decoded = nullptr;
+    const asn_dec_rval_t result = ber_decode(nullptr, &V4::asn_DEF_StpV4SESSignature,
+                                             reinterpret_cast<void**>(&decoded), bytes.constData(),
+                                             static_cast<size_t>(bytes.size()));
+    const auto release = [](V4::StpV4SESSignature* s) { ASN_STRUCT_FREE(V4::asn_DEF_StpV4SESSignature, s); };
+    if (result.code != RC_OK) {
+        release(decoded);
+        decoded = nullptr;
+    }
+    return OwnedV4Signature(decoded, release);
+}
+
 QString pictureBase64()
 {
     return QString::fromLatin1(TestPictures::png(QSize(80, 60)).toBase64());
@@ -192,13 +209,8 @@ TEST_F(StampelBuild, SealOfThe2018FormSignsInItsForm)
     EXPECT_FALSE(Stampel::DecodeSignData(reinterpret_cast<const unsigned char*>(bytes.constData()), bytes.size(),
                                          &libraryForm));
 
-    V4::StpV4SESSignature* decoded = nullptr;
-    ASSERT_EQ(ber_decode(nullptr, &V4::asn_DEF_StpV4SESSignature, reinterpret_cast<void**>(&decoded),
-                         bytes.constData(), static_cast<size_t>(bytes.size()))
-                  .code,
-              RC_OK);
-    const std::unique_ptr<V4::StpV4SESSignature, void (*)(V4::StpV4SESSignature*)> signature(
-        decoded, [](V4::StpV4SESSignature* s) { ASN_STRUCT_FREE(V4::asn_DEF_StpV4SESSignature, s); });
+    const OwnedV4Signature signature = decodeV4Signature(bytes);
+    ASSERT_TRUE(signature);
     EXPECT_EQ(signature->toSign.version, 4);
     EXPECT_EQ(signature->toSign.exDatas, nullptr);
     EXPECT_EQ(signature->toSign.exDatasTagged, nullptr);
@@ -214,6 +226,59 @@ TEST_F(StampelBuild, SealOfThe2018FormSignsInItsForm)
     EXPECT_EQ(run("openssl", {"dgst", "-sm3", "-verify", path("signer.pub"), "-sigopt", "distid:1234567812345678",
                               "-signature", folder + "/value.sig", folder + "/tosign.der"}),
               0);
+}
+
+// A seal signature over a given digest: the size asked for first bounds
+// the signature, which states the digest; other seals and inputs give their
+// codes.
+TEST_F(StampelBuild, SealSignatureOverADigest)
+{
+    const QString v4 = folder + "/v4.esl";
+    makeSealV4(v4, folder);
+    const QByteArray digest(32, '\x5a');
+    const struct
+    {
+        const char* name;
+        QString seal;
+        QString pin;
+        QByteArray digest;
+        long want;
+    } kTests[] = {
+        {"size only", v4, kPin, QByteArray(), 0},
+        {"signed", v4, kPin, digest, 0},
+        {"seal of the library's form", writeSignedSeal(), kPin, digest, -1},
+        {"missing seal", folder + "/missing.esl", kPin, digest, -2},
+        {"no PIN", v4, QString(), digest, -4},
+        {"wrong PIN", v4, "000000", digest, -5},
+        {"digest of 16 bytes", v4, kPin, digest.left(16), 2},
+    };
+    long bound = 0;
+    for (const auto& t : kTests) {
+        SCOPED_TRACE(t.name);
+        Stampel signer;
+        signer.setSealPathFile(t.seal);
+        signer.setSignCertPathFile(path("signer-default.pfx"));
+        signer.setPin(t.pin);
+        QByteArray der;
+        long size = 0;
+        EXPECT_EQ(signer.SignSealDigest(t.digest, der, size), t.want);
+        if (t.want != 0)
+            continue;
+        if (t.digest.isEmpty()) {
+            EXPECT_TRUE(der.isEmpty());
+            bound = size;
+            continue;
+        }
+        EXPECT_EQ(der.size(), size);
+        EXPECT_GT(size, 0);
+        EXPECT_LE(size, bound);
+        const OwnedV4Signature signature = decodeV4Signature(der);
+        ASSERT_TRUE(signature);
+        EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(signature->toSign.dataHash.buf),
+                             signature->toSign.dataHash.size),
+                  digest);
+        EXPECT_EQ(derOf(&V4::asn_DEF_StpV4SESeal, &signature->toSign.eseal), read(v4));
+    }
 }
 
 TEST_F(StampelBuild, Base64SignatureValuesAreReadToo)

@@ -171,13 +171,27 @@ private slots:
         }
     }
 
+    // Without a download server nothing was checked, and the user is told so.
+    void softwareUpdateWithoutNewVersion_data()
+    {
+        QTest::addColumn<bool>("withServer");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("no server") << false << "No update server is set";
+        QTest::newRow("server set") << true << "No new version detected";
+    }
     void softwareUpdateWithoutNewVersion()
     {
+        QFETCH(bool, withServer);
+        QFETCH(QString, text);
+        HttpTestServer server;
+        writeSettings(QString(), QString());
+        if (withServer)
+            QSettings(settingsFile(), QSettings::IniFormat).setValue("Server/download", server.base());
         FakePrompt prompt;
         PassageMainWindow window;
         window.onActionType(ActionSoftwareUpdate);
-        QCOMPARE(prompt.shown, QStringList{PassageMainWindow::tr("Version update") + "|"
-                                           + PassageMainWindow::tr("No new version detected")});
+        QCOMPARE(prompt.shown, QStringList{PassageMainWindow::tr("Version update") + "|" + PassageMainWindow::tr(qPrintable(text))});
+        QFile::remove(settingsFile());
     }
 
     void feedbackCommandClearsTheForm()

@@ -563,6 +563,7 @@ private slots:
     // boundary's size, red ink on a transparent ground.
     void ofdSealPictureIsDrawn()
     {
+        NIMBRA_QTEST_NEEDS_CORPUS();
         const auto result = loadPackage(corpus(QStringLiteral("999.ofd")));
         const CT_SealData* record = result->pages.first()->pkiDelegate->getSealDataList().first();
         const QImage picture = QImage(record->picPath).convertToFormat(QImage::Format_ARGB32);
