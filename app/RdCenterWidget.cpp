@@ -476,7 +476,8 @@ void RdCenterWidget::printPages(QPrinter& printer)
 
 QImage RdCenterWidget::pageImage(int page, double scale)
 {
-    return m_pdfPages ? m_pdfPages->pageImage(page, scale) : m_docView->renderPage(page);
+    return m_pdfPages ? m_pdfPages->pageImage(page, scale)
+                      : m_docView->renderPage(page, RdDocScene::RenderFor::Print);
 }
 
 void RdCenterWidget::removeTempFiles()

@@ -1,6 +1,7 @@
 // An OFD package from outside: unpacking, the object model, the conversion
-// of every page into drawing records, the seal collector's records of every
-// page and the files each signature leaves unprotected.
+// of every page into drawing records (annotations included), the seal
+// collector's records of every page and the files each signature leaves
+// unprotected.
 #include "FuzzGuiApplication.h"
 #include "FuzzScratch.h"
 #include "Lexifold.h"
@@ -50,8 +51,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static FuzzScratch scratch;
     const QString package = scratch.write(QStringLiteral("input.ofd"), data, size);
     const QString folder = scratch.path(QStringLiteral("unpacked"));
-    if (ZipTool::extractDir(package, folder).ok()) {
-        OFDParser parser(folder + QStringLiteral("/OFD.xml"));
+    const ZipTool::Result unpacked = ZipTool::extractDir(package, folder);
+    if (unpacked.ok()) {
+        OFDParser parser(folder + QStringLiteral("/OFD.xml"), unpacked.entries);
         if (const std::unique_ptr<OFD> ofd = parser.takeData()) {
             for (const Document* document : ofd->getDocuments()) {
                 convertPages(document);

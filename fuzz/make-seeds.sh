@@ -92,6 +92,74 @@ open(out + '/png-chunk-past-the-end', 'wb').write(
     b'\x89PNG\r\n\x1a\n' + header + struct.pack('>I', 0x6A090019) + b'tEXtComment\0' + rows + chunk(b'IEND', b''))
 PY
 
+# OFD packages drawing page annotations, a JBIG2 image and parts named in
+# another letter case than their entries.
+python3 - "$out/fuzz_ofd_package" <<'PY'
+import struct, sys, zipfile
+out = sys.argv[1]
+NS = 'xmlns:ofd="http://www.ofdspec.org/2016"'
+
+def xml(root, body, attributes=''):
+    return '<?xml version="1.0" encoding="UTF-8"?><ofd:%s %s %s>%s</ofd:%s>' % (root, NS, attributes, body, root)
+
+def package(name, document, entries):
+    ofd = xml('OFD', '<ofd:DocBody><ofd:DocInfo><ofd:DocID>0</ofd:DocID></ofd:DocInfo>'
+              '<ofd:DocRoot>Doc_0/Document.xml</ofd:DocRoot>'
+              '<ofd:Signatures>Doc_0/Signs/Signatures.xml</ofd:Signatures></ofd:DocBody>', 'Version="1.0"')
+    with zipfile.ZipFile('%s/%s' % (out, name), 'w', zipfile.ZIP_DEFLATED) as z:
+        z.writestr('OFD.xml', ofd)
+        z.writestr('Doc_0/Document.xml', xml('Document', document))
+        for entry, data in entries.items():
+            z.writestr(entry, data)
+
+common = ('<ofd:CommonData><ofd:MaxUnitID>99</ofd:MaxUnitID><ofd:PageArea><ofd:PhysicalBox>0 0 210 297'
+          '</ofd:PhysicalBox></ofd:PageArea><ofd:PublicRes>PublicRes.xml</ofd:PublicRes>%s</ofd:CommonData>')
+pages = '<ofd:Pages><ofd:Page ID="1" BaseLoc="Pages/Page_0/Content.xml"/></ofd:Pages>'
+square = ('<ofd:PathObject ID="10" Boundary="0 0 20 10" Fill="true"><ofd:FillColor Value="255 0 0"/>'
+          '<ofd:AbbreviatedData>M 0 0 L 20 0 L 20 10 C</ofd:AbbreviatedData></ofd:PathObject>')
+image = '<ofd:ImageObject ID="11" ResourceID="3" Boundary="20 20 32 16" CTM="32 0 0 16 0 0"/>'
+def page(objects):
+    return xml('Page', '<ofd:Content><ofd:Layer ID="2">%s</ofd:Layer></ofd:Content>' % objects)
+def resources(media):
+    return xml('Res', '<ofd:MultiMedias><ofd:MultiMedia ID="3" Type="Image" Format="GBIG2">'
+               '<ofd:MediaFile>%s</ofd:MediaFile></ofd:MultiMedia></ofd:MultiMedias>' % media, 'BaseLoc="Res"')
+
+# One page of 32 x 16 pixels: an immediate lossless generic region, MMR=1, around a G4 strip.
+def segment(number, kind, data):
+    return struct.pack('>IBBBI', number, kind, 0, 1, len(data)) + data
+strip = bytes.fromhex('f362fffffe393506a2361b80080080')
+jbig2 = (b'\x97JB2\r\n\x1a\n\x01' + struct.pack('>I', 1)
+         + segment(0, 48, struct.pack('>IIIIBH', 32, 16, 0, 0, 0, 0))
+         + segment(1, 39, struct.pack('>IIIIBB', 32, 16, 0, 0, 0, 1) + strip) + segment(2, 49, b''))
+
+annots = xml('PageAnnot', '<ofd:Annot ID="20" Type="Stamp"><ofd:Appearance Boundary="30 25 20 10">%s%s'
+             '</ofd:Appearance></ofd:Annot><ofd:Annot ID="21" Type="Watermark" Visible="false" Print="false">'
+             '<ofd:Appearance Boundary="0 0 20 10">%s</ofd:Appearance></ofd:Annot>' % (square, image, square))
+package('annotations.ofd', common % '' + pages + '<ofd:Annotations>Annots/Annotations.xml</ofd:Annotations>', {
+    'Doc_0/PublicRes.xml': resources('qr.jb2'),
+    'Doc_0/Res/qr.jb2': jbig2,
+    'Doc_0/Pages/Page_0/Content.xml': page(square),
+    'Doc_0/Annots/Annotations.xml': xml('Annotations', '<ofd:Page PageID="1"><ofd:FileLoc>Page_0/Annot_0.xml'
+                                        '</ofd:FileLoc><ofd:FileLoc>Page_0/None.xml</ofd:FileLoc></ofd:Page>'),
+    'Doc_0/Annots/Page_0/Annot_0.xml': annots,
+})
+package('jbig2.ofd', common % '' + pages, {
+    'Doc_0/PublicRes.xml': resources('qr.jb2'),
+    'Doc_0/Res/qr.jb2': jbig2,
+    'Doc_0/Pages/Page_0/Content.xml': page(image),
+})
+package('letter-case.ofd', common % '<ofd:TemplatePage ID="5" BaseLoc="TPLS/Tpl_0/Content.xml"/>'
+        + pages, {
+    'DOC_0/PublicRes.xml': resources('QR.JB2'),
+    'Doc_0/res/qr.jb2': jbig2,
+    'Doc_0/Tpls/Tpl_0/Content.xml': page(square),
+    'Doc_0/tpls/Tpl_0/Content.xml': page(image),
+    'Doc_0/pages/page_0/content.xml': page(image),
+    'Doc_0/Signs/Signatures.xml': xml('Signatures', '<ofd:Signature ID="1" BaseLoc="Sign_0/signature.xml"/>'),
+    'Doc_0/Signs/Sign_0/Signature.xml': xml('Signature', '<ofd:SignedInfo/>'),
+})
+PY
+
 # Signature contents of the outside PDF files, padding cut off.
 python3 - "$out/fuzz_pdf_contents" "$corpus"/pdf/*.pdf <<'PY'
 import hashlib, re, sys

@@ -50,6 +50,8 @@ struct OfdDrawData
     double opacity = 1.0;
     // The object's CTM, with its translation in pixels.
     QTransform transform;
+    // False for an annotation shown on screen only (Print="false").
+    bool printed = true;
 };
 
 Q_DECLARE_METATYPE(OfdDrawData*)

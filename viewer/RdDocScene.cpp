@@ -101,16 +101,21 @@ int RdDocScene::pageIndexAt(double y) const
     return y < page->pos().y() + page->imageHeight() ? page->getPageIndex() : currentPageIndex;
 }
 
-QImage RdDocScene::renderPage(int page)
+QImage RdDocScene::renderPage(int page, RenderFor purpose)
 {
     const RdPageItem* item = pageItem(page);
     if (!item)
         return QImage();
+    auto* ofdPage = dynamic_cast<RdOfdPageItem*>(pageItem(page));
+    if (ofdPage)
+        ofdPage->setPrinting(purpose == RenderFor::Print);
     const QRectF bounds = item->boundingRect();
     QImage image(bounds.size().toSize(), QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::white);
     QPainter painter(&image);
     render(&painter, QRectF(QPointF(0, 0), image.size()), QRectF(item->pos(), bounds.size()), Qt::KeepAspectRatio);
+    if (ofdPage)
+        ofdPage->setPrinting(false);
     return image;
 }
 

@@ -37,7 +37,9 @@ public:
 
     // The page under the scene y; the current page when there is none.
     int pageIndexAt(double y) const;
-    QImage renderPage(int page);
+    // What a page is rendered for: printing leaves out what only the screen shows.
+    enum class RenderFor { Screen, Print };
+    QImage renderPage(int page, RenderFor purpose = RenderFor::Screen);
     // Makes the page current and returns its top; 0 for no such page.
     double pageTop(int page);
     int currentPage() const { return currentPageIndex; }

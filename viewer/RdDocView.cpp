@@ -61,9 +61,9 @@ void RdDocView::startStamp(const QString& picturePath, int sealIndex, const QSiz
     cancelShortcut->setEnabled(true);
 }
 
-QImage RdDocView::renderPage(int page)
+QImage RdDocView::renderPage(int page, RdDocScene::RenderFor purpose)
 {
-    return scene->renderPage(page);
+    return scene->renderPage(page, purpose);
 }
 
 void RdDocView::setScale(double factor)

@@ -1,13 +1,13 @@
 #pragma once
 
 #include "OfdDrawData.h"
+#include "RdDocScene.h"
 
 #include <QGraphicsView>
 #include <QImage>
 #include <QPointF>
 
 class QShortcut;
-class RdDocScene;
 
 // Shows one document's scene: zooms OFD pages through the view matrix,
 // follows the page under the top of the viewport while scrolling, turns
@@ -29,7 +29,7 @@ public:
     // Places seals of the size in page coordinates (the picture's own size
     // when empty); the cursor shows them as large as they are shown.
     void startStamp(const QString& picturePath, int sealIndex, const QSizeF& size = QSizeF());
-    QImage renderPage(int page);
+    QImage renderPage(int page, RdDocScene::RenderFor purpose = RdDocScene::RenderFor::Screen);
 
     double scale() const { return scaleFactor; }
     // Replaces the view matrix by a uniform scale.

@@ -84,7 +84,8 @@ void RdOfdPageItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* opt
     const QRectF exposed = option ? option->exposedRect : QRectF(rect);
     const double opacity = painter->opacity();
     for (const Placed& placed : qAsConst(m_records)) {
-        if (!placed.bounds.intersects(exposed) && !placed.bounds.isEmpty())
+        if ((!placed.bounds.intersects(exposed) && !placed.bounds.isEmpty())
+            || (m_printing && !placed.record->printed))
             continue;
         painter->setOpacity(opacity);
         paintRecord(painter, *placed.record, placed.toPage);

@@ -21,6 +21,8 @@ public:
     // The page size in pixels; the page takes the records over, in drawing order.
     void setDrawData(const QSizeF& pageSize, const QList<OfdDrawData*>& records);
     int recordCount() const { return m_records.size(); }
+    // While set, records not to be printed are left out of painting.
+    void setPrinting(bool printing) { m_printing = printing; }
     const OfdDrawData* record(int index) const { return m_records.at(index).record; }
     // The area a record covers in page coordinates, its pen included.
     QRectF recordBounds(int index) const { return m_records.at(index).bounds; }
@@ -41,4 +43,5 @@ private:
     };
 
     QVector<Placed> m_records;
+    bool m_printing = false;
 };

@@ -2,11 +2,14 @@
 
 #include "BoundedImage.h"
 #include "RdAbbreviatedPath.h"
+#include "RdJbig2Image.h"
+#include "RdPageAnnots.h"
 #include "UnitTool.h"
 
 #include "Lexifold.h"
 
 #include <QDebug>
+#include <QFile>
 #include <QFont>
 
 #include <algorithm>
@@ -167,6 +170,9 @@ QList<OfdDrawData*> RdPageConverter::convertPage(const Page* page) const
     m_pixelBudget = kMaxImagePixelsPerPage;
     for (const CT_PageBlock* layer : page->getLayers())
         convertBlock(layer, list, 0);
+    RdPageAnnots::append(page, list, [this](const CT_PageBlock* block, QList<OfdDrawData*>& records) {
+        convertBlock(block, records, 0);
+    });
     if (list.size() >= kMaxObjectsPerPage)
         qWarning() << "RdPageConverter::convertPage" << "page" << page->getID() << "cut at" << kMaxObjectsPerPage
                    << "objects";
@@ -359,6 +365,14 @@ QImage RdPageConverter::loadImage(int resourceId, const QSize& target) const
     if (file.isEmpty()) {
         qWarning() << "RdPageConverter::loadImage" << "no image resource" << resourceId;
         return QImage();
+    }
+    QFile in(file);
+    if (in.open(QIODevice::ReadOnly) && RdJbig2Image::isJbig2(in.peek(8))) {
+        QString error;
+        const QImage image = RdJbig2Image::decode(in.readAll(), kMaxImageSourcePixels, &error);
+        if (image.isNull())
+            qWarning() << "RdPageConverter::loadImage" << "cannot decode" << file << error;
+        return image.isNull() ? image : image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     }
     const QImage result = TCommon::BoundedImage::fromFile(file, target, kMaxImageSourcePixels);
     if (result.isNull())

@@ -22,7 +22,8 @@ class Page;
 class TextCode;
 
 // Turns the objects of an OFD page into drawing records in pixels, in
-// document order, template layers included. Reads the model only.
+// document order, template layers included, then the page's annotations.
+// Reads the model only.
 class RdPageConverter
 {
 public:

@@ -64,8 +64,9 @@ bool typesDisagree(const Signatures* signatures, const Signatures::Entry& entry)
 }
 
 // The files the pages of the document draw from, each once: page and
-// template contents, document and page resource files, then the files of
-// the pages' image objects (template layers included).
+// template contents, document and page resource files, the annotation list
+// and the pages' annotation files, then the files of the pages' image objects (template
+// layers and annotations included).
 QStringList drawnFiles(const Document* document)
 {
     QStringList files;
@@ -88,9 +89,19 @@ QStringList drawnFiles(const Document* document)
         for (const ST_Loc& file : page->getResourceFiles())
             add(file.getPath());
     }
+    add(document->annotations.getPath());
     for (const Page* page : document->getPages()) {
-        for (const CT_PageBlock* layer : page->getLayers()) {
-            for (const CT_Image* image : layer->getImageObject())
+        for (const ST_Loc& file : page->getAnnotationFiles())
+            add(file.getPath());
+    }
+    for (const Page* page : document->getPages()) {
+        QList<const CT_PageBlock*> blocks = page->getLayers();
+        for (const CT_Annot* annot : page->getAnnotations()) {
+            if (annot->appearance)
+                blocks.append(annot->appearance.get());
+        }
+        for (const CT_PageBlock* block : blocks) {
+            for (const CT_Image* image : block->getImageObject())
                 add(RdPageConverter::imageFile(document, image->resourceID));
         }
     }
@@ -255,7 +266,7 @@ QSharedPointer<OFD> RdParseOfd::unzipFile(const QString& filePath, QString& temp
     std::unique_ptr<OFD> root;
     QString reason = unpacked.message;
     if (unpacked.ok()) {
-        OFDParser parser(folder + QStringLiteral("/OFD.xml"));
+        OFDParser parser(folder + QStringLiteral("/OFD.xml"), unpacked.entries);
         root = parser.takeData();
         reason = parser.getError();
     }

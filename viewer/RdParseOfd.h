@@ -67,9 +67,9 @@ public:
     // signing time and the algorithm name. Returns docModified.
     static bool VerifySeal(CT_SealData* sealData, const Signatures* signatures);
     // The package-relative paths of the files the document's pages draw from
-    // (page and template contents, document and page resource files, image
-    // files) that no reference of info covers, in that order; empty without
-    // a document.
+    // (page and template contents, document and page resource files,
+    // annotation list and files, image files) that no reference of info covers, in
+    // that order; empty without a document.
     static QStringList UnprotectedFiles(const CT_SignedInfo* info, const Document* document);
     // The digest code of an OFD check method, by name or object identifier
     // (Stampel::DigestAlgorithmOf); an absent method is MD5; -1 when unknown.

@@ -73,10 +73,7 @@ RdSealCollector::~RdSealCollector()
 
 int RdSealCollector::resolvePageRef(const Document* document, int pageRef)
 {
-    const int byId = document->getPageIndex(pageRef);
-    if (byId >= 0)
-        return byId;
-    return pageRef >= 1 && pageRef <= document->getPages().size() ? pageRef - 1 : -1;
+    return document->resolvePageRef(pageRef);
 }
 
 bool RdSealCollector::fillPage(int pageIndex, RdPkiDelegate* delegate)

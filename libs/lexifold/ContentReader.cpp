@@ -1,5 +1,7 @@
 #include "ContentReader.h"
 
+#include "CT_Annot.h"
+
 #include "CT_DrawParam.h"
 #include "ID_Table.h"
 #include "ResourceReader.h"
@@ -20,7 +22,10 @@ std::unique_ptr<CT_Color> copyOf(const CT_Color* color)
 
 } // namespace
 
-ContentReader::ContentReader(const QString& root, ID_Table* table) : m_root(root), m_table(table) {}
+ContentReader::ContentReader(const QString& root, ID_Table* table, const PackageEntries* parts)
+    : m_root(root), m_table(table), m_parts(parts)
+{
+}
 
 PageContent ContentReader::read(const ST_Loc& loc) const
 {
@@ -30,8 +35,8 @@ PageContent ContentReader::read(const ST_Loc& loc) const
         return content;
     for (const XmlElement* res : page->children(QStringLiteral("PageRes"))) {
         QString error;
-        content.resourceFiles.append(ST_Loc::resolve(m_root, loc.getPath(), res->text()));
-        if (!ResourceReader(m_root, m_table).readFile(content.resourceFiles.last(), &error))
+        content.resourceFiles.append(ST_Loc::resolve(m_root, loc.getPath(), res->text(), m_parts));
+        if (!ResourceReader(m_root, m_table, m_parts).readFile(content.resourceFiles.last(), &error))
             qWarning() << "ContentReader::read" << error;
     }
     if (const XmlElement* area = page->child(QStringLiteral("Area")))
@@ -49,6 +54,27 @@ PageContent ContentReader::read(const ST_Loc& loc) const
         }
     }
     return content;
+}
+
+bool ContentReader::readAnnotations(const ST_Loc& loc, std::vector<std::unique_ptr<CT_Annot>>* annotations,
+                                    QString* error) const
+{
+    const auto file = XmlElement::parseLocation(loc, error);
+    if (!file)
+        return false;
+    for (const XmlElement* element : file->children(QStringLiteral("Annot"))) {
+        auto annot = std::make_unique<CT_Annot>();
+        annot->id = XmlValues::integer(element->attribute(QStringLiteral("ID")));
+        annot->type = element->attribute(QStringLiteral("Type"));
+        annot->visible = XmlValues::boolean(element->attribute(QStringLiteral("Visible")), true);
+        annot->print = XmlValues::boolean(element->attribute(QStringLiteral("Print")), true);
+        if (const XmlElement* appearance = element->child(QStringLiteral("Appearance"))) {
+            annot->boundary = XmlValues::box(appearance->attribute(QStringLiteral("Boundary")));
+            annot->appearance = readBlock(*appearance, 0);
+        }
+        annotations->push_back(std::move(annot));
+    }
+    return true;
 }
 
 std::unique_ptr<CT_PageBlock> ContentReader::readBlock(const XmlElement& element, int drawParam) const

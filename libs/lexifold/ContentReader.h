@@ -4,9 +4,11 @@
 
 #include <QString>
 
+class CT_Annot;
 class CT_DrawParam;
 class CT_GraphicUnit;
 class ID_Table;
+class PackageEntries;
 class ST_Loc;
 class XmlElement;
 
@@ -15,9 +17,14 @@ class XmlElement;
 class ContentReader
 {
 public:
-    ContentReader(const QString& root, ID_Table* table);
+    // Parts the content names are found in parts, when given, as ST_Loc says.
+    ContentReader(const QString& root, ID_Table* table, const PackageEntries* parts = nullptr);
 
     PageContent read(const ST_Loc& loc) const;
+    // Appends the annotations of a PageAnnot file; false with a message
+    // when it cannot be read.
+    bool readAnnotations(const ST_Loc& loc, std::vector<std::unique_ptr<CT_Annot>>* annotations,
+                         QString* error) const;
 
 private:
     std::unique_ptr<CT_PageBlock> readBlock(const XmlElement& element, int drawParam) const;
@@ -33,4 +40,5 @@ private:
 
     QString m_root;
     ID_Table* m_table;
+    const PackageEntries* m_parts;
 };

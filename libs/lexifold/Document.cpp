@@ -16,6 +16,14 @@ int Document::getPageIndex(int pageId) const
     return m_pageIndexById.value(pageId, -1);
 }
 
+int Document::resolvePageRef(int pageRef) const
+{
+    const int byId = getPageIndex(pageRef);
+    if (byId >= 0)
+        return byId;
+    return pageRef >= 1 && pageRef <= static_cast<int>(m_pages.size()) ? pageRef - 1 : -1;
+}
+
 const Page* Document::getTemplatePage(int id) const
 {
     for (const Template& tpl : m_templates) {

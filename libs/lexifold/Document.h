@@ -2,6 +2,7 @@
 
 #include "CT_PageArea.h"
 #include "ID_Table.h"
+#include "PackageEntries.h"
 #include "Page.h"
 #include "ST_Loc.h"
 #include "Signatures.h"
@@ -27,6 +28,9 @@ public:
 
     // The index in the page list of the page with that ID, or -1.
     int getPageIndex(int pageId) const;
+    // A page reference names a page by ID; failing that, by its 1-based
+    // number. -1 when it names no page.
+    int resolvePageRef(int pageRef) const;
     // The template page with that ID, or null.
     const Page* getTemplatePage(int id) const;
     // The ZOrder the document gives the template; "Background" by default.
@@ -35,12 +39,18 @@ public:
     QList<const Page*> getTemplatePages() const;
     // The unpacked package folder the document's locations resolve in.
     QString getRootPath() const { return rootPath; }
+    // The package's entries, for parts named in another letter case; null
+    // when the package's entry list is not known.
+    const PackageEntries* getParts() const { return parts.get(); }
 
     void addPage(int id, const ST_Loc& loc);
     void addTemplate(int id, const ST_Loc& loc, const QString& zOrder);
 
     QString rootPath;
     ST_Loc location;
+    std::shared_ptr<const PackageEntries> parts;
+    // The annotation list the document names (its Annotations element).
+    ST_Loc annotations;
     // The PublicRes and DocumentRes files, in file order.
     QList<ST_Loc> resourceFiles;
     CT_PageArea pageArea;

@@ -1,6 +1,7 @@
 #pragma once
 
 // The OFD package and object-model library: one include for its users.
+#include "CT_Annot.h"
 #include "CT_Color.h"
 #include "CT_ColorSpace.h"
 #include "CT_DrawParam.h"

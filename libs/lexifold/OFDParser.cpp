@@ -9,7 +9,8 @@
 #include <QFileInfo>
 #include <QHash>
 
-OFDParser::OFDParser(const QString& ofdXmlPath)
+OFDParser::OFDParser(const QString& ofdXmlPath, const QStringList& entries)
+    : m_parts(entries.isEmpty() ? nullptr : std::make_shared<const PackageEntries>(entries))
 {
     const QFileInfo info(ofdXmlPath);
     m_root = QDir::cleanPath(info.absolutePath());
@@ -71,14 +72,17 @@ std::unique_ptr<Document> OFDParser::readDocument(const ST_Loc& loc, QString* er
     auto document = std::make_unique<Document>();
     document->rootPath = m_root;
     document->location = loc;
+    document->parts = m_parts;
     if (const XmlElement* common = root->child(QStringLiteral("CommonData")))
         readCommonData(*common, document.get());
     if (const XmlElement* pages = root->child(QStringLiteral("Pages"))) {
         for (const XmlElement* page : pages->children(QStringLiteral("Page"))) {
             document->addPage(XmlValues::integer(page->attribute(QStringLiteral("ID"))),
-                              ST_Loc::resolve(m_root, loc.getPath(), page->attribute(QStringLiteral("BaseLoc"))));
+                              ST_Loc::resolve(m_root, loc.getPath(), page->attribute(QStringLiteral("BaseLoc")),
+                                              m_parts.get()));
         }
     }
+    readAnnotations(*root, document.get());
     return document;
 }
 
@@ -88,20 +92,46 @@ void OFDParser::readCommonData(const XmlElement& common, Document* document) con
     document->maxUnitID = XmlValues::integer(common.childText(QStringLiteral("MaxUnitID")));
     if (const XmlElement* area = common.child(QStringLiteral("PageArea")))
         document->pageArea.physicalBox = XmlValues::box(area->childText(QStringLiteral("PhysicalBox")));
-    const ResourceReader resources(m_root, document->getIdTable());
+    const ResourceReader resources(m_root, document->getIdTable(), m_parts.get());
     for (const XmlElement* res : common.children()) {
         if (res->name() != QLatin1String("PublicRes") && res->name() != QLatin1String("DocumentRes"))
             continue;
         QString error;
-        const ST_Loc loc = ST_Loc::resolve(m_root, file, res->text());
+        const ST_Loc loc = ST_Loc::resolve(m_root, file, res->text(), m_parts.get());
         document->resourceFiles.append(loc);
         if (!resources.readFile(loc, &error))
             qWarning() << "OFDParser::readCommonData" << error;
     }
     for (const XmlElement* tpl : common.children(QStringLiteral("TemplatePage"))) {
         document->addTemplate(XmlValues::integer(tpl->attribute(QStringLiteral("ID"))),
-                              ST_Loc::resolve(m_root, file, tpl->attribute(QStringLiteral("BaseLoc"))),
+                              ST_Loc::resolve(m_root, file, tpl->attribute(QStringLiteral("BaseLoc")), m_parts.get()),
                               tpl->attribute(QStringLiteral("ZOrder")));
+    }
+}
+
+// The annotation list the document names gives each page its PageAnnot
+// files; a Page element naming no page of the document is skipped.
+void OFDParser::readAnnotations(const XmlElement& root, Document* document) const
+{
+    const QString list = root.childText(QStringLiteral("Annotations"));
+    if (list.isNull())
+        return;
+    document->annotations = ST_Loc::resolve(m_root, document->location.getPath(), list, m_parts.get());
+    QString error;
+    const auto annotations = XmlElement::parseLocation(document->annotations, &error);
+    if (!annotations) {
+        qWarning() << "OFDParser::readAnnotations" << "cannot read" << list << error;
+        return;
+    }
+    const QString file = document->annotations.getPath();
+    for (const XmlElement* page : annotations->children(QStringLiteral("Page"))) {
+        const int index = document->resolvePageRef(XmlValues::integer(page->attribute(QStringLiteral("PageID"))));
+        if (index < 0) {
+            qWarning() << "OFDParser::readAnnotations" << "no page" << page->attribute(QStringLiteral("PageID"));
+            continue;
+        }
+        for (const XmlElement* loc : page->children(QStringLiteral("FileLoc")))
+            document->getPages().at(index)->addAnnotationFile(ST_Loc::resolve(m_root, file, loc->text(), m_parts.get()));
     }
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "OFD.h"
+#include "PackageEntries.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -14,7 +16,10 @@ class XmlElement;
 class OFDParser
 {
 public:
-    explicit OFDParser(const QString& ofdXmlPath);
+    // entries: the package's file entries (ZipTool::Result::entries); parts
+    // that drawing reads are found among them in another letter case when
+    // absent under their exact names. Without them names must match exactly.
+    explicit OFDParser(const QString& ofdXmlPath, const QStringList& entries = QStringList());
     ~OFDParser();
 
     // The parsed root, handed to the caller; null when parsing failed.
@@ -25,11 +30,13 @@ public:
 private:
     std::unique_ptr<Document> readDocument(const ST_Loc& loc, QString* error) const;
     void readCommonData(const XmlElement& common, Document* document) const;
+    void readAnnotations(const XmlElement& root, Document* document) const;
     std::unique_ptr<Signatures> readSignatures(const ST_Loc& loc) const;
     std::unique_ptr<Signature> readSignature(const ST_Loc& loc) const;
     void readSignedInfo(const XmlElement& element, const QString& file, CT_SignedInfo* info) const;
 
     QString m_root;
+    std::shared_ptr<const PackageEntries> m_parts;
     std::unique_ptr<OFD> m_ofd;
     QString m_error;
 };

@@ -212,10 +212,13 @@ ZipTool::Result PackageUnpacker::unpack(const QString& packagePath, const QStrin
     if (!makePrivateFolder(folder))
         return failure(Error::WriteFailed, QStringLiteral("cannot create %1").arg(folder));
     const QDir root(folder);
+    Result unpacked;
     for (const PlannedEntry& entry : entries) {
         result = writeEntry(archive.get(), entry, root);
         if (!result.ok())
             return result;
+        if (!entry.folder)
+            unpacked.entries.append(entry.path);
     }
-    return Result();
+    return unpacked;
 }

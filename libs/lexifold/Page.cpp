@@ -5,6 +5,8 @@
 
 #include <QDebug>
 
+#include <algorithm>
+
 Page::Page(const Document* document, int id, const ST_Loc& baseLoc)
     : m_document(document), m_id(id), m_baseLoc(baseLoc)
 {
@@ -49,6 +51,26 @@ QList<ST_Loc> Page::getResourceFiles() const
     return content().resourceFiles;
 }
 
+QList<ST_Loc> Page::getAnnotationFiles() const
+{
+    return m_annotationFiles;
+}
+
+QList<const CT_Annot*> Page::getAnnotations() const
+{
+    QList<const CT_Annot*> annotations;
+    for (const auto& annot : content().annotations)
+        annotations.append(annot.get());
+    return annotations;
+}
+
+void Page::addAnnotationFile(const ST_Loc& loc)
+{
+    const auto named = [&loc](const ST_Loc& file) { return file.getPath() == loc.getPath(); };
+    if (std::none_of(m_annotationFiles.cbegin(), m_annotationFiles.cend(), named))
+        m_annotationFiles.append(loc);
+}
+
 QString Page::getError() const
 {
     return content().error;
@@ -65,10 +87,15 @@ QList<const CT_PageBlock*> Page::ownLayers() const
 const PageContent& Page::content() const
 {
     std::call_once(m_loaded, [this] {
-        m_content = std::make_unique<PageContent>(
-            ContentReader(m_document->getRootPath(), m_document->getIdTable()).read(m_baseLoc));
+        const ContentReader reader(m_document->getRootPath(), m_document->getIdTable(), m_document->getParts());
+        m_content = std::make_unique<PageContent>(reader.read(m_baseLoc));
         if (!m_content->error.isEmpty())
             qWarning() << "Page::content" << m_content->error;
+        for (const ST_Loc& file : qAsConst(m_annotationFiles)) {
+            QString error;
+            if (!reader.readAnnotations(file, &m_content->annotations, &error))
+                qWarning() << "Page::content" << "page" << m_id << "draws no annotations of" << file.getLoc() << error;
+        }
     });
     return *m_content;
 }

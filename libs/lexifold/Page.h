@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CT_Annot.h"
 #include "CT_PageArea.h"
 #include "CT_PageBlock.h"
 #include "ST_Loc.h"
@@ -32,6 +33,13 @@ public:
     QList<const CT_PageBlock*> getLayers() const;
     // The page's own resource files (PageRes), in file order.
     QList<ST_Loc> getResourceFiles() const;
+    // The annotation files the document's annotation list names for the
+    // page, and the annotations read from them, in list order.
+    QList<ST_Loc> getAnnotationFiles() const;
+    QList<const CT_Annot*> getAnnotations() const;
+    // Set while the document is parsed, before the page is first used; a
+    // file the page has already is not added again.
+    void addAnnotationFile(const ST_Loc& loc);
     // Why the content could not be read; empty when it was.
     QString getError() const;
 
@@ -42,6 +50,7 @@ private:
     const Document* m_document;
     int m_id;
     ST_Loc m_baseLoc;
+    QList<ST_Loc> m_annotationFiles;
     mutable std::once_flag m_loaded;
     mutable std::unique_ptr<PageContent> m_content;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CT_Annot.h"
 #include "CT_PageArea.h"
 #include "CT_PageBlock.h"
 #include "ST_Loc.h"
@@ -26,6 +27,8 @@ struct PageContent
     QList<ST_Loc> resourceFiles;
     QList<TemplateRef> templates;
     std::vector<std::unique_ptr<CT_PageBlock>> layers;
+    // The page's annotations, from its annotation files in list order.
+    std::vector<std::unique_ptr<CT_Annot>> annotations;
     // Why the content could not be read; empty when it was.
     QString error;
 };

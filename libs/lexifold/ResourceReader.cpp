@@ -21,7 +21,10 @@ int idOf(const XmlElement& element)
 
 } // namespace
 
-ResourceReader::ResourceReader(const QString& root, ID_Table* table) : m_root(root), m_table(table) {}
+ResourceReader::ResourceReader(const QString& root, ID_Table* table, const PackageEntries* parts)
+    : m_root(root), m_table(table), m_parts(parts)
+{
+}
 
 bool ResourceReader::readFile(const ST_Loc& loc, QString* error) const
 {
@@ -81,7 +84,7 @@ void ResourceReader::readFonts(const XmlElement& list, const QString& baseFolder
         font->bold = XmlValues::boolean(element->attribute(QStringLiteral("Bold")), false);
         const QString file = element->childText(QStringLiteral("FontFile"));
         if (!file.isNull())
-            font->fontFile = ST_Loc::resolveIn(m_root, baseFolder, file);
+            font->fontFile = ST_Loc::resolveIn(m_root, baseFolder, file, m_parts);
         m_table->add(std::move(font));
     }
 }
@@ -92,7 +95,8 @@ void ResourceReader::readMultiMedias(const XmlElement& list, const QString& base
         auto media = std::make_unique<CT_MultiMedia>(idOf(*element));
         media->type = element->attribute(QStringLiteral("Type"));
         media->format = element->attribute(QStringLiteral("Format"));
-        media->mediaFile = ST_Loc::resolveIn(m_root, baseFolder, element->childText(QStringLiteral("MediaFile")));
+        media->mediaFile =
+            ST_Loc::resolveIn(m_root, baseFolder, element->childText(QStringLiteral("MediaFile")), m_parts);
         m_table->add(std::move(media));
     }
 }

@@ -3,6 +3,7 @@
 #include <QString>
 
 class ID_Table;
+class PackageEntries;
 class ST_Loc;
 class XmlElement;
 
@@ -11,7 +12,8 @@ class XmlElement;
 class ResourceReader
 {
 public:
-    ResourceReader(const QString& root, ID_Table* table);
+    // Files the resources name are found in parts, when given, as ST_Loc says.
+    ResourceReader(const QString& root, ID_Table* table, const PackageEntries* parts = nullptr);
 
     // Reads the Res file at loc; false with a message when it cannot be parsed.
     bool readFile(const ST_Loc& loc, QString* error) const;
@@ -24,4 +26,5 @@ private:
 
     QString m_root;
     ID_Table* m_table;
+    const PackageEntries* m_parts;
 };

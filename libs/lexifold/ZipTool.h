@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // OFD packages on disk: safe unpacking, atomic packing, and the private
 // folders packages are unpacked into.
@@ -38,6 +39,8 @@ public:
     {
         Error error = Error::None;
         QString message;
+        // The package's file entries (package-relative names) when it unpacked.
+        QStringList entries = {};
         bool ok() const { return error == Error::None; }
     };
 

@@ -46,7 +46,7 @@ protected:
         EXPECT_TRUE(result.ok()) << result.message.toStdString();
         if (folder)
             *folder = target;
-        OFDParser parser(target + QStringLiteral("/OFD.xml"));
+        OFDParser parser(target + QStringLiteral("/OFD.xml"), result.entries);
         EXPECT_TRUE(parser.getError().isEmpty()) << parser.getError().toStdString();
         return parser.takeData();
     }

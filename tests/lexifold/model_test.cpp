@@ -211,6 +211,112 @@ TEST_F(ModelTest, ResolvesPageIdsToIndexes)
     }
 }
 
+// Annotations.xml names files per page by PageID (an ID, else a page
+// number); only the document shown names it.
+TEST_F(ModelTest, ReadsTheAnnotationsTheDocumentNames)
+{
+    OfdBuilder builder;
+    builder.addDocument({page(""), page(""), page("")});
+    builder.add("Doc_0/Document.xml",
+                OfdBuilder::xml("Document", "<ofd:CommonData/><ofd:Pages>"
+                                            "<ofd:Page ID=\"1000\" BaseLoc=\"Pages/Page_0/Content.xml\"/>"
+                                            "<ofd:Page ID=\"1001\" BaseLoc=\"Pages/Page_1/Content.xml\"/>"
+                                            "<ofd:Page ID=\"1002\" BaseLoc=\"Pages/Page_2/Content.xml\"/>"
+                                            "</ofd:Pages><ofd:Annotations>Annots/Annotations.xml</ofd:Annotations>"));
+    builder.add("Doc_0/Annots/Annotations.xml",
+                OfdBuilder::xml("Annotations", "<ofd:Page PageID=\"1002\"><ofd:FileLoc>A.xml</ofd:FileLoc>"
+                                               "<ofd:FileLoc>A.xml</ofd:FileLoc></ofd:Page>"
+                                               "<ofd:Page PageID=\"2\"><ofd:FileLoc>B.xml</ofd:FileLoc></ofd:Page>"
+                                               "<ofd:Page PageID=\"77\"><ofd:FileLoc>B.xml</ofd:FileLoc></ofd:Page>"));
+    builder.add("Doc_0/Annots/A.xml",
+                OfdBuilder::xml("PageAnnot", "<ofd:Annot ID=\"5\" Type=\"Stamp\" Visible=\"false\" Print=\"false\">"
+                                             "<ofd:Appearance Boundary=\"1 2 3 4\"><ofd:PathObject ID=\"6\""
+                                             " Boundary=\"0 0 3 4\"/></ofd:Appearance></ofd:Annot>"
+                                             "<ofd:Annot ID=\"7\" Type=\"Watermark\"/>"));
+    builder.add("Doc_0/Annots/B.xml", OfdBuilder::xml("PageAnnot", "<ofd:Annot ID=\"8\" Type=\"Link\"/>"));
+    const auto ofd = openBuilt(builder);
+    ASSERT_TRUE(ofd);
+    const QList<Page*> pages = ofd->getDocuments().first()->getPages();
+    const struct
+    {
+        const char* name;
+        int page;
+        QList<int> want;
+    } kTests[] = {
+        {"no annotations", 0, {}},
+        {"by page number", 1, {8}},
+        {"by page ID, a file named twice read once", 2, {5, 7}},
+    };
+    for (const auto& t : kTests) {
+        SCOPED_TRACE(t.name);
+        QList<int> ids;
+        for (const CT_Annot* annot : pages.at(t.page)->getAnnotations())
+            ids.append(annot->id);
+        EXPECT_EQ(ids, t.want);
+    }
+    const CT_Annot* stamp = pages.at(2)->getAnnotations().first();
+    EXPECT_EQ(stamp->type, "Stamp");
+    EXPECT_FALSE(stamp->visible);
+    EXPECT_FALSE(stamp->print);
+    EXPECT_EQ(stamp->boundary, QRectF(1, 2, 3, 4));
+    ASSERT_TRUE(stamp->appearance);
+    EXPECT_EQ(stamp->appearance->getPathObject().size(), 1);
+    const CT_Annot* watermark = pages.at(2)->getAnnotations().last();
+    EXPECT_TRUE(watermark->visible);
+    EXPECT_TRUE(watermark->print);
+    EXPECT_FALSE(watermark->appearance);
+}
+
+// A part drawing reads is taken from the one entry that matches its name
+// ignoring ASCII case; signature files only by their exact names.
+TEST_F(ModelTest, FindsPartsNamedInAnotherLetterCase)
+{
+    OfdBuilder builder;
+    builder.addDocument({page("")}, "<ofd:DocumentRes>DocumentRes.xml</ofd:DocumentRes>",
+                        "<ofd:Signatures>Doc_0/Signs/Signatures.xml</ofd:Signatures>");
+    builder.add("Doc_0/DocumentRes.xml",
+                OfdBuilder::xml("Res", "<ofd:MultiMedias>"
+                                       "<ofd:MultiMedia ID=\"1\"><ofd:MediaFile>a.png</ofd:MediaFile></ofd:MultiMedia>"
+                                       "<ofd:MultiMedia ID=\"2\"><ofd:MediaFile>B.PNG</ofd:MediaFile></ofd:MultiMedia>"
+                                       "<ofd:MultiMedia ID=\"3\"><ofd:MediaFile>c.png</ofd:MediaFile></ofd:MultiMedia>"
+                                       "<ofd:MultiMedia ID=\"4\"><ofd:MediaFile>é.png</ofd:MediaFile></ofd:MultiMedia>"
+                                       "</ofd:MultiMedias>",
+                                "BaseLoc=\"Res\""));
+    builder.add("Doc_0/Res/a.png", "exact");
+    builder.add("Doc_0/RES/b.png", "other case");
+    builder.add("Doc_0/Res/C.png", "one of two");
+    builder.add("Doc_0/res/c.PNG", "two of two");
+    builder.add("Doc_0/Res/É.png", "not ASCII");
+    builder.add("Doc_0/Signs/Signatures.xml",
+                OfdBuilder::xml("Signatures", "<ofd:Signature ID=\"1\" BaseLoc=\"Sign_0/signature.xml\"/>"));
+    builder.add("Doc_0/Signs/Sign_0/Signature.xml", OfdBuilder::xml("Signature", "<ofd:SignedInfo/>"));
+    QString folder;
+    const auto ofd = open(writePackage(builder), &folder);
+    ASSERT_TRUE(ofd);
+    const ID_Table* table = ofd->getDocuments().first()->getIdTable();
+    const struct
+    {
+        const char* name;
+        int id;
+        QString want;
+    } kTests[] = {
+        {"exact", 1, folder + "/Doc_0/Res/a.png"},
+        {"folder and file in another case", 2, folder + "/Doc_0/RES/b.png"},
+        {"two entries match: none", 3, folder + "/Doc_0/Res/c.png"},
+        {"only ASCII letters fold", 4, folder + "/Doc_0/Res/é.png"},
+    };
+    for (const auto& t : kTests) {
+        SCOPED_TRACE(t.name);
+        const auto* media = dynamic_cast<const CT_MultiMedia*>(table->getItem(t.id));
+        ASSERT_TRUE(media);
+        EXPECT_EQ(media->getMediaFile().getPath(), t.want);
+    }
+    const Signatures* signatures = ofd->getSignatures().first();
+    ASSERT_TRUE(signatures);
+    EXPECT_EQ(signatures->getEntries().first().baseLoc.getPath(), folder + "/Doc_0/Signs/Sign_0/signature.xml");
+    EXPECT_FALSE(signatures->getEntries().first().signatures.value(0));
+}
+
 TEST_F(ModelTest, ConfinesLocationsToThePackage)
 {
     OfdBuilder builder;

@@ -505,6 +505,18 @@ private slots:
         const Edit dropResource = both(
             replaceIn(kSignatureDigital, "<ofd:Reference FileRef=\"/Doc_0/PublicRes.xml\">", "<ofd:Reference FileRef=\"/x\">"),
             [](const QString& folder) { writeFile(folder + "/x", ""); });
+        const Edit addAnnotation = both(
+            [](const QString& folder) {
+                writeFile(folder + "/Doc_0/Annots/Annotations.xml",
+                          "<ofd:Annotations xmlns:ofd=\"http://www.ofdspec.org/2016\"><ofd:Page PageID=\"1\">"
+                          "<ofd:FileLoc>Page_0/Annotation.xml</ofd:FileLoc></ofd:Page></ofd:Annotations>");
+                writeFile(folder + "/Doc_0/Annots/Page_0/Annotation.xml",
+                          "<ofd:PageAnnot xmlns:ofd=\"http://www.ofdspec.org/2016\"><ofd:Annot ID=\"9\" Type=\"Stamp\">"
+                          "<ofd:Appearance Boundary=\"0 0 10 10\"/></ofd:Annot></ofd:PageAnnot>");
+                replaceIn("/Doc_0/Document.xml", "</ofd:Pages>",
+                          "</ofd:Pages><ofd:Annotations>Annots/Annotations.xml</ofd:Annotations>")(folder);
+            },
+            resign);
         QTest::newRow("allprotected: everything covered") << "allprotected.ofd" << Edit() << "0:intact:untrusted"
                                                           << QStringList();
         QTest::newRow("999: templates covered") << "999.ofd" << Edit() << "0:intact:untrusted" << QStringList();
@@ -512,6 +524,14 @@ private slots:
                                               << QStringList{"/Doc_0/Tpls/Tpl_0/Content.xml"};
         QTest::newRow("resource file not covered")
             << "DigitalSign.ofd" << both(dropResource, resign) << "0:intact:ok" << QStringList{"/Doc_0/PublicRes.xml"};
+        // The page's entry is what the references must cover, whatever case names it.
+        QTest::newRow("page named in another letter case")
+            << "DigitalSign.ofd"
+            << both(replaceIn("/Doc_0/Document.xml", "BaseLoc=\"Pages/", "BaseLoc=\"PAGES/"), resign)
+            << "0:intact:ok" << QStringList();
+        QTest::newRow("annotation added after signing")
+            << "DigitalSign.ofd" << addAnnotation << "0:intact:ok"
+            << QStringList{"/Doc_0/Annots/Annotations.xml", "/Doc_0/Annots/Page_0/Annotation.xml"};
     }
     void unprotectedFiles()
     {
