@@ -14,6 +14,7 @@
 #include "RdPdfRecords.h"
 #include "RdPdfRoad.h"
 #include "RdPrompt.h"
+#include "RdQuitSaving.h"
 #include "RdScaleToolWidget.h"
 #include "RdUsagePoster.h"
 #include "RdVersionUpdate.h"
@@ -256,6 +257,7 @@ void PassageMainWindow::openFile(const QString& filePath)
 {
     qDebug() << "PassageMainWindow::openFile" << filePath;
     if (RdCenterWidget* open = findOpenDocument(filePath)) {
+        m_docType = open->docType();
         m_tabWidget->setCurrentWidget(open);
         return;
     }
@@ -437,6 +439,7 @@ void PassageMainWindow::followTab(RdCenterWidget* tab)
     m_pageTool->setPageCount(tab->pageCount());
     m_pageTool->setCurrentPage(tab->currentPage());
     m_scaleTool->setScale(tab->scale());
+    m_sealPanel->showMaterial(tab->certPath(), tab->sealPath());
 }
 
 void PassageMainWindow::changeCurrentPassage(int index)
@@ -557,36 +560,11 @@ void PassageMainWindow::onCerEmpty()
         m_sealPanel->show();
 }
 
-bool PassageMainWindow::saveBeforeClose(RdCenterWidget* tab)
-{
-    if (!tab->isModified()) {
-        tab->removeTempFiles();
-        return true;
-    }
-    const QMessageBox::StandardButton answer = RdPrompt::instance()->question(
-        nullptr, QStringLiteral("提示"), QStringLiteral("是否需要保存文件?"),
-        QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
-    if (answer != QMessageBox::Yes)
-        return true;
-    // The tab's temporary files hold the only signed copy: keep them, and the
-    // window, when the save fails.
-    if (!RdDocumentRoad::saveOrWarn(this, tab))
-        return false;
-    tab->removeTempFiles();
-    closeTab(m_centerWidgets.indexOf(tab));
-    return true;
-}
-
+// Cancel keeps the window and every tab as they were.
 void PassageMainWindow::closeEvent(QCloseEvent* event)
 {
-    const QList<RdCenterWidget*> tabs = m_centerWidgets;
-    for (RdCenterWidget* tab : tabs) {
-        if (!saveBeforeClose(tab)) {
-            event->ignore();
-            return;
-        }
-    }
-    event->accept();
+    event->setAccepted(RdQuitSaving::settle(this, m_centerWidgets,
+                                            [this](RdCenterWidget* tab) { m_tabWidget->setCurrentWidget(tab); }));
 }
 
 void PassageMainWindow::dragEnterEvent(QDragEnterEvent* event)

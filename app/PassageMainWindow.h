@@ -112,7 +112,6 @@ private:
     void setDefaultSealPaths();
     void onLoadFailed(QString reason, RdParseOfd::LoadFailure failure);
     void followTab(RdCenterWidget* tab);
-    bool saveBeforeClose(RdCenterWidget* tab);
     void closeTab(int index);
 
     QMenu* m_fileMenu = nullptr;

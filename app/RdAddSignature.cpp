@@ -49,6 +49,11 @@ void RdAddSignature::setCertPath(const QString& path)
     m_signaturePage->setCertPath(path);
 }
 
+void RdAddSignature::showMaterial(const QString& certPath, const QString& stampPath)
+{
+    m_signaturePage->showPaths(certPath, stampPath);
+}
+
 void RdAddSignature::paintEvent(QPaintEvent* event)
 {
     const int w = width();

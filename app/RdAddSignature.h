@@ -15,6 +15,8 @@ public:
 
     void setStampPath(const QString& path);
     void setCertPath(const QString& path);
+    // Shows a document tab's material without passing it on.
+    void showMaterial(const QString& certPath, const QString& stampPath);
 
 signals:
     void signals_setCertPath_RdSW(QString qsCertPath);

@@ -469,7 +469,8 @@ void RdCenterWidget::printDocument()
 
 void RdCenterWidget::printPages(QPrinter& printer)
 {
-    if (!RdPagePrinter::print(printer, m_pageCount, [this](int page) { return pageImage(page, kPrintScale); }))
+    if (!RdPagePrinter::print(printer, m_pageCount, m_currentPage,
+                              [this](int page) { return pageImage(page, kPrintScale); }))
         RdPrompt::instance()->warning(this, QStringLiteral("提示"), tr("The printer could not be started."));
 }
 
@@ -635,8 +636,12 @@ void RdCenterWidget::onSealClicked(int pageIndex, int sealIndex)
         showResult(record);
 }
 
+// PDF records hold their seal's edges; an OFD record holds a size, and its
+// seal item answers presses itself.
 void RdCenterWidget::getSealDataWithNoRect(int pageIndex, QPointF point)
 {
+    if (m_docType != 0)
+        return;
     const RdPkiDelegate* delegate = m_pageDelegates.value(pageIndex, nullptr);
     const RdPageItem* page = m_docView->docScene()->pageItem(pageIndex);
     if (!delegate || !page)

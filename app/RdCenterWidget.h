@@ -114,9 +114,10 @@ public:
     virtual bool saveDocument();
     // Removes the temporary copy, or the unpacked folder once the model lets go of it.
     virtual void removeTempFiles();
-    // Prints every page on a printer the user chose.
+    // Prints the pages the user chose on a printer the user chose.
     void printDocument();
-    // Draws every page, one printer page each, fitted at the top left.
+    // Draws the pages of the printer's range, one printer page each, fitted
+    // at the top left.
     void printPages(QPrinter& printer);
 
     void updateSignTips();

@@ -42,6 +42,12 @@ void RdSignatureWidget::setStampPath(const QString& path)
         emit signals_setStampPath(path);
 }
 
+void RdSignatureWidget::showPaths(const QString& certPath, const QString& stampPath)
+{
+    m_certItem->SetCertPaths(certPath);
+    m_stampItem->SetStampPaths(stampPath);
+}
+
 void RdSignatureWidget::SetCertPath()
 {
     setCertPath(RdPrompt::instance()->getOpenFileName(this, QStringLiteral("打开文件"),

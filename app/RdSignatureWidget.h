@@ -16,6 +16,8 @@ public:
     // Emit the matching signal for a non-empty path.
     void setCertPath(const QString& path);
     void setStampPath(const QString& path);
+    // Shows the paths in the rows, empty ones too, without signalling.
+    void showPaths(const QString& certPath, const QString& stampPath);
 
 signals:
     void signals_setCertPath(QString qsCertPath);

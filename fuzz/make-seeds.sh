@@ -216,6 +216,70 @@ for name in sys.argv[2:]:
             open('%s/pdf-%s' % (out, hashlib.sha1(raw).hexdigest()[:16]), 'wb').write(raw)
 PY
 
+# Pages with the text features: embedded fonts (a TrueType font of one
+# square glyph for "a", made here, and the first 16 KiB of an installed
+# collection) reached through their character maps and CGTransform,
+# hexadecimal colours, HScale and a DeltaX shorter than its text.
+python3 - "$out/fuzz_ofd_package" /usr/share/fonts/truetype/wqy/wqy-microhei.ttc <<'PY'
+import struct, sys, zipfile
+out, collection = sys.argv[1:3]
+
+def square_font():
+    glyph = struct.pack('>hhhhhHH4B4h4h', 1, 100, 0, 600, 500, 3, 0, 1, 1, 1, 1,
+                        100, 500, 0, -500, 0, 0, 500, 0)
+    glyph += b'\0' * (len(glyph) % 4)
+    cmap4 = struct.pack('>7H2HH2H2H2H', 4, 32, 0, 4, 4, 1, 0, 0x61, 0xffff, 0, 0x61, 0xffff,
+                        (1 - 0x61) & 0xffff, 1, 0, 0)
+    tables = {
+        b'cmap': struct.pack('>HHHHI', 0, 1, 3, 1, 12) + cmap4,
+        b'glyf': glyph,
+        b'head': struct.pack('>IIIIHHqqhhhhHHhhh', 0x10000, 0x10000, 0, 0x5F0F3CF5, 3, 1000, 0, 0,
+                             0, 0, 600, 500, 0, 8, 2, 0, 0),
+        b'hhea': struct.pack('>IhhhHhhhhhhhhhhhH', 0x10000, 800, -200, 0, 1000, 0, 0, 600, 1, 0, 0,
+                             0, 0, 0, 0, 0, 2),
+        b'hmtx': struct.pack('>HhHh', 1000, 0, 1000, 100),
+        b'loca': struct.pack('>HHH', 0, 0, len(glyph) // 2),
+        b'maxp': struct.pack('>IH13H', 0x10000, 2, 4, 1, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0),
+        b'post': struct.pack('>IihhIIIII', 0x30000, 0, -100, 50, 0, 0, 0, 0, 0),
+    }
+    offset = 12 + 16 * len(tables)
+    directory = struct.pack('>IHHHH', 0x10000, len(tables), 128, 3, 16 * len(tables) - 128)
+    body = b''
+    for tag in sorted(tables):
+        data = tables[tag] + b'\0' * (-len(tables[tag]) % 4)
+        directory += struct.pack('>4sIII', tag, 0, offset + len(body), len(tables[tag]))
+        body += data
+    return directory + body
+
+try:
+    slice_of_collection = open(collection, 'rb').read(16384)
+except OSError:
+    slice_of_collection = b''
+ns = 'xmlns:ofd="http://www.ofdspec.org"'
+ofd = ('<ofd:OFD %s Version="1.0"><ofd:DocBody><ofd:DocInfo><ofd:DocID>seed</ofd:DocID></ofd:DocInfo>'
+       '<ofd:DocRoot>Doc_0/Document.xml</ofd:DocRoot></ofd:DocBody></ofd:OFD>' % ns)
+document = ('<ofd:Document %s><ofd:CommonData><ofd:MaxUnitID>20</ofd:MaxUnitID><ofd:PageArea>'
+            '<ofd:PhysicalBox>0 0 210 297</ofd:PhysicalBox></ofd:PageArea><ofd:PublicRes>PublicRes.xml</ofd:PublicRes>'
+            '</ofd:CommonData><ofd:Pages><ofd:Page ID="1" BaseLoc="Pages/Page_0/Content.xml"/></ofd:Pages>'
+            '</ofd:Document>' % ns)
+res = ('<ofd:Res %s BaseLoc="Res"><ofd:Fonts><ofd:Font ID="2" FontName="WenQuanYi Micro Hei">'
+       '<ofd:FontFile>font_2.cff</ofd:FontFile></ofd:Font></ofd:Fonts></ofd:Res>' % ns)
+text = ('<ofd:TextObject ID="3" Boundary="10 10 100 20" Font="2" Size="10" HScale="0.5" CTM="2 0 0 2 0 0">'
+        '<ofd:FillColor Value="#ee #20 #25"/>'
+        '<ofd:CGTransform CodePosition="1" CodeCount="1" GlyphCount="3"><ofd:Glyphs>1 70000 x</ofd:Glyphs>'
+        '</ofd:CGTransform><ofd:TextCode X="0" Y="10">aa</ofd:TextCode>'
+        '<ofd:TextCode DeltaX="g 2 3">aaaa</ofd:TextCode></ofd:TextObject>')
+seeds = {'embedded-font': square_font(), 'truncated-font': slice_of_collection}
+for name, font in seeds.items():
+    content = ('<ofd:Page %s><ofd:Content><ofd:Layer ID="4">%s</ofd:Layer></ofd:Content></ofd:Page>' % (ns, text))
+    with zipfile.ZipFile('%s/%s.ofd' % (out, name), 'w', zipfile.ZIP_DEFLATED) as z:
+        z.writestr('OFD.xml', ofd)
+        z.writestr('Doc_0/Document.xml', document)
+        z.writestr('Doc_0/PublicRes.xml', res)
+        z.writestr('Doc_0/Res/font_2.cff', font)
+        z.writestr('Doc_0/Pages/Page_0/Content.xml', content)
+PY
+
 # Update-info files: a newer version, the format with a checksum, UTF-16.
 info=$out/fuzz_update_info
 printf '%s' '<?xml version="1.0" encoding="UTF-8"?><config><file name="NimbraTool"><version num="1.0.0.2"><desp-cn>notes</desp-cn></version></file></config>' > "$info/newer.xml"

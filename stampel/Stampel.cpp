@@ -190,6 +190,17 @@ long Stampel::VerifySealValidity(const QString& signedValuePath, long long at)
     return 0;
 }
 
+long Stampel::CheckSealUser(const QString& sealPath, const QByteArray& certificate)
+{
+    const std::optional<QByteArray> bytes = StampelUtil::readFile(sealPath);
+    if (!bytes)
+        return -2;
+    const std::optional<SealFields> seal = SealReader::readSeal(*bytes);
+    if (!seal)
+        return -1;
+    return signerIsUser(*seal, certificate) ? 0 : kSignerNotInSeal;
+}
+
 bool Stampel::IsCertificateResult(long result)
 {
     return result == -9 || result == kSignerNotInSeal || result == kSealNotInPeriod || result == kMakerNotTrusted;

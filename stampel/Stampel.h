@@ -80,6 +80,11 @@ public:
     // the check time and was valid at the seal's creation date (else -13).
     // 0, -1 or -2 as for VerifySignData.
     long VerifySealValidity(const QString& signedValuePath, long long at);
+    // Whether the certificate (DER) may sign with the seal file: 0 when it is
+    // one of the seal's users, listed as it stands or by its digest;
+    // kSignerNotInSeal when it is not, also for a seal without users; -1
+    // when the file is no seal, -2 when it cannot be read.
+    static long CheckSealUser(const QString& sealPath, const QByteArray& certificate);
     // True for the results of VerifySignData and VerifySealValidity that
     // concern the certificates or the seal (-9, -11, -12, -13), not the
     // signed document.

@@ -14,7 +14,6 @@ QRectF OfdDrawData::outlineBounds() const
     return bounds;
 }
 
-
 QPainterPath OfdDrawData::outline() const
 {
     QPainterPath result = path;

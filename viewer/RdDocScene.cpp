@@ -159,6 +159,12 @@ void RdDocScene::endStampMode(const RdPageItem* except)
     }
 }
 
+void RdDocScene::cancelStamp()
+{
+    if (std::any_of(pages.cbegin(), pages.cend(), [](const RdPageItem* page) { return page->isStampMode(); }))
+        onCancelStamp();
+}
+
 void RdDocScene::onCancelStamp()
 {
     endStampMode(nullptr);

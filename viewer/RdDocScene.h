@@ -59,6 +59,9 @@ signals:
     void sigSealDataWithNoRect(int pageIndex, QPointF qpoint);
 
 public slots:
+    // Leaves the placing mode as a right release does (Esc); nothing when
+    // no page is placing.
+    void cancelStamp();
     void onCancelStamp();
     void onStampFinish(int index, const QPointF& pos);
 

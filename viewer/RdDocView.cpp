@@ -3,6 +3,7 @@
 #include "RdDocScene.h"
 
 #include <QScrollBar>
+#include <QShortcut>
 #include <QWheelEvent>
 
 #include <cmath>
@@ -21,6 +22,12 @@ RdDocView::RdDocView(QWidget* parent)
     connect(scene, &RdDocScene::sigStampCancel, this, &RdDocView::sigStampCancel);
     connect(scene, &RdDocScene::sigSealClicked, this, &RdDocView::sigSealClicked);
     connect(scene, &RdDocScene::sigSealDataWithNoRect, this, &RdDocView::sigSealDataWithNoRect);
+    cancelShortcut = new QShortcut(QKeySequence(Qt::Key_Escape), this, nullptr, nullptr, Qt::WindowShortcut);
+    cancelShortcut->setEnabled(false);
+    connect(cancelShortcut, &QShortcut::activated, scene, &RdDocScene::cancelStamp);
+    const auto placingEnded = [this] { cancelShortcut->setEnabled(false); };
+    connect(scene, &RdDocScene::sigStampFinish, cancelShortcut, placingEnded);
+    connect(scene, &RdDocScene::sigStampCancel, cancelShortcut, placingEnded);
 }
 
 void RdDocView::addOfdPage(const QSizeF& pageSize, const QList<OfdDrawData*>& records)
@@ -51,6 +58,7 @@ void RdDocView::highlightSeal(int page, int sealIndex)
 void RdDocView::startStamp(const QString& picturePath, int sealIndex, const QSizeF& size)
 {
     scene->startStamp(picturePath, sealIndex, size, transform().m11());
+    cancelShortcut->setEnabled(true);
 }
 
 QImage RdDocView::renderPage(int page, RdDocScene::RenderFor purpose)

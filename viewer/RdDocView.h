@@ -7,10 +7,12 @@
 #include <QImage>
 #include <QPointF>
 
+class QShortcut;
 
 // Shows one document's scene: zooms OFD pages through the view matrix,
 // follows the page under the top of the viewport while scrolling, turns
-// Ctrl+wheel into zoom requests and forwards the scene's signals.
+// Ctrl+wheel into zoom requests, Esc while placing a seal into a cancel, and
+// forwards the scene's signals.
 class RdDocView : public QGraphicsView
 {
     Q_OBJECT
@@ -59,4 +61,6 @@ private:
 
     RdDocScene* scene;
     double scaleFactor = 1.0;
+    // Esc in the view's window, enabled while a seal is being placed.
+    QShortcut* cancelShortcut = nullptr;
 };

@@ -3,6 +3,8 @@
 #include "BoundedImage.h"
 #include "RdAbbreviatedPath.h"
 #include "RdClip.h"
+#include "RdEmbeddedFont.h"
+#include "RdEmbeddedText.h"
 #include "RdJbig2Image.h"
 #include "RdOfdPageItem.h"
 #include "RdPageAnnots.h"
@@ -10,6 +12,7 @@
 #include "UnitTool.h"
 
 #include "Lexifold.h"
+#include "XmlValues.h"
 
 #include <QDebug>
 #include <QFile>
@@ -36,7 +39,7 @@ int toInt(const QString& text)
 
 int channel(const ST_Array& values, int index)
 {
-    return std::clamp(toInt(values[index]), 0, 255);
+    return std::clamp(XmlValues::colorChannel(values[index]), 0, 255);
 }
 
 OfdDrawData* newRecord(const CT_GraphicUnit* unit, OfdDrawData::Type type, QList<OfdDrawData*>& list)
@@ -89,42 +92,26 @@ bool isPlainAlphanumeric(const QString& text)
     return true;
 }
 
+QPointF toPixels(const QPointF& mm)
+{
+    return QPointF(UnitTool::mmToPixelF(mm.x()), UnitTool::mmToPixelF(mm.y()));
+}
+
 void place(QList<RdPageConverter::Glyph>& glyphs, const QString& text, double x, double y)
 {
     glyphs.append(RdPageConverter::Glyph{text, QPointF(x, y)});
 }
 
-// The advances between the first count + 1 characters that a DeltaX or
-// DeltaY array gives, its "g count advance" groups expanded; shorter when
-// the array ends first.
-QVector<double> advancesOf(const ST_Array& deltas, int count)
-{
-    QVector<double> advances;
-    for (int j = 0; j < deltas.length() && advances.size() < count;) {
-        if (j + 2 < deltas.length() && deltas[j] == QLatin1String("g")) {
-            const int repeat = toInt(deltas[j + 1]);
-            for (int n = 0; n < repeat && advances.size() < count; ++n)
-                advances.append(deltas.number(j + 2));
-            j += 3;
-        } else {
-            advances.append(deltas.number(j));
-            ++j;
-        }
-    }
-    return advances;
-}
-
 // Character by character, each moved from the one before by its DeltaX and
-// DeltaY advances. Past the DeltaX advances a character moves on by the
-// whole-millimetre part of the size (not at all when there is no DeltaX, as
-// in vertical text); past the DeltaY advances it stays on its line.
-void layoutPerGlyph(QList<RdPageConverter::Glyph>& glyphs, const TextCode& code, double sizeMm)
+// DeltaY advances. Past the DeltaX advances a character moves on by the last
+// of them (not at all when there is no DeltaX, as in vertical text); past the
+// DeltaY advances it stays on its line.
+void layoutPerGlyph(QList<RdPageConverter::Glyph>& glyphs, const TextCode& code)
 {
     const QString text = code.getText();
-    const ST_Array deltaX = code.getDeltaX();
-    const QVector<double> dx = advancesOf(deltaX, text.size() - 1);
-    const QVector<double> dy = advancesOf(code.getDeltaY(), text.size() - 1);
-    const double tail = deltaX.isEmpty() ? 0 : std::trunc(sizeMm);
+    const QVector<double> dx = RdPageConverter::advancesOf(code.getDeltaX(), text.size() - 1);
+    const QVector<double> dy = RdPageConverter::advancesOf(code.getDeltaY(), text.size() - 1);
+    const double tail = dx.isEmpty() ? 0 : dx.last();
     double x = code.x;
     double y = code.y;
     place(glyphs, text.left(1), x, y);
@@ -141,6 +128,8 @@ RdPageConverter::RdPageConverter(const Document* document)
     : m_document(document)
 {
 }
+
+RdPageConverter::~RdPageConverter() = default;
 
 QSize RdPageConverter::pageSize(const Page* page) const
 {
@@ -333,6 +322,10 @@ void RdPageConverter::textToDrawData(const CT_Text* text, QList<OfdDrawData*>& l
     data->stroke = text->stroke;
     data->pen = QPen(data->strokeColor);
     paintShadings(text->getFillColor(), text->getStrokeColor(), data);
+    if (RdEmbeddedFont* embedded = embeddedFont(text)) {
+        embeddedGlyphs(text, *embedded, data);
+        return;
+    }
 
     const CT_Resource* resource = m_document->getIdTable()->getItem(text->font);
     const QString fontName = resource && resource->kind() == CT_Resource::Font
@@ -346,22 +339,71 @@ void RdPageConverter::textToDrawData(const CT_Text* text, QList<OfdDrawData*>& l
     font.setWeight(text->stroke || fontName.contains(QLatin1String("Bold")) ? 75 : qtWeight(text->weight));
 
     const double sizePx = UnitTool::mmToPixelF(text->size);
-    const QString fontKey = font.key() + QChar(0x1f) + QString::number(sizePx, 'g', 17) + QChar(0x1f);
+    const QString fontKey = font.key() + QChar(0x1f) + QString::number(sizePx, 'g', 17) + QChar(0x1f)
+        + QString::number(text->hScale, 'g', 17) + QChar(0x1f);
     for (const TextCode& code : text->getTextCodes()) {
-        for (const Glyph& glyph : layoutTextCode(code, text->size)) {
-            if (m_glyphBudget <= 0) {
-                qWarning() << "RdPageConverter::textToDrawData" << "glyphs past" << kMaxGlyphsPerPage << "dropped";
+        for (const Glyph& glyph : layoutTextCode(code)) {
+            if (!takeGlyph())
                 return;
-            }
-            --m_glyphBudget;
-            data->glyphs.append({QPointF(UnitTool::mmToPixelF(glyph.position.x()),
-                                         UnitTool::mmToPixelF(glyph.position.y())),
-                                 outline(font, fontKey, sizePx, glyph.text)});
+            data->glyphs.append({toPixels(glyph.position), outline(font, fontKey, sizePx, text->hScale, glyph.text)});
         }
     }
 }
 
-QList<RdPageConverter::Glyph> RdPageConverter::layoutTextCode(const TextCode& code, double sizeMm)
+RdEmbeddedFont* RdPageConverter::embeddedFont(const CT_Text* text) const
+{
+    const QString file = fontFile(m_document, text->font);
+    if (file.isEmpty())
+        return nullptr;
+    std::unique_ptr<RdEmbeddedFont>& font = m_fonts[file];
+    if (!font)
+        font = std::make_unique<RdEmbeddedFont>(file);
+    return font->status() == RdEmbeddedFont::Status::Unreadable ? nullptr : font.get();
+}
+
+void RdPageConverter::embeddedGlyphs(const CT_Text* text, RdEmbeddedFont& font, OfdDrawData* data) const
+{
+    const double sizePx = UnitTool::mmToPixelF(text->size);
+    const QTransform scale = QTransform::fromScale(sizePx * text->hScale, sizePx);
+    const QString fontKey = QString::number(quintptr(&font)) + QChar(0x1f) + QString::number(sizePx, 'g', 17)
+        + QChar(0x1f) + QString::number(text->hScale, 'g', 17) + QChar(0x1f) + QChar(0x1f);
+    for (const RdEmbeddedText::Glyph& glyph : RdEmbeddedText::layout(*text, font, m_glyphBudget + 1)) {
+        if (!takeGlyph())
+            return;
+        const QPainterPath outline = cachedOutline(fontKey + QString::number(glyph.index),
+                                                   [&] { return scale.map(font.outline(glyph.index)); });
+        data->glyphs.append({toPixels(glyph.position), outline});
+    }
+}
+
+bool RdPageConverter::takeGlyph() const
+{
+    if (m_glyphBudget <= 0) {
+        qWarning() << "RdPageConverter::takeGlyph" << "glyphs past" << kMaxGlyphsPerPage << "dropped";
+        return false;
+    }
+    --m_glyphBudget;
+    return true;
+}
+
+QVector<double> RdPageConverter::advancesOf(const ST_Array& deltas, int count)
+{
+    QVector<double> advances;
+    for (int j = 0; j < deltas.length() && advances.size() < count;) {
+        if (j + 2 < deltas.length() && deltas[j] == QLatin1String("g")) {
+            const int repeat = toInt(deltas[j + 1]);
+            for (int n = 0; n < repeat && advances.size() < count; ++n)
+                advances.append(deltas.number(j + 2));
+            j += 3;
+        } else {
+            advances.append(deltas.number(j));
+            ++j;
+        }
+    }
+    return advances;
+}
+
+QList<RdPageConverter::Glyph> RdPageConverter::layoutTextCode(const TextCode& code)
 {
     QList<Glyph> glyphs;
     const QString text = code.getText();
@@ -371,7 +413,7 @@ QList<RdPageConverter::Glyph> RdPageConverter::layoutTextCode(const TextCode& co
     if (code.getDeltaY().isEmpty() && (deltaX.isEmpty() || isPlainAlphanumeric(text)))
         place(glyphs, text, code.x, code.y);
     else
-        layoutPerGlyph(glyphs, code, sizeMm);
+        layoutPerGlyph(glyphs, code);
     return glyphs;
 }
 
@@ -407,23 +449,31 @@ void RdPageConverter::imageToDrawData(const CT_Image* image, QList<OfdDrawData*>
     data->image = loadImage(image->resourceID, target);
 }
 
-QPainterPath RdPageConverter::outline(QFont font, const QString& fontKey, double sizePx, const QString& text) const
+QPainterPath RdPageConverter::outline(QFont font, const QString& fontKey, double sizePx, double hScale,
+                                      const QString& text) const
 {
-    const QString key = fontKey + text;
+    return cachedOutline(fontKey + text, [&] {
+        // A run of several characters is one string with 95 % letter spacing.
+        font.setLetterSpacing(QFont::PercentageSpacing, text.size() > 1 ? 95 : 100);
+        QPainterPath glyphs;
+        glyphs.addText(0, 0, font, text);
+        const double scale = sizePx / kGlyphPixels;
+        QPainterPath scaled = QTransform::fromScale(scale * hScale, scale).map(glyphs);
+        scaled.setFillRule(Qt::WindingFill);
+        return scaled;
+    });
+}
+
+QPainterPath RdPageConverter::cachedOutline(const QString& key, const std::function<QPainterPath()>& make) const
+{
     const auto cached = m_glyphs.constFind(key);
     if (cached != m_glyphs.constEnd())
         return *cached;
-    // A run of several characters is one string with 95 % letter spacing.
-    font.setLetterSpacing(QFont::PercentageSpacing, text.size() > 1 ? 95 : 100);
-    QPainterPath glyphs;
-    glyphs.addText(0, 0, font, text);
-    const double scale = sizePx / kGlyphPixels;
-    QPainterPath scaled = QTransform::fromScale(scale, scale).map(glyphs);
-    scaled.setFillRule(Qt::WindingFill);
+    const QPainterPath outline = make();
     if (m_glyphs.size() >= kMaxCachedGlyphs)
         m_glyphs.clear();
-    m_glyphs.insert(key, scaled);
-    return scaled;
+    m_glyphs.insert(key, outline);
+    return outline;
 }
 
 QString RdPageConverter::imageFile(const Document* document, int resourceId)
@@ -443,6 +493,14 @@ QTransform RdPageConverter::ctmTransform(const ST_Array& ctm)
     const double k = UnitTool::mmToPixelF(1);
     return QTransform(ctm.number(0), ctm.number(1), ctm.number(2), ctm.number(3), k * ctm.number(4),
                       k * ctm.number(5));
+}
+
+QString RdPageConverter::fontFile(const Document* document, int resourceId)
+{
+    const CT_Resource* resource = document->getIdTable()->getItem(resourceId);
+    if (!resource || resource->kind() != CT_Resource::Font)
+        return QString();
+    return static_cast<const CT_Font*>(resource)->fontFile.getPath();
 }
 
 QImage RdPageConverter::loadImage(int resourceId, const QSize& target) const

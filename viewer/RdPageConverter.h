@@ -13,6 +13,11 @@
 #include <QPointF>
 #include <QString>
 #include <QSize>
+#include <QVector>
+
+#include <functional>
+#include <map>
+#include <memory>
 
 class CT_Color;
 class CT_Composite;
@@ -23,6 +28,8 @@ class CT_Text;
 class ST_Array;
 class Document;
 class Page;
+class RdEmbeddedFont;
+class ST_Array;
 class TextCode;
 
 // Turns the objects of an OFD page into drawing records in pixels, in
@@ -49,6 +56,7 @@ public:
     };
 
     explicit RdPageConverter(const Document* document);
+    ~RdPageConverter();
 
     // The page's physical box (its own, else the document's, else A4) in whole pixels.
     QSize pageSize(const Page* page) const;
@@ -60,18 +68,24 @@ public:
     void textToDrawData(const CT_Text* text, QList<OfdDrawData*>& list) const;
     void imageToDrawData(const CT_Image* image, QList<OfdDrawData*>& list) const;
 
-    // Where the characters of a text code go: as one run (no DeltaY, and no
-    // DeltaX or only ASCII letters and digits), or glyph by glyph, each moved
-    // by its DeltaX and DeltaY advances (both with their "g count advance"
-    // groups); characters past the DeltaX advances follow at the
-    // whole-millimetre part of the size, past the DeltaY ones on their line.
-    static QList<Glyph> layoutTextCode(const TextCode& code, double sizeMm);
+    // Where the characters of a system-font text code go: as one run (no
+    // DeltaY, and no DeltaX or only ASCII letters and digits), or glyph by
+    // glyph, each moved by its DeltaX and DeltaY advances; characters past
+    // the DeltaX advances move on by the last of them, past the DeltaY ones
+    // they stay on their line.
+    static QList<Glyph> layoutTextCode(const TextCode& code);
+    // The advances between the first count + 1 characters that a DeltaX or
+    // DeltaY array gives, its "g count advance" groups expanded; shorter when
+    // the array ends first.
+    static QVector<double> advancesOf(const ST_Array& deltas, int count);
     // The file an image object with that resource ID draws; empty when the
     // ID names no multimedia resource.
     static QString imageFile(const Document* document, int resourceId);
     // An object's CTM from object space into its boundary space, pixels in
     // and out; the identity when the CTM is absent or short.
     static QTransform ctmTransform(const ST_Array& ctm);
+    // The embedded font file of the font resource with that ID; empty when none.
+    static QString fontFile(const Document* document, int resourceId);
 
 private:
     void convertBlock(const CT_PageBlock* block, QList<OfdDrawData*>& list, int depth) const;
@@ -86,10 +100,19 @@ private:
     QImage loadImage(int resourceId, const QSize& target) const;
     // Glyph outlines at a pixel size, made once per converter; fontKey
     // names the font and size.
-    QPainterPath outline(QFont font, const QString& fontKey, double sizePx, const QString& text) const;
+    QPainterPath outline(QFont font, const QString& fontKey, double sizePx, double hScale, const QString& text) const;
+    // The embedded font of the text's font resource, read once per
+    // converter; null when there is none or its file cannot be read.
+    RdEmbeddedFont* embeddedFont(const CT_Text* text) const;
+    void embeddedGlyphs(const CT_Text* text, RdEmbeddedFont& font, OfdDrawData* data) const;
+    // Takes one glyph from the page's budget; false, with a warning, when it is spent.
+    bool takeGlyph() const;
+    QPainterPath cachedOutline(const QString& key, const std::function<QPainterPath()>& make) const;
 
     const Document* m_document;
     mutable QHash<QString, QPainterPath> m_glyphs;
+    // Embedded fonts by file; a converter serves one thread at a time.
+    mutable std::map<QString, std::unique_ptr<RdEmbeddedFont>> m_fonts;
     // What the page being converted may still use.
     mutable int m_objectBudget = kMaxObjectsPerPage;
     mutable int m_glyphBudget = kMaxGlyphsPerPage;

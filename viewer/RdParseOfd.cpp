@@ -65,8 +65,9 @@ bool typesDisagree(const Signatures* signatures, const Signatures::Entry& entry)
 
 // The files the pages of the document draw from, each once: page and
 // template contents, document and page resource files, the annotation list
-// and the pages' annotation files, then the files of the pages' image objects (template
-// layers and annotations included).
+// and the pages' annotation files, then the files of the pages' image
+// objects and the embedded fonts of their text objects (template layers and
+// annotations included).
 QStringList drawnFiles(const Document* document)
 {
     QStringList files;
@@ -103,6 +104,8 @@ QStringList drawnFiles(const Document* document)
         for (const CT_PageBlock* block : blocks) {
             for (const CT_Image* image : block->getImageObject())
                 add(RdPageConverter::imageFile(document, image->resourceID));
+            for (const CT_Text* text : block->getTextObject())
+                add(RdPageConverter::fontFile(document, text->font));
         }
     }
     return files;

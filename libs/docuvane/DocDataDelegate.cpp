@@ -3,19 +3,14 @@
 #include "DocPageDelegate.h"
 #include "OfdSigner.h"
 #include "PdfSigner.h"
+#include "SigningMaterial.h"
 
 #include "BoundedImage.h"
 #include "CT_SealData.h"
-#include "CertDetails.h"
 #include "Lexifold.h"
 #include "Stampel.h"
 #include "UnitTool.h"
-#include "Pkcs12Key.h"
-#include "WipedBytes.h"
 
-#include <openssl/x509.h>
-
-#include <QDateTime>
 #include <QDebug>
 #include <QFile>
 #include <QDir>
@@ -24,7 +19,6 @@
 
 namespace {
 
-const char kTimeFormat[] = "yyyy-MM-dd hh:mm:ss";
 // The resolution a seal's picture is signed into a PDF with.
 const int kPicturePixelsPerMillimetre = 8;
 
@@ -32,81 +26,6 @@ void wipe(QString& text)
 {
     text.fill(QChar(0));
     text.clear();
-}
-
-// Why a seal file cannot sign now: it expired or is not valid yet; empty
-// for a valid seal and for a picture.
-QString sealProblem(const QString& sealPath)
-{
-    CT_SealData seal;
-    const long read = Stampel().GetSealFilePath(sealPath, &seal);
-    if (!seal.picPath.isEmpty())
-        QFile::remove(seal.picPath);
-    if (read != 0)
-        return QString();
-    const QDateTime now = QDateTime::currentDateTime();
-    const QString end = seal.getSealvaildEnd();
-    const QString start = seal.getSealvaildStart();
-    const QDateTime endTime = QDateTime::fromString(end, kTimeFormat);
-    const QDateTime startTime = QDateTime::fromString(start, kTimeFormat);
-    if (endTime.isValid() && endTime < now)
-        return DocDataDelegate::tr("The seal expired on %1.").arg(end);
-    if (startTime.isValid() && startTime > now)
-        return DocDataDelegate::tr("The seal is valid only from %1.").arg(start);
-    return QString();
-}
-
-// Why the certificate of a PKCS#12 file cannot sign now: it expired or is
-// not valid yet; empty when it is valid, and when the file does not open
-// (the signing itself tells why).
-QString certificateProblem(const QString& certPath, const QString& pin)
-{
-    Pkcs12Key key;
-    const TCommon::WipedBytes secret(pin);
-    if (key.openFile(QFile::encodeName(certPath).constData(), secret.data()) != CERTORIA_OK)
-        return QString();
-    const GmCrypto::Owned<X509> cert = key.certificate();
-    if (!cert)
-        return QString();
-    const ASN1_TIME* notAfter = X509_get0_notAfter(cert.get());
-    const ASN1_TIME* notBefore = X509_get0_notBefore(cert.get());
-    if (X509_cmp_current_time(notAfter) < 0)
-        return DocDataDelegate::tr("The signing certificate expired on %1.")
-            .arg(QString::fromStdString(CertDetails::localTimeText(notAfter)));
-    if (X509_cmp_current_time(notBefore) > 0)
-        return DocDataDelegate::tr("The signing certificate is valid only from %1.")
-            .arg(QString::fromStdString(CertDetails::localTimeText(notBefore)));
-    return QString();
-}
-
-// Gives the seal library the seal file, the certificate file and the PIN.
-void setMaterial(Stampel& seal, const QString& sealPath, const QString& certPath, const QString& pin)
-{
-    seal.setSealPathFile(sealPath);
-    seal.setSignCertPathFile(certPath);
-    seal.setPin(pin);
-}
-
-// Why the signing certificate cannot sign with the seal file: a seal of the
-// 2018 form signs with its seal signature, which needs an SM2 key; empty
-// otherwise.
-QString sealKeyProblem(const QString& sealPath, const QString& certPath, const QString& pin)
-{
-    Stampel seal;
-    setMaterial(seal, sealPath, certPath, pin);
-    QByteArray none;
-    long size = 0;
-    if (seal.SignSealDigest(QByteArray(), none, size) != Stampel::kSignerKeyNotSm2)
-        return QString();
-    return DocDataDelegate::tr("The signing certificate's key is not an SM2 key: it cannot make a seal signature.");
-}
-
-QString materialProblems(const QString& sealPath, const QString& certPath, const QString& pin)
-{
-    QStringList problems{sealProblem(sealPath), certificateProblem(certPath, pin),
-                         sealKeyProblem(sealPath, certPath, pin)};
-    problems.removeAll(QString());
-    return problems.join(QLatin1Char('\n'));
 }
 
 // The seal's picture (the one placed, else the seal's own) as a PNG of the
@@ -200,7 +119,7 @@ void DocDataDelegate::setSealPicture(const QString& path)
 
 long DocDataDelegate::stampFile(int pageIndex, QPointF& point)
 {
-    m_error = materialProblems(m_sealPath, m_certPath, m_pin);
+    m_error = SigningMaterial(m_sealPath, m_certPath, m_pin).problems();
     if (!m_error.isEmpty()) {
         qWarning() << "DocDataDelegate::stampFile" << m_error;
         return kMaterialNotValid;
@@ -231,7 +150,7 @@ long DocDataDelegate::stampPdf(int pageIndex, const QPointF& point)
     long result = PdfSigner::NoSealSignature;
     if (sealFile) {
         Stampel seal;
-        setMaterial(seal, m_sealPath, m_certPath, m_pin);
+        SigningMaterial::giveTo(seal, m_sealPath, m_certPath, m_pin);
         result = PdfSigner::signWithSeal(currentPath(), target, pageIndex, point, m_certPath, m_pin, seal,
                                          picturePath, &error);
     }

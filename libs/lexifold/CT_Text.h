@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CT_CGTransform.h"
 #include "CT_Color.h"
 #include "CT_GraphicUnit.h"
 #include "TextCode.h"
@@ -14,6 +15,7 @@ public:
     const CT_Color* getFillColor() const { return fillColor.get(); }
     const CT_Color* getStrokeColor() const { return strokeColor.get(); }
     QList<TextCode> getTextCodes() const { return textCodes; }
+    QList<CT_CGTransform> getCGTransforms() const { return cgTransforms; }
 
     // The font resource's ID; 0 when absent.
     int font = 0;
@@ -29,4 +31,5 @@ public:
     std::unique_ptr<CT_Color> fillColor;
     std::unique_ptr<CT_Color> strokeColor;
     QList<TextCode> textCodes;
+    QList<CT_CGTransform> cgTransforms;
 };

@@ -12,6 +12,9 @@
 
 #include <QDebug>
 
+#include <algorithm>
+#include <climits>
+
 namespace {
 
 constexpr int kMaxDrawParamChain = 16;
@@ -19,6 +22,23 @@ constexpr int kMaxDrawParamChain = 16;
 std::unique_ptr<CT_Color> copyOf(const CT_Color* color)
 {
     return color ? std::make_unique<CT_Color>(*color) : nullptr;
+}
+
+// An entry of Glyphs that is no index becomes one past any font's end.
+CT_CGTransform readCGTransform(const XmlElement& element)
+{
+    CT_CGTransform transform;
+    transform.codePosition = XmlValues::integer(element.attribute(QStringLiteral("CodePosition")));
+    transform.codeCount = XmlValues::integer(element.attribute(QStringLiteral("CodeCount")), 1);
+    const ST_Array glyphs(element.childText(QStringLiteral("Glyphs")));
+    const int count = std::min(glyphs.length(),
+                               XmlValues::integer(element.attribute(QStringLiteral("GlyphCount")), glyphs.length()));
+    for (int i = 0; i < count; ++i) {
+        bool ok = false;
+        const uint index = glyphs[i].toUInt(&ok);
+        transform.glyphs.append(ok ? index : UINT_MAX);
+    }
+    return transform;
 }
 
 } // namespace
@@ -181,6 +201,8 @@ std::unique_ptr<CT_Text> ContentReader::readText(const XmlElement& element, int 
         text->textCodes.append(code);
         previous = code;
     }
+    for (const XmlElement* transform : element.children(QStringLiteral("CGTransform")))
+        text->cgTransforms.append(readCGTransform(*transform));
     return text;
 }
 

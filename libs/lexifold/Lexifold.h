@@ -2,6 +2,7 @@
 
 // The OFD package and object-model library: one include for its users.
 #include "CT_Annot.h"
+#include "CT_CGTransform.h"
 #include "CT_Clip.h"
 #include "CT_Color.h"
 #include "CT_ColorSpace.h"

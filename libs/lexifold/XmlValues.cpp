@@ -30,6 +30,14 @@ bool XmlValues::boolean(const QString& text, bool fallback)
     return fallback;
 }
 
+int XmlValues::colorChannel(const QString& text)
+{
+    const QString value = text.trimmed();
+    bool ok = false;
+    const int channel = value.startsWith(QLatin1Char('#')) ? value.midRef(1).toInt(&ok, 16) : value.toInt(&ok, 10);
+    return ok ? channel : 0;
+}
+
 QRectF XmlValues::box(const QString& text)
 {
     const QString simple = text.simplified();

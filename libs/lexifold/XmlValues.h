@@ -19,6 +19,9 @@ public:
     static double real(const QString& text, double fallback);
     // "true"/"false" (also "1"/"0").
     static bool boolean(const QString& text, bool fallback);
+    // A colour channel: decimal, or hexadecimal after "#" ("#ee"); 0 when
+    // malformed.
+    static int colorChannel(const QString& text);
     // "x y width height" of finite numbers; a null rectangle when malformed.
     static QRectF box(const QString& text);
     // A FillColor or StrokeColor element; null when the element is absent.

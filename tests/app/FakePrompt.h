@@ -50,12 +50,18 @@ public:
             return false;
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(printFile);
+        printer.setPrintRange(printRange);
+        printer.setFromTo(printFrom, printTo);
         return true;
     }
 
     QStringList shown;
     QStringList pinLabels;
     QString printFile;
+    // The pages chosen in the print dialog; from and to count from 1.
+    QPrinter::PrintRange printRange = QPrinter::AllPages;
+    int printFrom = 0;
+    int printTo = 0;
     QStringList questions;
     QStringList openCaptions;
     QStringList openFilters;

@@ -2,12 +2,18 @@
 #include "RdCenterWidget.h"
 #include "RdLeftToolWidget.h"
 #include "RdPkiDelegate.h"
+#include "RdDocScene.h"
+#include "RdDocView.h"
+#include "RdPageItem.h"
 #include "RdProgressWidget.h"
 #include "RdSignTipsWidget.h"
+#include "ResultDialogs.h"
 
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -54,6 +60,18 @@ QString stateIcon(RdCenterWidget& tab)
 bool timestampShown(RdCenterWidget& tab)
 {
     return !tab.findChild<RdSignTipsWidget*>()->findChildren<QPushButton*>()[1]->isHidden();
+}
+
+// Presses the left button on page 0 at a point of the page; the number of
+// result dialogs shown.
+int resultsShownByPress(RdCenterWidget& tab, const QPointF& point)
+{
+    auto* view = tab.findChild<RdDocView*>();
+    const QPointF scenePoint = view->docScene()->pageItem(0)->mapToScene(point);
+    view->centerOn(scenePoint);
+    return resultDialogsShownBy([&] {
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, view->mapFromScene(scenePoint));
+    });
 }
 
 } // namespace
@@ -160,6 +178,48 @@ private slots:
             three.loadPageSignatures(new RdPkiDelegate);
         QVERIFY(three.getPageDelegate(2));
         QVERIFY(!three.getPageDelegate(3));
+    }
+
+    // An OFD record holds its seal's size, not its far edges: only the seal's
+    // own picture answers a press, never a band of the page computed as for
+    // a PDF signature.
+    void ofdSealAnswersOnlyOnItsPicture_data()
+    {
+        QTest::addColumn<QPointF>("press");
+        QTest::addColumn<int>("results");
+        QTest::newRow("on the seal") << QPointF(60, 60) << 1;
+        QTest::newRow("low on the page, under the seal") << QPointF(60, 560) << 0;
+        QTest::newRow("beside the seal") << QPointF(300, 60) << 0;
+    }
+    void ofdSealAnswersOnlyOnItsPicture()
+    {
+        QFETCH(QPointF, press);
+        QFETCH(int, results);
+        QTemporaryDir dir;
+        const QString picture = dir.filePath("seal.png");
+        QImage image(150, 113, QImage::Format_ARGB32);
+        image.fill(Qt::red);
+        QVERIFY(image.save(picture));
+        RdCenterWidget tab;
+        tab.setDocType(1);
+        const QSizeF pageSize(400, 600);
+        tab.addOfdPage(&pageSize, {});
+        auto* seals = new RdPkiDelegate;
+        auto* record = new CT_SealData;
+        record->docFormat = 2;
+        record->pageIndex = 0;
+        record->sealX = 20;
+        record->sealY = 20;
+        record->sealPicWidth = 150;
+        record->sealPicHeigth = 113;
+        record->picPath = picture;
+        seals->addSealData(record);
+        tab.loadPageSignatures(seals);
+        tab.resize(900, 800);
+        tab.show();
+        tab.showView();
+        QVERIFY(QTest::qWaitForWindowExposed(&tab));
+        QCOMPARE(resultsShownByPress(tab, press), results);
     }
 
     void loadingOverlay()

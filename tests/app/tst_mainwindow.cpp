@@ -50,6 +50,32 @@ public:
     std::shared_ptr<int> removals = std::make_shared<int>(0);
 };
 
+// Answers the questions in turn and notes the window's current tab at each.
+class QuitPrompt : public FakePrompt
+{
+public:
+    QuitPrompt(PassageMainWindow& window, const QList<int>& answers)
+        : m_window(window)
+        , m_answers(answers)
+    {
+    }
+    QMessageBox::StandardButton question(QWidget* parent, const QString& title, const QString& text,
+                                         QMessageBox::StandardButtons buttons,
+                                         QMessageBox::StandardButton defaultButton) override
+    {
+        FakePrompt::question(parent, title, text, buttons, defaultButton);
+        current << m_window.curCenterWidget();
+        return static_cast<QMessageBox::StandardButton>(m_answers.isEmpty() ? QMessageBox::Cancel
+                                                                            : m_answers.takeFirst());
+    }
+
+    QList<RdCenterWidget*> current;
+
+private:
+    PassageMainWindow& m_window;
+    QList<int> m_answers;
+};
+
 // Qt delivers drops only to the target of a real drag; call the handlers directly.
 class DropWindow : public PassageMainWindow
 {
@@ -390,44 +416,95 @@ private slots:
         QCOMPARE(rows[1]->path(), QString("/keys/user.esl"));
     }
 
+    // The seal panel shows the material of the current tab; a path chosen
+    // there reaches that tab only.
+    void sealPanelShowsTheCurrentTabsMaterial()
+    {
+        FakePrompt prompt;
+        PassageMainWindow window;
+        auto* first = new StandInTab;
+        first->setCertPath("/keys/a.p12");
+        first->setSealPath("/keys/a.esl");
+        auto* second = new StandInTab;
+        window.addCenterWidget(first, "a");
+        window.addCenterWidget(second, "b");
+        auto* page = window.findChild<RdSignatureWidget*>();
+        const QList<RdSelectItem*> rows = page->findChildren<RdSelectItem*>();
+        auto* tabs = window.findChild<QTabWidget*>();
+        const auto shown = [&rows] { return QStringList{rows[0]->path(), rows[1]->path()}; };
+        QCOMPARE(shown(), (QStringList{QString(), QString()}));
+        tabs->setCurrentIndex(0);
+        QCOMPARE(shown(), (QStringList{"/keys/a.p12", "/keys/a.esl"}));
+
+        tabs->setCurrentIndex(1);
+        prompt.openAnswer = "/keys/b.p12";
+        page->SetCertPath();
+        QCOMPARE(second->certPath(), QString("/keys/b.p12"));
+        QCOMPARE(first->certPath(), QString("/keys/a.p12"));
+        tabs->setCurrentIndex(0);
+        QCOMPARE(shown(), (QStringList{"/keys/a.p12", "/keys/a.esl"}));
+        tabs->setCurrentIndex(1);
+        QCOMPARE(shown(), (QStringList{"/keys/b.p12", QString()}));
+    }
+
+    // Quitting asks once per modified document, with its tab current and
+    // its name in the question: Save, Discard or Cancel. Cancel, or a save
+    // that fails, keeps the window and every tab; temporary files go only
+    // when the window closes.
     void shutDown_data()
     {
-        QTest::addColumn<int>("answer");
-        QTest::addColumn<bool>("saveSucceeds");
+        QTest::addColumn<QList<int>>("answers");
+        QTest::addColumn<bool>("firstSaveSucceeds");
         QTest::addColumn<bool>("closes");
-        QTest::addColumn<int>("modifiedRemovals");
+        QTest::addColumn<QList<int>>("saves");
         QTest::addColumn<int>("warnings");
-        QTest::newRow("yes, saved") << int(QMessageBox::Yes) << true << true << 1 << 0;
-        QTest::newRow("no keeps temporary files") << int(QMessageBox::No) << true << true << 0 << 0;
-        QTest::newRow("yes, save failed keeps the window") << int(QMessageBox::Yes) << false << false << 0 << 1;
+        const int save = QMessageBox::Save;
+        const int discard = QMessageBox::Discard;
+        const int cancel = QMessageBox::Cancel;
+        QTest::newRow("save both") << QList<int>{save, save} << true << true << QList<int>{1, 1} << 0;
+        QTest::newRow("discard both") << QList<int>{discard, discard} << true << true << QList<int>{0, 0} << 0;
+        QTest::newRow("save one, discard the other") << QList<int>{save, discard} << true << true
+                                                     << QList<int>{1, 0} << 0;
+        QTest::newRow("save one, cancel at the other") << QList<int>{save, cancel} << true << false
+                                                       << QList<int>{1, 0} << 0;
+        QTest::newRow("cancel at the first") << QList<int>{cancel} << true << false << QList<int>{0, 0} << 0;
+        QTest::newRow("first save fails") << QList<int>{save} << false << false << QList<int>{1, 0} << 1;
     }
     void shutDown()
     {
-        QFETCH(int, answer);
-        QFETCH(bool, saveSucceeds);
+        QFETCH(QList<int>, answers);
+        QFETCH(bool, firstSaveSucceeds);
         QFETCH(bool, closes);
-        QFETCH(int, modifiedRemovals);
+        QFETCH(QList<int>, saves);
         QFETCH(int, warnings);
 
-        FakePrompt prompt;
-        prompt.answer = static_cast<QMessageBox::StandardButton>(answer);
         PassageMainWindow window;
+        QuitPrompt prompt(window, answers);
+        QList<StandInTab*> modified;
+        for (const char* name : {"/docs/a.ofd", "/docs/b.pdf"}) {
+            modified << new StandInTab;
+            modified.last()->modified = true;
+            modified.last()->setDocumentPath(name);
+        }
+        modified.first()->saveSucceeds = firstSaveSucceeds;
         auto* clean = new StandInTab;
-        auto* modified = new StandInTab;
-        modified->modified = true;
-        modified->saveSucceeds = saveSucceeds;
-        const std::shared_ptr<int> cleanRemovals = clean->removals;
-        const std::shared_ptr<int> modifiedRemovalCount = modified->removals;
-        window.addCenterWidget(clean, "clean");
-        window.addCenterWidget(modified, "modified");
+        QList<std::shared_ptr<int>> removals;
+        for (StandInTab* tab : {modified[0], clean, modified[1]}) {
+            removals << tab->removals;
+            window.addCenterWidget(tab, tab->documentPath());
+        }
 
         QCOMPARE(window.close(), closes);
-        QCOMPARE(*cleanRemovals, 1);
-        QCOMPARE(*modifiedRemovalCount, modifiedRemovals);
-        QCOMPARE(prompt.questions, QStringList{QStringLiteral("提示|是否需要保存文件?")});
+        const QStringList questions{QStringLiteral("提示|是否需要保存文件“/docs/a.ofd”?"),
+                                    QStringLiteral("提示|是否需要保存文件“/docs/b.pdf”?")};
+        QCOMPARE(prompt.questions, questions.mid(0, answers.size()));
+        QCOMPARE(prompt.current, (QList<RdCenterWidget*>{modified[0], modified[1]}).mid(0, answers.size()));
         QCOMPARE(prompt.shown.size(), warnings);
-        QCOMPARE(window.centerWidgets().size() + window.findChild<QTabWidget*>()->count(),
-                 2 * window.centerWidgets().size());
+        for (const std::shared_ptr<int>& removed : removals)
+            QCOMPARE(*removed, closes ? 1 : 0);
+        QCOMPARE(window.centerWidgets().size(), 3);
+        QCOMPARE(window.findChild<QTabWidget*>()->count(), 3);
+        QCOMPARE((QList<int>{modified[0]->saves, modified[1]->saves}), saves);
     }
 };
 

@@ -323,25 +323,45 @@ private slots:
         QCOMPARE(QFileInfo(path).lastModified(), before);
     }
 
-    void printEveryPage()
+    // The print dialog's choice of pages holds: all, from-to (of those the
+    // document has), or the current page; a cancelled dialog prints nothing
+    // and a printer that cannot start is reported.
+    void printPageRange_data()
     {
+        QTest::addColumn<int>("range");
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        QTest::addColumn<int>("pages");
+        QTest::newRow("all pages") << int(QPrinter::AllPages) << 0 << 0 << 3;
+        QTest::newRow("pages 2 to 2") << int(QPrinter::PageRange) << 2 << 2 << 1;
+        QTest::newRow("pages 2 to 9 of three") << int(QPrinter::PageRange) << 2 << 9 << 2;
+        QTest::newRow("current page") << int(QPrinter::CurrentPage) << 0 << 0 << 1;
+    }
+    void printPageRange()
+    {
+        QFETCH(int, range);
+        QFETCH(int, from);
+        QFETCH(int, to);
+        QFETCH(int, pages);
         FakePrompt prompt;
         QTemporaryDir dir;
         PassageMainWindow window;
         window.openFile(writePages(dir, "three.ofd", 3));
         QVERIFY(waitShown(window));
+        window.curCenterWidget()->selectPage(1);
         window.curCenterWidget()->printDocument();
         QVERIFY(!QFileInfo::exists(dir.filePath("printed.pdf")));
 
         prompt.printFile = dir.filePath("printed.pdf");
+        prompt.printRange = static_cast<QPrinter::PrintRange>(range);
+        prompt.printFrom = from;
+        prompt.printTo = to;
         window.printPassage();
         QFile printed(prompt.printFile);
         QVERIFY(printed.open(QIODevice::ReadOnly));
-        const QByteArray pdf = printed.readAll();
-        QCOMPARE(pdf.count("/Type /Page\n"), 3);
+        QCOMPARE(printed.readAll().count("/Type /Page\n"), pages);
         QVERIFY(prompt.shown.isEmpty());
 
-        // A printer that cannot start is reported.
         prompt.printFile = dir.filePath("no/such/folder/printed.pdf");
         window.printPassage();
         QCOMPARE(prompt.shown, QStringList{QStringLiteral("提示|The printer could not be started.")});

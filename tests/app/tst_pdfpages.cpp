@@ -11,14 +11,15 @@
 #include "RdPageItem.h"
 #include "RdPdfRenderer.h"
 #include "RdScaleToolWidget.h"
-#include "RdShowcertificationresults.h"
+#include "ResultDialogs.h"
 
 #include <QApplication>
+#include <QPrinter>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
 namespace {
 
@@ -201,6 +202,51 @@ private slots:
         }
     }
 
+    // The print dialog's choice of pages holds for a PDF: each printed
+    // page's picture keeps its page's shape, so the turned page shows where
+    // it is printed.
+    void printPageRange_data()
+    {
+        QTest::addColumn<int>("range");
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        QTest::addColumn<QList<bool>>("landscape");
+        QTest::newRow("pages 2 to 2") << int(QPrinter::PageRange) << 2 << 2 << QList<bool>{false};
+        QTest::newRow("pages 3 to 5, the turned page amid")
+            << int(QPrinter::PageRange) << 3 << 5 << QList<bool>{false, true, false};
+        QTest::newRow("current page, the turned one") << int(QPrinter::CurrentPage) << 0 << 0 << QList<bool>{true};
+    }
+    void printPageRange()
+    {
+        QFETCH(int, range);
+        QFETCH(int, from);
+        QFETCH(int, to);
+        QFETCH(QList<bool>, landscape);
+        FakePrompt prompt;
+        RdCenterWidget* tab = open(m_dir.filePath("dark.pdf"));
+        QVERIFY(tab);
+        tab->selectPage(kRotatedPage);
+        prompt.printFile = m_dir.filePath("printed.pdf");
+        prompt.printRange = static_cast<QPrinter::PrintRange>(range);
+        prompt.printFrom = from;
+        prompt.printTo = to;
+        m_window->printPassage();
+        QFile printed(prompt.printFile);
+        QVERIFY(printed.open(QIODevice::ReadOnly));
+        const QByteArray bytes = printed.readAll();
+        const QString pdf = QString::fromLatin1(bytes.constData(), bytes.size());
+        QCOMPARE(pdf.count("/Type /Page\n"), landscape.size());
+        QList<bool> shapes;
+        QRegularExpressionMatchIterator images =
+            QRegularExpression("/Width (\\d+)\\s*/Height (\\d+)").globalMatch(pdf);
+        while (images.hasNext()) {
+            const QRegularExpressionMatch image = images.next();
+            shapes << (image.captured(1).toInt() > image.captured(2).toInt());
+        }
+        QCOMPARE(shapes, landscape);
+        QVERIFY(prompt.shown.isEmpty());
+    }
+
 private:
     RdCenterWidget* open(const QString& path)
     {
@@ -216,18 +262,9 @@ private:
         const RdPageItem* page = view->docScene()->pageItem(0);
         const QPointF scenePoint = page->mapToScene(QPointF(point.x(), page->boundingRect().height() - point.y()));
         view->centerOn(scenePoint);
-        int shown = 0;
-        QTimer closer;
-        connect(&closer, &QTimer::timeout, [&shown] {
-            if (auto* dialog = qobject_cast<RdShowcertificationresults*>(QApplication::activeModalWidget())) {
-                ++shown;
-                dialog->reject();
-            }
+        return resultDialogsShownBy([&] {
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, view->mapFromScene(scenePoint));
         });
-        closer.start(20);
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, view->mapFromScene(scenePoint));
-        QTest::qWait(100);
-        return shown;
     }
 
     QTemporaryDir m_dir;

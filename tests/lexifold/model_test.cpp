@@ -7,6 +7,8 @@
 
 #include <QFileInfo>
 
+#include <climits>
+
 #include <thread>
 
 namespace {
@@ -57,6 +59,29 @@ TEST_F(ModelTest, AppliesSchemaDefaults)
     EXPECT_FALSE(text->italic);
     EXPECT_TRUE(text->deltaXUnscaled);
     EXPECT_TRUE(text->getCtm().isEmpty());
+}
+
+// Entries past GlyphCount are dropped; one that is no index points past any font.
+TEST_F(ModelTest, ReadsCGTransforms)
+{
+    const auto ofd = openPage("<ofd:Layer ID=\"1\">"
+                              "<ofd:TextObject ID=\"3\" Boundary=\"0 0 10 10\" Font=\"9\" Size=\"3\">"
+                              "<ofd:TextCode X=\"1\" Y=\"2\">abc</ofd:TextCode>"
+                              "<ofd:CGTransform CodePosition=\"1\" CodeCount=\"2\" GlyphCount=\"3\">"
+                              "<ofd:Glyphs>17 x 19 20</ofd:Glyphs></ofd:CGTransform>"
+                              "<ofd:CGTransform GlyphCount=\"1\"><ofd:Glyphs>5</ofd:Glyphs></ofd:CGTransform>"
+                              "</ofd:TextObject></ofd:Layer>");
+    ASSERT_TRUE(ofd);
+    const CT_Text* text = firstPage(*ofd)->getLayers().value(0)->getTextObject().value(0);
+    ASSERT_TRUE(text);
+    const QList<CT_CGTransform> transforms = text->getCGTransforms();
+    ASSERT_EQ(transforms.size(), 2);
+    EXPECT_EQ(transforms[0].codePosition, 1);
+    EXPECT_EQ(transforms[0].codeCount, 2);
+    EXPECT_EQ(transforms[0].glyphs, (QVector<uint>{17, UINT_MAX, 19}));
+    EXPECT_EQ(transforms[1].codePosition, 0);
+    EXPECT_EQ(transforms[1].codeCount, 1);
+    EXPECT_EQ(transforms[1].glyphs, QVector<uint>{5});
 }
 
 TEST_F(ModelTest, KeepsEmptyAbbreviatedDataApartFromAbsent)

@@ -417,6 +417,24 @@ protected:
         return finished.wait(2000);
     }
 
+    // A seal placed with the material is refused with every reason in the
+    // tab's message, and nothing is signed.
+    void expectRefused(const QString& cert, const QString& seal, const QString& pin, const QStringList& reasons)
+    {
+        PassageMainWindow window;
+        RdCenterWidget* tab = open(window, "two-pages.pdf", cert);
+        ASSERT_TRUE(tab);
+        tab->setSealPath(seal);
+        prompt.pins = QStringList{pin};
+        ASSERT_TRUE(placeSeal(tab, 0, {200, 300}));
+        ASSERT_EQ(prompt.shown.size(), 1);
+        for (const QString& reason : reasons)
+            EXPECT_TRUE(prompt.shown.first().contains(reason)) << prompt.shown.first().toStdString();
+        EXPECT_TRUE(allRecords(tab).isEmpty());
+        EXPECT_FALSE(tab->isModified());
+        EXPECT_TRUE(tab->docDelegate()->signedCopy().isEmpty());
+    }
+
     // A click at a point of the page (page coordinates), scrolled into sight.
     static void click(RdCenterWidget* tab, int page, QPointF at, Qt::MouseButton button)
     {
@@ -726,18 +744,17 @@ TEST_F(PdfTabSigning, SealFileOfThe2018FormSigns)
 TEST_F(PdfTabSigning, ExpiredMaterialIsRefusedWithItsReason)
 {
     NIMBRA_GTEST_NEEDS_CORPUS();
-    PassageMainWindow window;
-    RdCenterWidget* tab = open(window, "two-pages.pdf", corpusPath("seal/USER.p12"));
-    ASSERT_TRUE(tab);
-    tab->setSealPath(corpusPath("seal/UserV4.esl"));
-    prompt.pins = QStringList{"777777"};
-    ASSERT_TRUE(placeSeal(tab, 0, {200, 300}));
-    ASSERT_EQ(prompt.shown.size(), 1);
-    EXPECT_TRUE(prompt.shown.first().contains("The seal expired on 2022-04-2")) << prompt.shown.first().toStdString();
-    EXPECT_TRUE(prompt.shown.first().contains("The signing certificate expired on 2022-04-2"));
-    EXPECT_TRUE(allRecords(tab).isEmpty());
-    EXPECT_FALSE(tab->isModified());
-    EXPECT_TRUE(tab->docDelegate()->signedCopy().isEmpty());
+    expectRefused(corpusPath("seal/USER.p12"), corpusPath("seal/UserV4.esl"), "777777",
+                  {"The seal expired on 2022-04-2", "The signing certificate expired on 2022-04-2"});
+}
+
+// A certificate that is not one of the seal's users is refused with the
+// reason, in the tab's message; nothing is signed.
+TEST_F(PdfTabSigning, CertificateNotAmongTheSealsUsersIsRefused)
+{
+    const QString seal = work + "/v4.esl";
+    makeSealV4(seal, work);
+    expectRefused(path("stranger.pfx"), seal, "123456", {QStringLiteral("此证书不是该印章的授权使用者")});
 }
 
 // A seal file of the 2018 form signs with its seal signature, its users

@@ -27,6 +27,13 @@ QString pictureBase64()
 
 QString writeSeal(const QString& folder, const QString& validStart, const QString& validEnd)
 {
+    const QString seal = writeSealWithoutUsers(folder, validStart, validEnd);
+    makeSignerSeal(seal, folder);
+    return seal;
+}
+
+QString writeSealWithoutUsers(const QString& folder, const QString& validStart, const QString& validEnd)
+{
     const QString cert = QString::fromLatin1(read(path("signer.der")).toBase64());
     Stampel maker;
     maker.InitSealParams();
@@ -37,7 +44,6 @@ QString writeSeal(const QString& folder, const QString& validStart, const QStrin
     EXPECT_EQ(maker.setPicParam("PNG", 30, 40, pictureBase64()), 0);
     const QString seal = folder + "/seal.esl";
     EXPECT_EQ(maker.EncodederSESeal(seal), 0);
-    makeSignerSeal(seal, folder);
     return seal;
 }
 

@@ -15,6 +15,11 @@ extern const QString kPin;
 QString writeSeal(const QString& folder, const QString& validStart = QStringLiteral("2020-09-03 07:03:20"),
                   const QString& validEnd = QStringLiteral("2044-12-31 00:00:00"));
 
+// The same seal as made by the library alone: no users listed.
+QString writeSealWithoutUsers(const QString& folder,
+                              const QString& validStart = QStringLiteral("2020-09-03 07:03:20"),
+                              const QString& validEnd = QStringLiteral("2044-12-31 00:00:00"));
+
 // A new folder holding an unpacked two-page OFD package without signatures;
 // the package itself is written into workFolder.
 QString writeUnpackedOfd(const QString& workFolder);

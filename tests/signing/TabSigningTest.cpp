@@ -14,7 +14,9 @@
 #include "CT_SealData.h"
 
 #include <QApplication>
+#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QSettings>
 #include <QSignalSpy>
@@ -36,11 +38,12 @@ public:
     QMessageBox::StandardButton question(QWidget*, const QString&, const QString&, QMessageBox::StandardButtons,
                                          QMessageBox::StandardButton) override
     {
-        return QMessageBox::Cancel;
+        return answer;
     }
-    int choose(QWidget*, const QString& title, const QString& text, const QStringList&) override
+    int choose(QWidget*, const QString& title, const QString& text, const QStringList& choices) override
     {
         asked << title + ": " + text;
+        offeredChoices = choices;
         return choice;
     }
     bool getPin(QWidget*, const QString&, const QString&, QString& pin) override
@@ -65,6 +68,8 @@ public:
     QStringList asked;
     // Save as, overwrite, cancel.
     int choice = 2;
+    QStringList offeredChoices;
+    QMessageBox::StandardButton answer = QMessageBox::Cancel;
 };
 
 class TabSigning : public ::testing::Test
@@ -290,6 +295,76 @@ TEST_F(TabSigning, PlacedSealIsSignedOrTakenAway)
     }
 }
 
+// A certificate that is not one of the seal's users is refused at the
+// click with the reason, whichever form the seal has and however it lists
+// its users, and so is every certificate for a seal without users; nothing
+// is written.
+TEST_F(TabSigning, CertificateNotAmongTheSealsUsersIsRefused)
+{
+    const QString v4 = work + "/v4.esl";
+    makeSealV4(v4, work);
+    const QString v4Digests = work + "/v4-digests.esl";
+    SealV4 digests;
+    digests.users = SealUsers::Digests;
+    makeSealV4(v4Digests, work, digests);
+    const struct
+    {
+        const char* name;
+        QString cert;
+        QString seal;
+    } kTests[] = {
+        {"library form, another user", path("stranger.pfx"), seal},
+        {"library form, no users", path("signer-default.pfx"), writeSealWithoutUsers(newFolder())},
+        {"2018 form, another user's certificate", path("stranger.pfx"), v4},
+        {"2018 form, another user's digest", path("stranger.pfx"), v4Digests},
+    };
+    const auto files = [](const QString& folder) {
+        QStringList found;
+        QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            found << it.next();
+        return found;
+    };
+    for (const auto& t : kTests) {
+        SCOPED_TRACE(t.name);
+        prompt.shown.clear();
+        RdCenterWidget tab;
+        openOfd(tab);
+        tab.setCertPath(t.cert);
+        tab.setSealPath(t.seal);
+        showPages(tab);
+        const QStringList before = files(tab.docDelegate()->getTempPath());
+        tab.insertSeal();
+        ASSERT_TRUE(clickOnPage(tab, 0));
+        ASSERT_EQ(prompt.shown.size(), 1);
+        EXPECT_TRUE(prompt.shown.first().endsWith(QStringLiteral("\n此证书不是该印章的授权使用者")))
+            << prompt.shown.first().toStdString();
+        EXPECT_FALSE(tab.isModified());
+        EXPECT_TRUE(tab.getPageDelegate(0)->getSealDataList().isEmpty());
+        EXPECT_TRUE(tab.findChild<RdDocView*>()->docScene()->pageItem(0)->sealItems().isEmpty());
+        EXPECT_EQ(files(tab.docDelegate()->getTempPath()), before);
+    }
+}
+
+// Esc ends the placing as the right button does: the next left click on a
+// page signs nothing.
+TEST_F(TabSigning, EscThenALeftClickSignsNothing)
+{
+    RdCenterWidget tab;
+    openOfd(tab);
+    showPages(tab);
+    QApplication::setActiveWindow(&tab);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&tab));
+    QSignalSpy cancelled(tab.findChild<RdDocView*>(), &RdDocView::sigStampCancel);
+    tab.insertSeal();
+    QTest::keyClick(tab.findChild<RdDocView*>()->viewport(), Qt::Key_Escape);
+    EXPECT_EQ(cancelled.count(), 1);
+    EXPECT_FALSE(clickOnPage(tab, 0));
+    EXPECT_FALSE(tab.isModified());
+    EXPECT_TRUE(tab.getPageDelegate(0)->getSealDataList().isEmpty());
+    EXPECT_TRUE(tab.findChild<RdDocView*>()->docScene()->pageItem(0)->sealItems().isEmpty());
+}
+
 TEST_F(TabSigning, PlacementWithoutDelegateWritesNothing)
 {
     RdCenterWidget noDelegate;
@@ -360,6 +435,32 @@ TEST_F(TabSigning, PackageChangedAfterOpeningMakesTheSaveAsk)
         if (!t.otherKept)
             expectOneValidSeal(document, 1);
     }
+}
+
+// Quitting saves the signed package; when another program changed it
+// meanwhile, the question that follows offers Cancel, which keeps the
+// window, its tab and the signed copy.
+TEST_F(TabSigning, ChangedPackageQuestionWhileQuittingCanCancel)
+{
+    const QString document = work + "/unsigned.ofd";
+    writeUnpackedOfd(work);
+    QString signedCopy;
+    {
+        PassageMainWindow window;
+        RdCenterWidget* tab = openAndSign(window, document);
+        ASSERT_TRUE(tab);
+        signedCopy = tab->tempPath();
+        write(document, kOtherProgramsBytes);
+        prompt.answer = QMessageBox::Save;
+        prompt.choice = 2;
+        EXPECT_FALSE(window.close());
+        EXPECT_EQ(prompt.asked.size(), 1);
+        EXPECT_EQ(prompt.offeredChoices.value(2), QString("Cancel"));
+        EXPECT_EQ(window.centerWidgets(), QList<RdCenterWidget*>{tab});
+        EXPECT_TRUE(tab->isModified());
+    }
+    EXPECT_EQ(read(document), kOtherProgramsBytes);
+    EXPECT_TRUE(QFileInfo(signedCopy + "/Doc_0/Signs").isDir());
 }
 
 // Save as writes the package with the seal just signed in the window's tab.

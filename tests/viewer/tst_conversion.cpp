@@ -1,4 +1,6 @@
 #include "RdAbbreviatedPath.h"
+#include "RdEmbeddedFont.h"
+#include "RdEmbeddedText.h"
 #include "RdPageConverter.h"
 #include "UnitTool.h"
 
@@ -57,6 +59,22 @@ QString describe(const Glyphs& glyphs)
     QStringList parts;
     for (const RdPageConverter::Glyph& g : glyphs)
         parts << QStringLiteral("%1@%2,%3").arg(g.text).arg(g.position.x()).arg(g.position.y());
+    return parts.join(' ');
+}
+
+// Glyphs as "name@x,y": a glyph the font maps a character of text to is
+// named by that character, any other by its index.
+QString describe(const QList<RdEmbeddedText::Glyph>& glyphs, const RdEmbeddedFont& font, const QString& text)
+{
+    QStringList parts;
+    for (const RdEmbeddedText::Glyph& g : glyphs) {
+        QString name = QString::number(g.index);
+        for (const QChar c : text) {
+            if (font.glyphIndex(c.unicode()) == g.index)
+                name = c;
+        }
+        parts << QStringLiteral("%1@%2,%3").arg(name).arg(g.position.x()).arg(g.position.y());
+    }
     return parts.join(' ');
 }
 
@@ -132,6 +150,9 @@ private slots:
         QTest::newRow("CMYK short") << "CMYK" << "0 255 255" << QColor(Qt::black);
         QTest::newRow("other type") << "Lab" << "50 0 0" << QColor(Qt::black);
         QTest::newRow("out of range clamped") << "RGB" << "300 -5 x" << QColor(255, 0, 0);
+        QTest::newRow("hexadecimal, no space") << QString() << "#ee #20 #25" << QColor(0xee, 0x20, 0x25);
+        QTest::newRow("hexadecimal GRAY") << "GRAY" << "#80" << QColor(128, 128, 128);
+        QTest::newRow("hexadecimal malformed") << "RGB" << "#ff #zz #" << QColor(255, 0, 0);
     }
     void colours()
     {
@@ -156,39 +177,86 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("deltaX");
         QTest::addColumn<QString>("deltaY");
-        QTest::addColumn<double>("size");
         QTest::addColumn<QString>("want");
-        QTest::newRow("g groups") << "一二三" << "g 2 4" << QString() << 3.5 << "一@10,20 二@14,20 三@18,20";
-        QTest::newRow("g group then single") << "一二三四" << "g 2 4 1.5" << QString() << 3.5
+        QTest::newRow("g groups") << "一二三" << "g 2 4" << QString() << "一@10,20 二@14,20 三@18,20";
+        QTest::newRow("g group then single") << "一二三四" << "g 2 4 1.5" << QString()
                                              << "一@10,20 二@14,20 三@18,20 四@19.5,20";
-        QTest::newRow("g with no count") << "一二" << "g 0 4 3" << QString() << 3.5 << "一@10,20 二@13,20";
-        QTest::newRow("short advances, rest by whole size") << "一二三四" << "5" << QString() << 3.5
-                                                            << "一@10,20 二@15,20 三@18,20 四@21,20";
-        QTest::newRow("vertical") << "一二三" << QString() << "4 4" << 3.5 << "一@10,20 二@10,24 三@10,28";
-        QTest::newRow("vertical with a g group") << "一二三" << QString() << "g 2 4" << 3.5
+        QTest::newRow("g with no count") << "一二" << "g 0 4 3" << QString() << "一@10,20 二@13,20";
+        QTest::newRow("short advances, rest by the last one") << "一二三四" << "5" << QString()
+                                                              << "一@10,20 二@15,20 三@20,20 四@25,20";
+        QTest::newRow("the last advance after a g group") << "100.00" << "g 2 2 1.5" << QString()
+                                                          << "1@10,20 0@12,20 0@14,20 .@15.5,20 0@17,20 0@18.5,20";
+        QTest::newRow("vertical") << "一二三" << QString() << "4 4" << "一@10,20 二@10,24 三@10,28";
+        QTest::newRow("vertical with a g group") << "一二三" << QString() << "g 2 4"
                                                  << "一@10,20 二@10,24 三@10,28";
-        QTest::newRow("DeltaY moves down a line") << "一二三四" << "2 -2 2" << "0 5 0" << 3.5
+        QTest::newRow("DeltaY moves down a line") << "一二三四" << "2 -2 2" << "0 5 0"
                                                   << "一@10,20 二@12,20 三@10,25 四@12,25";
-        QTest::newRow("DeltaY ends: the rest stays on its line") << "一二三" << "1 1" << "3" << 3.5
+        QTest::newRow("DeltaY ends: the rest stays on its line") << "一二三" << "1 1" << "3"
                                                                  << "一@10,20 二@11,23 三@12,23";
-        QTest::newRow("letters and digits over two lines") << "AB12" << "g 3 2" << "0 5 0" << 3.5
+        QTest::newRow("letters and digits over two lines") << "AB12" << "g 3 2" << "0 5 0"
                                                            << "A@10,20 B@12,20 1@14,25 2@16,25";
-        QTest::newRow("letters and digits in one run") << "Hello1" << "1 1 1 1 1" << QString() << 3.5
+        QTest::newRow("letters and digits in one run") << "Hello1" << "1 1 1 1 1" << QString()
                                                        << "Hello1@10,20";
-        QTest::newRow("a space goes glyph by glyph") << "Hi 1" << "1 1 1" << QString() << 3.5
+        QTest::newRow("a space goes glyph by glyph") << "Hi 1" << "1 1 1" << QString()
                                                      << "H@10,20 i@11,20  @12,20 1@13,20";
-        QTest::newRow("no advances in one run") << "一二" << QString() << QString() << 3.5 << "一二@10,20";
-        QTest::newRow("advances beyond the text") << "一二" << "1 2 3" << QString() << 3.5 << "一@10,20 二@11,20";
-        QTest::newRow("empty text") << QString() << "1" << QString() << 3.5 << QString();
+        QTest::newRow("no advances in one run") << "一二" << QString() << QString() << "一二@10,20";
+        QTest::newRow("advances beyond the text") << "一二" << "1 2 3" << QString() << "一@10,20 二@11,20";
+        QTest::newRow("empty text") << QString() << "1" << QString() << QString();
     }
     void textLayout()
     {
         QFETCH(QString, text);
         QFETCH(QString, deltaX);
         QFETCH(QString, deltaY);
-        QFETCH(double, size);
         QFETCH(QString, want);
-        QCOMPARE(describe(RdPageConverter::layoutTextCode(textCode(text, deltaX, deltaY), size)), want);
+        QCOMPARE(describe(RdPageConverter::layoutTextCode(textCode(text, deltaX, deltaY))), want);
+    }
+
+    // An embedded font's glyphs (the installed WenQuanYi Micro Hei file, whose
+    // ideographs advance one em) at Size 10.
+    void embeddedLayout_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("deltaX");
+        QTest::addColumn<QString>("transform");
+        QTest::addColumn<double>("hScale");
+        QTest::addColumn<QString>("want");
+        QTest::newRow("font advances times HScale") << "一二" << QString() << QString() << 0.5
+                                                    << "一@10,20 二@15,20";
+        QTest::newRow("a short DeltaX repeats its last value") << "一二三" << "4" << QString() << 1.0
+                                                               << "一@10,20 二@14,20 三@18,20";
+        QTest::newRow("glyphs beyond the characters follow on") << "一二三" << "3" << "0 2 100 200 300" << 1.0
+                                                                << "100@10,20 200@13,20 300@16,20 三@16,20";
+        QTest::newRow("characters beyond the glyphs draw nothing") << "一二三" << "3" << "0 3 100" << 1.0
+                                                                   << "100@10,20";
+        QTest::newRow("a transform from the second character") << "一二三" << "3" << "1 1 100" << 1.0
+                                                               << "一@10,20 100@13,20 三@16,20";
+        QTest::newRow("a transform past the text") << "一" << QString() << "5 1 100" << 1.0 << "一@10,20";
+    }
+    void embeddedLayout()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, deltaX);
+        QFETCH(QString, transform);
+        QFETCH(double, hScale);
+        QFETCH(QString, want);
+        RdEmbeddedFont font(QStringLiteral("/usr/share/fonts/truetype/wqy/wqy-microhei.ttc"));
+        QVERIFY(font.status() == RdEmbeddedFont::Status::Loaded);
+        CT_Text object;
+        object.size = 10;
+        object.hScale = hScale;
+        object.textCodes.append(textCode(text, deltaX));
+        const ST_Array numbers(transform);
+        if (!numbers.isEmpty()) {
+            CT_CGTransform cg;
+            cg.codePosition = int(numbers.number(0));
+            cg.codeCount = int(numbers.number(1));
+            for (int i = 2; i < numbers.length(); ++i)
+                cg.glyphs.append(uint(numbers.number(i)));
+            object.cgTransforms.append(cg);
+        }
+        QCOMPARE(describe(RdEmbeddedText::layout(object, font, 100), font, text), want);
+        QCOMPARE(RdEmbeddedText::layout(object, font, 1).size(), 1);
     }
 
     // The glyphs take their size from Size alone and the CTM becomes the
