@@ -1,9 +1,12 @@
 // Converts and renders generated OFD pages of 200 text objects drawn from
 // an embedded font (through CGTransform, with HScale, a one-value DeltaX and
 // hexadecimal colours) against their plain twins (the installed font by
-// name, decimal colours). Prints the median time per page of
+// name, decimal colours), and pages of 100 paths filled with shadings and
+// clipped to a triangle plus 100 composite objects drawing a path and a
+// picture against their twins (plain colours, no clips, the same objects
+// drawn directly). Prints the median time per page of
 // RdPageConverter::convertPage plus RdDocScene::renderPage for each and
-// their ratio. Goal: the text features within 1.5x of the plain twin.
+// their ratio. Goal: the features within 1.5x of the plain twin.
 #include "OfdBuilder.h"
 #include "RdDocScene.h"
 #include "RdEmbeddedFont.h"
@@ -12,7 +15,9 @@
 #include "Lexifold.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -72,6 +77,63 @@ QString writePackage(const QString& folder, bool features)
     return path;
 }
 
+QByteArray paintPageContent(int index, bool features)
+{
+    const QByteArray square = "<ofd:AbbreviatedData>M 0 0 L 40 0 L 40 4 L 0 4 C</ofd:AbbreviatedData>";
+    const QByteArray shading = "<ofd:FillColor><ofd:AxialShd StartPoint=\"0 0\" EndPoint=\"40 0\">"
+                               "<ofd:Segment Position=\"0\"><ofd:Color Value=\"238 32 37\"/></ofd:Segment>"
+                               "<ofd:Segment Position=\"1\"><ofd:Color Value=\"0 0 255\"/></ofd:Segment>"
+                               "</ofd:AxialShd></ofd:FillColor>";
+    const QByteArray clip = "<ofd:Clips><ofd:Clip><ofd:Area><ofd:Path Boundary=\"0 0 40 4\"><ofd:AbbreviatedData>"
+                            "M 0 0 L 40 0 L 0 4 C</ofd:AbbreviatedData></ofd:Path></ofd:Area></ofd:Clip></ofd:Clips>";
+    QByteArray objects;
+    for (int i = 0; i < 100; ++i) {
+        const QByteArray id = QByteArray::number(index * 1000 + 2 * i + 10);
+        const QByteArray y = QByteArray::number(10 + (i % 50) * 5);
+        const QByteArray x = QByteArray::number(10 + (i / 50) * 48);
+        objects += "<ofd:PathObject ID=\"" + id + "\" Boundary=\"" + x + " " + y + " 40 4\" Fill=\"true\">"
+            + (features ? shading + square + clip : "<ofd:FillColor Value=\"238 32 37\"/>" + square)
+            + "</ofd:PathObject>";
+        const QByteArray boundary = "Boundary=\"" + QByteArray::number(110 + (i / 50) * 48) + " " + y + " 40 4\"";
+        objects += features ? "<ofd:CompositeObject ID=\"" + id + "1\" " + boundary + " ResourceID=\"5\"/>"
+                            : "<ofd:PathObject ID=\"" + id + "1\" " + boundary + ">" + square + "</ofd:PathObject>"
+                "<ofd:ImageObject ID=\"" + id + "2\" " + boundary + " CTM=\"40 0 0 4 0 0\" ResourceID=\"4\"/>";
+    }
+    return OfdBuilder::xml("Page", "<ofd:Content><ofd:Layer ID=\"" + QByteArray::number(index * 1000 + 1) + "\">"
+                                       + objects + "</ofd:Layer></ofd:Content>");
+}
+
+QString writePaintPackage(const QString& folder, bool features)
+{
+    QImage picture(40, 4, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    QList<QByteArray> pages;
+    for (int i = 0; i < kPages; ++i)
+        pages.append(paintPageContent(i, features));
+    OfdBuilder builder;
+    builder.addDocument(pages, "<ofd:PublicRes>PublicRes.xml</ofd:PublicRes>");
+    builder.add("Doc_0/PublicRes.xml",
+                OfdBuilder::xml("Res", "<ofd:MultiMedias><ofd:MultiMedia ID=\"4\" Type=\"Image\">"
+                                       "<ofd:MediaFile>picture.png</ofd:MediaFile></ofd:MultiMedia></ofd:MultiMedias>"
+                                       "<ofd:CompositeGraphicUnits><ofd:CompositeGraphicUnit ID=\"5\"><ofd:Content>"
+                                       "<ofd:PathObject ID=\"6\" Boundary=\"0 0 40 4\"><ofd:AbbreviatedData>"
+                                       "M 0 0 L 40 0 L 40 4 L 0 4 C</ofd:AbbreviatedData></ofd:PathObject>"
+                                       "<ofd:ImageObject ID=\"7\" Boundary=\"0 0 40 4\" CTM=\"40 0 0 4 0 0\""
+                                       " ResourceID=\"4\"/></ofd:Content></ofd:CompositeGraphicUnit>"
+                                       "</ofd:CompositeGraphicUnits>",
+                                "BaseLoc=\"Res\""));
+    builder.add("Doc_0/Res/picture.png", png);
+    const QString path = folder + (features ? QStringLiteral("/paint-features.ofd") : QStringLiteral("/paint-plain.ofd"));
+    QString error;
+    if (!builder.write(path, &error))
+        qFatal("viewer_text_render_bench: %s", qPrintable(error));
+    return path;
+}
+
 // Median milliseconds per page: a fresh converter per run, as the pipeline
 // has one per thread.
 double measure(const QString& package, const QString& folder)
@@ -100,6 +162,18 @@ double measure(const QString& package, const QString& folder)
     return perPage[perPage.size() / 2];
 }
 
+void report(QTextStream& out, const QString& features, double plainMs, double featuresMs)
+{
+    const double ratio = featuresMs / std::max(plainMs, 0.001);
+    out << QStringLiteral("plain twin %1 ms  %2 %3 ms  ratio %4  %5\n")
+               .arg(plainMs, 0, 'f', 2)
+               .arg(features)
+               .arg(featuresMs, 0, 'f', 2)
+               .arg(ratio, 0, 'f', 2)
+               .arg(ratio <= kGoal ? QStringLiteral("met (goal %1x)").arg(kGoal)
+                                   : QStringLiteral("MISSED (goal %1x)").arg(kGoal));
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -108,17 +182,14 @@ int main(int argc, char* argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTemporaryDir scratch;
-    const double plain = measure(writePackage(scratch.path(), false), scratch.path() + QStringLiteral("/plain"));
-    const double features = measure(writePackage(scratch.path(), true), scratch.path() + QStringLiteral("/features"));
-    const double ratio = features / std::max(plain, 0.001);
     QTextStream out(stdout);
-    out << "OFD text pages, conversion plus renderPage, median ms per page of " << kRuns << " runs of " << kPages
-        << " pages\n"
-        << QStringLiteral("plain twin %1 ms  embedded font, CGTransform, HScale, DeltaX, hex colours %2 ms  ratio %3  %4\n")
-               .arg(plain, 0, 'f', 2)
-               .arg(features, 0, 'f', 2)
-               .arg(ratio, 0, 'f', 2)
-               .arg(ratio <= kGoal ? QStringLiteral("met (goal %1x)").arg(kGoal)
-                                   : QStringLiteral("MISSED (goal %1x)").arg(kGoal));
+    out << "OFD pages, conversion plus renderPage, median ms per page of " << kRuns << " runs of " << kPages
+        << " pages\n";
+    report(out, QStringLiteral("embedded font, CGTransform, HScale, DeltaX, hex colours"),
+           measure(writePackage(scratch.path(), false), scratch.path() + QStringLiteral("/plain")),
+           measure(writePackage(scratch.path(), true), scratch.path() + QStringLiteral("/features")));
+    report(out, QStringLiteral("shadings, clips, composite objects"),
+           measure(writePaintPackage(scratch.path(), false), scratch.path() + QStringLiteral("/paint-plain")),
+           measure(writePaintPackage(scratch.path(), true), scratch.path() + QStringLiteral("/paint-features")));
     return 0;
 }
