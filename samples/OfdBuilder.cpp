@@ -71,7 +71,7 @@ QByteArray OfdBuilder::xml(const QByteArray& root, const QByteArray& body, const
 }
 
 void OfdBuilder::addDocument(const QList<QByteArray>& pageContents, const QByteArray& commonData,
-                             const QByteArray& docBody)
+                             const QByteArray& docBody, const QByteArray& afterPages)
 {
     add("OFD.xml", xml("OFD",
                        "<ofd:DocBody><ofd:DocInfo><ofd:DocID>0</ofd:DocID></ofd:DocInfo>"
@@ -86,7 +86,8 @@ void OfdBuilder::addDocument(const QList<QByteArray>& pageContents, const QByteA
     add("Doc_0/Document.xml", xml("Document",
                                   "<ofd:CommonData><ofd:MaxUnitID>999</ofd:MaxUnitID>"
                                   "<ofd:PageArea><ofd:PhysicalBox>0 0 210 297</ofd:PhysicalBox></ofd:PageArea>"
-                                  + commonData + "</ofd:CommonData><ofd:Pages>" + pages + "</ofd:Pages>"));
+                                  + commonData + "</ofd:CommonData><ofd:Pages>" + pages + "</ofd:Pages>"
+                                  + afterPages));
 }
 
 bool OfdBuilder::write(const QString& path, QString* error) const

@@ -25,10 +25,12 @@ public:
 
     // OFD.xml and Doc_0/Document.xml for pages Doc_0/Pages/Page_<i>/Content.xml
     // (IDs 1000 + i), each with the given content. commonData lands inside
-    // CommonData after the A4 page area; docBody inside DocBody after DocRoot.
+    // CommonData after the A4 page area; docBody inside DocBody after DocRoot;
+    // afterPages inside Document after Pages.
     void addDocument(const QList<QByteArray>& pageContents,
                      const QByteArray& commonData = QByteArray(),
-                     const QByteArray& docBody = QByteArray());
+                     const QByteArray& docBody = QByteArray(),
+                     const QByteArray& afterPages = QByteArray());
 
     // A namespaced XML file with the given root element and body.
     static QByteArray xml(const QByteArray& root, const QByteArray& body,

@@ -2,7 +2,8 @@
 
 // Pictures made by tests: ordinary PNG files, small PNG files whose header
 // declares a huge picture (a valid header, a few rows of pixels, the rest
-// missing), and small PNG files with a chunk declaring more than they hold.
+// missing), small PNG files with a chunk declaring more than they hold, and
+// a small stand-alone JBIG2 file.
 
 #include <QBuffer>
 #include <QByteArray>
@@ -11,6 +12,13 @@
 #include <QtEndian>
 
 namespace TestPictures {
+
+inline QByteArray bigEndian(quint32 value)
+{
+    QByteArray bytes(4, '\0');
+    qToBigEndian<quint32>(value, bytes.data());
+    return bytes;
+}
 
 inline quint32 crc32(const QByteArray& bytes)
 {
@@ -25,12 +33,8 @@ inline quint32 crc32(const QByteArray& bytes)
 
 inline QByteArray chunk(const char* type, const QByteArray& data)
 {
-    QByteArray length(4, '\0');
-    qToBigEndian<quint32>(static_cast<quint32>(data.size()), length.data());
     const QByteArray body = QByteArray(type, 4) + data;
-    QByteArray crc(4, '\0');
-    qToBigEndian<quint32>(crc32(body), crc.data());
-    return length + body + crc;
+    return bigEndian(quint32(data.size())) + body + bigEndian(crc32(body));
 }
 
 // An 8-bit RGBA PNG declaring width x height pixels.
@@ -84,9 +88,35 @@ inline QByteArray claimingChunk(quint32 length)
 {
     const QByteArray picture = png(QSize(4, 4));
     const int afterHeader = 8 + 25;
-    QByteArray declared(4, '\0');
-    qToBigEndian<quint32>(length, declared.data());
-    return picture.left(afterHeader) + declared + QByteArray("tEXtComment\0", 12) + picture.mid(afterHeader);
+    return picture.left(afterHeader) + bigEndian(length) + QByteArray("tEXtComment\0", 12) + picture.mid(afterHeader);
+}
+
+// The G4 strip libtiff's "tiffcp -c g4" writes for a 32 x 16 one-bit
+// image (0 white) whose pixels x 4-11, y 4-11 and the row y 14 are black.
+inline bool jbig2Black(int x, int y)
+{
+    return (x >= 4 && x <= 11 && y >= 4 && y <= 11) || y == 14;
+}
+
+// A JBIG2 segment header: number, type, no referred-to segment, page 1,
+// data length; then the data.
+inline QByteArray jbig2Segment(quint32 number, quint8 type, const QByteArray& data)
+{
+    return bigEndian(number) + char(type) + '\0' + '\1' + bigEndian(quint32(data.size())) + data;
+}
+
+// A stand-alone JBIG2 file of 98 bytes: header (sequential, one page), page
+// information giving the page size, an immediate lossless generic region
+// with MMR=1 around the 32 x 16 G4 strip, end of page.
+inline QByteArray jbig2(quint32 pageWidth, quint32 pageHeight)
+{
+    static const char kG4Strip[] = "\xf3\x62\xff\xff\xfe\x39\x35\x06\xa2\x36\x1b\x80\x08\x00\x80";
+    const QByteArray strip(kG4Strip, sizeof kG4Strip - 1);
+    const QByteArray header = QByteArray("\x97\x4a\x42\x32\x0d\x0a\x1a\x0a\x01", 9) + bigEndian(1);
+    const QByteArray pageInfo = bigEndian(pageWidth) + bigEndian(pageHeight) + bigEndian(0) + bigEndian(0)
+        + QByteArray(3, '\0');
+    const QByteArray region = bigEndian(32) + bigEndian(16) + bigEndian(0) + bigEndian(0) + '\0' + '\1' + strip;
+    return header + jbig2Segment(0, 48, pageInfo) + jbig2Segment(1, 39, region) + jbig2Segment(2, 49, QByteArray());
 }
 
 } // namespace TestPictures

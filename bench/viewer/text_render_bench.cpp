@@ -4,13 +4,16 @@
 // name, decimal colours), and pages of 100 paths filled with shadings and
 // clipped to a triangle plus 100 composite objects drawing a path and a
 // picture against their twins (plain colours, no clips, the same objects
-// drawn directly). Prints the median time per page of
+// drawn directly), and pages of 100 JBIG2 pictures in a page annotation
+// against 100 PNG pictures of the same pixels in the page's layer. Prints
+// the median time per page of
 // RdPageConverter::convertPage plus RdDocScene::renderPage for each and
 // their ratio. Goal: the features within 1.5x of the plain twin.
 #include "OfdBuilder.h"
 #include "RdDocScene.h"
 #include "RdEmbeddedFont.h"
 #include "RdPageConverter.h"
+#include "TestPictures.h"
 
 #include "Lexifold.h"
 
@@ -134,6 +137,61 @@ QString writePaintPackage(const QString& folder, bool features)
     return path;
 }
 
+// 100 pictures of 32 x 16 pixels at 40 x 4 mm.
+QByteArray pictureObjects(int index)
+{
+    QByteArray objects;
+    for (int i = 0; i < 100; ++i) {
+        const QByteArray id = QByteArray::number(index * 1000 + i + 10);
+        const QByteArray boundary = QByteArray::number(10 + (i / 50) * 48) + " " + QByteArray::number(10 + (i % 50) * 5);
+        objects += "<ofd:ImageObject ID=\"" + id + "\" Boundary=\"" + boundary + " 40 4\" CTM=\"40 0 0 4 0 0\""
+                   " ResourceID=\"4\"/>";
+    }
+    return objects;
+}
+
+QString writeAnnotationPackage(const QString& folder, bool features)
+{
+    QImage picture(32, 16, QImage::Format_RGB32);
+    for (int y = 0; y < 16; ++y) {
+        for (int x = 0; x < 32; ++x)
+            picture.setPixel(x, y, TestPictures::jbig2Black(x, y) ? 0xFF000000u : 0xFFFFFFFFu);
+    }
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    QList<QByteArray> pages;
+    QByteArray entries;
+    OfdBuilder builder;
+    for (int i = 0; i < kPages; ++i) {
+        const QByteArray layer = features ? QByteArray() : pictureObjects(i);
+        pages.append(OfdBuilder::xml("Page", "<ofd:Content><ofd:Layer ID=\"" + QByteArray::number(i * 1000 + 1) + "\">"
+                                                 + layer + "</ofd:Layer></ofd:Content>"));
+        const QByteArray file = "Page_" + QByteArray::number(i) + "/Annotation.xml";
+        entries += "<ofd:Page PageID=\"" + QByteArray::number(1000 + i) + "\"><ofd:FileLoc>" + file
+                   + "</ofd:FileLoc></ofd:Page>";
+        builder.add("Doc_0/Annots/" + file, OfdBuilder::xml("PageAnnot", "<ofd:Annot ID=\"" + QByteArray::number(i * 1000 + 2)
+                                                                      + "\" Type=\"Watermark\"><ofd:Appearance"
+                                                                        " Boundary=\"0 0 210 297\">"
+                                                                      + pictureObjects(i) + "</ofd:Appearance></ofd:Annot>"));
+    }
+    builder.addDocument(pages, "<ofd:PublicRes>PublicRes.xml</ofd:PublicRes>", QByteArray(),
+                        features ? "<ofd:Annotations>Annots/Annotations.xml</ofd:Annotations>" : QByteArray());
+    builder.add("Doc_0/Annots/Annotations.xml", OfdBuilder::xml("Annotations", entries));
+    builder.add("Doc_0/PublicRes.xml",
+                OfdBuilder::xml("Res", "<ofd:MultiMedias><ofd:MultiMedia ID=\"4\" Type=\"Image\""
+                                       + QByteArray(features ? " Format=\"GBIG2\"" : "") + "><ofd:MediaFile>picture.dat"
+                                       "</ofd:MediaFile></ofd:MultiMedia></ofd:MultiMedias>",
+                                "BaseLoc=\"Res\""));
+    builder.add("Doc_0/Res/picture.dat", features ? TestPictures::jbig2(32, 16) : png);
+    const QString path = folder + (features ? QStringLiteral("/annots-features.ofd") : QStringLiteral("/annots-plain.ofd"));
+    QString error;
+    if (!builder.write(path, &error))
+        qFatal("viewer_text_render_bench: %s", qPrintable(error));
+    return path;
+}
+
 // Median milliseconds per page: a fresh converter per run, as the pipeline
 // has one per thread.
 double measure(const QString& package, const QString& folder)
@@ -191,5 +249,8 @@ int main(int argc, char* argv[])
     report(out, QStringLiteral("shadings, clips, composite objects"),
            measure(writePaintPackage(scratch.path(), false), scratch.path() + QStringLiteral("/paint-plain")),
            measure(writePaintPackage(scratch.path(), true), scratch.path() + QStringLiteral("/paint-features")));
+    report(out, QStringLiteral("page annotations, JBIG2 images"),
+           measure(writeAnnotationPackage(scratch.path(), false), scratch.path() + QStringLiteral("/annots-plain")),
+           measure(writeAnnotationPackage(scratch.path(), true), scratch.path() + QStringLiteral("/annots-features")));
     return 0;
 }

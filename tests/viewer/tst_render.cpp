@@ -195,39 +195,6 @@ OfdBuilder templatePage(const QByteArray& templateLoc, const QList<QByteArray>& 
     return builder;
 }
 
-// The G4 strip libtiff's "tiffcp -c g4" writes for a 32 x 16 one-bit
-// image (0 white) whose pixels x 4-11, y 4-11 and the row y 14 are black.
-const char kG4Strip[] = "\xf3\x62\xff\xff\xfe\x39\x35\x06\xa2\x36\x1b\x80\x08\x00\x80";
-
-bool blackInStrip(int x, int y)
-{
-    return (x >= 4 && x <= 11 && y >= 4 && y <= 11) || y == 14;
-}
-
-QByteArray bigEndian(quint32 value)
-{
-    return QByteArray(1, char(value >> 24)) + char(value >> 16) + char(value >> 8) + char(value);
-}
-
-// A segment header: number, type, no referred-to segment, page 1, data length.
-QByteArray segment(quint32 number, quint8 type, const QByteArray& data)
-{
-    return bigEndian(number) + char(type) + '\0' + '\1' + bigEndian(quint32(data.size())) + data;
-}
-
-// A stand-alone JBIG2 file of 98 bytes: header (sequential, one page), page
-// information giving the page size, an immediate lossless generic region
-// with MMR=1 around the G4 strip, end of page.
-QByteArray jbig2File(quint32 pageWidth, quint32 pageHeight)
-{
-    const QByteArray strip(kG4Strip, sizeof kG4Strip - 1);
-    const QByteArray header = QByteArray("\x97\x4a\x42\x32\x0d\x0a\x1a\x0a\x01", 9) + bigEndian(1);
-    const QByteArray pageInfo = bigEndian(pageWidth) + bigEndian(pageHeight) + bigEndian(0) + bigEndian(0)
-        + QByteArray(3, '\0');
-    const QByteArray region = bigEndian(32) + bigEndian(16) + bigEndian(0) + bigEndian(0) + '\0' + '\1' + strip;
-    return header + segment(0, 48, pageInfo) + segment(1, 39, region) + segment(2, 49, QByteArray());
-}
-
 // ---- end of annotations, JBIG2 images and part names ----
 
 // ---- Text: embedded fonts, CGTransform, hexadecimal colours, HScale, short DeltaX ----
@@ -746,12 +713,12 @@ private slots:
     {
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<bool>("decodes");
-        QTest::newRow("32 x 16 page") << jbig2File(32, 16) << true;
-        QTest::newRow("unknown height") << jbig2File(32, 0xffffffff) << false;
-        QTest::newRow("page past the pixel bound") << jbig2File(0x10000, 0x10000) << false;
-        QTest::newRow("page of no width") << jbig2File(0, 16) << false;
-        QTest::newRow("truncated page information") << jbig2File(32, 16).left(30) << false;
-        QTest::newRow("no JBIG2 header") << jbig2File(32, 16).mid(1) << false;
+        QTest::newRow("32 x 16 page") << TestPictures::jbig2(32, 16) << true;
+        QTest::newRow("unknown height") << TestPictures::jbig2(32, 0xffffffff) << false;
+        QTest::newRow("page past the pixel bound") << TestPictures::jbig2(0x10000, 0x10000) << false;
+        QTest::newRow("page of no width") << TestPictures::jbig2(0, 16) << false;
+        QTest::newRow("truncated page information") << TestPictures::jbig2(32, 16).left(30) << false;
+        QTest::newRow("no JBIG2 header") << TestPictures::jbig2(32, 16).mid(1) << false;
     }
     void jbig2Decoding()
     {
@@ -766,7 +733,7 @@ private slots:
         QCOMPARE(image.size(), QSize(32, 16));
         for (int y = 0; y < 16; ++y) {
             for (int x = 0; x < 32; ++x)
-                QCOMPARE(image.pixelColor(x, y), blackInStrip(x, y) ? QColor(Qt::black) : QColor(Qt::white));
+                QCOMPARE(image.pixelColor(x, y), TestPictures::jbig2Black(x, y) ? QColor(Qt::black) : QColor(Qt::white));
         }
     }
 
@@ -792,7 +759,7 @@ private slots:
                                     "<ofd:MultiMedias><ofd:MultiMedia ID=\"3\" Type=\"Image\" Format=\"GBIG2\">"
                                     "<ofd:MediaFile>qr.dat</ofd:MediaFile></ofd:MultiMedia></ofd:MultiMedias>",
                                     "BaseLoc=\"Res\""));
-        builder.add("Doc_0/Res/qr.dat", jbig2File(32, 16));
+        builder.add("Doc_0/Res/qr.dat", TestPictures::jbig2(32, 16));
         const QImage page = renderFirstPage(builder);
         QVERIFY(!page.isNull());
         const QPoint at(UnitTool::mmToPixel(mm.x()), UnitTool::mmToPixel(mm.y()));
