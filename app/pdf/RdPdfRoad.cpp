@@ -5,7 +5,6 @@
 #include "RdCenterWidget.h"
 #include "RdDocumentRoad.h"
 #include "RdPdfRecords.h"
-#include "RdPkiDelegate.h"
 #include "RdPrompt.h"
 #include "RdRecipientKeys.h"
 #include "RdSafeFile.h"
@@ -19,14 +18,11 @@
 
 RdPdfRoad::RdPdfRoad(QWidget* parent)
     : m_parent(parent)
-    , m_info()
 {
 }
 
 RdPdfRoad::~RdPdfRoad()
 {
-    if (m_context)
-        rd_pdf_clear_info(m_context, &m_info);
     rd_pdf_close(m_context, m_document);
 }
 
@@ -72,8 +68,6 @@ bool RdPdfRoad::open(const QString& filePath, const QString& certPath)
             return fail("cannot load page:");
         qWarning() << "RdPdfRoad::open" << "cannot load page:" << m_message;
     }
-    if (rd_pdf_verify(m_context, copyPath.constData(), &m_info, m_message, sizeof m_message) != 0)
-        return fail("cannot verify document:");
     return true;
 }
 
@@ -85,24 +79,17 @@ void RdPdfRoad::fillTab(RdCenterWidget* tab)
     delegate->setTempPath(m_copy);
     tab->connectDelegate(delegate);
     tab->setPdfDocument(m_context, m_document);
-    if (m_info.encrypt_kind == PDF_ENCRYPTED_CERTIFICATE && m_info.recipient_cert_len > 0)
-        tab->setRecipientCertificate(RdRecipientKeys::describe(
-            QByteArray(reinterpret_cast<const char*>(m_info.recipient_cert), m_info.recipient_cert_len)));
-    tab->setUncheckedSignatures(m_info.unchecked_fields);
-    tab->setPageHeight(int(m_bounds[0].y1));
-    tab->setPageCount(m_bounds.size());
-    for (int i = 0; i < m_bounds.size(); ++i) {
-        auto* pageDelegate = new RdPkiDelegate;
-        const fz_rect page = fz_is_empty_rect(m_bounds[i]) ? m_bounds[0] : m_bounds[i];
-        tab->addPage(QRectF(page.x0, page.y0, page.x1 - page.x0, page.y1 - page.y0).toAlignedRect().size());
-        RdPdfRecords::fillPage(pageDelegate, m_info, i);
-        tab->loadPageSignatures(pageDelegate);
-    }
-    tab->showView();
-    rd_pdf_clear_info(m_context, &m_info);
     // The tab owns the engine from now on.
     m_context = nullptr;
     m_document = nullptr;
+    tab->setPageHeight(int(m_bounds[0].y1));
+    tab->setPageCount(m_bounds.size());
+    for (const fz_rect& bounds : qAsConst(m_bounds)) {
+        const fz_rect page = fz_is_empty_rect(bounds) ? m_bounds[0] : bounds;
+        tab->addPage(QRectF(page.x0, page.y0, page.x1 - page.x0, page.y1 - page.y0).toAlignedRect().size());
+    }
+    tab->checkPdfSignatures();
+    tab->showView();
 }
 
 QString RdPdfRoad::CreateTempFile(const QString& filePath)

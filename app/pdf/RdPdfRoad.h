@@ -10,10 +10,10 @@
 class QWidget;
 class RdCenterWidget;
 
-// The PDF road: a private copy of the file, opened by the engine, its pages
-// measured and its signatures verified before any tab shows it; the tab then
-// gets the engine, the pages and their seal records. After a signing the
-// signed copy is verified again, and saving puts it over the document.
+// The PDF road: a private copy of the file, opened by the engine and its
+// pages measured before any tab shows it; the tab then gets the engine and
+// the pages, and verifies the signatures in the background. After a signing
+// the signed copy is verified again, and saving puts it over the document.
 class RdPdfRoad
 {
     Q_DECLARE_TR_FUNCTIONS(RdPdfRoad)
@@ -29,8 +29,8 @@ public:
     // it does not open. The keys of a certificate-encrypted file are asked
     // for first, the signing certificate's among them.
     bool open(const QString& filePath, const QString& certPath);
-    // Hands the document over to the tab: engine, delegate, pages and the
-    // seal records of every page.
+    // Hands the document over to the tab: engine, delegate and pages; the
+    // tab starts checking the signatures.
     void fillTab(RdCenterWidget* tab);
 
     // A copy of the file in a private folder of its own; empty on failure.
@@ -52,6 +52,5 @@ private:
     struct fz_context* m_context = nullptr;
     struct fz_document* m_document = nullptr;
     QVector<fz_rect> m_bounds;
-    pdf_info m_info;
     char m_message[256] = {};
 };
