@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QRectF>
 #include <QTimer>
+#include <QVector>
 
 RdPdfRoad::RdPdfRoad(QWidget* parent)
     : m_parent(parent)

@@ -11,8 +11,8 @@ class QWidget;
 class RdCenterWidget;
 
 // The PDF road: a private copy of the file, opened by the engine and its
-// pages measured before any tab shows it; the tab then gets the engine and
-// the pages, and verifies the signatures in the background. After a signing
+// first page measured before any tab shows it; the tab then gets the engine
+// and the pages, and verifies the signatures in the background. After a signing
 // the signed copy is verified again, and saving puts it over the document.
 class RdPdfRoad
 {
