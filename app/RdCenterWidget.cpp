@@ -10,6 +10,7 @@
 #include "RdLeftToolWidget.h"
 #include "RdPageItem.h"
 #include "RdPagePrinter.h"
+#include "RdPdfCheck.h"
 #include "RdPdfPageCache.h"
 #include "RdPkiDelegate.h"
 #include "RdProgressWidget.h"
@@ -88,6 +89,8 @@ RdCenterWidget::RdCenterWidget(QWidget* parent)
 RdCenterWidget::~RdCenterWidget()
 {
     qDebug() << "RdCenterWidget::~RdCenterWidget";
+    // The verifier ends before the engine and the private copy go.
+    delete m_pdfCheck;
     delete m_attributeDialog;
     delete m_resultDialog;
     delete m_docDelegate;
@@ -173,6 +176,18 @@ fz_context* RdCenterWidget::pdfContext() const
 fz_document* RdCenterWidget::pdfDocument() const
 {
     return m_pdfPages ? m_pdfPages->document() : nullptr;
+}
+
+void RdCenterWidget::checkPdfSignatures()
+{
+    setLoading(true);
+    delete m_pdfCheck;
+    m_pdfCheck = new RdPdfCheck(this, m_tempPath);
+}
+
+void RdCenterWidget::setCheckFailed()
+{
+    m_checkFailed = true;
 }
 
 void RdCenterWidget::loadPageSignatures(RdPkiDelegate* delegate)
@@ -262,6 +277,9 @@ void RdCenterWidget::updateSignTips()
     if (m_loading) {
         state = -1;
         text = tr("Signatures are being checked");
+    } else if (m_checkFailed) {
+        state = RdSignTipsWidget::TipsWarning;
+        text = tr("The signatures of this document could not be verified");
     } else if (!m_hasSignatures && m_uncheckedSignatures == 0) {
         state = RdSignTipsWidget::TipsUnsigned;
         text = tr("This document is unsigned and the publisher is unknown");
@@ -482,6 +500,8 @@ QImage RdCenterWidget::pageImage(int page, double scale)
 
 void RdCenterWidget::removeTempFiles()
 {
+    if (m_pdfCheck)
+        m_pdfCheck->wait();
     if (QFileInfo(m_tempPath).isFile())
         QFile::remove(m_tempPath);
     else

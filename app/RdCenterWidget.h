@@ -27,6 +27,7 @@ class RdDocView;
 class RdLeftToolWidget;
 class RdPdfPageCache;
 class RdPkiDelegate;
+class RdPdfCheck;
 class RdProgressWidget;
 class RdShowcertificationresults;
 class RdSignTipsWidget;
@@ -60,6 +61,12 @@ public:
     void setPdfDocument(fz_context* context, fz_document* document);
     fz_context* pdfContext() const;
     fz_document* pdfDocument() const;
+    // Verifies the PDF's signatures in the background; until the records are
+    // in, the status bar says they are being checked and signing waits.
+    void checkPdfSignatures();
+    // The verifier failed: the status bar says the signatures could not be
+    // verified.
+    void setCheckFailed();
     // Takes the page's seal list over.
     void loadPageSignatures(RdPkiDelegate* delegate);
     // Signatures of the document beyond those checked: the summary says so,
@@ -201,6 +208,8 @@ private:
     QTimer* m_thumbTimer = nullptr;
     int m_nextThumb = 0;
     RdPdfPageCache* m_pdfPages = nullptr;
+    RdPdfCheck* m_pdfCheck = nullptr;
+    bool m_checkFailed = false;
     QSharedPointer<OFD> m_document;
     bool m_removeTempFiles = false;
 };

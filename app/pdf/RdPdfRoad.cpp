@@ -5,7 +5,6 @@
 #include "RdCenterWidget.h"
 #include "RdDocumentRoad.h"
 #include "RdPdfRecords.h"
-#include "RdPkiDelegate.h"
 #include "RdPrompt.h"
 #include "RdRecipientKeys.h"
 #include "RdSafeFile.h"
@@ -16,17 +15,16 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRectF>
+#include <QTimer>
+#include <QVector>
 
 RdPdfRoad::RdPdfRoad(QWidget* parent)
     : m_parent(parent)
-    , m_info()
 {
 }
 
 RdPdfRoad::~RdPdfRoad()
 {
-    if (m_context)
-        rd_pdf_clear_info(m_context, &m_info);
     rd_pdf_close(m_context, m_document);
 }
 
@@ -65,15 +63,11 @@ bool RdPdfRoad::open(const QString& filePath, const QString& certPath)
         qstrncpy(m_message, "the document has no page", sizeof m_message);
         return fail("");
     }
-    // Pages are measured now and rendered when they come into sight.
-    m_bounds.resize(count);
-    if (rd_pdf_bound_pages(m_context, m_document, m_bounds.data(), count, m_message, sizeof m_message) > 0) {
-        if (fz_is_empty_rect(m_bounds[0]))
-            return fail("cannot load page:");
-        qWarning() << "RdPdfRoad::open" << "cannot load page:" << m_message;
-    }
-    if (rd_pdf_verify(m_context, copyPath.constData(), &m_info, m_message, sizeof m_message) != 0)
-        return fail("cannot verify document:");
+    // The first page is measured now, the others once it is shown; each is
+    // rendered when it comes into sight.
+    m_pageCount = count;
+    if (rd_pdf_bound_pages(m_context, m_document, &m_firstPage, 1, m_message, sizeof m_message) > 0)
+        return fail("cannot load page:");
     return true;
 }
 
@@ -85,24 +79,34 @@ void RdPdfRoad::fillTab(RdCenterWidget* tab)
     delegate->setTempPath(m_copy);
     tab->connectDelegate(delegate);
     tab->setPdfDocument(m_context, m_document);
-    if (m_info.encrypt_kind == PDF_ENCRYPTED_CERTIFICATE && m_info.recipient_cert_len > 0)
-        tab->setRecipientCertificate(RdRecipientKeys::describe(
-            QByteArray(reinterpret_cast<const char*>(m_info.recipient_cert), m_info.recipient_cert_len)));
-    tab->setUncheckedSignatures(m_info.unchecked_fields);
-    tab->setPageHeight(int(m_bounds[0].y1));
-    tab->setPageCount(m_bounds.size());
-    for (int i = 0; i < m_bounds.size(); ++i) {
-        auto* pageDelegate = new RdPkiDelegate;
-        const fz_rect page = fz_is_empty_rect(m_bounds[i]) ? m_bounds[0] : m_bounds[i];
-        tab->addPage(QRectF(page.x0, page.y0, page.x1 - page.x0, page.y1 - page.y0).toAlignedRect().size());
-        RdPdfRecords::fillPage(pageDelegate, m_info, i);
-        tab->loadPageSignatures(pageDelegate);
-    }
-    tab->showView();
-    rd_pdf_clear_info(m_context, &m_info);
     // The tab owns the engine from now on.
     m_context = nullptr;
     m_document = nullptr;
+    tab->setPageHeight(int(m_firstPage.y1));
+    tab->setPageCount(m_pageCount);
+    tab->addPage(pageSize(m_firstPage));
+    tab->setLoading(true);
+    tab->showView();
+    const fz_rect first = m_firstPage;
+    QTimer::singleShot(0, tab, [tab, first] {
+        addOtherPages(tab, first);
+        tab->checkPdfSignatures();
+    });
+}
+
+QSize RdPdfRoad::pageSize(const fz_rect& bounds)
+{
+    return QRectF(bounds.x0, bounds.y0, bounds.x1 - bounds.x0, bounds.y1 - bounds.y0).toAlignedRect().size();
+}
+
+void RdPdfRoad::addOtherPages(RdCenterWidget* tab, const fz_rect& first)
+{
+    QVector<fz_rect> bounds(tab->pageCount());
+    char message[256] = {};
+    if (rd_pdf_bound_pages(tab->pdfContext(), tab->pdfDocument(), bounds.data(), bounds.size(), message, sizeof message) > 0)
+        qWarning() << "RdPdfRoad::addOtherPages" << "cannot load page:" << message;
+    for (int i = 1; i < bounds.size(); ++i)
+        tab->addPage(pageSize(fz_is_empty_rect(bounds[i]) ? first : bounds[i]));
 }
 
 QString RdPdfRoad::CreateTempFile(const QString& filePath)

@@ -5,15 +5,15 @@
 #include <QCoreApplication>
 #include <QString>
 #include <QStringList>
-#include <QVector>
+#include <QSize>
 
 class QWidget;
 class RdCenterWidget;
 
-// The PDF road: a private copy of the file, opened by the engine, its pages
-// measured and its signatures verified before any tab shows it; the tab then
-// gets the engine, the pages and their seal records. After a signing the
-// signed copy is verified again, and saving puts it over the document.
+// The PDF road: a private copy of the file, opened by the engine and its
+// first page measured before any tab shows it; the tab then gets the engine
+// and the pages, and verifies the signatures in the background. After a signing
+// the signed copy is verified again, and saving puts it over the document.
 class RdPdfRoad
 {
     Q_DECLARE_TR_FUNCTIONS(RdPdfRoad)
@@ -29,8 +29,9 @@ public:
     // it does not open. The keys of a certificate-encrypted file are asked
     // for first, the signing certificate's among them.
     bool open(const QString& filePath, const QString& certPath);
-    // Hands the document over to the tab: engine, delegate, pages and the
-    // seal records of every page.
+    // Hands the document over to the tab: engine, delegate and the first
+    // page, shown at once; the other pages follow, then the tab starts
+    // checking the signatures.
     void fillTab(RdCenterWidget* tab);
 
     // A copy of the file in a private folder of its own; empty on failure.
@@ -45,13 +46,17 @@ private:
     // for any other failure.
     static QString encryptionRefusal(int openResult, const QStringList& recipients);
     bool fail(const char* what, const QString& refusal = QString());
+    static QSize pageSize(const fz_rect& bounds);
+    // Measures the pages after the first and adds them to the tab; one that
+    // cannot be measured takes the first page's size.
+    static void addOtherPages(RdCenterWidget* tab, const fz_rect& first);
 
     QWidget* m_parent = nullptr;
     QString m_filePath;
     QString m_copy;
     struct fz_context* m_context = nullptr;
     struct fz_document* m_document = nullptr;
-    QVector<fz_rect> m_bounds;
-    pdf_info m_info;
+    int m_pageCount = 0;
+    fz_rect m_firstPage = {};
     char m_message[256] = {};
 };

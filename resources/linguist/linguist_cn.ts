@@ -143,6 +143,10 @@
         <translation>正在验证签名</translation>
     </message>
     <message>
+        <source>The signatures of this document could not be verified</source>
+        <translation>无法验证此文档的签名</translation>
+    </message>
+    <message>
         <source>The document is still loading. Sign it when all pages are shown.</source>
         <translation>文档仍在加载，请在所有页面显示后再签章。</translation>
     </message>

@@ -124,6 +124,23 @@ open_hidden_copy(fz_context *ctx, const char *filename, hidden_copy *copy)
 	return doc;
 }
 
+/* The file opened as it stands, reading only its cross-reference data; NULL
+ * when the engine refuses it. The engine refuses any security handler but
+ * its own, so a file it opens is not certificate-encrypted, and only a file
+ * it refuses is read whole to look for one. */
+static pdf_document *
+open_plain(fz_context *ctx, const char *filename)
+{
+	pdf_document *doc = NULL;
+
+	fz_var(doc);
+	fz_try(ctx)
+		doc = pdf_open_document(ctx, filename);
+	fz_catch(ctx)
+		doc = NULL;
+	return doc;
+}
+
 static int
 is_pubsec_dict(fz_context *ctx, pdf_obj *enc)
 {
@@ -264,6 +281,9 @@ pdf_open_recipient_document(fz_context *ctx, const char *filename, pdf_open_refu
 		refusal = &ignored;
 	*refusal = PDF_OPEN_REFUSED_NOT;
 	gm_crypto_init();
+	doc = open_plain(ctx, filename);
+	if (doc)
+		return doc;
 	fz_var(doc);
 	fz_var(enc);
 	fz_var(refusal);
@@ -539,6 +559,12 @@ pdf_pubsec_load_recipient_ids(fz_context *ctx, const char *filename, pdf_pubsec_
 
 	*ids = NULL;
 	gm_crypto_init();
+	doc = open_plain(ctx, filename);
+	if (doc)
+	{
+		pdf_drop_document(ctx, doc);
+		return 0;
+	}
 	fz_var(doc);
 	fz_var(count);
 	fz_try(ctx)

@@ -1,14 +1,18 @@
 #include "CT_SealData.h"
+#include "CorpusGuard.h"
 #include "RdCenterWidget.h"
 #include "RdLeftToolWidget.h"
 #include "RdPkiDelegate.h"
 #include "RdDocScene.h"
 #include "RdDocView.h"
 #include "RdPageItem.h"
+#include "RdPdfRoad.h"
 #include "RdProgressWidget.h"
 #include "RdSignTipsWidget.h"
 #include "ResultDialogs.h"
+#include "TabRecords.h"
 
+#include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
@@ -254,6 +258,55 @@ private slots:
         panel->onCollected(true);
         panel->showSignaturePage();
         QCOMPARE(panel->thumbnailCount(), 4);
+    }
+
+    // A PDF tab checks its signatures on a worker of its own: the records
+    // come once it is done; closed while checking, it waits for the worker
+    // before its private copy goes.
+    void pdfCheckedOnAWorker_data()
+    {
+        NIMBRA_QTEST_NEEDS_CORPUS();
+        QTest::addColumn<bool>("closeWhileChecking");
+        QTest::newRow("checked") << false;
+        QTest::newRow("closed while checking") << true;
+    }
+    void pdfCheckedOnAWorker()
+    {
+        QFETCH(bool, closeWhileChecking);
+        RdPdfRoad road(nullptr);
+        QVERIFY(road.open(QStringLiteral(NIMBRA_CORPUS_DIR "/pdf/minimal-signed-twice-both-created.pdf"), QString()));
+        auto* tab = new RdCenterWidget;
+        road.fillTab(tab);
+        QVERIFY(tab->isLoading());
+        const QString copy = tab->tempPath();
+        if (closeWhileChecking) {
+            // The worker starts once the first page is shown.
+            QCoreApplication::processEvents();
+            tab->removeTempFiles();
+            delete tab;
+            QVERIFY(!QFileInfo::exists(copy));
+            return;
+        }
+        QVERIFY(waitForCheck(tab));
+        QCOMPARE(allRecords(tab).size(), 2);
+        QCOMPARE(tab->pageCount(), 1);
+        delete tab;
+    }
+
+    // A verifier that fails leaves the tab open, saying so.
+    void pdfVerifierFailureKeepsTheTab()
+    {
+        NIMBRA_QTEST_NEEDS_CORPUS();
+        RdPdfRoad road(nullptr);
+        QVERIFY(road.open(QStringLiteral(NIMBRA_CORPUS_DIR "/pdf/minimal-signed-twice-both-created.pdf"), QString()));
+        RdCenterWidget tab;
+        road.fillTab(&tab);
+        // The verifier opens the private copy itself: without it, it fails.
+        QVERIFY(QFile::remove(tab.tempPath()));
+        QVERIFY(waitForCheck(&tab));
+        QVERIFY(allRecords(&tab).isEmpty());
+        QCOMPARE(tab.findChild<RdSignTipsWidget*>()->findChild<QLabel*>()->text(),
+                 QString("The signatures of this document could not be verified"));
     }
 
     void panelDragResize()

@@ -220,13 +220,13 @@ private slots:
             window.openFile(kPdf + file);
             RdCenterWidget* tab = window.curCenterWidget();
             QVERIFY2(tab && tab->documentPath() == kPdf + file, qPrintable(prompt.shown.join('\n')));
+            // The page renderer opens the document again on its own thread.
+            QSignalSpy rendered(tab->findChild<RdPdfRenderer*>(), &RdPdfRenderer::pageRendered);
             QCOMPARE(tab->pageCount(), 1);
             QCOMPARE(allRecords(tab).size(), 0);
             QVERIFY2(tab->recipientCertificate().contains("CN=Lord Testerino"), qPrintable(tab->recipientCertificate()));
             QVERIFY(tab->recipientCertificate().endsWith("serial number: CB:4B:15:90:C1:A0:4C:F3)"));
-            // The page renderer opens the document again on its own thread.
-            QSignalSpy rendered(tab->findChild<RdPdfRenderer*>(), &RdPdfRenderer::pageRendered);
-            QVERIFY(rendered.wait(10000));
+            QVERIFY(!rendered.isEmpty() || rendered.wait(10000));
         }
         QCOMPARE(window.centerWidgets().size(), 2);
         // One passphrase for both documents: a file is asked for once a run.

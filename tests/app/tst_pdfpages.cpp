@@ -10,6 +10,7 @@
 #include "RdDocView.h"
 #include "RdPageItem.h"
 #include "RdPdfRenderer.h"
+#include "TabRecords.h"
 #include "RdScaleToolWidget.h"
 #include "ResultDialogs.h"
 
@@ -191,7 +192,7 @@ private slots:
     {
         NIMBRA_QTEST_NEEDS_CORPUS();
         RdCenterWidget* tab = open(kPdf + "minimal-signed-twice-both-created.pdf");
-        QVERIFY(tab);
+        QVERIFY(tab && waitForCheck(tab));
         // The first signature's widget spans x 204.5 to 279.5, y 95.1 to 128.3 (PDF units).
         const QPointF inside(240, 110);
         const QPointF outside(150, 110);

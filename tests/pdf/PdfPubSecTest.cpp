@@ -148,6 +148,35 @@ TEST(PdfPubSec, CorpusFilesWithoutTheKeyNameTheMissingRecipient)
     }
 }
 
+// Learning that a file is not encrypted for a certificate reads its
+// cross-reference data, not the whole file; an encrypted one is still read.
+TEST(PdfPubSec, PlainFileIsNotReadWhole)
+{
+    NIMBRA_GTEST_NEEDS_CORPUS();
+    constexpr size_t kPadding = 4 << 20;
+    const std::string plain = writeTemp("padded.pdf", "");
+    ASSERT_EQ(write_padded_pdf(engine().ctx, plain.c_str(), kPadding), 0);
+    struct {
+        const char* name;
+        std::string path;
+        int recipients;
+        bool readWhole;
+    } const kTests[] = {
+        { "not encrypted", plain, 0, false },
+        { "certificate-encrypted", kCorpus + "minimal-pubkey-rc4.pdf", 1, true },
+    };
+    UserKeys keys;
+    keys.add(corpusCert(), corpusKey());
+    for (const auto& t : kTests) {
+        SCOPED_TRACE(t.name);
+        int recipients = 0;
+        const size_t largest = largest_allocation_opening(t.path.c_str(), &recipients);
+        EXPECT_EQ(recipients, t.recipients);
+        const size_t size = std::filesystem::file_size(t.path);
+        EXPECT_EQ(largest >= size, t.readWhole) << largest << " of " << size;
+    }
+}
+
 TEST(PdfPubSec, StandardHandlerWorksAsTheEngines)
 {
     NIMBRA_GTEST_NEEDS_CORPUS();

@@ -29,6 +29,14 @@ void pubsec_open_call(fz_context *ctx, const char *path, pubsec_opened *out);
  * (AES-128) and the user password (may be empty). 0, or -1. */
 int write_password_pdf(fz_context *ctx, const char *path, const char *user_password);
 
+/* Writes a one-page file, not encrypted, whose contents are padding spaces. 0, or -1. */
+int write_padded_pdf(fz_context *ctx, const char *path, size_t padding);
+
+/* Reads the recipients of the file, then opens it for a recipient, on a
+ * context of its own; the largest single allocation that took. *recipients
+ * is the count read, -1 when either call failed. */
+size_t largest_allocation_opening(const char *path, int *recipients);
+
 #ifdef __cplusplus
 }
 #endif

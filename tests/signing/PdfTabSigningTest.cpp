@@ -398,6 +398,7 @@ protected:
         window.openFile(document);
         RdCenterWidget* tab = window.curCenterWidget();
         if (tab) {
+            EXPECT_TRUE(waitForCheck(tab));
             tab->setCertPath(cert);
             tab->setSealPath(picture);
         }

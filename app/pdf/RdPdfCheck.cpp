@@ -1,0 +1,74 @@
+#include "RdPdfCheck.h"
+
+#include "RdCenterWidget.h"
+#include "RdPdfRecords.h"
+#include "RdPkiDelegate.h"
+#include "RdRecipientKeys.h"
+
+#include <QDebug>
+
+RdPdfCheck::RdPdfCheck(RdCenterWidget* tab, const QString& path)
+    : m_tab(tab)
+    , m_path(path.toUtf8())
+    , m_context(rd_pdf_clone_context(tab->pdfContext()))
+{
+    connect(this, &RdPdfCheck::checked, this, &RdPdfCheck::deliver, Qt::QueuedConnection);
+    if (!m_context) {
+        qWarning() << "RdPdfCheck::RdPdfCheck" << "cannot clone the engine context";
+        m_result = -1;
+        m_message = "cannot clone the engine context";
+        emit checked();
+        return;
+    }
+    m_thread = std::thread([this] { run(); });
+}
+
+RdPdfCheck::~RdPdfCheck()
+{
+    wait();
+    rd_pdf_clear_info(m_tab->pdfContext(), &m_info);
+}
+
+void RdPdfCheck::wait()
+{
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+void RdPdfCheck::run()
+{
+    pdf_info info;
+    char message[256] = {};
+    const int result = rd_pdf_verify(m_context, m_path.constData(), &info, message, sizeof message);
+    rd_pdf_close(m_context, nullptr);
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_info = info;
+        m_result = result;
+        m_message = message;
+    }
+    emit checked();
+}
+
+// Maps the records page by page, then lets the tab show its summary.
+void RdPdfCheck::deliver()
+{
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_result != 0) {
+        qWarning() << "RdPdfCheck::deliver" << "cannot verify document:" << m_message;
+        m_tab->setCheckFailed();
+        m_tab->setLoading(false);
+        return;
+    }
+    if (m_info.encrypt_kind == PDF_ENCRYPTED_CERTIFICATE && m_info.recipient_cert_len > 0)
+        m_tab->setRecipientCertificate(RdRecipientKeys::describe(
+            QByteArray(reinterpret_cast<const char*>(m_info.recipient_cert), m_info.recipient_cert_len)));
+    m_tab->setUncheckedSignatures(m_info.unchecked_fields);
+    for (int page = 0; page < m_tab->pageCount(); ++page) {
+        auto* delegate = new RdPkiDelegate;
+        RdPdfRecords::fillPage(delegate, m_info, page);
+        m_tab->loadPageSignatures(delegate);
+    }
+    rd_pdf_clear_info(m_tab->pdfContext(), &m_info);
+    m_tab->setLoading(false);
+}
