@@ -162,6 +162,14 @@ TEST(TrustStore, UserRootsFolderAndStore)
     QFile::remove(junk.fileName());
 }
 
+bool runOpenssl(const QString& folder, const QStringList& arguments)
+{
+    QProcess process;
+    process.setWorkingDirectory(folder);
+    process.start("openssl", arguments);
+    return process.waitForFinished(60000) && process.exitCode() == 0;
+}
+
 int verifySelfSigned(X509_STORE* store, X509* cert)
 {
     X509_STORE_CTX* ctx = X509_STORE_CTX_new();
@@ -182,12 +190,7 @@ TEST(TrustStore, SystemRootsOnDemand)
 {
     const QString folder = TCommon::TempFolder::createFolder("system-roots-");
     ASSERT_FALSE(folder.isEmpty());
-    const auto openssl = [&](const QStringList& arguments) {
-        QProcess process;
-        process.setWorkingDirectory(folder);
-        process.start("openssl", arguments);
-        return process.waitForFinished(60000) && process.exitCode() == 0;
-    };
+    const auto openssl = [&](const QStringList& arguments) { return runOpenssl(folder, arguments); };
     ASSERT_TRUE(QDir(folder).mkpath("hashed") && QDir(folder).mkpath("plain"));
     ASSERT_TRUE(openssl({"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "key.pem", "-subj",
                          "/CN=System Root Test", "-days", "1", "-out", "root.pem"}));
@@ -245,12 +248,7 @@ TEST(Pkcs12File, ToldByContent)
 {
     const QString folder = TCommon::TempFolder::createFolder("p12-");
     ASSERT_FALSE(folder.isEmpty());
-    const auto openssl = [&](const QStringList& arguments) {
-        QProcess process;
-        process.setWorkingDirectory(folder);
-        process.start("openssl", arguments);
-        return process.waitForFinished(60000) && process.exitCode() == 0;
-    };
+    const auto openssl = [&](const QStringList& arguments) { return runOpenssl(folder, arguments); };
     ASSERT_TRUE(openssl({"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "key.pem", "-subj", "/CN=P12 Test",
                          "-days", "1", "-out", "cert.pem"}));
     ASSERT_TRUE(openssl({"x509", "-in", "cert.pem", "-outform", "DER", "-out", "cert.der"}));
