@@ -202,7 +202,11 @@ advance_run(fz_context *ctx, pdf_document *doc, const pdf_range_digests *digests
 			return;
 		run->marks[i] = EVP_MD_CTX_new();
 		if (!run->marks[i] || EVP_MD_CTX_copy_ex(run->marks[i], run->running) != 1)
+		{
+			EVP_MD_CTX_free(run->marks[i]);
+			run->marks[i] = NULL;
 			return;
+		}
 		run->pos = gap;
 	}
 }
