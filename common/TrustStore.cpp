@@ -4,7 +4,9 @@
 
 #include <QDebug>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QRegularExpression>
 
 #include <openssl/err.h>
 #include <openssl/pem.h>
@@ -19,6 +21,8 @@
 namespace TCommon {
 
 namespace {
+
+const char* const kSystemFolder = "/etc/ssl/certs";
 
 const char* const kSystemBundles[] = {
     "/etc/ssl/certs/ca-certificates.crt",
@@ -56,20 +60,99 @@ QByteArray timeText(const timespec& time)
     return QByteArray::number(qlonglong(time.tv_sec)) + '.' + QByteArray::number(qlonglong(time.tv_nsec));
 }
 
-// What the roots folder holds: every file's name, inode, size and times, so
-// that a root replaced in place counts as a change too.
-QByteArray folderStamp(const QStringList& files)
+struct stat statOf(const QByteArray& name)
+{
+    struct stat info = {};
+    if (::stat(name.constData(), &info) != 0)
+        info.st_ino = 0;
+    return info;
+}
+
+// A file's name, inode, size and times, so that a file replaced in place
+// counts as a change.
+QByteArray fileStamp(const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const struct stat info = statOf(name);
+    return name + ' ' + QByteArray::number(qulonglong(info.st_ino)) + ' ' + QByteArray::number(qlonglong(info.st_size))
+        + ' ' + timeText(info.st_mtim) + ' ' + timeText(info.st_ctim) + '\n';
+}
+
+// A folder's name, inode and modification time: an entry added, removed or
+// renamed changes it (its mode, set again on every use, changes the ctime).
+QByteArray folderStamp(const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const struct stat info = statOf(name);
+    return name + ' ' + QByteArray::number(qulonglong(info.st_ino)) + ' ' + timeText(info.st_mtim) + '\n';
+}
+
+QByteArray filesStamp(const QStringList& files)
 {
     QByteArray stamp;
-    for (const QString& file : files) {
-        const QByteArray name = QFile::encodeName(file);
-        struct stat info = {};
-        if (::stat(name.constData(), &info) != 0)
-            continue;
-        stamp += name + ' ' + QByteArray::number(qulonglong(info.st_ino)) + ' ' + QByteArray::number(qlonglong(info.st_size))
-            + ' ' + timeText(info.st_mtim) + ' ' + timeText(info.st_ctim) + '\n';
-    }
+    for (const QString& file : files)
+        stamp += fileStamp(file);
     return stamp;
+}
+
+QStringList certificateFiles(const QString& folder)
+{
+    if (folder.isEmpty())
+        return {};
+    QStringList files;
+    const QDir dir(folder);
+    for (const QString& name : dir.entryList({"*.pem", "*.crt", "*.cer", "*.der"}, QDir::Files | QDir::Readable, QDir::Name))
+        files << dir.filePath(name);
+    return files;
+}
+
+// True when the folder holds a subject hash link ("1a2b3c4d.0") of OpenSSL's
+// directory lookup.
+bool hasHashLinks(const QString& folder)
+{
+    static const QRegularExpression hashName(QStringLiteral("^[0-9a-f]{8}\\.0$"));
+    QDirIterator it(folder, {QStringLiteral("*.0")}, QDir::Files);
+    while (it.hasNext()) {
+        it.next();
+        if (hashName.match(it.fileName()).hasMatch())
+            return true;
+    }
+    return false;
+}
+
+std::atomic_int g_bundleReads{0};
+
+// The system CAs: looked up by subject in the hashed folder, else every
+// certificate of the bundle.
+void addSystemRoots(X509_STORE* store)
+{
+    const QString folder = TrustStore::systemFolder();
+    if (!folder.isEmpty()) {
+        X509_LOOKUP* lookup = X509_STORE_add_lookup(store, X509_LOOKUP_hash_dir());
+        if (lookup && X509_LOOKUP_add_dir(lookup, QFile::encodeName(folder).constData(), X509_FILETYPE_PEM) == 1)
+            return;
+        ERR_clear_error();
+        qWarning() << "TrustStore::newStore" << "cannot look up certificates in" << folder;
+    }
+    const QString bundle = TrustStore::systemBundle();
+    if (bundle.isEmpty())
+        return;
+    ++g_bundleReads;
+    if (addFile(store, bundle) == 0)
+        qWarning() << "TrustStore::newStore" << "no certificate read from" << bundle;
+}
+
+X509_STORE* storeOf(const QStringList& userRoots)
+{
+    X509_STORE* store = X509_STORE_new();
+    if (!store)
+        return nullptr;
+    addSystemRoots(store);
+    for (const QString& file : userRoots) {
+        if (addFile(store, file) == 0)
+            qWarning() << "TrustStore::newStore" << "no certificate read from" << file;
+    }
+    return store;
 }
 
 std::atomic_int g_sharedBuilds{0};
@@ -83,6 +166,9 @@ QString TrustStore::userRootsFolder()
 
 QString TrustStore::systemBundle()
 {
+    const QString chosen = qEnvironmentVariable(X509_get_default_cert_file_env());
+    if (!chosen.isEmpty())
+        return QFile::exists(chosen) ? chosen : QString();
     for (const char* candidate : kSystemBundles) {
         if (QFile::exists(candidate))
             return QString::fromLatin1(candidate);
@@ -90,45 +176,36 @@ QString TrustStore::systemBundle()
     return QString();
 }
 
+QString TrustStore::systemFolder()
+{
+    const QString folder = qEnvironmentVariable(X509_get_default_cert_dir_env(), QString::fromLatin1(kSystemFolder));
+    return hasHashLinks(folder) ? folder : QString();
+}
+
 QStringList TrustStore::userRootFiles()
 {
-    const QString folder = userRootsFolder();
-    if (folder.isEmpty())
-        return {};
-    QStringList files;
-    const QDir dir(folder);
-    for (const QString& name : dir.entryList({"*.pem", "*.crt", "*.cer", "*.der"}, QDir::Files | QDir::Readable, QDir::Name))
-        files << dir.filePath(name);
-    return files;
+    return certificateFiles(userRootsFolder());
 }
 
 X509_STORE* TrustStore::newStore()
 {
-    X509_STORE* store = X509_STORE_new();
-    if (!store)
-        return nullptr;
-    const QString bundle = systemBundle();
-    if (!bundle.isEmpty() && addFile(store, bundle) == 0)
-        qWarning() << "TrustStore::newStore" << "no certificate read from" << bundle;
-    for (const QString& file : userRootFiles()) {
-        if (addFile(store, file) == 0)
-            qWarning() << "TrustStore::newStore" << "no certificate read from" << file;
-    }
-    return store;
+    return storeOf(userRootFiles());
 }
 
 X509_STORE* TrustStore::shared()
 {
     static std::mutex mutex;
     static X509_STORE* store = nullptr;
+    static QStringList files;
     static QByteArray storeStamp;
-    const QStringList files = userRootFiles();
-    const QByteArray stamp = folderStamp(files);
+    const QString folder = userRootsFolder();
     const std::lock_guard<std::mutex> lock(mutex);
-    if (!store || stamp != storeStamp) {
+    if (!store || folderStamp(folder) + filesStamp(files) != storeStamp) {
+        const QByteArray before = folderStamp(folder);
+        files = certificateFiles(folder);
+        storeStamp = before + filesStamp(files);
         X509_STORE_free(store);
-        store = newStore();
-        storeStamp = stamp;
+        store = storeOf(files);
         ++g_sharedBuilds;
         qDebug() << "TrustStore::shared" << "trust store built with" << files.size() << "trusted roots files";
     }
@@ -140,6 +217,11 @@ X509_STORE* TrustStore::shared()
 int TrustStore::sharedBuilds()
 {
     return g_sharedBuilds;
+}
+
+int TrustStore::bundleReads()
+{
+    return g_bundleReads;
 }
 
 } // namespace TCommon

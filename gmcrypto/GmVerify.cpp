@@ -146,21 +146,48 @@ int gm_crl_verify(X509_CRL* crl, EVP_PKEY* issuer_key)
 
 namespace {
 
-// A store of the same anchors (shared, not copied) for one check, so what the
-// check sets on it never reaches the caller's store, which others share.
+// The anchors' certificates of one subject, asked of the anchors store itself,
+// so its own lookups (a certificate folder read on demand) serve the check
+// store too. They join the check store's cache, which keeps them alive: the
+// object handed back is borrowed, as from OpenSSL's own lookups.
+int anchorsBySubject(X509_LOOKUP* lookup, X509_LOOKUP_TYPE type, const X509_NAME* name, X509_OBJECT* ret)
+{
+    auto* anchors = static_cast<X509_STORE*>(X509_LOOKUP_get_method_data(lookup));
+    Owned<X509_STORE_CTX> ctx(X509_STORE_CTX_new());
+    if (type != X509_LU_X509 || !ctx || X509_STORE_CTX_init(ctx.get(), anchors, nullptr, nullptr) != 1)
+        return 0;
+    Owned<STACK_OF(X509)> found(X509_STORE_CTX_get1_certs(ctx.get(), name));
+    X509_STORE* store = X509_LOOKUP_get_store(lookup);
+    for (int i = 0; i < sk_X509_num(found.get()); ++i) {
+        if (X509_STORE_add_cert(store, sk_X509_value(found.get(), i)) != 1)
+            return 0;
+    }
+    X509* first = sk_X509_value(found.get(), 0);
+    if (!first || X509_OBJECT_set1_X509(ret, first) != 1)
+        return 0;
+    X509_free(first);
+    return 1;
+}
+
+X509_LOOKUP_METHOD* anchorsLookup()
+{
+    static X509_LOOKUP_METHOD* const method = [] {
+        X509_LOOKUP_METHOD* made = X509_LOOKUP_meth_new("anchors of a shared store");
+        if (made)
+            X509_LOOKUP_meth_set_get_by_subject(made, anchorsBySubject);
+        return made;
+    }();
+    return method;
+}
+
+// A store of the same anchors (looked up in them, not copied) for one check,
+// so what the check sets on it never reaches the caller's store, which others share.
 Owned<X509_STORE> checkStore(X509_STORE* anchors)
 {
     Owned<X509_STORE> store(X509_STORE_new());
-    if (!store)
-        return store;
-    STACK_OF(X509_OBJECT)* objects = X509_STORE_get0_objects(anchors);
-    for (int i = 0; i < sk_X509_OBJECT_num(objects); ++i) {
-        X509_OBJECT* object = sk_X509_OBJECT_value(objects, i);
-        if (X509* cert = X509_OBJECT_get0_X509(object))
-            X509_STORE_add_cert(store.get(), cert);
-        else if (X509_CRL* crl = X509_OBJECT_get0_X509_CRL(object))
-            X509_STORE_add_crl(store.get(), crl);
-    }
+    X509_LOOKUP* lookup = store && anchorsLookup() ? X509_STORE_add_lookup(store.get(), anchorsLookup()) : nullptr;
+    if (!lookup || X509_LOOKUP_set_method_data(lookup, anchors) != 1)
+        return Owned<X509_STORE>();
     X509_VERIFY_PARAM_inherit(X509_STORE_get0_param(store.get()), X509_STORE_get0_param(anchors));
     X509_STORE_set_verify_cb(store.get(), recheckSm2);
     return store;

@@ -42,8 +42,16 @@ typedef struct
 	pdf_obj *widget;
 } pdf_signature_widget;
 
-/* Verifies one field into the record; never raises. */
-void verifypdf_widget(fz_context *ctx, pdf_document *doc, const pdf_signature_widget *w,
+/* Running digests of one document's file, one per digest method, shared by
+ * its signatures: each is carried from the start of the file to the gap
+ * starts of the signatures' ranges [0 a b c] and its state kept at each, so
+ * that a signature hashes only its own tail b..b+c on a copy of the state at
+ * a. */
+typedef struct pdf_range_digests pdf_range_digests;
+
+/* Verifies one field into the record, its ranges digested through digests
+ * (optional); never raises. */
+void verifypdf_widget(fz_context *ctx, pdf_document *doc, const pdf_signature_widget *w, pdf_range_digests *digests,
 	pdf_signature_record *rec);
 
 /* Descriptive members from the contents (no verdicts). */
@@ -51,18 +59,27 @@ void pdf_signature_parse_pkcs7(pdf_signature_record *rec);
 void pdf_signature_fill_gm_seal(pdf_signature_record *rec);
 void pdf_signature_parse_timestamp(pdf_signature_record *rec);
 
+/* Running digests for the gap starts of the given signature fields. */
+pdf_range_digests *pdf_new_range_digests(fz_context *ctx, pdf_document *doc, const pdf_signature_widget *items,
+	int n);
+void pdf_drop_range_digests(fz_context *ctx, pdf_range_digests *digests);
+
 /* Digest of the field's signed byte ranges into out (EVP_MAX_MD_SIZE bytes);
- * the length, or 0 when the digest fails. Raises for unusable ranges. */
+ * the length, or 0 when the digest fails. Ranges [0 a b c] continue the
+ * document's running digest (digests, optional); others are hashed whole.
+ * Raises for unusable ranges. */
 unsigned int pdf_signature_digest_ranges(fz_context *ctx, pdf_document *doc, pdf_obj *field,
-	const EVP_MD *md, unsigned char *out);
+	pdf_range_digests *digests, const EVP_MD *md, unsigned char *out);
 
 /* Status of a PKCS#7 (kinds 1, 2, 3, 5, 6) over the signed ranges; on a
  * verified time-stamp token sets rec->ts_time. */
-int pkcs7_verify_detached(fz_context *ctx, pdf_document *doc, pdf_obj *field, pdf_signature_record *rec);
+int pkcs7_verify_detached(fz_context *ctx, pdf_document *doc, pdf_obj *field, pdf_range_digests *digests,
+	pdf_signature_record *rec);
 
 /* Status of a GM seal signature (kinds 4, 7) over the signed ranges; a seal
  * whose maker's signature does not verify also gets its reason. */
-int gm_seal_check_signature(fz_context *ctx, pdf_document *doc, pdf_obj *field, pdf_signature_record *rec);
+int gm_seal_check_signature(fz_context *ctx, pdf_document *doc, pdf_obj *field, pdf_range_digests *digests,
+	pdf_signature_record *rec);
 
 /* The DSS/VRI entry of the signature, keyed over /Contents with its padding
  * or over the DER signature alone; NULL when there is none. */

@@ -120,22 +120,25 @@ pdf_verify_signatures(fz_context *ctx, pdf_document *doc, pdf_info *info)
 	pdf_signature_record **tail = &info->head;
 	widget_list list = { 0 };
 	pdf_revocation_cache *cache = NULL;
+	pdf_range_digests *digests = NULL;
 	int i;
 
 	info->head = NULL;
 	fz_var(tail);
 	fz_var(cache);
+	fz_var(digests);
 	fz_try(ctx)
 	{
 		cache = revocation_cache_new();
 		pdf_collect_signature_widgets(ctx, doc, &list);
+		digests = pdf_new_range_digests(ctx, doc, list.items, list.len);
 		if (!ref)
 			info->unchecked_fields = list.unchecked;
 		for (i = 0; i < list.len; i++)
 		{
 			pdf_signature_record *rec = pdf_new_signature_record(ctx);
 			int skipped_before = download_budget_skipped();
-			verifypdf_widget(ctx, doc, &list.items[i], rec);
+			verifypdf_widget(ctx, doc, &list.items[i], digests, rec);
 			if (ref && !matches_reference(rec, ref))
 			{
 				pdf_drop_signature_record(ctx, rec);
@@ -153,6 +156,7 @@ pdf_verify_signatures(fz_context *ctx, pdf_document *doc, pdf_info *info)
 	{
 		widget_list_drop(ctx, &list);
 		revocation_cache_free(cache);
+		pdf_drop_range_digests(ctx, digests);
 	}
 	fz_catch(ctx)
 		fz_rethrow(ctx);

@@ -183,6 +183,10 @@ typedef struct
  * password raises with info->encrypt_kind PDF_ENCRYPTED_PASSWORD. */
 void pdf_verify_file(fz_context *ctx, const char *path, pdf_info *info);
 
+/* Bytes of signed files fed to digests since the process started (every
+ * thread, every digest method). */
+int64_t pdf_signature_hashed_bytes(void);
+
 /* Releases one record, its buffers, changes and nested record; not next. */
 void pdf_drop_signature_record(fz_context *ctx, pdf_signature_record *record);
 

@@ -295,7 +295,8 @@ check_certification(fz_context *ctx, pdf_document *doc, pdf_obj *v, pdf_signatur
 }
 
 static int
-check_signature(fz_context *ctx, pdf_document *doc, pdf_obj *field, pdf_signature_record *rec)
+check_signature(fz_context *ctx, pdf_document *doc, pdf_obj *field, pdf_range_digests *digests,
+	pdf_signature_record *rec)
 {
 	/* A PKCS#7 over a SHA-1 digest that it carries itself is not taken. */
 	if (!strcmp(pdf_to_name(ctx, pdf_dict_getp(ctx, field, "V/SubFilter")), "adbe.pkcs7.sha1"))
@@ -304,28 +305,30 @@ check_signature(fz_context *ctx, pdf_document *doc, pdf_obj *field, pdf_signatur
 		return PDF_SIG_UNKNOWN;
 	}
 	if (rec->kind == PDF_SIG_KIND_GM_SEAL || rec->kind == PDF_SIG_KIND_GM_0031)
-		return gm_seal_check_signature(ctx, doc, field, rec);
-	return pkcs7_verify_detached(ctx, doc, field, rec);
+		return gm_seal_check_signature(ctx, doc, field, digests, rec);
+	return pkcs7_verify_detached(ctx, doc, field, digests, rec);
 }
 
 /* The check's verdict, unless the seal items already failed and the check passed. */
 static int
-check_record(fz_context *ctx, pdf_document *doc, pdf_obj *field, pdf_signature_record *rec)
+check_record(fz_context *ctx, pdf_document *doc, pdf_obj *field, pdf_range_digests *digests,
+	pdf_signature_record *rec)
 {
-	int status = check_signature(ctx, doc, field, rec);
+	int status = check_signature(ctx, doc, field, digests, rec);
 	if (status == PDF_SIG_OK && rec->status == PDF_SIG_SEAL_CHECK_FAILED)
 		return PDF_SIG_SEAL_CHECK_FAILED;
 	return status;
 }
 
 static void
-check_signatures(fz_context *ctx, pdf_document *doc, pdf_obj *field, pdf_signature_record *rec)
+check_signatures(fz_context *ctx, pdf_document *doc, pdf_obj *field, pdf_range_digests *digests,
+	pdf_signature_record *rec)
 {
-	int status = check_record(ctx, doc, field, rec);
+	int status = check_record(ctx, doc, field, digests, rec);
 	pdf_signature_record *nested = rec->nested;
 	if (status == PDF_SIG_OK && nested)
 	{
-		nested->status = check_record(ctx, doc, field, nested);
+		nested->status = check_record(ctx, doc, field, digests, nested);
 		status = nested->status;
 		if (status == PDF_SIG_SEAL_CHECK_FAILED)
 			memcpy(rec->unverified_reason, nested->unverified_reason, sizeof rec->unverified_reason);
@@ -334,7 +337,8 @@ check_signatures(fz_context *ctx, pdf_document *doc, pdf_obj *field, pdf_signatu
 }
 
 static void
-verify_contents(fz_context *ctx, pdf_document *doc, const pdf_signature_widget *w, pdf_signature_record *rec)
+verify_contents(fz_context *ctx, pdf_document *doc, const pdf_signature_widget *w, pdf_range_digests *digests,
+	pdf_signature_record *rec)
 {
 	pdf_obj *v = pdf_dict_get(ctx, w->field, PDF_NAME(V));
 
@@ -351,20 +355,21 @@ verify_contents(fz_context *ctx, pdf_document *doc, const pdf_signature_widget *
 	rec->coverage_ok = coverage_sound(ctx, doc, v, rec);
 	if (rec->nested)
 		copy_into_nested(rec, rec->nested);
-	check_signatures(ctx, doc, w->field, rec);
+	check_signatures(ctx, doc, w->field, digests, rec);
 	pdf_signature_check_certs(rec);
 	pdf_signature_check_modifications(ctx, doc, w->field, rec);
 }
 
 void
-verifypdf_widget(fz_context *ctx, pdf_document *doc, const pdf_signature_widget *w, pdf_signature_record *rec)
+verifypdf_widget(fz_context *ctx, pdf_document *doc, const pdf_signature_widget *w, pdf_range_digests *digests,
+	pdf_signature_record *rec)
 {
 	rec->kind = PDF_SIG_KIND_NONE;
 	rec->status = PDF_SIG_UNKNOWN;
 	fz_try(ctx)
 	{
 		fill_field_facts(ctx, doc, w, rec);
-		verify_contents(ctx, doc, w, rec);
+		verify_contents(ctx, doc, w, digests, rec);
 	}
 	fz_catch(ctx)
 	{

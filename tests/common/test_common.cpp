@@ -16,6 +16,7 @@
 #include <QTemporaryFile>
 
 #include <gtest/gtest.h>
+#include <openssl/pem.h>
 #include <openssl/x509.h>
 
 #include <cstdio>
@@ -157,10 +158,89 @@ TEST(TrustStore, UserRootsFolderAndStore)
     junk.close();
     X509_STORE* store = TCommon::TrustStore::newStore();
     ASSERT_NE(store, nullptr);
-    STACK_OF(X509_OBJECT)* objects = X509_STORE_get0_objects(store);
-    EXPECT_GT(sk_X509_OBJECT_num(objects), 0) << "the system bundle is loaded";
     X509_STORE_free(store);
     QFile::remove(junk.fileName());
+}
+
+bool runOpenssl(const QString& folder, const QStringList& arguments)
+{
+    QProcess process;
+    process.setWorkingDirectory(folder);
+    process.start("openssl", arguments);
+    return process.waitForFinished(60000) && process.exitCode() == 0;
+}
+
+int verifySelfSigned(X509_STORE* store, X509* cert)
+{
+    X509_STORE_CTX* ctx = X509_STORE_CTX_new();
+    int error = -1;
+    if (ctx && X509_STORE_CTX_init(ctx, store, cert, nullptr) == 1) {
+        X509_VERIFY_PARAM_set_flags(X509_STORE_CTX_get0_param(ctx), X509_V_FLAG_NO_CHECK_TIME);
+        X509_verify_cert(ctx);
+        error = X509_STORE_CTX_get_error(ctx);
+    }
+    X509_STORE_CTX_free(ctx);
+    return error;
+}
+
+// The system CAs where OpenSSL's environment puts them: a hashed folder is
+// looked up by subject when a chain needs it and no bundle is read; a folder
+// without hash links falls back to the bundle.
+TEST(TrustStore, SystemRootsOnDemand)
+{
+    const QString folder = TCommon::TempFolder::createFolder("system-roots-");
+    ASSERT_FALSE(folder.isEmpty());
+    const auto openssl = [&](const QStringList& arguments) { return runOpenssl(folder, arguments); };
+    ASSERT_TRUE(QDir(folder).mkpath("hashed") && QDir(folder).mkpath("plain"));
+    ASSERT_TRUE(openssl({"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "key.pem", "-subj",
+                         "/CN=System Root Test", "-days", "1", "-out", "root.pem"}));
+    ASSERT_TRUE(QFile::copy(folder + "/root.pem", folder + "/hashed/root.pem"));
+    ASSERT_TRUE(QFile::copy(folder + "/root.pem", folder + "/plain/root.pem"));
+    ASSERT_TRUE(openssl({"rehash", "hashed"}));
+    FILE* file = std::fopen(QFile::encodeName(folder + "/root.pem").constData(), "r");
+    ASSERT_NE(file, nullptr);
+    X509* root = PEM_read_X509(file, nullptr, nullptr, nullptr);
+    std::fclose(file);
+    ASSERT_NE(root, nullptr);
+
+    const QByteArray oldDir = qgetenv("SSL_CERT_DIR");
+    const QByteArray oldFile = qgetenv("SSL_CERT_FILE");
+    const struct
+    {
+        const char* name;
+        const char* dir;
+        const char* bundle;
+        bool foundFolder;
+        int wantReads;
+        int want;
+    } kTests[] = {
+        {"hashed folder, bundle beside it", "hashed", "root.pem", true, 0, X509_V_OK},
+        {"folder without hash links, bundle", "plain", "root.pem", false, 1, X509_V_OK},
+        {"folder without hash links, no bundle", "plain", "none.pem", false, 0, X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT},
+    };
+    for (const auto& t : kTests) {
+        SCOPED_TRACE(t.name);
+        qputenv("SSL_CERT_DIR", QFile::encodeName(folder + "/" + t.dir));
+        qputenv("SSL_CERT_FILE", QFile::encodeName(folder + "/" + t.bundle));
+        EXPECT_EQ(TCommon::TrustStore::systemFolder().isEmpty(), !t.foundFolder);
+        const int readsBefore = TCommon::TrustStore::bundleReads();
+        X509_STORE* store = TCommon::TrustStore::newStore();
+        ASSERT_NE(store, nullptr);
+        EXPECT_EQ(TCommon::TrustStore::bundleReads() - readsBefore, t.wantReads);
+        if (t.foundFolder) {
+            EXPECT_EQ(sk_X509_OBJECT_num(X509_STORE_get0_objects(store)), 0) << "nothing read before it is needed";
+        }
+        EXPECT_EQ(verifySelfSigned(store, root), t.want);
+        X509_STORE_free(store);
+    }
+    X509_free(root);
+    qputenv("SSL_CERT_DIR", oldDir);
+    qputenv("SSL_CERT_FILE", oldFile);
+    if (oldDir.isNull())
+        qunsetenv("SSL_CERT_DIR");
+    if (oldFile.isNull())
+        qunsetenv("SSL_CERT_FILE");
+    QDir(folder).removeRecursively();
 }
 
 // PKCS#12 is told by content: the name of the file plays no part.
@@ -168,12 +248,7 @@ TEST(Pkcs12File, ToldByContent)
 {
     const QString folder = TCommon::TempFolder::createFolder("p12-");
     ASSERT_FALSE(folder.isEmpty());
-    const auto openssl = [&](const QStringList& arguments) {
-        QProcess process;
-        process.setWorkingDirectory(folder);
-        process.start("openssl", arguments);
-        return process.waitForFinished(60000) && process.exitCode() == 0;
-    };
+    const auto openssl = [&](const QStringList& arguments) { return runOpenssl(folder, arguments); };
     ASSERT_TRUE(openssl({"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "key.pem", "-subj", "/CN=P12 Test",
                          "-days", "1", "-out", "cert.pem"}));
     ASSERT_TRUE(openssl({"x509", "-in", "cert.pem", "-outform", "DER", "-out", "cert.der"}));

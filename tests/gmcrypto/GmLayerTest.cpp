@@ -12,7 +12,10 @@
 #include <openssl/objects.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 using GmCrypto::Owned;
 using GmCrypto::OwnedBytes;
@@ -575,21 +578,43 @@ Owned<OCSP_BASICRESP> basicResponse(const Bytes& der)
     return Owned<OCSP_BASICRESP>(response ? OCSP_response_get1_basic(response.get()) : nullptr);
 }
 
+// A store holding nothing that finds the root on demand, by subject, in a
+// hashed certificate folder (as the system CAs are found).
+Owned<X509_STORE> onDemandStore(const char* root, const std::filesystem::path& folder)
+{
+    Owned<X509> cert = PkiFiles::cert(root);
+    char name[16];
+    std::snprintf(name, sizeof name, "%08lx.0", X509_NAME_hash_ex(X509_get_subject_name(cert.get()), nullptr, nullptr, nullptr));
+    std::filesystem::copy_file(PkiFiles::path(std::string(root) + ".pem"), folder / name,
+        std::filesystem::copy_options::overwrite_existing);
+    Owned<X509_STORE> store(X509_STORE_new());
+    X509_LOOKUP* lookup = X509_STORE_add_lookup(store.get(), X509_LOOKUP_hash_dir());
+    if (!lookup || X509_LOOKUP_add_dir(lookup, folder.c_str(), X509_FILETYPE_PEM) != 1)
+        store.reset();
+    return store;
+}
+
 TEST(GmOcsp, Verify)
 {
+    std::string folderName = (std::filesystem::temp_directory_path() / "gm-ocsp-anchors-XXXXXX").string();
+    ASSERT_NE(mkdtemp(folderName.data()), nullptr);
+    const std::filesystem::path folder(folderName);
     struct {
         const char* name;
         const char* response;
         const char* inter;
         const char* root;
         bool changeSignature;
+        bool onDemand;
         int want;
     } const kTests[] = {
-        {"sm2 response", "sm2-ocsp-resp.der", "sm2-inter", "sm2-root", false, 1},
-        {"sm2 response, changed signature", "sm2-ocsp-resp.der", "sm2-inter", "sm2-root", true, 0},
-        {"sm2 response, untrusted root", "sm2-ocsp-resp.der", "sm2-inter", "rsa-root", false, 0},
-        {"rsa response", "rsa-ocsp-resp.der", "rsa-inter", "rsa-root", false, 1},
-        {"rsa response, changed signature", "rsa-ocsp-resp.der", "rsa-inter", "rsa-root", true, 0},
+        {"sm2 response", "sm2-ocsp-resp.der", "sm2-inter", "sm2-root", false, false, 1},
+        {"sm2 response, changed signature", "sm2-ocsp-resp.der", "sm2-inter", "sm2-root", true, false, 0},
+        {"sm2 response, untrusted root", "sm2-ocsp-resp.der", "sm2-inter", "rsa-root", false, false, 0},
+        {"rsa response", "rsa-ocsp-resp.der", "rsa-inter", "rsa-root", false, false, 1},
+        {"rsa response, changed signature", "rsa-ocsp-resp.der", "rsa-inter", "rsa-root", true, false, 0},
+        {"sm2 response, root found on demand", "sm2-ocsp-resp.der", "sm2-inter", "sm2-root", false, true, 1},
+        {"rsa response, root found on demand", "rsa-ocsp-resp.der", "rsa-inter", "rsa-root", false, true, 1},
     };
     for (const auto& t : kTests) {
         SCOPED_TRACE(t.name);
@@ -600,13 +625,15 @@ TEST(GmOcsp, Verify)
             ASN1_BIT_STRING* signature = const_cast<ASN1_BIT_STRING*>(OCSP_resp_get0_signature(basic.get()));
             signature->data[signature->length / 2] ^= 1;
         }
-        auto anchors = PkiFiles::store({t.root});
+        auto anchors = t.onDemand ? onDemandStore(t.root, folder) : PkiFiles::store({t.root});
+        ASSERT_TRUE(anchors);
         auto certs = PkiFiles::certs({t.inter});
         EXPECT_EQ(gm_ocsp_basic_verify(basic.get(), certs.get(), anchors.get(), 0) > 0 ? 1 : 0, t.want);
         EXPECT_EQ(ERR_peek_error(), 0u);
         // The anchors may be the process's shared store: nothing is set on it.
         EXPECT_EQ(X509_STORE_get_verify_cb(anchors.get()), nullptr);
     }
+    std::filesystem::remove_all(folder);
 }
 
 TEST(GmOcsp, StockOpenSslFailsOnSm2)

@@ -247,6 +247,33 @@ TEST(PdfVerify, FindModeKeepsTheMatchingRecord)
     EXPECT_EQ(missing.info.head, nullptr);
 }
 
+// Each signature of a file signed 25 times continues the running digest
+// from its gap start: the file is hashed at most twice over, not once per
+// signature.
+TEST(PdfVerify, ManySignaturesHashTheFileAtMostTwice)
+{
+    const std::string path = kFixtures + "/signed-25-times.pdf";
+    std::ifstream file(path, std::ios::binary | std::ios::ate);
+    ASSERT_TRUE(file);
+    const int64_t size = static_cast<int64_t>(file.tellg());
+    const int64_t before = pdf_signature_hashed_bytes();
+    Verified v(path);
+    const int64_t hashed = pdf_signature_hashed_bytes() - before;
+    ASSERT_EQ(v.rc, 0) << v.error;
+    int signatures = 0;
+    for (const pdf_signature_record* r = v.info.head; r; r = r->next) {
+        if (r->status == PDF_SIG_NOT_SIGNED)
+            continue; // the skeleton's empty field
+        SCOPED_TRACE(r->field_name);
+        signatures++;
+        EXPECT_EQ(r->status, PDF_SIG_OK);
+        EXPECT_EQ(r->coverage_ok, 1);
+    }
+    EXPECT_EQ(signatures, 25);
+    EXPECT_GT(hashed, size / 2);
+    EXPECT_LE(hashed, 2 * size);
+}
+
 struct CorpusCase {
     const char* name;
     const char* file;

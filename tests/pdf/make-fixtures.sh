@@ -73,6 +73,13 @@ mutool sign -s "$pki/rsa-signer.p12" -P test -o mutool.pdf unsigned.pdf 4 >/dev/
 pdfsig -nssdir "sql:$pki/nss" -add-signature -nick signer -reason "pdfsig test" \
     -new-signature-field-name pdfsig unsigned.pdf pdfsig.pdf >pdfsig.log 2>&1
 "$fixture" tamper pdfsig.pdf pdfsig-tampered.pdf
+# Twenty-five signatures, each in a revision of its own.
+cp unsigned.pdf signed-0-times.pdf
+for i in $(seq 1 25); do
+    pdfsig -nssdir "sql:$pki/nss" -add-signature -nick signer -new-signature-field-name "sig$i" \
+        "signed-$((i - 1))-times.pdf" "signed-$i-times.pdf" >>pdfsig.log 2>&1
+    rm "signed-$((i - 1))-times.pdf"
+done
 
 # Changes after signing: an approval signature, a locked field and
 # certifications with P 1, 2 and 3, each signed, then updated by a later writer.
