@@ -391,7 +391,7 @@ void RdCenterWidget::insertSeal()
 {
     if (m_loading) {
         RdPrompt::instance()->warning(this, QStringLiteral("提示"),
-                                      tr("The document is still loading. Sign it when all pages are shown."));
+                                      tr("The document is still being loaded and checked. Sign it when its signatures have been checked."));
         return;
     }
     // Its new objects would have to be encrypted with the recipient's file key.

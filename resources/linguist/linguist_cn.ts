@@ -147,8 +147,8 @@
         <translation>无法验证此文档的签名</translation>
     </message>
     <message>
-        <source>The document is still loading. Sign it when all pages are shown.</source>
-        <translation>文档仍在加载，请在所有页面显示后再签章。</translation>
+        <source>The document is still being loaded and checked. Sign it when its signatures have been checked.</source>
+        <translation>文档仍在加载和验证，请在签名验证完成后再签章。</translation>
     </message>
     <message>
         <source>Signed and all signatures are valid</source>

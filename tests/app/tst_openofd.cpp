@@ -226,7 +226,7 @@ private slots:
         QVERIFY(first.loading);
         QCOMPARE(first.tips, QStringLiteral("Signatures are being checked"));
         QCOMPARE(prompt.shown.size(), 1);
-        QVERIFY(prompt.shown.first().contains("still loading"));
+        QVERIFY(prompt.shown.first().contains("still being loaded and checked"));
         QVERIFY(waitShown(window));
         QCOMPARE(first.view->docScene()->pageCount(), 300);
         QCOMPARE(tipsText(first.tab), kUnsigned);

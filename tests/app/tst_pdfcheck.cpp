@@ -79,7 +79,7 @@ private slots:
         QVERIFY(tab->isLoading());
         tab->insertSeal();
         QCOMPARE(prompt.shown.size(), 1);
-        QVERIFY2(prompt.shown.first().contains("still loading"), qPrintable(prompt.shown.first()));
+        QVERIFY2(prompt.shown.first().contains("still being loaded and checked"), qPrintable(prompt.shown.first()));
 
         const QList<CT_SealData*> records = allRecords(tab);
         QVERIFY(!tab->isLoading());
