@@ -12,6 +12,8 @@
 #include <QStringList>
 
 #include <atomic>
+#include <deque>
+#include <mutex>
 
 class CT_SealData;
 class QThread;
@@ -39,6 +41,10 @@ public:
 
     // Queues the load of the package; it runs on the loader's thread.
     void startParse(const QString& filePath);
+    // A page sent by sigPageFinish stays the loader's until its receiver
+    // says it took it over; a page whose queued call was dropped with a
+    // receiver that went is freed with the loader.
+    void taken(const PageInfo* page);
 
     // Unpacks the package into its private folder (claimed for this
     // document; the claim ends when the last holder of the model lets go)
@@ -92,8 +98,16 @@ private:
     void loadPages(const QSharedPointer<OFD>& ofd, const QString& filePath, const QString& tempPath);
     bool stopRequested() const;
 
+    struct SentPage
+    {
+        PageInfo* page;
+        QList<OfdDrawData*> records;
+    };
+
     QThread* thread = nullptr;
     std::atomic_bool stopping{false};
+    std::mutex sentLock;
+    std::deque<SentPage> sent;
 };
 
 Q_DECLARE_METATYPE(QSharedPointer<OFD>)
