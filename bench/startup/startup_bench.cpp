@@ -495,17 +495,21 @@ void pdfRows(const QString& self, const QString& folder, int rounds)
 
 void ofdRows(const QString& self, const QString& folder, int rounds)
 {
+    // The first size is the reference of the others.
     QString smallest;
+    int smallestPages = 0;
     for (int pages : sizes("NIMBRA_BENCH_OFD_PAGES", {10, 1000, 10000})) {
         const QString file = writeOfd(folder, pages);
         if (file.isEmpty())
             return;
         if (smallest.isEmpty()) {
             smallest = file;
+            smallestPages = pages;
             continue;
         }
-        row(self, folder, QString("OFD %1 pages vs %2: first page").arg(pages).arg(QFileInfo(smallest).baseName()),
-            opening(self, file, Until::Painted), opening(self, smallest, Until::Painted, "smaller"), rounds,
+        row(self, folder, QString("OFD %1 pages vs %2: first page").arg(pages).arg(smallestPages),
+            opening(self, file, Until::Painted),
+            opening(self, smallest, Until::Painted, QString("%1 pages").arg(smallestPages)), rounds,
             {1.5, 1, true, false});
     }
     for (int pages : sizes("NIMBRA_BENCH_LOAD_PAGES", {1000, 10000, 50000})) {
