@@ -424,8 +424,15 @@ struct Goal
     bool peak = false;
 };
 
-void row(const QString& self, const QString& folder, const QString& name, const Side& ours, const Side& reference,
-         int rounds, const Goal& goal)
+// Medians of a row's two sides; -1 when the row failed.
+struct Medians
+{
+    double ours = -1;
+    double reference = -1;
+};
+
+Medians row(const QString& self, const QString& folder, const QString& name, const Side& ours, const Side& reference,
+            int rounds, const Goal& goal)
 {
     std::vector<double> oursMs, referenceMs, ratios, silences;
     long oursKb = 0, referenceKb = 0;
@@ -438,7 +445,7 @@ void row(const QString& self, const QString& folder, const QString& name, const 
             if (pair[ourTurn ? 0 : 1].ms < 0) {
                 std::printf("%-40s FAILED: %s\n", qPrintable(name), qPrintable((ourTurn ? ours : reference).name));
                 std::fflush(stdout);
-                return;
+                return {};
             }
         }
         oursMs.push_back(pair[0].ms);
@@ -467,6 +474,7 @@ void row(const QString& self, const QString& folder, const QString& name, const 
         std::printf(" (goal < %.0f MB: %s)", kPeakGoalMb, oursKb / 1024.0 < kPeakGoalMb ? "met" : "MISSED");
     std::printf("\n");
     std::fflush(stdout);
+    return {median(oursMs), median(referenceMs)};
 }
 
 Side opening(const QString& self, const QString& file, Until until, const QString& name = QStringLiteral("program"))
@@ -524,17 +532,31 @@ void ofdRows(const QString& self, const QString& folder, int rounds)
     }
 }
 
+// Beside the rows, the cost of each further signature between the fewest
+// and the most signatures: linear verification keeps it flat.
 void signatureRows(const QString& self, const QString& folder, int rounds)
 {
+    int fewest = 0;
+    Medians first;
     for (int count : sizes("NIMBRA_BENCH_SIGNATURES", {1, 5, 25, 100})) {
         const QString file =
             writeSignedPdf(folder, QString("signed-%1.pdf").arg(count), count, PDF_SIGN_PKI "/rsa-signer.p12", "test");
         if (file.isEmpty())
             return;
-        row(self, folder, QString("PDF %1 signatures: verify").arg(count), {"program", {{self, "--verify", file}}},
-            {"pdfsig -nocert", {{"pdfsig", "-nocert", file}}}, rounds, {1.5, double(count)});
+        const Medians verified = row(self, folder, QString("PDF %1 signatures: verify").arg(count),
+                                     {"program", {{self, "--verify", file}}},
+                                     {"pdfsig -nocert", {{"pdfsig", "-nocert", file}}}, rounds, {1.5, double(count)});
         row(self, folder, QString("PDF %1 signatures: open").arg(count), opening(self, file, Until::Loaded),
             opening(self, writePdf(folder, 5), Until::Loaded, "unsigned"), rounds, {1.5, 1, true, false});
+        if (fewest == 0) {
+            fewest = count;
+            first = verified;
+        } else if (verified.ours >= 0 && first.ours >= 0) {
+            const double ours = (verified.ours - first.ours) / (count - fewest);
+            const double reference = (verified.reference - first.reference) / (count - fewest);
+            std::printf("%-40s program %.2f ms | pdfsig -nocert %.2f ms per further signature (%d to %d)\n", "",
+                        ours, reference, fewest, count);
+        }
     }
 }
 
