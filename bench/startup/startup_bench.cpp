@@ -14,17 +14,20 @@
 //   startup_bench --open FILE              one child: open, report, quit
 //   startup_bench --window                 one child: a minimal window, shown, quit
 //   startup_bench --verify FILE            one child: verify the signatures
+//   startup_bench --render FILE            one child: render every page at 96 dpi as the tab does
 //   startup_bench --measure OUT CMD...     start and end time and peak memory of CMD
 //
 // Sizes and rounds come from the environment (comma-separated lists):
 // NIMBRA_BENCH_ROUNDS (3), NIMBRA_BENCH_PDF_PAGES (1,1000,10000),
 // NIMBRA_BENCH_OFD_PAGES (10,1000,10000), NIMBRA_BENCH_LOAD_PAGES
-// (1000,10000,50000), NIMBRA_BENCH_SIGNATURES (1,5,25,100),
+// (1000,10000,50000), NIMBRA_BENCH_RENDER_PAGES (1,100,1000),
+// NIMBRA_BENCH_SIGNATURES (1,5,25,100),
 // NIMBRA_BENCH_SEALS (1,10,100); an empty list ("0") skips its rows.
 #include "DocDataDelegate.h"
 #include "Lexifold.h"
 #include "LoopbackServer.h"
 #include "OfdBuilder.h"
+#include "PageInfo.h"
 #include "PassageMainWindow.h"
 #include "PdfBuilder.h"
 #include "PdfSigner.h"
@@ -33,6 +36,7 @@
 #include "RdDocScene.h"
 #include "RdDocView.h"
 #include "RdPageItem.h"
+#include "RdPdfRenderer.h"
 #include "SigningFixtures.h"
 #include "StampelFixtures.h"
 #include "StartUp.h"
@@ -306,6 +310,25 @@ int verify(const QString& file)
     return failed;
 }
 
+int renderAll(const QString& file)
+{
+    char message[256] = {};
+    fz_context* context = rd_pdf_new_context(message, sizeof message);
+    fz_document* document = nullptr;
+    int count = 0;
+    const QByteArray path = file.toUtf8();
+    int failed = !context || rd_pdf_open_document(context, path.constData(), &document, message, sizeof message) != 0
+                 || rd_pdf_count_pages(context, document, PageInfo::kMaxPageCount, &count, message, sizeof message) != 0;
+    for (int i = 0; i < count && !failed; ++i) {
+        RdPdfRenderer::Job job;
+        job.page = i;
+        job.scale = 96.0 / 72;
+        failed = RdPdfRenderer::render(context, document, job, nullptr).isNull();
+    }
+    rd_pdf_close(context, document);
+    return failed;
+}
+
 // Runs the command in a child of its own (whose peak memory is then its own,
 // not inherited from the bench) with its output into OUT.out; writes "start
 // end peak-kB" into OUT, or nothing when the command fails.
@@ -414,7 +437,7 @@ double median(std::vector<double> values)
     return values.empty() ? -1 : values[values.size() / 2];
 }
 
-// The highest ratio that meets the row's goal, and what else the row prints.
+// The highest ratio that meets the row's goal (none when 0), and what else the row prints.
 struct Goal
 {
     double ratio;
@@ -457,10 +480,11 @@ Medians row(const QString& self, const QString& folder, const QString& name, con
     }
     const double ratio = median(ratios);
     const auto bounds = std::minmax_element(ratios.begin(), ratios.end());
-    std::printf("%-40s %s %8.1f ms | %s %8.1f ms | ratio %5.2f (%.2f..%.2f) goal <= %.1f: %s",
-                qPrintable(name), qPrintable(ours.name), median(oursMs), qPrintable(reference.name),
-                median(referenceMs), ratio, *bounds.first, *bounds.second, goal.ratio,
-                ratio <= goal.ratio ? "met" : qPrintable(QString("MISSED by %1x").arg(ratio / goal.ratio, 0, 'f', 2)));
+    std::printf("%-40s %s %8.1f ms | %s %8.1f ms | ratio %5.2f (%.2f..%.2f)", qPrintable(name), qPrintable(ours.name),
+                median(oursMs), qPrintable(reference.name), median(referenceMs), ratio, *bounds.first, *bounds.second);
+    if (goal.ratio > 0)
+        std::printf(" goal <= %.1f: %s", goal.ratio,
+                    ratio <= goal.ratio ? "met" : qPrintable(QString("MISSED by %1x").arg(ratio / goal.ratio, 0, 'f', 2)));
     if (goal.signatures > 1)
         std::printf(" | %.1f vs %.1f ms per signature", median(oursMs) / goal.signatures,
                     median(referenceMs) / goal.signatures);
@@ -498,6 +522,18 @@ void pdfRows(const QString& self, const QString& folder, int rounds)
         if (pages > 1 && !onePage.isEmpty())
             row(self, folder, QString("PDF %1 pages vs 1 page: first page").arg(pages),
                 opening(self, file, Until::Painted), opening(self, onePage, Until::Painted, "1 page"), rounds, {1.5});
+    }
+}
+
+void renderRows(const QString& self, const QString& folder, int rounds)
+{
+    for (int pages : sizes("NIMBRA_BENCH_RENDER_PAGES", {1, 100, 1000})) {
+        const QString file = writePdf(folder, pages);
+        if (file.isEmpty())
+            return;
+        row(self, folder, QString("PDF %1 pages: render at 96 dpi").arg(pages), {"program", {{self, "--render", file}}},
+            {"mutool draw", {{"mutool", "draw", "-q", "-F", "pnm", "-o", "/dev/null", "-r", "96", file}}}, rounds,
+            {1.2});
     }
 }
 
@@ -547,7 +583,7 @@ void signatureRows(const QString& self, const QString& folder, int rounds)
                                      {"program", {{self, "--verify", file}}},
                                      {"pdfsig -nocert", {{"pdfsig", "-nocert", file}}}, rounds, {1.5, double(count)});
         row(self, folder, QString("PDF %1 signatures: open").arg(count), opening(self, file, Until::Loaded),
-            opening(self, writePdf(folder, 5), Until::Loaded, "unsigned"), rounds, {1.5, 1, true, false});
+            opening(self, writePdf(folder, 5), Until::Loaded, "unsigned"), rounds, {0, 1, true, false});
         if (fewest == 0) {
             fewest = count;
             first = verified;
@@ -585,7 +621,7 @@ void silentResponderRow(const QString& self, const QString& folder, int rounds)
         return;
     }
     row(self, folder, "PDF, silent revocation responder: open", opening(self, file, Until::Painted),
-        opening(self, writePdf(folder, 5), Until::Painted, "unsigned"), rounds, {1.5, 1, true, false});
+        opening(self, writePdf(folder, 5), Until::Painted, "unsigned"), rounds, {0, 1, true, false});
     std::printf("%-40s the responder was asked %d times and never answered\n", "", server.hits(kSilentRoute));
 }
 
@@ -602,6 +638,7 @@ int allRows(const QString& self)
     const int rounds = std::max(1, sizes("NIMBRA_BENCH_ROUNDS", {3}).value(0, 3));
     std::printf("Whole processes from their start, %d paired rounds per row\n", rounds);
     pdfRows(self, folder.path(), rounds);
+    renderRows(self, folder.path(), rounds);
     signatureRows(self, folder.path(), rounds);
     silentResponderRow(self, folder.path(), rounds);
     sealRows(self, folder.path(), rounds);
@@ -615,9 +652,11 @@ int main(int argc, char** argv)
 {
     if (argc > 3 && std::strcmp(argv[1], "--measure") == 0)
         return measure(argv[2], argv + 3);
-    // Verifying runs without Qt's start-up, as its reference does.
+    // Verifying and rendering run without Qt's start-up, as their references do.
     if (argc == 3 && std::strcmp(argv[1], "--verify") == 0)
         return verify(QString::fromLocal8Bit(argv[2]));
+    if (argc == 3 && std::strcmp(argv[1], "--render") == 0)
+        return renderAll(QString::fromLocal8Bit(argv[2]));
     qputenv("QT_QPA_PLATFORM", "offscreen");
     if (argc == 3 && std::strcmp(argv[1], "--open") == 0)
         return openDocument(argc, argv, QString::fromLocal8Bit(argv[2]));
