@@ -1,0 +1,667 @@
+// Whole processes timed from their start (the fork), each beside a reference
+// in paired runs whose order alternates. Every row prints the program's and
+// the reference's medians, the median and spread (lowest..highest) of the
+// per-pair ratios, the goal, and the peak memory of both sides; rows that open
+// a document in the main window also print the GUI thread's longest silence.
+//
+// The program side is this executable started the way the program starts
+// (application, temporary folder, style, translators, main window, open, show,
+// event loop); it reports when page 0 is first painted on screen (a grab of
+// the view shows the page with its content) and when the tab has loaded, and
+// a timer in the event loop records the longest time between its ticks.
+//
+//   startup_bench                          every row
+//   startup_bench --open FILE              one child: open, report, quit
+//   startup_bench --window                 one child: a minimal window, shown, quit
+//   startup_bench --verify FILE            one child: verify the signatures
+//   startup_bench --render FILE            one child: render every page at 96 dpi as the tab does
+//   startup_bench --measure OUT CMD...     start and end time and peak memory of CMD
+//
+// Sizes and rounds come from the environment (comma-separated lists):
+// NIMBRA_BENCH_ROUNDS (3), NIMBRA_BENCH_PDF_PAGES (1,1000,10000),
+// NIMBRA_BENCH_OFD_PAGES (10,1000,10000), NIMBRA_BENCH_LOAD_PAGES
+// (1000,10000,50000), NIMBRA_BENCH_RENDER_PAGES (1,100,1000),
+// NIMBRA_BENCH_SIGNATURES (1,5,25,100),
+// NIMBRA_BENCH_SEALS (1,10,100); an empty list ("0") skips its rows.
+#include "DocDataDelegate.h"
+#include "Lexifold.h"
+#include "LoopbackServer.h"
+#include "OfdBuilder.h"
+#include "PageInfo.h"
+#include "PassageMainWindow.h"
+#include "PdfBuilder.h"
+#include "PdfSigner.h"
+#include "PkiFiles.h"
+#include "RdCenterWidget.h"
+#include "RdDocScene.h"
+#include "RdDocView.h"
+#include "RdPageItem.h"
+#include "RdPdfRenderer.h"
+#include "SigningFixtures.h"
+#include "StampelFixtures.h"
+#include "StartUp.h"
+#include "TempFolder.h"
+#include "rd-pdf-document.h"
+
+#include "CT_SealData.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QTranslator>
+
+#include <openssl/pkcs12.h>
+#include <openssl/x509v3.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+const double kGuiSilenceGoalMs = 100;
+const double kPeakGoalMb = 1024;
+const int kLongestWaitMs = 120000;
+const char* const kSilentRoute = "/silent-issuer";
+const char* const kPin = "pass";
+
+qint64 nowNs()
+{
+    timespec now = {};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+QList<int> sizes(const char* variable, const QList<int>& fallback)
+{
+    const QByteArray text = qgetenv(variable);
+    if (text.isEmpty())
+        return fallback;
+    QList<int> values;
+    for (const QByteArray& field : text.split(',')) {
+        if (field.trimmed().toInt() > 0)
+            values.append(field.trimmed().toInt());
+    }
+    return values;
+}
+
+// --- Documents ---
+
+QByteArray pdfPage(int page)
+{
+    QByteArray content = "BT /F1 9 Tf 11 TL 50 800 Td\n";
+    for (int line = 0; line < 60; ++line)
+        content += "(Page " + QByteArray::number(page + 1) + ", line " + QByteArray::number(line + 1)
+                   + ": electronic seals and signatures, rendered on demand.) '\n";
+    return content + "ET 0.5 w 0.2 0.3 0.6 RG 40 60 500 700 re S\n";
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QString writePdf(const QString& folder, int pages)
+{
+    QList<PdfBuilder::Page> list;
+    for (int i = 0; i < pages; ++i)
+        list.append({QSize(595, 842), pdfPage(i), 0});
+    const QString path = QStringLiteral("%1/pages-%2.pdf").arg(folder).arg(pages);
+    return writeFile(path, PdfBuilder::document(list)) ? path : QString();
+}
+
+QString sealPicture(const QString& folder)
+{
+    const QString picture = folder + "/seal.png";
+    QImage image(160, 120, QImage::Format_ARGB32);
+    image.fill(qRgba(220, 0, 0, 160));
+    return QFile::exists(picture) || image.save(picture, "PNG") ? picture : QString();
+}
+
+// A five-page document signed count times with the PFX, each seal a new field.
+QString writeSignedPdf(const QString& folder, const QString& name, int count, const QString& pfx, const char* pin)
+{
+    const QString source = writePdf(folder, 5);
+    const QString picture = sealPicture(folder);
+    const QString path = folder + "/" + name;
+    if (source.isEmpty() || picture.isEmpty() || !QFile::copy(source, path))
+        return QString();
+    for (int i = 0; i < count; ++i) {
+        const QPointF centre(100 + (i % 3) * 150, 100 + (i / 5) * 130);
+        QString error;
+        if (PdfSigner::sign(path, path, i % 5, centre, pfx, pin, picture, &error) != PdfSigner::Ok) {
+            std::fprintf(stderr, "startup_bench: cannot sign: %s\n", qPrintable(error));
+            return QString();
+        }
+    }
+    return path;
+}
+
+// Signed once by a signer whose issuer is to be fetched from a responder
+// that never answers.
+QString writeSilentResponderPdf(const QString& folder, const LoopbackServer& server)
+{
+    const std::string aia = "caIssuers;URI:" + server.url(kSilentRoute);
+    GmCrypto::Owned<X509> leaf = PkiFiles::issueLeaf("rsa-inter", "silent issuer", 7301, {{NID_info_access, aia}});
+    GmCrypto::Owned<EVP_PKEY> key = PkiFiles::key("rsa-leaf");
+    GmCrypto::Owned<PKCS12> p12(leaf && key ? PKCS12_create(kPin, "signer", key.get(), leaf.get(), nullptr, 0, 0, 0, 0, 0)
+                                            : nullptr);
+    const QString pfx = folder + "/silent-signer.p12";
+    GmCrypto::Owned<BIO> out(BIO_new_file(pfx.toLocal8Bit().constData(), "wb"));
+    if (!p12 || !out || i2d_PKCS12_bio(out.get(), p12.get()) != 1)
+        return QString();
+    out.reset();
+    return writeSignedPdf(folder, "silent-responder.pdf", 1, pfx, kPin);
+}
+
+QByteArray ofdPage(int index)
+{
+    QByteArray objects;
+    for (int i = 0; i < 20; ++i) {
+        const QByteArray id = QByteArray::number(index * 100 + i + 10);
+        const QByteArray y = QByteArray::number(10 + i * 12);
+        objects += "<ofd:TextObject ID=\"" + id + "\" Boundary=\"20 " + y + " 170 10\" Font=\"2\" Size=\"4\">"
+                   "<ofd:FillColor Value=\"0 0 0\" ColorSpace=\"1\"/><ofd:TextCode X=\"0\" Y=\"4\" "
+                   "DeltaX=\"g 11 4\">生成的基准页面电子印章示例</ofd:TextCode></ofd:TextObject>"
+                   "<ofd:PathObject ID=\"" + id + "1\" Boundary=\"20 " + y + " 170 1\">"
+                   "<ofd:AbbreviatedData>M 0 0.5 L 170 0.5</ofd:AbbreviatedData></ofd:PathObject>";
+    }
+    return OfdBuilder::xml("Page", "<ofd:Content><ofd:Layer ID=\"" + QByteArray::number(index * 100 + 1) + "\">"
+                                       + objects + "</ofd:Layer></ofd:Content>");
+}
+
+QString writeOfd(const QString& folder, int pageCount)
+{
+    QList<QByteArray> pages;
+    for (int i = 0; i < pageCount; ++i)
+        pages.append(ofdPage(i));
+    OfdBuilder builder;
+    builder.addDocument(pages, "<ofd:PublicRes>PublicRes.xml</ofd:PublicRes>");
+    builder.add("Doc_0/PublicRes.xml",
+                OfdBuilder::xml("Res", "<ofd:ColorSpaces><ofd:ColorSpace ID=\"1\" Type=\"RGB\"/></ofd:ColorSpaces>"
+                                       "<ofd:Fonts><ofd:Font ID=\"2\" FontName=\"WenQuanYi Micro Hei\"/></ofd:Fonts>"));
+    const QString path = QStringLiteral("%1/pages-%2.ofd").arg(folder).arg(pageCount);
+    QString error;
+    if (builder.write(path, &error))
+        return path;
+    std::fprintf(stderr, "startup_bench: %s\n", qPrintable(error));
+    return QString();
+}
+
+// The package sealed count times by the test signer, its pages in turn.
+QString writeSealedOfd(const QString& folder, const QString& package, int pageCount, int count)
+{
+    const QString unpacked = QStringLiteral("%1/sealed-%2").arg(folder).arg(count);
+    if (!ZipTool::extractDir(package, unpacked).ok())
+        return QString();
+    DocDataDelegate delegate;
+    delegate.setTempPath(unpacked);
+    delegate.setCerDataPath(StampelFixtures::path("signer-default.pfx"));
+    delegate.setSealDataPath(SigningFixtures::writeSeal(folder));
+    delegate.setStampPin(SigningFixtures::kPin);
+    QObject::connect(&delegate, &DocDataDelegate::signals_SignOFDFinsh, [](CT_SealData* record, int) { delete record; });
+    for (int i = 0; i < count; ++i) {
+        QPointF centre(120 + (i % 4) * 150, 120 + (i / 4 % 6) * 150);
+        if (delegate.stampFile(i % pageCount, centre) != 0) {
+            std::fprintf(stderr, "startup_bench: cannot seal: %s\n", qPrintable(delegate.errorText()));
+            return QString();
+        }
+    }
+    const QString path = unpacked + ".ofd";
+    return ZipTool::compressDir(path, unpacked, false) ? path : QString();
+}
+
+// --- The children ---
+
+// Page 0 on screen: its rectangle in a grab of the viewport holds both the
+// white of the page and something drawn on it.
+bool firstPagePainted(RdCenterWidget* tab)
+{
+    RdDocView* view = tab ? tab->findChild<RdDocView*>() : nullptr;
+    const RdPageItem* item = view && view->isVisible() ? view->docScene()->pageItem(0) : nullptr;
+    if (!item)
+        return false;
+    const QImage shown = view->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRect page = view->mapFromScene(item->sceneBoundingRect()).boundingRect() & shown.rect();
+    bool white = false;
+    bool drawn = false;
+    for (int y = page.top(); y <= page.bottom() && !(white && drawn); y += 3) {
+        for (int x = page.left(); x <= page.right(); x += 3) {
+            const bool isWhite = shown.pixel(x, y) == qRgb(255, 255, 255);
+            white = white || isWhite;
+            drawn = drawn || !isWhite;
+        }
+    }
+    return white && drawn;
+}
+
+// Starts as the program does, opens the file and prints the monotonic times
+// (ns) of page 0 painted and of the tab loaded, and the longest silence (ms).
+int openDocument(int argc, char* argv[], const QString& file)
+{
+    QApplication app(argc, argv);
+    TCommon::TempFolder::path();
+    QApplication::setStyle("Fusion");
+    QTranslator qtTranslator;
+    QTranslator translator;
+    StartUp::installTranslators(app, qtTranslator, translator);
+    PassageMainWindow window;
+    qint64 lastTick = nowNs();
+    qint64 longestSilence = 0;
+    qint64 painted = -1;
+    qint64 loaded = -1;
+    window.openFile(file);
+    window.show();
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        longestSilence = std::max(longestSilence, nowNs() - lastTick);
+        RdCenterWidget* tab = window.curCenterWidget();
+        if (painted < 0 && firstPagePainted(tab))
+            painted = nowNs();
+        if (painted >= 0 && tab && !tab->isLoading()) {
+            loaded = nowNs();
+            app.quit();
+        }
+        // The grab above is the bench's own work, not the program's.
+        lastTick = nowNs();
+    });
+    tick.start(1);
+    QTimer::singleShot(kLongestWaitMs, &app, &QApplication::quit);
+    app.exec();
+    std::printf("%lld %lld %.1f\n", painted, loaded, longestSilence / 1e6);
+    return painted < 0 || loaded < 0;
+}
+
+// The reference's window: a shown top-level widget, then quit.
+int minimalWindow(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    QWidget window;
+    window.resize(1200, 900);
+    window.show();
+    QTimer::singleShot(0, &app, &QApplication::quit);
+    return app.exec();
+}
+
+int verify(const QString& file)
+{
+    char message[256] = {};
+    fz_context* context = rd_pdf_new_context(message, sizeof message);
+    if (!context)
+        return 1;
+    pdf_info info;
+    const QByteArray path = file.toUtf8();
+    const int failed = rd_pdf_verify(context, path.constData(), &info, message, sizeof message) != 0 || !info.head;
+    rd_pdf_clear_info(context, &info);
+    rd_pdf_close(context, nullptr);
+    return failed;
+}
+
+int renderAll(const QString& file)
+{
+    char message[256] = {};
+    fz_context* context = rd_pdf_new_context(message, sizeof message);
+    fz_document* document = nullptr;
+    int count = 0;
+    const QByteArray path = file.toUtf8();
+    int failed = !context || rd_pdf_open_document(context, path.constData(), &document, message, sizeof message) != 0
+                 || rd_pdf_count_pages(context, document, PageInfo::kMaxPageCount, &count, message, sizeof message) != 0;
+    for (int i = 0; i < count && !failed; ++i) {
+        RdPdfRenderer::Job job;
+        job.page = i;
+        job.scale = 96.0 / 72;
+        failed = RdPdfRenderer::render(context, document, job, nullptr).isNull();
+    }
+    rd_pdf_close(context, document);
+    return failed;
+}
+
+// Runs the command in a child of its own (whose peak memory is then its own,
+// not inherited from the bench) with its output into OUT.out; writes "start
+// end peak-kB" into OUT, or nothing when the command fails.
+int measure(const char* result, char** command)
+{
+    const QByteArray output = QByteArray(result) + ".out";
+    const qint64 start = nowNs();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int out = open(output.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(out, 1);
+        dup2(null, 2);
+        execvp(command[0], command);
+        _exit(127);
+    }
+    int status = 0;
+    struct rusage usage = {};
+    if (pid < 0 || wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return 1;
+    const qint64 end = nowNs();
+    FILE* out = std::fopen(result, "w");
+    if (!out)
+        return 1;
+    std::fprintf(out, "%lld %lld %ld\n", start, end, usage.ru_maxrss);
+    return std::fclose(out) != 0;
+}
+
+// --- The driver ---
+
+struct Run
+{
+    double ms = -1; // to the point the row times
+    double silenceMs = -1;
+    long peakKb = 0;
+};
+
+// What a side of a row times: the whole process, page 0 painted, or the tab loaded.
+enum class Until { Exit, Painted, Loaded };
+
+QList<QByteArray> readFields(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll().simplified().split(' ') : QList<QByteArray>();
+}
+
+Run runOnce(const QString& self, const QString& folder, const QStringList& command, Until until)
+{
+    const QString result = folder + "/run.txt";
+    std::vector<QByteArray> bytes = {self.toLocal8Bit(), "--measure", result.toLocal8Bit()};
+    for (const QString& argument : command)
+        bytes.push_back(argument.toLocal8Bit());
+    std::vector<char*> argv;
+    for (QByteArray& b : bytes)
+        argv.push_back(b.data());
+    argv.push_back(nullptr);
+    QFile::remove(result);
+    Run run;
+    pid_t pid = 0;
+    int status = 0;
+    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0 || waitpid(pid, &status, 0) != pid)
+        return run;
+    const QList<QByteArray> times = readFields(result);
+    if (times.size() != 3)
+        return run;
+    const qint64 start = times[0].toLongLong();
+    run.peakKb = times[2].toLong();
+    if (until == Until::Exit) {
+        run.ms = (times[1].toLongLong() - start) / 1e6;
+        return run;
+    }
+    const QList<QByteArray> report = readFields(result + ".out");
+    if (report.size() != 3)
+        return run;
+    run.ms = ((until == Until::Painted ? report[0] : report[1]).toLongLong() - start) / 1e6;
+    run.silenceMs = report[2].toDouble();
+    return run;
+}
+
+// A side of a row: one or more commands run one after the other, their times added.
+struct Side
+{
+    QString name;
+    QList<QStringList> commands;
+    Until until = Until::Exit;
+};
+
+Run runSide(const QString& self, const QString& folder, const Side& side)
+{
+    Run total;
+    total.ms = 0;
+    for (const QStringList& command : side.commands) {
+        const Run run = runOnce(self, folder, command, side.until);
+        if (run.ms < 0)
+            return run;
+        total.ms += run.ms;
+        total.silenceMs = std::max(total.silenceMs, run.silenceMs);
+        total.peakKb = std::max(total.peakKb, run.peakKb);
+    }
+    return total;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? -1 : values[values.size() / 2];
+}
+
+// The highest ratio that meets the row's goal (none when 0), and what else the row prints.
+struct Goal
+{
+    double ratio;
+    // Signatures in the document, above 1 the times per signature are printed too.
+    double signatures = 1;
+    bool silence = false;
+    bool peak = false;
+};
+
+// Medians of a row's two sides; -1 when the row failed.
+struct Medians
+{
+    double ours = -1;
+    double reference = -1;
+};
+
+Medians row(const QString& self, const QString& folder, const QString& name, const Side& ours, const Side& reference,
+            int rounds, const Goal& goal)
+{
+    std::vector<double> oursMs, referenceMs, ratios, silences;
+    long oursKb = 0, referenceKb = 0;
+    for (int i = 0; i < rounds; ++i) {
+        Run pair[2];
+        for (int turn = 0; turn < 2; ++turn) {
+            // Alternate which side goes first, so neither always has the warm cache.
+            const bool ourTurn = (turn == 0) == (i % 2 == 0);
+            pair[ourTurn ? 0 : 1] = runSide(self, folder, ourTurn ? ours : reference);
+            if (pair[ourTurn ? 0 : 1].ms < 0) {
+                std::printf("%-40s FAILED: %s\n", qPrintable(name), qPrintable((ourTurn ? ours : reference).name));
+                std::fflush(stdout);
+                return {};
+            }
+        }
+        oursMs.push_back(pair[0].ms);
+        referenceMs.push_back(pair[1].ms);
+        ratios.push_back(pair[0].ms / std::max(pair[1].ms, 0.001));
+        silences.push_back(pair[0].silenceMs);
+        oursKb = std::max(oursKb, pair[0].peakKb);
+        referenceKb = std::max(referenceKb, pair[1].peakKb);
+    }
+    const double ratio = median(ratios);
+    const auto bounds = std::minmax_element(ratios.begin(), ratios.end());
+    std::printf("%-40s %s %8.1f ms | %s %8.1f ms | ratio %5.2f (%.2f..%.2f)", qPrintable(name), qPrintable(ours.name),
+                median(oursMs), qPrintable(reference.name), median(referenceMs), ratio, *bounds.first, *bounds.second);
+    if (goal.ratio > 0)
+        std::printf(" goal <= %.1f: %s", goal.ratio,
+                    ratio <= goal.ratio ? "met" : qPrintable(QString("MISSED by %1x").arg(ratio / goal.ratio, 0, 'f', 2)));
+    if (goal.signatures > 1)
+        std::printf(" | %.1f vs %.1f ms per signature", median(oursMs) / goal.signatures,
+                    median(referenceMs) / goal.signatures);
+    if (goal.silence) {
+        const double silence = *std::max_element(silences.begin(), silences.end());
+        std::printf(" | GUI silence %.0f ms (goal < %.0f: %s)", silence, kGuiSilenceGoalMs,
+                    silence < kGuiSilenceGoalMs ? "met" : "MISSED");
+    }
+    std::printf(" | peak %ld MB vs %ld MB", oursKb / 1024, referenceKb / 1024);
+    if (goal.peak)
+        std::printf(" (goal < %.0f MB: %s)", kPeakGoalMb, oursKb / 1024.0 < kPeakGoalMb ? "met" : "MISSED");
+    std::printf("\n");
+    std::fflush(stdout);
+    return {median(oursMs), median(referenceMs)};
+}
+
+Side opening(const QString& self, const QString& file, Until until, const QString& name = QStringLiteral("program"))
+{
+    return {name, {{self, "--open", file}}, until};
+}
+
+void pdfRows(const QString& self, const QString& folder, int rounds)
+{
+    QString onePage;
+    for (int pages : sizes("NIMBRA_BENCH_PDF_PAGES", {1, 1000, 10000})) {
+        const QString file = writePdf(folder, pages);
+        if (file.isEmpty())
+            return;
+        onePage = pages == 1 ? file : onePage;
+        const Side reference = {"window + mutool page 1",
+                                {{self, "--window"}, {"mutool", "draw", "-q", "-o", folder + "/page.png", "-r", "96", file, "1"}},
+                                Until::Exit};
+        row(self, folder, QString("PDF %1 pages: first page").arg(pages), opening(self, file, Until::Painted), reference,
+            rounds, {1.5, 1, true, false});
+        if (pages > 1 && !onePage.isEmpty())
+            row(self, folder, QString("PDF %1 pages vs 1 page: first page").arg(pages),
+                opening(self, file, Until::Painted), opening(self, onePage, Until::Painted, "1 page"), rounds, {1.5});
+    }
+}
+
+void renderRows(const QString& self, const QString& folder, int rounds)
+{
+    for (int pages : sizes("NIMBRA_BENCH_RENDER_PAGES", {1, 100, 1000})) {
+        const QString file = writePdf(folder, pages);
+        if (file.isEmpty())
+            return;
+        row(self, folder, QString("PDF %1 pages: render at 96 dpi").arg(pages), {"program", {{self, "--render", file}}},
+            {"mutool draw", {{"mutool", "draw", "-q", "-F", "pnm", "-o", "/dev/null", "-r", "96", file}}}, rounds,
+            {1.2});
+    }
+}
+
+void ofdRows(const QString& self, const QString& folder, int rounds)
+{
+    // The first size is the reference of the others.
+    QString smallest;
+    int smallestPages = 0;
+    for (int pages : sizes("NIMBRA_BENCH_OFD_PAGES", {10, 1000, 10000})) {
+        const QString file = writeOfd(folder, pages);
+        if (file.isEmpty())
+            return;
+        if (smallest.isEmpty()) {
+            smallest = file;
+            smallestPages = pages;
+            continue;
+        }
+        row(self, folder, QString("OFD %1 pages vs %2: first page").arg(pages).arg(smallestPages),
+            opening(self, file, Until::Painted),
+            opening(self, smallest, Until::Painted, QString("%1 pages").arg(smallestPages)), rounds,
+            {1.5, 1, true, false});
+    }
+    for (int pages : sizes("NIMBRA_BENCH_LOAD_PAGES", {1000, 10000, 50000})) {
+        const QString file = writeOfd(folder, pages);
+        if (file.isEmpty())
+            return;
+        const Side unzip = {"unzip -qo", {{"unzip", "-qo", file, "-d", folder + "/unzipped"}}, Until::Exit};
+        row(self, folder, QString("OFD %1 pages: full load").arg(pages), opening(self, file, Until::Loaded), unzip,
+            rounds, {3, 1, true, true});
+        QFile::remove(file);
+        QDir(folder + "/unzipped").removeRecursively();
+    }
+}
+
+// Beside the rows, the cost of each further signature between the fewest
+// and the most signatures: linear verification keeps it flat.
+void signatureRows(const QString& self, const QString& folder, int rounds)
+{
+    int fewest = 0;
+    Medians first;
+    for (int count : sizes("NIMBRA_BENCH_SIGNATURES", {1, 5, 25, 100})) {
+        const QString file =
+            writeSignedPdf(folder, QString("signed-%1.pdf").arg(count), count, PDF_SIGN_PKI "/rsa-signer.p12", "test");
+        if (file.isEmpty())
+            return;
+        const Medians verified = row(self, folder, QString("PDF %1 signatures: verify").arg(count),
+                                     {"program", {{self, "--verify", file}}},
+                                     {"pdfsig -nocert", {{"pdfsig", "-nocert", file}}}, rounds, {1.5, double(count)});
+        row(self, folder, QString("PDF %1 signatures: open").arg(count), opening(self, file, Until::Loaded),
+            opening(self, writePdf(folder, 5), Until::Loaded, "unsigned"), rounds, {0, 1, true, false});
+        if (fewest == 0) {
+            fewest = count;
+            first = verified;
+        } else if (verified.ours >= 0 && first.ours >= 0) {
+            const double ours = (verified.ours - first.ours) / (count - fewest);
+            const double reference = (verified.reference - first.reference) / (count - fewest);
+            std::printf("%-40s program %.2f ms | pdfsig -nocert %.2f ms per further signature (%d to %d)\n", "",
+                        ours, reference, fewest, count);
+        }
+    }
+}
+
+void sealRows(const QString& self, const QString& folder, int rounds)
+{
+    const int pages = 10;
+    const QString unsignedPackage = writeOfd(folder, pages);
+    for (int count : sizes("NIMBRA_BENCH_SEALS", {1, 10, 100})) {
+        const QString file = unsignedPackage.isEmpty() ? QString() : writeSealedOfd(folder, unsignedPackage, pages, count);
+        if (file.isEmpty()) {
+            std::printf("OFD %d seals: FAILED to make the document\n", count);
+            return;
+        }
+        row(self, folder, QString("OFD %1 seals vs unsigned: first page").arg(count), opening(self, file, Until::Painted),
+            opening(self, unsignedPackage, Until::Painted, "unsigned"), rounds, {1.2, 1, true, false});
+    }
+}
+
+void silentResponderRow(const QString& self, const QString& folder, int rounds)
+{
+    LoopbackServer server;
+    server.setRoute(kSilentRoute, {200, "", "", true});
+    const QString file = writeSilentResponderPdf(folder, server);
+    if (!server.listening() || file.isEmpty()) {
+        std::printf("PDF, silent revocation responder: FAILED to make the document\n");
+        return;
+    }
+    row(self, folder, "PDF, silent revocation responder: open", opening(self, file, Until::Painted),
+        opening(self, writePdf(folder, 5), Until::Painted, "unsigned"), rounds, {0, 1, true, false});
+    std::printf("%-40s the responder was asked %d times and never answered\n", "", server.hits(kSilentRoute));
+}
+
+int allRows(const QString& self)
+{
+    QTemporaryDir folder;
+    if (!folder.isValid())
+        return 1;
+    // The children's caches and settings stay in the scratch folder; online
+    // checks go to the loopback responder only.
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(folder.filePath("config")));
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(folder.filePath("cache")));
+    qputenv("NIMBRA_NETWORK", "loopback");
+    const int rounds = std::max(1, sizes("NIMBRA_BENCH_ROUNDS", {3}).value(0, 3));
+    std::printf("Whole processes from their start, %d paired rounds per row\n", rounds);
+    pdfRows(self, folder.path(), rounds);
+    renderRows(self, folder.path(), rounds);
+    signatureRows(self, folder.path(), rounds);
+    silentResponderRow(self, folder.path(), rounds);
+    sealRows(self, folder.path(), rounds);
+    ofdRows(self, folder.path(), rounds);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc > 3 && std::strcmp(argv[1], "--measure") == 0)
+        return measure(argv[2], argv + 3);
+    // Verifying and rendering run without Qt's start-up, as their references do.
+    if (argc == 3 && std::strcmp(argv[1], "--verify") == 0)
+        return verify(QString::fromLocal8Bit(argv[2]));
+    if (argc == 3 && std::strcmp(argv[1], "--render") == 0)
+        return renderAll(QString::fromLocal8Bit(argv[2]));
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (argc == 3 && std::strcmp(argv[1], "--open") == 0)
+        return openDocument(argc, argv, QString::fromLocal8Bit(argv[2]));
+    if (argc == 2 && std::strcmp(argv[1], "--window") == 0)
+        return minimalWindow(argc, argv);
+    QCoreApplication app(argc, argv);
+    return allRows(QCoreApplication::applicationFilePath());
+}
