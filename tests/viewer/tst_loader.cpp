@@ -133,6 +133,50 @@ private slots:
         QCOMPARE(third->pages.size(), 1);
     }
 
+    // Page 0 of a 300-page package is sent before the package's last entry
+    // is unpacked; a save asked for then waits and writes the whole package.
+    void firstPageBeforeWholeUnpack()
+    {
+        OfdBuilder builder = pages(300);
+        builder.add("Doc_0/Last.dat", QByteArray(4096, 'z'));
+        PackageFolder folder;
+        const QString package = folder.write(builder);
+        const QString saved = folder.path(QStringLiteral("saved.ofd"));
+        RdParseOfd loader;
+        bool lastUnpacked = true;
+        bool written = false;
+        std::atomic_int sent{0};
+        connect(
+            &loader, &RdParseOfd::sigPageFinish, &loader,
+            [&](PageInfo* page, QList<OfdDrawData*> list) {
+                if (page->pageIndex == 0) {
+                    lastUnpacked = QFile::exists(page->tempPath + QStringLiteral("/Doc_0/Last.dat"));
+                    written = ZipTool::compressDir(saved, page->tempPath, false);
+                }
+                delete page->pkiDelegate;
+                delete page;
+                qDeleteAll(list);
+                ++sent;
+            },
+            Qt::DirectConnection);
+        loader.startParse(package);
+        QVERIFY(QTest::qWaitFor([&sent] { return sent == 300; }, 120000));
+        QVERIFY(!lastUnpacked);
+        QVERIFY(written);
+        PackageFolder out;
+        const ZipTool::Result want = ZipTool::extractDir(package, out.path(QStringLiteral("want")));
+        const ZipTool::Result got = ZipTool::extractDir(saved, out.path(QStringLiteral("got")));
+        QVERIFY(want.ok() && got.ok());
+        QStringList wantEntries = want.entries;
+        QStringList gotEntries = got.entries;
+        wantEntries.sort();
+        gotEntries.sort();
+        QCOMPARE(gotEntries, wantEntries);
+        QFile last(out.path(QStringLiteral("got/Doc_0/Last.dat")));
+        QVERIFY(last.open(QIODevice::ReadOnly));
+        QCOMPARE(last.readAll(), QByteArray(4096, 'z'));
+    }
+
     // Deleting the loader mid-load stops it before its next page. The first
     // page is held on the worker until the deletion has begun.
     void destructorStopsLoad()
