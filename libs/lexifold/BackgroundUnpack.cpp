@@ -2,13 +2,12 @@
 
 #include <QDebug>
 #include <QHash>
-#include <QMutex>
 
 namespace {
 
 struct Registry
 {
-    QMutex lock;
+    std::mutex lock;
     QHash<QString, std::weak_ptr<BackgroundUnpack>> byFolder;
 };
 
@@ -32,7 +31,7 @@ std::shared_ptr<BackgroundUnpack> BackgroundUnpack::open(const QString& packageP
     if (!unpack->result().ok())
         return unpack;
     Registry& known = registry();
-    QMutexLocker locker(&known.lock);
+    std::lock_guard<std::mutex> locker(known.lock);
     known.byFolder.insert(folder, unpack);
     return unpack;
 }
@@ -41,7 +40,7 @@ BackgroundUnpack::~BackgroundUnpack()
 {
     {
         Registry& known = registry();
-        QMutexLocker locker(&known.lock);
+        std::lock_guard<std::mutex> locker(known.lock);
         const auto found = known.byFolder.constFind(m_folder);
         if (found != known.byFolder.constEnd() && found.value().expired())
             known.byFolder.erase(found);
@@ -86,7 +85,7 @@ ZipTool::Result BackgroundUnpack::wait()
 std::shared_ptr<BackgroundUnpack> BackgroundUnpack::find(const QString& path, QString* relative)
 {
     Registry& known = registry();
-    QMutexLocker locker(&known.lock);
+    std::lock_guard<std::mutex> locker(known.lock);
     for (auto it = known.byFolder.cbegin(); it != known.byFolder.cend(); ++it) {
         const QString& folder = it.key();
         if (path == folder || path.startsWith(folder + QLatin1Char('/'))) {

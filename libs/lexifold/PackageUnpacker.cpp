@@ -8,11 +8,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QMutex>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTextCodec>
 
+#include <mutex>
 #include <vector>
 
 #include <fcntl.h>
@@ -197,7 +197,7 @@ struct PackageUnpacker::Plan
     std::vector<bool> written;
     int next = 0;
     Result result;
-    mutable QMutex lock;
+    mutable std::mutex lock;
 
     // Writes the entry unless it is written already; the lock is held.
     void write(int at)
@@ -253,13 +253,13 @@ PackageUnpacker::~PackageUnpacker() = default;
 
 ZipTool::Result PackageUnpacker::result() const
 {
-    QMutexLocker locker(&m_plan->lock);
+    std::lock_guard<std::mutex> locker(m_plan->lock);
     return m_plan->result;
 }
 
 void PackageUnpacker::unpackFile(const QString& path)
 {
-    QMutexLocker locker(&m_plan->lock);
+    std::lock_guard<std::mutex> locker(m_plan->lock);
     const auto found = m_plan->byPath.constFind(path);
     if (found != m_plan->byPath.constEnd())
         m_plan->write(found.value());
@@ -268,7 +268,7 @@ void PackageUnpacker::unpackFile(const QString& path)
 ZipTool::Result PackageUnpacker::unpackRest(const std::atomic_bool& stop)
 {
     for (;;) {
-        QMutexLocker locker(&m_plan->lock);
+        std::lock_guard<std::mutex> locker(m_plan->lock);
         if (stop || !m_plan->result.ok() || m_plan->next >= m_plan->entries.size())
             return m_plan->result;
         m_plan->write(m_plan->next++);
