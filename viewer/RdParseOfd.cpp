@@ -358,7 +358,7 @@ void RdParseOfd::loadPages(const QSharedPointer<OFD>& ofd, const QString& filePa
         }
         info->pkiDelegate = delegate.release();
         emit sigPageFinish(info.release(), pipeline.take(i));
-        if (i == 0)
+        if (i == 0 && !stopRequested())
             ZipTool::finishUnpack(tempPath);
         if (i > kProgressPageCount)
             emit sigProgress(kProgressPages * i / count + kProgressParsed);

@@ -177,6 +177,36 @@ private slots:
         QCOMPARE(last.readAll(), QByteArray(4096, 'z'));
     }
 
+    // A load stopped at page 0 (its tab closed) unpacks no more: the folder
+    // is given up without the entry no page reads.
+    void stopEndsUnpack()
+    {
+        OfdBuilder builder = pages(300);
+        builder.add("Doc_0/Last.dat", QByteArray(4096, 'z'));
+        PackageFolder folder;
+        const QString package = folder.write(builder);
+        RdParseOfd loader;
+        QString tempPath;
+        std::atomic_int sent{0};
+        connect(
+            &loader, &RdParseOfd::sigPageFinish, &loader,
+            [&](PageInfo* page, QList<OfdDrawData*> list) {
+                tempPath = page->tempPath;
+                loader.stop();
+                delete page->pkiDelegate;
+                delete page;
+                qDeleteAll(list);
+                ++sent;
+            },
+            Qt::DirectConnection);
+        loader.startParse(package);
+        QVERIFY(QTest::qWaitFor([&sent] { return sent > 0; }, 60000));
+        QVERIFY(QTest::qWaitFor([&tempPath] { return !ZipTool::isFolderInUse(tempPath); }, 60000));
+        QCOMPARE(int(sent), 1);
+        QVERIFY(QFile::exists(tempPath + QStringLiteral("/Doc_0/Pages/Page_0/Content.xml")));
+        QVERIFY(!QFile::exists(tempPath + QStringLiteral("/Doc_0/Last.dat")));
+    }
+
     // Deleting the loader mid-load stops it before its next page. The first
     // page is held on the worker until the deletion has begun.
     void destructorStopsLoad()
