@@ -11,6 +11,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <functional>
 
 namespace {
 
@@ -30,6 +31,31 @@ QString types(const QList<OfdDrawData*>& list)
     for (const OfdDrawData* d : list)
         out << QString::number(d->type);
     return out.join(' ');
+}
+
+// 300 pages, then an entry no page reads: last in the package.
+const QString kUnreadEntry = QStringLiteral("/Doc_0/Last.dat");
+const QByteArray kUnreadData(4096, 'z');
+
+OfdBuilder pagesThenUnreadEntry()
+{
+    OfdBuilder builder = pages(300);
+    builder.add(kUnreadEntry.mid(1).toUtf8(), kUnreadData);
+    return builder;
+}
+
+// Calls seen with each page on the loader's thread, then frees the page.
+void onEachPage(RdParseOfd* loader, std::function<void(const PageInfo*)> seen)
+{
+    QObject::connect(
+        loader, &RdParseOfd::sigPageFinish, loader,
+        [seen](PageInfo* page, QList<OfdDrawData*> list) {
+            qDeleteAll(list);
+            delete page->pkiDelegate;
+            seen(page);
+            delete page;
+        },
+        Qt::DirectConnection);
 }
 
 } // namespace
@@ -137,28 +163,20 @@ private slots:
     // is unpacked; a save asked for then waits and writes the whole package.
     void firstPageBeforeWholeUnpack()
     {
-        OfdBuilder builder = pages(300);
-        builder.add("Doc_0/Last.dat", QByteArray(4096, 'z'));
         PackageFolder folder;
-        const QString package = folder.write(builder);
+        const QString package = folder.write(pagesThenUnreadEntry());
         const QString saved = folder.path(QStringLiteral("saved.ofd"));
         RdParseOfd loader;
         bool lastUnpacked = true;
         bool written = false;
         std::atomic_int sent{0};
-        connect(
-            &loader, &RdParseOfd::sigPageFinish, &loader,
-            [&](PageInfo* page, QList<OfdDrawData*> list) {
-                if (page->pageIndex == 0) {
-                    lastUnpacked = QFile::exists(page->tempPath + QStringLiteral("/Doc_0/Last.dat"));
-                    written = ZipTool::compressDir(saved, page->tempPath, false);
-                }
-                delete page->pkiDelegate;
-                delete page;
-                qDeleteAll(list);
-                ++sent;
-            },
-            Qt::DirectConnection);
+        onEachPage(&loader, [&](const PageInfo* page) {
+            if (page->pageIndex == 0) {
+                lastUnpacked = QFile::exists(page->tempPath + kUnreadEntry);
+                written = ZipTool::compressDir(saved, page->tempPath, false);
+            }
+            ++sent;
+        });
         loader.startParse(package);
         QVERIFY(QTest::qWaitFor([&sent] { return sent == 300; }, 120000));
         QVERIFY(!lastUnpacked);
@@ -172,39 +190,31 @@ private slots:
         wantEntries.sort();
         gotEntries.sort();
         QCOMPARE(gotEntries, wantEntries);
-        QFile last(out.path(QStringLiteral("got/Doc_0/Last.dat")));
+        QFile last(out.path(QStringLiteral("got")) + kUnreadEntry);
         QVERIFY(last.open(QIODevice::ReadOnly));
-        QCOMPARE(last.readAll(), QByteArray(4096, 'z'));
+        QCOMPARE(last.readAll(), kUnreadData);
     }
 
     // A load stopped at page 0 (its tab closed) unpacks no more: the folder
     // is given up without the entry no page reads.
     void stopEndsUnpack()
     {
-        OfdBuilder builder = pages(300);
-        builder.add("Doc_0/Last.dat", QByteArray(4096, 'z'));
         PackageFolder folder;
-        const QString package = folder.write(builder);
+        const QString package = folder.write(pagesThenUnreadEntry());
         RdParseOfd loader;
         QString tempPath;
         std::atomic_int sent{0};
-        connect(
-            &loader, &RdParseOfd::sigPageFinish, &loader,
-            [&](PageInfo* page, QList<OfdDrawData*> list) {
-                tempPath = page->tempPath;
-                loader.stop();
-                delete page->pkiDelegate;
-                delete page;
-                qDeleteAll(list);
-                ++sent;
-            },
-            Qt::DirectConnection);
+        onEachPage(&loader, [&](const PageInfo* page) {
+            tempPath = page->tempPath;
+            loader.stop();
+            ++sent;
+        });
         loader.startParse(package);
         QVERIFY(QTest::qWaitFor([&sent] { return sent > 0; }, 60000));
         QVERIFY(QTest::qWaitFor([&tempPath] { return !ZipTool::isFolderInUse(tempPath); }, 60000));
         QCOMPARE(int(sent), 1);
         QVERIFY(QFile::exists(tempPath + QStringLiteral("/Doc_0/Pages/Page_0/Content.xml")));
-        QVERIFY(!QFile::exists(tempPath + QStringLiteral("/Doc_0/Last.dat")));
+        QVERIFY(!QFile::exists(tempPath + kUnreadEntry));
     }
 
     // Deleting the loader mid-load stops it before its next page. The first
