@@ -31,6 +31,10 @@ function(nimbra_add_test)
   file(MAKE_DIRECTORY ${home}/config ${home}/cache ${home}/tmp ${home}/data ${home}/home)
   set(env
     QT_QPA_PLATFORM=offscreen
+    # Qt's own event dispatcher: with glib's, every allocation made in a
+    # thread's event loop has a glib frame, and the glib suppression below
+    # would hide our own leaks there.
+    QT_NO_GLIB=1
     HOME=${home}/home
     XDG_CONFIG_HOME=${home}/config
     XDG_CACHE_HOME=${home}/cache

@@ -239,6 +239,19 @@ RdParseOfd::~RdParseOfd()
     thread->quit();
     thread->wait();
     delete thread;
+    for (const SentPage& untaken : sent) {
+        delete untaken.page->pkiDelegate;
+        delete untaken.page;
+        qDeleteAll(untaken.records);
+    }
+}
+
+void RdParseOfd::taken(const PageInfo* page)
+{
+    const std::lock_guard<std::mutex> guard(sentLock);
+    const auto it = std::find_if(sent.begin(), sent.end(), [page](const SentPage& s) { return s.page == page; });
+    if (it != sent.end())
+        sent.erase(it);
 }
 
 void RdParseOfd::startParse(const QString& filePath)
@@ -357,7 +370,12 @@ void RdParseOfd::loadPages(const QSharedPointer<OFD>& ofd, const QString& filePa
             return;
         }
         info->pkiDelegate = delegate.release();
-        emit sigPageFinish(info.release(), pipeline.take(i));
+        SentPage page{info.release(), pipeline.take(i)};
+        {
+            const std::lock_guard<std::mutex> guard(sentLock);
+            sent.push_back(page);
+        }
+        emit sigPageFinish(page.page, page.records);
         if (i == 0 && !stopRequested())
             ZipTool::finishUnpack(tempPath);
         if (i > kProgressPageCount)

@@ -12,6 +12,8 @@
 #include <QStringList>
 
 #include <atomic>
+#include <deque>
+#include <mutex>
 
 class CT_SealData;
 class QThread;
@@ -41,13 +43,18 @@ public:
     void startParse(const QString& filePath);
     // Ends a running load before its next page (the document is closed).
     void stop();
+    // A page sent by sigPageFinish stays the loader's until its receiver
+    // says it took it over; a page whose queued call was dropped with a
+    // receiver that went is freed with the loader.
+    void taken(const PageInfo* page);
 
     // Checks the package, parses it from its private folder (claimed for
     // this document; the claim ends when the last holder of the model lets
     // go) and leaves the files nobody read yet to be unpacked on demand or
-    // in the background (ZipTool::openUnpack), which stops with the model. Null with a reason when there is no such file, the
-    // package is open already, or it does not unpack, parse or hold a page,
-    // or holds more than PageInfo::kMaxPageCount.
+    // in the background (ZipTool::openUnpack), which stops with the model.
+    // Null with a reason when there is no such file, the package is open
+    // already, or it does not unpack, parse or hold a page, or holds more
+    // than PageInfo::kMaxPageCount.
     static QSharedPointer<OFD> unzipFile(const QString& filePath, QString& tempPath, QString* error = nullptr,
                                          LoadFailure* failure = nullptr);
 
@@ -95,8 +102,16 @@ private:
     void loadPages(const QSharedPointer<OFD>& ofd, const QString& filePath, const QString& tempPath);
     bool stopRequested() const;
 
+    struct SentPage
+    {
+        PageInfo* page;
+        QList<OfdDrawData*> records;
+    };
+
     QThread* thread = nullptr;
     std::atomic_bool stopping{false};
+    std::mutex sentLock;
+    std::deque<SentPage> sent;
 };
 
 Q_DECLARE_METATYPE(QSharedPointer<OFD>)

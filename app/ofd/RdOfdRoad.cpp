@@ -71,6 +71,8 @@ void RdOfdRoad::onSendSign(Signatures* signatures, QString tempPath)
 
 RdCenterWidget* RdOfdRoad::addPage(RdParseOfd* loader, PageInfo* page, const QList<OfdDrawData*>& dataList)
 {
+    if (loader)
+        loader->taken(page);
     const bool last = page->pageCount == page->pageIndex + 1;
     RdCenterWidget* tab = tabOf(loader);
     if (tab) {

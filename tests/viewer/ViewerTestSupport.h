@@ -69,7 +69,8 @@ inline std::unique_ptr<LoadResult> loadPackage(const QString& package)
         r->progress << value;
     });
     QObject::connect(&loader, &RdParseOfd::sigPageFinish, &receiver,
-                     [r, &done](PageInfo* page, QList<OfdDrawData*> list) {
+                     [r, &done, &loader](PageInfo* page, QList<OfdDrawData*> list) {
+                         loader.taken(page);
                          r->events << QStringLiteral("page %1").arg(page->pageIndex);
                          r->pages << page;
                          r->records << list;

@@ -7,6 +7,7 @@
 #include "Lexifold.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QThread>
 
@@ -44,12 +45,13 @@ OfdBuilder pagesThenUnreadEntry()
     return builder;
 }
 
-// Calls seen with each page on the loader's thread, then frees the page.
+// Takes each page on the loader's thread, calls seen with it, then frees it.
 void onEachPage(RdParseOfd* loader, std::function<void(const PageInfo*)> seen)
 {
     QObject::connect(
         loader, &RdParseOfd::sigPageFinish, loader,
-        [seen](PageInfo* page, QList<OfdDrawData*> list) {
+        [loader, seen](PageInfo* page, QList<OfdDrawData*> list) {
+            loader->taken(page);
             qDeleteAll(list);
             delete page->pkiDelegate;
             seen(page);
@@ -228,7 +230,8 @@ private slots:
         auto* loader = new RdParseOfd;
         connect(
             loader, &RdParseOfd::sigPageFinish, loader,
-            [&result, &firstPage](PageInfo* page, QList<OfdDrawData*> list) {
+            [&result, &firstPage, loader](PageInfo* page, QList<OfdDrawData*> list) {
+                loader->taken(page);
                 result.pages << page;
                 result.records << list;
                 firstPage = true;
@@ -240,6 +243,32 @@ private slots:
         QVERIFY(QTest::qWaitFor([&firstPage] { return bool(firstPage); }, 60000));
         delete loader;
         QCOMPARE(result.pages.size(), 1);
+    }
+
+    // Pages whose queued calls were dropped with a receiver that went are
+    // freed with the loader (the sanitizer run reports them otherwise): a
+    // window closed while pages wait in its queue.
+    void pagesOfAGoneReceiverAreFreed()
+    {
+        PackageFolder folder;
+        const QString package = folder.write(pages(3));
+        auto* loader = new RdParseOfd;
+        auto* receiver = new QObject;
+        std::atomic_int sent{0};
+        connect(loader, &RdParseOfd::sigPageFinish, receiver, [](PageInfo*, QList<OfdDrawData*>) {
+            QFAIL("a page reached the receiver that went");
+        });
+        connect(
+            loader, &RdParseOfd::sigPageFinish, loader, [&sent](PageInfo*, QList<OfdDrawData*>) { ++sent; },
+            Qt::DirectConnection);
+        loader->startParse(package);
+        QElapsedTimer waited;
+        waited.start();
+        while (sent < 3 && waited.elapsed() < 60000)
+            QThread::msleep(1);
+        QCOMPARE(int(sent), 3);
+        delete receiver;
+        delete loader;
     }
 
     // Deleting the loader while it checks the seals of a page stops the
@@ -268,7 +297,8 @@ private slots:
         const QString package = folder.write(builder);
         LoadResult result;
         auto* loader = new RdParseOfd;
-        connect(loader, &RdParseOfd::sigPageFinish, this, [&result](PageInfo* page, QList<OfdDrawData*> list) {
+        connect(loader, &RdParseOfd::sigPageFinish, this, [&result, loader](PageInfo* page, QList<OfdDrawData*> list) {
+            loader->taken(page);
             result.pages << page;
             result.records << list;
         });
