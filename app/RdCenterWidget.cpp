@@ -420,6 +420,7 @@ void RdCenterWidget::onStampCancel()
 void RdCenterWidget::onStampFinish(int index, QPointF pos)
 {
     emit sigStatusMessage(QString());
+    waitUnpacked();
     QString failure;
     const bool stamped = m_signing.stamp(m_docDelegate, index, pos, &failure);
     m_signing.endPlacing();
@@ -446,6 +447,15 @@ void RdCenterWidget::onFinshSignOFD(CT_SealData* sealData, int npageno)
     }
     delegate->addSealData(sealData);
     listSigned(delegate, sealData);
+}
+
+void RdCenterWidget::waitUnpacked() const
+{
+    if (m_docType != 1)
+        return;
+    const ZipTool::Result unpacked = ZipTool::waitUnpacked(m_tempPath);
+    if (!unpacked.ok())
+        qWarning() << "RdCenterWidget::waitUnpacked" << unpacked.message;
 }
 
 bool RdCenterWidget::isModified() const
@@ -487,6 +497,7 @@ void RdCenterWidget::printDocument()
 
 void RdCenterWidget::printPages(QPrinter& printer)
 {
+    waitUnpacked();
     if (!RdPagePrinter::print(printer, m_pageCount, m_currentPage,
                               [this](int page) { return pageImage(page, kPrintScale); }))
         RdPrompt::instance()->warning(this, QStringLiteral("提示"), tr("The printer could not be started."));

@@ -165,6 +165,9 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // Signing and printing read the whole package: an OFD still being
+    // unpacked is waited for.
+    void waitUnpacked() const;
     void listRecord(RdPkiDelegate* delegate, CT_SealData* record, int page, int index, bool draw);
     void listSigned(RdPkiDelegate* delegate, CT_SealData* record);
     void foldIntoSummary(CT_SealData* record);

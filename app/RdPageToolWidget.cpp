@@ -43,7 +43,9 @@ void RdPageToolWidget::applyButtonRule()
 
 void RdPageToolWidget::setPageCount(int count)
 {
-    m_pageBox->setStyleSheet(kBoxStyle);
+    // Every loaded page sets the count; a style sheet applied again repolishes the box.
+    if (m_pageBox->styleSheet() != QLatin1String(kBoxStyle))
+        m_pageBox->setStyleSheet(kBoxStyle);
     m_pageCount = count;
     m_countLabel->setText("/" + QString::number(count));
 }

@@ -1,5 +1,7 @@
 #include "RdEmbeddedFont.h"
 
+#include "ZipTool.h"
+
 #include <QDebug>
 #include <QFile>
 
@@ -60,6 +62,7 @@ void RdEmbeddedFont::FaceDeleter::operator()(FT_FaceRec_* face) const
 
 RdEmbeddedFont::RdEmbeddedFont(const QString& file)
 {
+    ZipTool::fetchFile(file);
     QFile input(file);
     if (input.size() > kMaxFileSize || !input.open(QIODevice::ReadOnly)) {
         qWarning() << "RdEmbeddedFont::RdEmbeddedFont" << "no readable font file of at most" << kMaxFileSize

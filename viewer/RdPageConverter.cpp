@@ -510,6 +510,7 @@ QImage RdPageConverter::loadImage(int resourceId, const QSize& target) const
         qWarning() << "RdPageConverter::loadImage" << "no image resource" << resourceId;
         return QImage();
     }
+    ZipTool::fetchFile(file);
     QFile in(file);
     if (in.open(QIODevice::ReadOnly) && RdJbig2Image::isJbig2(in.peek(8))) {
         QString error;

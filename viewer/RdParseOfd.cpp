@@ -259,6 +259,11 @@ void RdParseOfd::startParse(const QString& filePath)
     emit sigOfdToDoc(filePath);
 }
 
+void RdParseOfd::stop()
+{
+    stopping = true;
+}
+
 bool RdParseOfd::stopRequested() const
 {
     return stopping || QThread::currentThread()->isInterruptionRequested();
@@ -278,11 +283,12 @@ QSharedPointer<OFD> RdParseOfd::unzipFile(const QString& filePath, QString& temp
         return failed(error, QStringLiteral("no folder to unpack %1 into").arg(filePath));
     const QString folder = claim.folder;
     qDebug() << "RdParseOfd::unzipFile" << "Temp path is :" << folder;
-    const ZipTool::Result unpacked = ZipTool::extractDir(filePath, folder);
+    ZipTool::Result checked;
+    std::shared_ptr<BackgroundUnpack> unpack = ZipTool::openUnpack(filePath, folder, &checked);
     std::unique_ptr<OFD> root;
-    QString reason = unpacked.message;
-    if (unpacked.ok()) {
-        OFDParser parser(folder + QStringLiteral("/OFD.xml"), unpacked.entries);
+    QString reason = checked.message;
+    if (unpack) {
+        OFDParser parser(folder + QStringLiteral("/OFD.xml"), checked.entries);
         root = parser.takeData();
         reason = parser.getError();
     }
@@ -298,12 +304,15 @@ QSharedPointer<OFD> RdParseOfd::unzipFile(const QString& filePath, QString& temp
             *failure = LoadFailure::TooManyPages;
     }
     if (!root) {
+        unpack.reset();
         ZipTool::releaseFolder(folder);
         ZipTool::deleteFolder(folder);
         return failed(error, QStringLiteral("cannot open %1: %2").arg(filePath, reason));
     }
     tempPath = folder;
-    return QSharedPointer<OFD>(root.release(), [folder](OFD* ofd) {
+    // The unpack stops before the folder is given up.
+    return QSharedPointer<OFD>(root.release(), [folder, unpack](OFD* ofd) mutable {
+        unpack.reset();
         delete ofd;
         ZipTool::releaseFolder(folder);
     });
@@ -340,6 +349,9 @@ void RdParseOfd::loadPages(const QSharedPointer<OFD>& ofd, const QString& filePa
 
     const RdPageConverter converter(document);
     RdPagePipeline pipeline(document, pages);
+    // Seal checks read files of the whole package.
+    if (signatures)
+        ZipTool::waitUnpacked(tempPath);
     RdSealCollector seals(document, signatures, [this] { return stopRequested(); });
     for (int i = 0; i < count; ++i) {
         if (stopRequested()) {
@@ -364,6 +376,8 @@ void RdParseOfd::loadPages(const QSharedPointer<OFD>& ofd, const QString& filePa
             sent.push_back(page);
         }
         emit sigPageFinish(page.page, page.records);
+        if (i == 0 && !stopRequested())
+            ZipTool::finishUnpack(tempPath);
         if (i > kProgressPageCount)
             emit sigProgress(kProgressPages * i / count + kProgressParsed);
     }

@@ -41,16 +41,20 @@ public:
 
     // Queues the load of the package; it runs on the loader's thread.
     void startParse(const QString& filePath);
+    // Ends a running load before its next page (the document is closed).
+    void stop();
     // A page sent by sigPageFinish stays the loader's until its receiver
     // says it took it over; a page whose queued call was dropped with a
     // receiver that went is freed with the loader.
     void taken(const PageInfo* page);
 
-    // Unpacks the package into its private folder (claimed for this
-    // document; the claim ends when the last holder of the model lets go)
-    // and parses it. Null with a reason when there is no such file, the
-    // package is open already, or it does not unpack, parse or hold a page,
-    // or holds more than PageInfo::kMaxPageCount.
+    // Checks the package, parses it from its private folder (claimed for
+    // this document; the claim ends when the last holder of the model lets
+    // go) and leaves the files nobody read yet to be unpacked on demand or
+    // in the background (ZipTool::openUnpack), which stops with the model.
+    // Null with a reason when there is no such file, the package is open
+    // already, or it does not unpack, parse or hold a page, or holds more
+    // than PageInfo::kMaxPageCount.
     static QSharedPointer<OFD> unzipFile(const QString& filePath, QString& tempPath, QString* error = nullptr,
                                          LoadFailure* failure = nullptr);
 

@@ -34,8 +34,11 @@ RdCenterWidget* RdOfdRoad::tabOf(RdParseOfd* loader) const
 void RdOfdRoad::forgetTab(RdCenterWidget* tab)
 {
     for (auto it = m_loaders.begin(); it != m_loaders.end(); ++it) {
-        if (it.value() == tab)
-            it.value() = nullptr;
+        if (it.value() != tab)
+            continue;
+        it.value() = nullptr;
+        // Its document goes with the tab: no more pages, no more unpacking.
+        it.key()->stop();
     }
 }
 

@@ -29,7 +29,7 @@ public:
     void start(RdParseOfd* loader, RdCenterWidget* tab, const QString& filePath);
     // The tab a loader fills; null once that tab was closed.
     RdCenterWidget* tabOf(RdParseOfd* loader) const;
-    // A loader still filling the tab reaches it no more.
+    // A loader still filling the tab reaches it no more and stops.
     void forgetTab(RdCenterWidget* tab);
     // Gives the page to its tab, or frees it when the tab was closed; the
     // loader goes with its last page. Returns the tab that took the page.

@@ -7,9 +7,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTextCodec>
+
+#include <mutex>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -100,7 +104,7 @@ Result checkRatios(const QList<PlannedEntry>& entries, qint64 total, qint64 pack
     return Result();
 }
 
-Result plan(zip_t* archive, const QList<QByteArray>& names, QList<PlannedEntry>* entries)
+Result checkEntries(zip_t* archive, const QList<QByteArray>& names, QList<PlannedEntry>* entries)
 {
     const zip_int64_t count = zip_get_num_entries(archive, 0);
     if (count > ZipTool::kMaxEntries)
@@ -184,6 +188,93 @@ Result writeEntry(zip_t* archive, const PlannedEntry& entry, const QDir& root)
 
 } // namespace
 
+struct PackageUnpacker::Plan
+{
+    ZipArchive archive;
+    QDir root;
+    QList<PlannedEntry> entries;
+    QHash<QString, int> byPath;
+    std::vector<bool> written;
+    int next = 0;
+    Result result;
+    mutable std::mutex lock;
+
+    // Writes the entry unless it is written already; the lock is held.
+    void write(int at)
+    {
+        if (written[static_cast<size_t>(at)] || !result.ok())
+            return;
+        written[static_cast<size_t>(at)] = true;
+        const Result outcome = writeEntry(archive.get(), entries.at(at), root);
+        if (!outcome.ok())
+            result = outcome;
+    }
+};
+
+PackageUnpacker::PackageUnpacker(const QString& packagePath, const QString& folder)
+    : m_plan(std::make_unique<Plan>())
+{
+    Plan& plan = *m_plan;
+    QList<QByteArray> names;
+    QString message;
+    if (!ZipCentralDirectory::readNames(packagePath, &names, &message)) {
+        plan.result = failure(Error::CannotOpen, QStringLiteral("%1: %2").arg(packagePath, message));
+        return;
+    }
+    int code = 0;
+    plan.archive.reset(zip_open(QFile::encodeName(packagePath).constData(), ZIP_RDONLY, &code));
+    if (!plan.archive) {
+        zip_error_t error;
+        zip_error_init_with_code(&error, code);
+        message = QString::fromUtf8(zip_error_strerror(&error));
+        zip_error_fini(&error);
+        plan.result = failure(Error::CannotOpen, QStringLiteral("%1: %2").arg(packagePath, message));
+        return;
+    }
+    plan.result = checkEntries(plan.archive.get(), names, &plan.entries);
+    if (!plan.result.ok())
+        return;
+    if (!makePrivateFolder(folder)) {
+        plan.result = failure(Error::WriteFailed, QStringLiteral("cannot create %1").arg(folder));
+        return;
+    }
+    plan.root = QDir(folder);
+    plan.written.assign(static_cast<size_t>(plan.entries.size()), false);
+    for (int i = 0; i < plan.entries.size(); ++i) {
+        const PlannedEntry& entry = plan.entries.at(i);
+        if (!entry.folder) {
+            plan.byPath.insert(entry.path, i);
+            plan.result.entries.append(entry.path);
+        }
+    }
+}
+
+PackageUnpacker::~PackageUnpacker() = default;
+
+ZipTool::Result PackageUnpacker::result() const
+{
+    std::lock_guard<std::mutex> locker(m_plan->lock);
+    return m_plan->result;
+}
+
+void PackageUnpacker::unpackFile(const QString& path)
+{
+    std::lock_guard<std::mutex> locker(m_plan->lock);
+    const auto found = m_plan->byPath.constFind(path);
+    if (found != m_plan->byPath.constEnd())
+        m_plan->write(found.value());
+}
+
+ZipTool::Result PackageUnpacker::unpackRest(const std::atomic_bool& stop)
+{
+    for (;;) {
+        std::lock_guard<std::mutex> locker(m_plan->lock);
+        if (stop || !m_plan->result.ok() || m_plan->next >= m_plan->entries.size())
+            return m_plan->result;
+        m_plan->write(m_plan->next++);
+    }
+}
+
 bool PackageUnpacker::makePrivateFolder(const QString& folder)
 {
     const QDir dir(folder);
@@ -192,33 +283,7 @@ bool PackageUnpacker::makePrivateFolder(const QString& folder)
 
 ZipTool::Result PackageUnpacker::unpack(const QString& packagePath, const QString& folder)
 {
-    QList<QByteArray> names;
-    QString message;
-    if (!ZipCentralDirectory::readNames(packagePath, &names, &message))
-        return failure(Error::CannotOpen, QStringLiteral("%1: %2").arg(packagePath, message));
-    int code = 0;
-    ZipArchive archive(zip_open(QFile::encodeName(packagePath).constData(), ZIP_RDONLY, &code));
-    if (!archive) {
-        zip_error_t error;
-        zip_error_init_with_code(&error, code);
-        message = QString::fromUtf8(zip_error_strerror(&error));
-        zip_error_fini(&error);
-        return failure(Error::CannotOpen, QStringLiteral("%1: %2").arg(packagePath, message));
-    }
-    QList<PlannedEntry> entries;
-    Result result = plan(archive.get(), names, &entries);
-    if (!result.ok())
-        return result;
-    if (!makePrivateFolder(folder))
-        return failure(Error::WriteFailed, QStringLiteral("cannot create %1").arg(folder));
-    const QDir root(folder);
-    Result unpacked;
-    for (const PlannedEntry& entry : entries) {
-        result = writeEntry(archive.get(), entry, root);
-        if (!result.ok())
-            return result;
-        if (!entry.folder)
-            unpacked.entries.append(entry.path);
-    }
-    return unpacked;
+    PackageUnpacker unpacker(packagePath, folder);
+    const std::atomic_bool never{false};
+    return unpacker.unpackRest(never);
 }

@@ -1,6 +1,7 @@
 #include "XmlElement.h"
 
 #include "ST_Loc.h"
+#include "ZipTool.h"
 
 #include <QFile>
 #include <QSet>
@@ -143,6 +144,7 @@ private:
 
 std::unique_ptr<XmlElement> XmlElement::parseFile(const QString& path, QString* error, const XmlChildLimit& limit)
 {
+    ZipTool::fetchFile(path);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         if (error)

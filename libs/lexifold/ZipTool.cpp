@@ -1,5 +1,6 @@
 #include "ZipTool.h"
 
+#include "BackgroundUnpack.h"
 #include "FileDescriptor.h"
 #include "FolderRegistry.h"
 #include "PackageTempFile.h"
@@ -88,8 +89,39 @@ ZipTool::Result ZipTool::extractDir(const QString& packagePath, const QString& f
     return result;
 }
 
+std::shared_ptr<BackgroundUnpack> ZipTool::openUnpack(const QString& packagePath, const QString& folder,
+                                                      Result* result)
+{
+    std::shared_ptr<BackgroundUnpack> unpack = BackgroundUnpack::open(packagePath, folder);
+    *result = unpack->result();
+    if (result->ok())
+        return unpack;
+    qWarning() << "ZipTool::openUnpack" << result->message;
+    return nullptr;
+}
+
+void ZipTool::fetchFile(const QString& file)
+{
+    BackgroundUnpack::fetch(file);
+}
+
+void ZipTool::finishUnpack(const QString& folder)
+{
+    BackgroundUnpack::startFor(folder);
+}
+
+ZipTool::Result ZipTool::waitUnpacked(const QString& folder)
+{
+    return BackgroundUnpack::waitFor(folder);
+}
+
 bool ZipTool::compressDir(const QString& targetPath, const QString& folder, bool durable)
 {
+    const Result unpacked = waitUnpacked(folder);
+    if (!unpacked.ok()) {
+        qWarning() << "ZipTool::compressDir" << folder << "was not wholly unpacked:" << unpacked.message;
+        return false;
+    }
     if (!QFileInfo(folder).isDir()) {
         qWarning() << "ZipTool::compressDir" << folder << "is not a folder";
         return false;

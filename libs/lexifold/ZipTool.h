@@ -3,6 +3,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
+class BackgroundUnpack;
+
 // OFD packages on disk: safe unpacking, atomic packing, and the private
 // folders packages are unpacked into.
 class ZipTool
@@ -61,10 +65,27 @@ public:
     // Nothing is written outside folder; on failure nothing stays in it.
     static Result extractDir(const QString& packagePath, const QString& folder);
 
+    // Unpacking while the document is read: checks the package as
+    // extractDir does (result, with the file entries) and writes nothing
+    // yet. Then a file is written when fetchFile asks for it, the rest once
+    // finishUnpack or waitUnpacked starts it; the unpack stops when the
+    // returned handle goes. Null with the failure in result when the
+    // package fails a check.
+    static std::shared_ptr<BackgroundUnpack> openUnpack(const QString& packagePath, const QString& folder,
+                                                        Result* result);
+    // Writes the file now when it lies in a folder still being unpacked.
+    static void fetchFile(const QString& file);
+    // Starts writing the rest of the folder's package in the background.
+    static void finishUnpack(const QString& folder);
+    // Waits until the folder's package is wholly unpacked; Result() when
+    // nothing unpacks into it.
+    static Result waitUnpacked(const QString& folder);
+
     // Packs folder into targetPath through one temporary file beside it
     // (PackageTempFile) renamed over the target, so a failure leaves the old
     // package as it was; what killed saves left there goes first. A target
-    // inside folder is refused. durable
+    // inside folder is refused, and so is a folder whose unpack failed; a
+    // folder still being unpacked is waited for. durable
     // also flushes the new package to disk before the rename (saving over
     // the opened file). True on success.
     static bool compressDir(const QString& targetPath, const QString& folder, bool durable);

@@ -10,6 +10,24 @@
 #include <QSignalSpy>
 #include <QTest>
 
+namespace {
+
+class StyleChanges : public QObject
+{
+public:
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::StyleChange)
+            ++count;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+} // namespace
+
 class TestToolWidgets : public QObject
 {
     Q_OBJECT
@@ -92,6 +110,26 @@ private slots:
         tool.reset();
         QCOMPARE(tool.findChild<QLineEdit*>()->text(), QString());
         QVERIFY(!buttons[0]->isEnabled() && !buttons[1]->isEnabled());
+    }
+
+    // The count, set again by every loaded page, styles the page box once.
+    void pageCountStylesOnce()
+    {
+        RdPageToolWidget tool;
+        tool.show();
+        auto* box = tool.findChild<QLineEdit*>();
+        StyleChanges changes;
+        box->installEventFilter(&changes);
+        tool.setPageCount(300);
+        const int first = changes.count;
+        QVERIFY(first > 0);
+        for (int page = 1; page < 300; ++page)
+            tool.setPageCount(300);
+        QCOMPARE(changes.count, first);
+        tool.reset();
+        tool.setPageCount(2);
+        QVERIFY(changes.count > first);
+        QCOMPARE(tool.pageCount(), 2);
     }
 
     // Four- and five-digit page numbers and counts are shown whole in the

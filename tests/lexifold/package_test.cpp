@@ -543,3 +543,44 @@ TEST_F(PackageTest, DeletesOnlyPrivateFolders)
     EXPECT_FALSE(QFileInfo::exists(privateFolder));
     QFile::remove(linkInside);
 }
+
+// A package read while it unpacks: the checks come first and write nothing;
+// a file asked for is written alone; waitUnpacked writes the rest; a handle
+// let go first leaves the rest unwritten; a package failing a check gets no
+// handle and no folder.
+TEST_F(PackageTest, UnpackWhileRead)
+{
+    OfdBuilder builder;
+    builder.add("OFD.xml", "<a/>");
+    builder.add("Doc_0/b.dat", "bbb");
+    builder.add("Doc_0/c.dat", "ccc");
+    const QString package = writePackage(builder);
+    const QString first = path("first");
+    ZipTool::Result result;
+    auto unpack = ZipTool::openUnpack(package, first, &result);
+    ASSERT_TRUE(unpack);
+    EXPECT_EQ(result.entries, (QStringList{"OFD.xml", "Doc_0/b.dat", "Doc_0/c.dat"}));
+    EXPECT_EQ(tree(first), QStringList{});
+    ZipTool::fetchFile(first + "/Doc_0/c.dat");
+    ZipTool::fetchFile(first + "/Doc_0/none.dat");
+    ZipTool::fetchFile(path("elsewhere/OFD.xml"));
+    EXPECT_EQ(tree(first), (QStringList{"Doc_0", "Doc_0/c.dat"}));
+    unpack.reset();
+    EXPECT_EQ(tree(first), (QStringList{"Doc_0", "Doc_0/c.dat"}));
+    EXPECT_TRUE(ZipTool::waitUnpacked(first).ok()) << "nothing unpacks there any more";
+
+    const QString second = path("second");
+    unpack = ZipTool::openUnpack(package, second, &result);
+    ASSERT_TRUE(unpack);
+    ZipTool::finishUnpack(second);
+    EXPECT_TRUE(ZipTool::waitUnpacked(second).ok());
+    EXPECT_EQ(tree(second), (QStringList{"Doc_0", "Doc_0/b.dat", "Doc_0/c.dat", "OFD.xml"}));
+    EXPECT_EQ(readFile(second + "/Doc_0/b.dat"), QByteArray("bbb"));
+
+    OfdBuilder hostile;
+    hostile.add("../evil.xml", "<a/>");
+    const QString third = path("third");
+    EXPECT_FALSE(ZipTool::openUnpack(writePackage(hostile, "hostile.ofd"), third, &result));
+    EXPECT_EQ(result.error, Error::ParentFolder);
+    EXPECT_FALSE(QFileInfo::exists(third));
+}

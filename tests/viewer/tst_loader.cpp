@@ -12,6 +12,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <functional>
 
 namespace {
 
@@ -31,6 +32,32 @@ QString types(const QList<OfdDrawData*>& list)
     for (const OfdDrawData* d : list)
         out << QString::number(d->type);
     return out.join(' ');
+}
+
+// 300 pages, then an entry no page reads: last in the package.
+const QString kUnreadEntry = QStringLiteral("/Doc_0/Last.dat");
+const QByteArray kUnreadData(4096, 'z');
+
+OfdBuilder pagesThenUnreadEntry()
+{
+    OfdBuilder builder = pages(300);
+    builder.add(kUnreadEntry.mid(1).toUtf8(), kUnreadData);
+    return builder;
+}
+
+// Takes each page on the loader's thread, calls seen with it, then frees it.
+void onEachPage(RdParseOfd* loader, std::function<void(const PageInfo*)> seen)
+{
+    QObject::connect(
+        loader, &RdParseOfd::sigPageFinish, loader,
+        [loader, seen](PageInfo* page, QList<OfdDrawData*> list) {
+            loader->taken(page);
+            qDeleteAll(list);
+            delete page->pkiDelegate;
+            seen(page);
+            delete page;
+        },
+        Qt::DirectConnection);
 }
 
 } // namespace
@@ -132,6 +159,64 @@ private slots:
         first.reset();
         const auto third = loadPackage(package);
         QCOMPARE(third->pages.size(), 1);
+    }
+
+    // Page 0 of a 300-page package is sent before the package's last entry
+    // is unpacked; a save asked for then waits and writes the whole package.
+    void firstPageBeforeWholeUnpack()
+    {
+        PackageFolder folder;
+        const QString package = folder.write(pagesThenUnreadEntry());
+        const QString saved = folder.path(QStringLiteral("saved.ofd"));
+        RdParseOfd loader;
+        bool lastUnpacked = true;
+        bool written = false;
+        std::atomic_int sent{0};
+        onEachPage(&loader, [&](const PageInfo* page) {
+            if (page->pageIndex == 0) {
+                lastUnpacked = QFile::exists(page->tempPath + kUnreadEntry);
+                written = ZipTool::compressDir(saved, page->tempPath, false);
+            }
+            ++sent;
+        });
+        loader.startParse(package);
+        QVERIFY(QTest::qWaitFor([&sent] { return sent == 300; }, 120000));
+        QVERIFY(!lastUnpacked);
+        QVERIFY(written);
+        PackageFolder out;
+        const ZipTool::Result want = ZipTool::extractDir(package, out.path(QStringLiteral("want")));
+        const ZipTool::Result got = ZipTool::extractDir(saved, out.path(QStringLiteral("got")));
+        QVERIFY(want.ok() && got.ok());
+        QStringList wantEntries = want.entries;
+        QStringList gotEntries = got.entries;
+        wantEntries.sort();
+        gotEntries.sort();
+        QCOMPARE(gotEntries, wantEntries);
+        QFile last(out.path(QStringLiteral("got")) + kUnreadEntry);
+        QVERIFY(last.open(QIODevice::ReadOnly));
+        QCOMPARE(last.readAll(), kUnreadData);
+    }
+
+    // A load stopped at page 0 (its tab closed) unpacks no more: the folder
+    // is given up without the entry no page reads.
+    void stopEndsUnpack()
+    {
+        PackageFolder folder;
+        const QString package = folder.write(pagesThenUnreadEntry());
+        RdParseOfd loader;
+        QString tempPath;
+        std::atomic_int sent{0};
+        onEachPage(&loader, [&](const PageInfo* page) {
+            tempPath = page->tempPath;
+            loader.stop();
+            ++sent;
+        });
+        loader.startParse(package);
+        QVERIFY(QTest::qWaitFor([&sent] { return sent > 0; }, 60000));
+        QVERIFY(QTest::qWaitFor([&tempPath] { return !ZipTool::isFolderInUse(tempPath); }, 60000));
+        QCOMPARE(int(sent), 1);
+        QVERIFY(QFile::exists(tempPath + QStringLiteral("/Doc_0/Pages/Page_0/Content.xml")));
+        QVERIFY(!QFile::exists(tempPath + kUnreadEntry));
     }
 
     // Deleting the loader mid-load stops it before its next page. The first
