@@ -31,10 +31,6 @@ function(nimbra_add_test)
   file(MAKE_DIRECTORY ${home}/config ${home}/cache ${home}/tmp ${home}/data ${home}/home)
   set(env
     QT_QPA_PLATFORM=offscreen
-    # Qt's own event dispatcher: with glib's, every allocation made in a
-    # thread's event loop has a glib frame, and the glib suppression below
-    # would hide our own leaks there.
-    QT_NO_GLIB=1
     HOME=${home}/home
     XDG_CONFIG_HOME=${home}/config
     XDG_CACHE_HOME=${home}/cache
@@ -50,6 +46,13 @@ function(nimbra_add_test)
   # name its library. Only GUI tests pay for the slower unwinding.
   if("gui" IN_LIST T_LABELS)
     list(TRANSFORM env REPLACE "^(ASAN_OPTIONS=.*)$" "\\1:fast_unwind_on_malloc=0")
+  endif()
+  # Qt's own event dispatcher under the leak checker: with glib's, every
+  # allocation made in a thread's event loop has a glib frame, and the glib
+  # suppression would hide our own leaks there. ThreadSanitizer keeps glib's,
+  # whose calls into Qt's unsynchronised-looking queues it is told to ignore.
+  if(NOT NIMBRA_TSAN)
+    list(APPEND env QT_NO_GLIB=1)
   endif()
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
