@@ -13,6 +13,7 @@ RdPagePipeline::RdPagePipeline(const Document* document, const QList<Page*>& pag
 {
     const int threads = std::max(1, QThread::idealThreadCount() - 1);
     m_lookAhead = 2 * threads;
+    m_running = threads;
     m_pool.setMaxThreadCount(threads);
     for (int first = 0; first < threads; ++first)
         m_pool.start([this, first, threads] { convertStripe(first, threads); });
@@ -25,12 +26,27 @@ RdPagePipeline::~RdPagePipeline()
         m_cancel = true;
     }
     m_changed.notify_all();
+    // Each worker says under the lock that it is done, so everything it did
+    // is ordered before what follows, also for checkers that cannot see the
+    // pool's own waiting.
+    {
+        std::unique_lock<std::mutex> guard(m_lock);
+        m_changed.wait(guard, [this] { return m_running == 0; });
+    }
     m_pool.waitForDone();
     for (Slot& slot : m_slots)
         qDeleteAll(slot.records);
 }
 
 void RdPagePipeline::convertStripe(int first, int step)
+{
+    convertPages(first, step);
+    const std::lock_guard<std::mutex> guard(m_lock);
+    --m_running;
+    m_changed.notify_all();
+}
+
+void RdPagePipeline::convertPages(int first, int step)
 {
     const RdPageConverter converter(m_document);
     for (int page = first; page < m_pages.size(); page += step) {
@@ -41,11 +57,9 @@ void RdPagePipeline::convertStripe(int first, int step)
                 return;
         }
         QList<OfdDrawData*> records = converter.convertPage(m_pages.at(page));
-        {
-            const std::lock_guard<std::mutex> guard(m_lock);
-            m_slots[size_t(page)].records = records;
-            m_slots[size_t(page)].ready = true;
-        }
+        const std::lock_guard<std::mutex> guard(m_lock);
+        m_slots[size_t(page)].records = records;
+        m_slots[size_t(page)].ready = true;
         m_changed.notify_all();
     }
 }

@@ -34,7 +34,9 @@ private:
         QList<OfdDrawData*> records;
     };
 
+    // A worker: converts its pages, then counts itself out.
     void convertStripe(int first, int step);
+    void convertPages(int first, int step);
 
     const Document* m_document;
     const QList<Page*> m_pages;
@@ -43,6 +45,7 @@ private:
     std::condition_variable m_changed;
     std::vector<Slot> m_slots;
     int m_taken = 0;
+    int m_running = 0;
     bool m_cancel = false;
     QThreadPool m_pool;
 };
