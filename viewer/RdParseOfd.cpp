@@ -239,6 +239,7 @@ RdParseOfd::~RdParseOfd()
     thread->quit();
     thread->wait();
     delete thread;
+    const std::lock_guard<std::mutex> guard(sentLock);
     for (const SentPage& untaken : sent) {
         delete untaken.page->pkiDelegate;
         delete untaken.page;
@@ -319,6 +320,15 @@ QSharedPointer<OFD> RdParseOfd::unzipFile(const QString& filePath, QString& temp
 }
 
 void RdParseOfd::onStartOfdToDoc(const QString& filePath)
+{
+    load(filePath);
+    // The destructor takes this lock after the thread ended: everything the
+    // load did is ordered before it, also for checkers that cannot see
+    // QThread::wait.
+    const std::lock_guard<std::mutex> guard(sentLock);
+}
+
+void RdParseOfd::load(const QString& filePath)
 {
     QElapsedTimer timer;
     timer.start();

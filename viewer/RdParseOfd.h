@@ -99,6 +99,7 @@ public slots:
     void onStartOfdToDoc(const QString& filePath);
 
 private:
+    void load(const QString& filePath);
     void loadPages(const QSharedPointer<OFD>& ofd, const QString& filePath, const QString& tempPath);
     bool stopRequested() const;
 
