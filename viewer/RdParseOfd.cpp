@@ -234,7 +234,7 @@ RdParseOfd::RdParseOfd()
 
 RdParseOfd::~RdParseOfd()
 {
-    stopping = true;
+    stop();
     thread->requestInterruption();
     thread->quit();
     thread->wait();
@@ -253,6 +253,7 @@ void RdParseOfd::taken(const PageInfo* page)
     const auto it = std::find_if(sent.begin(), sent.end(), [page](const SentPage& s) { return s.page == page; });
     if (it != sent.end())
         sent.erase(it);
+    pageTaken.notify_all();
 }
 
 void RdParseOfd::startParse(const QString& filePath)
@@ -262,7 +263,11 @@ void RdParseOfd::startParse(const QString& filePath)
 
 void RdParseOfd::stop()
 {
-    stopping = true;
+    {
+        const std::lock_guard<std::mutex> guard(sentLock);
+        stopping = true;
+    }
+    pageTaken.notify_all();
 }
 
 bool RdParseOfd::stopRequested() const
@@ -382,7 +387,9 @@ void RdParseOfd::loadPages(const QSharedPointer<OFD>& ofd, const QString& filePa
         info->pkiDelegate = delegate.release();
         SentPage page{info.release(), pipeline.take(i)};
         {
-            const std::lock_guard<std::mutex> guard(sentLock);
+            // Pages wait here, not in the receiver's queue, while it is behind.
+            std::unique_lock<std::mutex> guard(sentLock);
+            pageTaken.wait(guard, [this] { return sent.size() < kPagesInFlight || stopping; });
             sent.push_back(page);
         }
         emit sigPageFinish(page.page, page.records);
