@@ -96,6 +96,8 @@ QStringList drawnFiles(const Document* document)
             add(file.getPath());
     }
     for (const Page* page : document->getPages()) {
+        // Held: a release meanwhile frees nothing in use, and the page keeps nothing after.
+        const std::shared_ptr<const PageContent> held = page->hold();
         QList<const CT_PageBlock*> blocks = page->getLayers();
         for (const CT_Annot* annot : page->getAnnotations()) {
             if (annot->appearance)
