@@ -46,11 +46,10 @@ void RdDocScene::addOfdPage(const QSizeF& pageSize, const QList<OfdDrawData*>& r
 {
     auto* page = new RdOfdPageItem;
     const int index = pages.size();
-    const bool rebuilt = source && index < source->pageCount();
-    const bool kept = !rebuilt || window.built(index);
-    if (rebuilt) {
-        page->setRebuild([this, index] { return source->records(index); });
-        connect(page, &RdOfdPageItem::sigRecordsBuilt, this, &RdDocScene::onRecordsBuilt);
+    const bool rebuildable = source && index < source->pageCount();
+    const bool kept = !rebuildable || window.built(index);
+    if (rebuildable) {
+        page->setRebuild([this, index] { return rebuildRecords(index); });
     }
     page->setDrawData(pageSize, kept ? records : QList<OfdDrawData*>());
     if (!kept) {
@@ -79,11 +78,11 @@ void RdDocScene::releaseRecords(int page)
         item->releaseRecords();
 }
 
-void RdDocScene::onRecordsBuilt(int page)
+QList<OfdDrawData*> RdDocScene::rebuildRecords(int page)
 {
     updateShownPages();
-    if (!window.built(page))
-        releaseRecords(page);
+    window.built(page);
+    return source->records(page);
 }
 
 void RdDocScene::addImagePage(const QImage& image)
@@ -165,6 +164,9 @@ QImage RdDocScene::renderPage(int page, RenderFor purpose)
     render(&painter, QRectF(QPointF(0, 0), image.size()), QRectF(item->pos(), bounds.size()), Qt::KeepAspectRatio);
     if (ofdPage)
         ofdPage->setPrinting(false);
+    // A page out of reach was built for this picture only.
+    if (!window.keeps(page))
+        releaseRecords(page);
     return image;
 }
 

@@ -88,7 +88,8 @@ private:
     // The page whose top is the last at or above y, 0 when there is none.
     int pageNear(double y) const;
     void releaseRecords(int page);
-    void onRecordsBuilt(int page);
+    // The records of a page being painted after it gave them back.
+    QList<OfdDrawData*> rebuildRecords(int page);
     void endStampMode(const RdPageItem* except);
 
     QList<RdPageItem*> pages;

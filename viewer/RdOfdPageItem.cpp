@@ -120,8 +120,7 @@ void RdOfdPageItem::addRecords(const QList<OfdDrawData*>& records)
 
 void RdOfdPageItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget*)
 {
-    const bool rebuilt = m_released;
-    if (rebuilt) {
+    if (m_released) {
         m_released = false;
         addRecords(m_rebuild());
     }
@@ -138,8 +137,6 @@ void RdOfdPageItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* opt
         paintRecord(painter, *placed.record, placed.toPage);
     }
     painter->setOpacity(opacity);
-    if (rebuilt)
-        emit sigRecordsBuilt(getPageIndex());
 }
 
 QTransform RdOfdPageItem::placement(const OfdDrawData& record)

@@ -25,7 +25,8 @@ public:
     // The page size in pixels; the page takes the records over, in drawing order.
     void setDrawData(const QSizeF& pageSize, const QList<OfdDrawData*>& records);
     int recordCount() const { return m_records.size(); }
-    // How the page builds its records again; without it the page keeps them.
+    // How the page builds its records again when painted after giving them
+    // back; without it the page keeps them.
     void setRebuild(std::function<QList<OfdDrawData*>()> rebuild);
     // Frees the records when they can be built again.
     void releaseRecords();
@@ -42,10 +43,6 @@ public:
     static QTransform placement(const OfdDrawData& record);
     // Paints one record into page coordinates (placement as toPage).
     static void paintRecord(QPainter* painter, const OfdDrawData& record, const QTransform& toPage);
-
-signals:
-    // The page built its records again and painted them.
-    void sigRecordsBuilt(int pageIndex);
 
 private:
     struct Placed
