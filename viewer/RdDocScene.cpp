@@ -48,9 +48,8 @@ void RdDocScene::addOfdPage(const QSizeF& pageSize, const QList<OfdDrawData*>& r
     const int index = pages.size();
     const bool rebuildable = source && index < source->pageCount();
     const bool kept = !rebuildable || window.built(index);
-    if (rebuildable) {
+    if (rebuildable)
         page->setRebuild([this, index] { return rebuildRecords(index); });
-    }
     page->setDrawData(pageSize, kept ? records : QList<OfdDrawData*>());
     if (!kept) {
         qDeleteAll(records);
