@@ -394,6 +394,9 @@ void RdParseOfd::loadPages(const QSharedPointer<OFD>& ofd, const QString& filePa
             pageTaken.wait(guard, [this] { return sent.size() < kPagesInFlight || stopping; });
             sent.push_back(page);
         }
+        // A page not sent is freed with the loader.
+        if (stopRequested())
+            return;
         emit sigPageFinish(page.page, page.records);
         if (i == 0 && !stopRequested())
             ZipTool::finishUnpack(tempPath);

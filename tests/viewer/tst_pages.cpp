@@ -14,6 +14,8 @@
 #include <QImage>
 #include <QStandardPaths>
 
+#include <mutex>
+
 namespace {
 
 const int kPageCount = 12;
@@ -169,6 +171,47 @@ private slots:
         auto pipeline = std::make_unique<RdPagePipeline>(loaded->ofd->getDocuments().first(), pagesOf(*loaded), 2);
         qDeleteAll(pipeline->take(0));
         pipeline.reset();
+    }
+
+    // Pages its receiver has not taken hold the load back at
+    // kPagesInFlight; each page taken lets one more come, and deleting the
+    // loader ends a load that waits.
+    void loaderWaitsWhileItsReceiverIsBehind()
+    {
+        const int inFlight = int(RdParseOfd::kPagesInFlight);
+        OfdBuilder builder;
+        QList<QByteArray> list;
+        for (int i = 0; i < inFlight + 3; ++i)
+            list << pageXml(QByteArray());
+        builder.addDocument(list);
+        PackageFolder folder;
+        const QString package = folder.write(builder);
+        auto* loader = new RdParseOfd;
+        std::mutex lock;
+        QList<PageInfo*> sent;
+        const auto sentCount = [&] {
+            const std::lock_guard<std::mutex> guard(lock);
+            return sent.size();
+        };
+        connect(
+            loader, &RdParseOfd::sigPageFinish, loader,
+            [&](PageInfo* page, QList<OfdDrawData*> records) {
+                qDeleteAll(records);
+                const std::lock_guard<std::mutex> guard(lock);
+                sent << page;
+            },
+            Qt::DirectConnection);
+        loader->startParse(package);
+        QVERIFY(QTest::qWaitFor([&] { return sentCount() == inFlight; }, 60000));
+        QTest::qWait(100);
+        QCOMPARE(sentCount(), inFlight);
+        PageInfo* first = sent.first();
+        loader->taken(first);
+        QVERIFY(QTest::qWaitFor([&] { return sentCount() == inFlight + 1; }, 60000));
+        delete first->pkiDelegate;
+        delete first;
+        delete loader;
+        QCOMPARE(sentCount(), inFlight + 1);
     }
 
     // A page scrolled far away gives its records and its parsed content
