@@ -243,13 +243,17 @@ private slots:
         QCOMPARE(first, kept.renderPage(0));
         // Built from the package.
         QCOMPARE(view.renderPage(kPageCount - 1), kept.renderPage(kPageCount - 1));
-        QVERIFY2(!ofdPage(view, kPageCount - 1)->holdsRecords(), "rendered, then given back");
+        for (int page = 4; page < kPageCount; ++page)
+            QVERIFY2(!ofdPage(view, page)->holdsRecords(), "rendered, then given back with its neighbours");
 
         view.scrollToPage(kPageCount - 1);
         QApplication::processEvents();
         QVERIFY(!ofdPage(view, 0)->holdsRecords());
         QVERIFY2(ofdPage(view, kPageCount - 1)->holdsRecords(), "shown, it keeps what it built");
         QVERIFY(!pages.first()->hasContent());
+        QCOMPARE(view.renderPage(5), kept.renderPage(5));
+        for (int page = 0; page < kPageCount - 1 - RdPageWindow::kReach; ++page)
+            QVERIFY2(!ofdPage(view, page)->holdsRecords(), "out of reach after the pictures");
         QCOMPARE(view.renderPage(0), first);
         QVERIFY(!ofdPage(view, 0)->holdsRecords());
 
