@@ -67,6 +67,7 @@ TLHttpDownLoad::TLHttpDownLoad(QThread* thread, QObject* parent)
     connect(this, &TLHttpDownLoad::sigToGetUrlSize, this, &TLHttpDownLoad::onGetUrlSize);
     connect(this, qOverload<QNetworkReply*, QString>(&TLHttpDownLoad::sigToDownLoad), this,
             qOverload<QNetworkReply*, QString>(&TLHttpDownLoad::onDownLoad));
+    connect(this, &TLHttpDownLoad::sigToShutDown, this, &TLHttpDownLoad::shutDown, Qt::BlockingQueuedConnection);
 }
 
 TLHttpDownLoad::~TLHttpDownLoad()
@@ -74,9 +75,14 @@ TLHttpDownLoad::~TLHttpDownLoad()
     // Replies and the manager belong to the worker thread: they are stopped
     // and released there before the thread ends.
     if (thread()->isRunning() && QThread::currentThread() != thread())
-        QMetaObject::invokeMethod(this, &TLHttpDownLoad::shutDown, Qt::BlockingQueuedConnection);
+        emit sigToShutDown();
     else
         shutDown();
+    {
+        // shutDown ended by releasing this lock: its work is ordered before
+        // the object goes, also for checkers that cannot see Qt's blocking call.
+        const std::lock_guard<std::mutex> ordered(m_shutDownLock);
+    }
     if (!m_ownThread)
         return;
     m_ownThread->quit();
@@ -94,6 +100,7 @@ void TLHttpDownLoad::shutDown()
     stopAllReplies();
     delete m_manager;
     m_manager = nullptr;
+    const std::lock_guard<std::mutex> ordered(m_shutDownLock);
 }
 
 bool TLHttpDownLoad::isWebUrl(const QUrl& url)

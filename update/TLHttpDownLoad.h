@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QString>
 
+#include <mutex>
+
 class QFile;
 class QNetworkAccessManager;
 class QThread;
@@ -68,6 +70,8 @@ signals:
     void sigToStopDownLoad(QString url);
     void sigToStopAllDownLoad();
     void sigToGetUrlSize(QString url);
+    // Blocks until the worker thread ran shutDown.
+    void sigToShutDown();
 
 public slots:
     void onReadyRead();
@@ -99,4 +103,5 @@ private:
     QMap<QNetworkReply*, DownLoadTask*> m_tasks;
     QNetworkAccessManager* m_manager = nullptr;
     QMutex m_mutex;
+    std::mutex m_shutDownLock;
 };
