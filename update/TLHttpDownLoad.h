@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QMap>
-#include <QMutex>
 #include <QNetworkReply>
 #include <QObject>
 #include <QString>
@@ -102,6 +101,5 @@ private:
     QThread* m_ownThread = nullptr;
     QMap<QNetworkReply*, DownLoadTask*> m_tasks;
     QNetworkAccessManager* m_manager = nullptr;
-    QMutex m_mutex;
-    std::mutex m_shutDownLock;
+    std::mutex m_mutex;
 };
