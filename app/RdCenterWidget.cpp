@@ -182,7 +182,15 @@ void RdCenterWidget::checkPdfSignatures()
 {
     setLoading(true);
     delete m_pdfCheck;
-    m_pdfCheck = new RdPdfCheck(this, m_tempPath);
+    m_pdfCheck = new RdPdfCheck(this, m_tempPath, RdPdfCheck::Purpose::Opening);
+}
+
+void RdCenterWidget::checkNewPdfSignature(const QString& signedCopy)
+{
+    setLoading(true);
+    updateSignTips();
+    delete m_pdfCheck;
+    m_pdfCheck = new RdPdfCheck(this, signedCopy, RdPdfCheck::Purpose::NewSignature);
 }
 
 void RdCenterWidget::setCheckFailed()

@@ -64,6 +64,10 @@ public:
     // Verifies the PDF's signatures in the background; until the records are
     // in, the status bar says they are being checked and signing waits.
     void checkPdfSignatures();
+    // Verifies a signed copy of the PDF in the background and lists the
+    // signature just written; the status bar says it is being checked and
+    // signing waits until it is listed.
+    void checkNewPdfSignature(const QString& signedCopy);
     // The verifier failed: the status bar says the signatures could not be
     // verified.
     void setCheckFailed();

@@ -4,7 +4,6 @@
 #include "PageInfo.h"
 #include "RdCenterWidget.h"
 #include "RdDocumentRoad.h"
-#include "RdPdfRecords.h"
 #include "RdPrompt.h"
 #include "RdRecipientKeys.h"
 #include "RdSafeFile.h"
@@ -144,16 +143,9 @@ QString RdPdfRoad::encryptionRefusal(int openResult, const QStringList& recipien
 
 void RdPdfRoad::listNewSignature(RdCenterWidget* tab)
 {
-    const QByteArray signedPath = tab->docDelegate() ? tab->docDelegate()->signedCopy().toUtf8() : QByteArray();
-    if (signedPath.isEmpty())
-        return;
-    pdf_info info;
-    char message[256] = {};
-    if (rd_pdf_verify(tab->pdfContext(), signedPath.constData(), &info, message, sizeof message) != 0)
-        qWarning() << "RdPdfRoad::listNewSignature" << "cannot verify the signed copy:" << message;
-    else
-        RdPdfRecords::addNewest(tab, info, tab->currentPage());
-    rd_pdf_clear_info(tab->pdfContext(), &info);
+    const QString signedCopy = tab->docDelegate() ? tab->docDelegate()->signedCopy() : QString();
+    if (!signedCopy.isEmpty())
+        tab->checkNewPdfSignature(signedCopy);
 }
 
 bool RdPdfRoad::save(const RdCenterWidget* tab)

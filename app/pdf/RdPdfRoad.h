@@ -36,7 +36,8 @@ public:
 
     // A copy of the file in a private folder of its own; empty on failure.
     static QString CreateTempFile(const QString& filePath);
-    // Verifies the tab's signed copy and lists the signature just written.
+    // Verifies the tab's signed copy in the background and lists the
+    // signature just written.
     static void listNewSignature(RdCenterWidget* tab);
     // Puts the tab's signed copy over its document; false when there is
     // none or it cannot be written, the document then unchanged.

@@ -5,6 +5,9 @@
 #include "PdfSigner.h"
 #include "PkiFiles.h"
 #include "RdCenterWidget.h"
+#include "RdDocScene.h"
+#include "RdDocView.h"
+#include "RdPageItem.h"
 #include "RdSignTipsWidget.h"
 #include "TabRecords.h"
 
@@ -12,6 +15,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QLabel>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -61,6 +65,36 @@ private slots:
         QVERIFY(!m_signed.isEmpty());
     }
 
+    // The signature written in the tab is verified again off the GUI thread:
+    // until its record is in, the tab says it is being checked, answers
+    // events and refuses another signing.
+    void newSignatureCheckedOnAWorker()
+    {
+        FakePrompt prompt;
+        PassageMainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const int before = m_server.hits(kSilent);
+        RdCenterWidget* tab = signInTab(window, prompt);
+        QVERIFY(tab);
+        QVERIFY(tab->isLoading());
+        QCOMPARE(tipsText(tab), QString("Signatures are being checked"));
+        QVERIFY(QTest::qWaitFor([&] { return m_server.hits(kSilent) > before; }, 30000));
+        QVERIFY(tab->isLoading());
+        QVERIFY(answersEvents(&window));
+        QVERIFY(tab->isLoading());
+        tab->insertSeal();
+        QCOMPARE(prompt.shown.size(), 1);
+        QVERIFY2(prompt.shown.first().contains("still being loaded and checked"), qPrintable(prompt.shown.first()));
+
+        const QList<CT_SealData*> records = allRecords(tab);
+        QVERIFY(!tab->isLoading());
+        QCOMPARE(records.size(), 1);
+        QVERIFY(records.first()->onlineSkipped);
+        QVERIFY(records.first()->certVerifyResult != 0);
+        QCOMPARE(tipsText(tab), QString("The signer's identity of at least one signature could not be verified"));
+    }
+
     void windowAnswersWhileOnlineChecksWait()
     {
         FakePrompt prompt;
@@ -89,14 +123,26 @@ private slots:
         QCOMPARE(tipsText(tab), QString("The signer's identity of at least one signature could not be verified"));
     }
 
-    // The verifier still reads the private copy: closing waits for it.
+    // The verifier still reads the private copy, or the signed copy next to
+    // it: closing waits for it.
+    void closingWhileChecking_data()
+    {
+        QTest::addColumn<bool>("afterSigning");
+        QTest::newRow("opened") << false;
+        QTest::newRow("after signing") << true;
+    }
     void closingWhileChecking()
     {
+        QFETCH(bool, afterSigning);
         FakePrompt prompt;
+        prompt.answer = QMessageBox::Discard;
         PassageMainWindow window;
         const int before = m_server.hits(kSilent);
-        window.openFile(m_signed);
-        RdCenterWidget* tab = window.curCenterWidget();
+        RdCenterWidget* tab = afterSigning ? signInTab(window, prompt) : nullptr;
+        if (!afterSigning) {
+            window.openFile(m_signed);
+            tab = window.curCenterWidget();
+        }
         QVERIFY(tab);
         const QString copy = tab->tempPath();
         QVERIFY(QTest::qWaitFor([&] { return m_server.hits(kSilent) > before; }, 30000));
@@ -110,6 +156,28 @@ private slots:
     }
 
 private:
+    // Opens the unsigned document and signs it in its tab with the signer
+    // whose issuer is to be fetched from the silent responder; the tab once
+    // the placement is done, null when it could not sign.
+    RdCenterWidget* signInTab(PassageMainWindow& window, FakePrompt& prompt)
+    {
+        window.openFile(m_dir.filePath("unsigned.pdf"));
+        RdCenterWidget* tab = window.curCenterWidget();
+        if (!tab || !waitForCheck(tab))
+            return nullptr;
+        tab->setCertPath(m_dir.filePath("signer.p12"));
+        tab->setSealPath(m_dir.filePath("seal.png"));
+        prompt.presetPin = kPin;
+        tab->insertSeal();
+        auto* view = tab->findChild<RdDocView*>();
+        QSignalSpy finished(view, &RdDocView::sigStampFinish);
+        const QPoint point = view->mapFromScene(view->docScene()->pageItem(0)->mapToScene(QPointF(150, 200)));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, point);
+        if (!finished.wait(2000) || !tab->isModified())
+            return nullptr;
+        return tab;
+    }
+
     // A one-page document signed by a leaf whose issuer is to be fetched
     // from the responder that never answers.
     QString signedDocument()
