@@ -17,6 +17,20 @@
 #include <QTimer>
 #include <QVector>
 
+#include <algorithm>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+// Pages added to the view in one turn of the event loop.
+const int kPagesPerTurn = 1000;
+// Bytes the kernel is asked to copy at a time.
+const size_t kCopyChunk = size_t(1) << 30;
+
+} // namespace
+
 RdPdfRoad::RdPdfRoad(QWidget* parent)
     : m_parent(parent)
 {
@@ -83,14 +97,11 @@ void RdPdfRoad::fillTab(RdCenterWidget* tab)
     m_document = nullptr;
     tab->setPageHeight(int(m_firstPage.y1));
     tab->setPageCount(m_pageCount);
-    tab->addPage(pageSize(m_firstPage));
+    tab->addPages({pageSize(m_firstPage)});
     tab->setLoading(true);
     tab->showView();
     const fz_rect first = m_firstPage;
-    QTimer::singleShot(0, tab, [tab, first] {
-        addOtherPages(tab, first);
-        tab->checkPdfSignatures();
-    });
+    QTimer::singleShot(0, tab, [tab, first] { addOtherPages(tab, otherPageSizes(tab, first), 0); });
 }
 
 QSize RdPdfRoad::pageSize(const fz_rect& bounds)
@@ -98,14 +109,50 @@ QSize RdPdfRoad::pageSize(const fz_rect& bounds)
     return QRectF(bounds.x0, bounds.y0, bounds.x1 - bounds.x0, bounds.y1 - bounds.y0).toAlignedRect().size();
 }
 
-void RdPdfRoad::addOtherPages(RdCenterWidget* tab, const fz_rect& first)
+QVector<QSize> RdPdfRoad::otherPageSizes(RdCenterWidget* tab, const fz_rect& first)
 {
     QVector<fz_rect> bounds(tab->pageCount());
     char message[256] = {};
     if (rd_pdf_bound_pages(tab->pdfContext(), tab->pdfDocument(), bounds.data(), bounds.size(), message, sizeof message) > 0)
-        qWarning() << "RdPdfRoad::addOtherPages" << "cannot load page:" << message;
+        qWarning() << "RdPdfRoad::otherPageSizes" << "cannot load page:" << message;
+    QVector<QSize> sizes;
+    sizes.reserve(bounds.size());
     for (int i = 1; i < bounds.size(); ++i)
-        tab->addPage(pageSize(fz_is_empty_rect(bounds[i]) ? first : bounds[i]));
+        sizes.append(pageSize(fz_is_empty_rect(bounds[i]) ? first : bounds[i]));
+    return sizes;
+}
+
+void RdPdfRoad::addOtherPages(RdCenterWidget* tab, const QVector<QSize>& sizes, int from)
+{
+    const int to = std::min(sizes.size(), from + kPagesPerTurn);
+    tab->addPages(sizes.mid(from, to - from));
+    if (to < sizes.size()) {
+        QTimer::singleShot(0, tab, [tab, sizes, to] { addOtherPages(tab, sizes, to); });
+        return;
+    }
+    tab->checkPdfSignatures();
+}
+
+// The copy made by the kernel, without the bytes passing through the
+// program; false, with nothing left behind, when the kernel cannot make it.
+bool RdPdfRoad::copyInKernel(const QString& from, const QString& to)
+{
+    const int in = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return false;
+    const QByteArray target = QFile::encodeName(to);
+    const int out = ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    ssize_t copied = out < 0 ? -1 : 1;
+    while (copied > 0)
+        copied = copy_file_range(in, nullptr, out, nullptr, kCopyChunk, 0);
+    ::close(in);
+    if (out >= 0 && ::close(out) != 0)
+        copied = -1;
+    if (copied == 0)
+        return true;
+    if (out >= 0)
+        ::unlink(target.constData());
+    return false;
 }
 
 QString RdPdfRoad::CreateTempFile(const QString& filePath)
@@ -116,7 +163,7 @@ QString RdPdfRoad::CreateTempFile(const QString& filePath)
     if (folder.isEmpty())
         return QString();
     const QString target = folder + "/" + QFileInfo(filePath).fileName();
-    if (!QFile::copy(filePath, target)) {
+    if (!copyInKernel(filePath, target) && !QFile::copy(filePath, target)) {
         qWarning() << "RdPdfRoad::CreateTempFile" << "cannot copy" << filePath;
         return QString();
     }

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <QSize>
+#include <QVector>
 
 class QWidget;
 class RdCenterWidget;
@@ -47,10 +48,15 @@ private:
     // for any other failure.
     static QString encryptionRefusal(int openResult, const QStringList& recipients);
     bool fail(const char* what, const QString& refusal = QString());
+    static bool copyInKernel(const QString& from, const QString& to);
     static QSize pageSize(const fz_rect& bounds);
-    // Measures the pages after the first and adds them to the tab; one that
-    // cannot be measured takes the first page's size.
-    static void addOtherPages(RdCenterWidget* tab, const fz_rect& first);
+    // The sizes of the pages after the first; one that cannot be measured
+    // takes the first page's size.
+    static QVector<QSize> otherPageSizes(RdCenterWidget* tab, const fz_rect& first);
+    // Adds the pages from sizes[from] on to the tab, a batch per turn of the
+    // event loop so that page 0 is painted and the window answers meanwhile;
+    // after the last, the tab checks the signatures.
+    static void addOtherPages(RdCenterWidget* tab, const QVector<QSize>& sizes, int from);
 
     QWidget* m_parent = nullptr;
     QString m_filePath;
