@@ -8,6 +8,8 @@
 #include <QSize>
 #include <QVector>
 
+#include <thread>
+
 class QWidget;
 class RdCenterWidget;
 
@@ -26,13 +28,17 @@ public:
     RdPdfRoad(const RdPdfRoad&) = delete;
     RdPdfRoad& operator=(const RdPdfRoad&) = delete;
 
-    // Opens a private copy of the file; false, with the user told why, when
-    // it does not open. The keys of a certificate-encrypted file are asked
-    // for first, the signing certificate's among them.
+    // Opens a private copy of the file and measures its first page; false,
+    // with the user told why, when it does not open. The keys of a
+    // certificate-encrypted file are asked for first, the signing
+    // certificate's among them. The page tree is then walked on a worker.
     bool open(const QString& filePath, const QString& certPath);
-    // Hands the document over to the tab: engine, delegate and the first
-    // page, shown at once; the other pages follow, then the tab starts
-    // checking the signatures.
+    // Waits for the walk of the page tree; false, with the user told why,
+    // when it found no page or too many, or the first page cannot be read.
+    bool measurePages();
+    // Hands the document over to the tab (after measurePages): engine,
+    // delegate and the first page, shown at once; the other pages follow,
+    // then the tab starts checking the signatures.
     void fillTab(RdCenterWidget* tab);
 
     // A copy of the file in a private folder of its own; empty on failure.
@@ -50,9 +56,9 @@ private:
     bool fail(const char* what, const QString& refusal = QString());
     static bool copyInKernel(const QString& from, const QString& to);
     static QSize pageSize(const fz_rect& bounds);
-    // The sizes of the pages after the first; one that cannot be measured
-    // takes the first page's size.
-    static QVector<QSize> otherPageSizes(RdCenterWidget* tab, const fz_rect& first);
+    // Counts the pages of the document and measures them; one that cannot
+    // be measured gets an empty rectangle.
+    void walkPages(fz_context* context);
     // Adds the pages from sizes[from] on to the tab, a batch per turn of the
     // event loop so that page 0 is painted and the window answers meanwhile;
     // after the last, the tab checks the signatures.
@@ -65,5 +71,18 @@ private:
     struct fz_document* m_document = nullptr;
     int m_pageCount = 0;
     fz_rect m_firstPage = {};
+    bool m_firstPageFailed = false;
+    char m_firstPageMessage[256] = {};
     char m_message[256] = {};
+    // What the walk of the page tree found; written by the worker, read
+    // after it is joined.
+    struct Walk
+    {
+        int result = 0;
+        int count = 0;
+        QVector<fz_rect> bounds;
+        char message[256] = {};
+    };
+    Walk m_walk;
+    std::thread m_walker;
 };
