@@ -65,45 +65,19 @@ private slots:
         QVERIFY(!m_signed.isEmpty());
     }
 
-    // The signature written in the tab is verified again off the GUI thread:
-    // until its record is in, the tab says it is being checked, answers
-    // events and refuses another signing.
-    void newSignatureCheckedOnAWorker()
-    {
-        FakePrompt prompt;
-        PassageMainWindow window;
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        const int before = m_server.hits(kSilent);
-        RdCenterWidget* tab = signInTab(window, prompt);
-        QVERIFY(tab);
-        QVERIFY(tab->isLoading());
-        QCOMPARE(tipsText(tab), QString("Signatures are being checked"));
-        QVERIFY(QTest::qWaitFor([&] { return m_server.hits(kSilent) > before; }, 30000));
-        QVERIFY(tab->isLoading());
-        QVERIFY(answersEvents(&window));
-        QVERIFY(tab->isLoading());
-        tab->insertSeal();
-        QCOMPARE(prompt.shown.size(), 1);
-        QVERIFY2(prompt.shown.first().contains("still being loaded and checked"), qPrintable(prompt.shown.first()));
-
-        const QList<CT_SealData*> records = allRecords(tab);
-        QVERIFY(!tab->isLoading());
-        QCOMPARE(records.size(), 1);
-        QVERIFY(records.first()->onlineSkipped);
-        QVERIFY(records.first()->certVerifyResult != 0);
-        QCOMPARE(tipsText(tab), QString("The signer's identity of at least one signature could not be verified"));
-    }
-
+    // The signatures are checked off the GUI thread at open, and the one
+    // just written after a signing in the tab: until their records are in,
+    // the tab says they are being checked, answers events and refuses signing.
+    void windowAnswersWhileOnlineChecksWait_data() { addCheckRows(); }
     void windowAnswersWhileOnlineChecksWait()
     {
+        QFETCH(bool, afterSigning);
         FakePrompt prompt;
         PassageMainWindow window;
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         const int before = m_server.hits(kSilent);
-        window.openFile(m_signed);
-        RdCenterWidget* tab = window.curCenterWidget();
+        RdCenterWidget* tab = checkingTab(window, prompt, afterSigning);
         QVERIFY2(tab, qPrintable(prompt.shown.join('\n')));
         QVERIFY(tab->isLoading());
         QCOMPARE(tipsText(tab), QString("Signatures are being checked"));
@@ -125,12 +99,7 @@ private slots:
 
     // The verifier still reads the private copy, or the signed copy next to
     // it: closing waits for it.
-    void closingWhileChecking_data()
-    {
-        QTest::addColumn<bool>("afterSigning");
-        QTest::newRow("opened") << false;
-        QTest::newRow("after signing") << true;
-    }
+    void closingWhileChecking_data() { addCheckRows(); }
     void closingWhileChecking()
     {
         QFETCH(bool, afterSigning);
@@ -138,11 +107,7 @@ private slots:
         prompt.answer = QMessageBox::Discard;
         PassageMainWindow window;
         const int before = m_server.hits(kSilent);
-        RdCenterWidget* tab = afterSigning ? signInTab(window, prompt) : nullptr;
-        if (!afterSigning) {
-            window.openFile(m_signed);
-            tab = window.curCenterWidget();
-        }
+        RdCenterWidget* tab = checkingTab(window, prompt, afterSigning);
         QVERIFY(tab);
         const QString copy = tab->tempPath();
         QVERIFY(QTest::qWaitFor([&] { return m_server.hits(kSilent) > before; }, 30000));
@@ -156,6 +121,23 @@ private slots:
     }
 
 private:
+    static void addCheckRows()
+    {
+        QTest::addColumn<bool>("afterSigning");
+        QTest::newRow("opened") << false;
+        QTest::newRow("after signing") << true;
+    }
+
+    // The tab of the signed document just opened, or of the unsigned one
+    // just signed in it; its check waits on the silent responder.
+    RdCenterWidget* checkingTab(PassageMainWindow& window, FakePrompt& prompt, bool afterSigning)
+    {
+        if (afterSigning)
+            return signInTab(window, prompt);
+        window.openFile(m_signed);
+        return window.curCenterWidget();
+    }
+
     // Opens the unsigned document and signs it in its tab with the signer
     // whose issuer is to be fetched from the silent responder; the tab once
     // the placement is done, null when it could not sign.
