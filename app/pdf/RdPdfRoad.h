@@ -13,10 +13,11 @@
 class QWidget;
 class RdCenterWidget;
 
-// The PDF road: a private copy of the file, opened by the engine and its
-// first page measured before any tab shows it; the tab then gets the engine
-// and the pages, and verifies the signatures in the background. After a signing
-// the signed copy is verified again, and saving puts it over the document.
+// The PDF road: a private copy of the file, opened by the engine, its first
+// page measured and its page tree walked (on a worker, while the tab is made)
+// before any tab shows it; the tab then gets the engine and the pages, and
+// verifies the signatures in the background. After a signing the signed copy
+// is verified again in the background, and saving puts it over the document.
 class RdPdfRoad
 {
     Q_DECLARE_TR_FUNCTIONS(RdPdfRoad)
@@ -36,9 +37,10 @@ public:
     // Waits for the walk of the page tree; false, with the user told why,
     // when it found no page or too many, or the first page cannot be read.
     bool measurePages();
-    // Hands the document over to the tab (after measurePages): engine,
-    // delegate and the first page, shown at once; the other pages follow,
-    // then the tab starts checking the signatures.
+    // Hands the document over to the tab once the walk is done (it waits
+    // for it when measurePages was not called): engine, delegate and the
+    // first page, shown at once; the other pages follow, then the tab starts
+    // checking the signatures.
     void fillTab(RdCenterWidget* tab);
 
     // A copy of the file in a private folder of its own; empty on failure.
