@@ -353,7 +353,12 @@ void PassageMainWindow::openPDFFile(QString filePath)
     RdPdfRoad road(this);
     if (!road.open(filePath, current ? current->certPath() : QString()))
         return;
+    // The tab is made while the page tree is walked.
     RdCenterWidget* tab = createCenterWidget(filePath, 0);
+    if (!road.measurePages()) {
+        closeTab(m_centerWidgets.indexOf(tab));
+        return;
+    }
     connect(tab, &RdCenterWidget::signals_SignFinsh, this, &PassageMainWindow::onReLoadDocSignInfo);
     road.fillTab(tab);
     followTab(tab);

@@ -24,6 +24,7 @@
 #include <QFileInfo>
 #include <QMouseEvent>
 #include <QPrinter>
+#include <QSignalBlocker>
 #include <QTimer>
 
 namespace {
@@ -156,14 +157,22 @@ void RdCenterWidget::addOfdPage(const QSizeF* size, const QList<OfdDrawData*>& d
     m_docView->addOfdPage(*size, dataList);
 }
 
-void RdCenterWidget::addPage(const QSize& size)
+void RdCenterWidget::addPages(const QVector<QSize>& sizes)
 {
-    m_docView->addPdfPage(size);
+    RdDocScene* scene = m_docView->docScene();
+    {
+        // The view takes the scene's new size once, not once per page.
+        const QSignalBlocker blocker(scene);
+        for (const QSize& size : sizes)
+            m_docView->addPdfPage(size);
+    }
+    m_docView->updateSceneRect(scene->sceneRect());
 }
 
 void RdCenterWidget::setPdfDocument(fz_context* context, fz_document* document)
 {
     delete m_pdfPages;
+    m_docView->docScene()->setItemIndexMethod(QGraphicsScene::NoIndex);
     m_pdfPages = new RdPdfPageCache(m_docView, context, document, m_tempPath, this);
     connect(m_pdfPages->renderer(), &RdPdfRenderer::thumbnailRendered, m_leftPanel,
             &RdLeftToolWidget::setThumbnailImage);
@@ -183,7 +192,15 @@ void RdCenterWidget::checkPdfSignatures()
 {
     setLoading(true);
     delete m_pdfCheck;
-    m_pdfCheck = new RdPdfCheck(this, m_tempPath);
+    m_pdfCheck = new RdPdfCheck(this, m_tempPath, RdPdfCheck::Purpose::Opening);
+}
+
+void RdCenterWidget::checkNewPdfSignature(const QString& signedCopy)
+{
+    setLoading(true);
+    updateSignTips();
+    delete m_pdfCheck;
+    m_pdfCheck = new RdPdfCheck(this, signedCopy, RdPdfCheck::Purpose::NewSignature);
 }
 
 void RdCenterWidget::setCheckFailed()

@@ -12,6 +12,7 @@
 #include <QSharedPointer>
 #include <QSizeF>
 #include <QString>
+#include <QVector>
 #include <QWidget>
 
 class CT_SealData;
@@ -53,9 +54,9 @@ public:
     void setPageCount(int count);
     void setPageHeight(int height);
     void addOfdPage(const QSizeF* size, const QList<OfdDrawData*>& dataList);
-    // One PDF page of that size in points: a page of the view, rendered
+    // PDF pages of these sizes in points: pages of the view, each rendered
     // while it is in or next to the viewport.
-    void addPage(const QSize& size);
+    void addPages(const QVector<QSize>& sizes);
     // Takes the engine context and document of a PDF over and starts the
     // page renderer on the temporary copy.
     void setPdfDocument(fz_context* context, fz_document* document);
@@ -64,6 +65,10 @@ public:
     // Verifies the PDF's signatures in the background; until the records are
     // in, the status bar says they are being checked and signing waits.
     void checkPdfSignatures();
+    // Verifies a signed copy of the PDF in the background and lists the
+    // signature just written; the status bar says it is being checked and
+    // signing waits until it is listed.
+    void checkNewPdfSignature(const QString& signedCopy);
     // The verifier failed: the status bar says the signatures could not be
     // verified.
     void setCheckFailed();

@@ -7,9 +7,11 @@
 
 #include <QDebug>
 
-RdPdfCheck::RdPdfCheck(RdCenterWidget* tab, const QString& path)
+RdPdfCheck::RdPdfCheck(RdCenterWidget* tab, const QString& path, Purpose purpose)
     : m_tab(tab)
     , m_path(path.toUtf8())
+    , m_purpose(purpose)
+    , m_page(tab->currentPage())
     , m_context(rd_pdf_clone_context(tab->pdfContext()))
 {
     connect(this, &RdPdfCheck::checked, this, &RdPdfCheck::deliver, Qt::QueuedConnection);
@@ -50,16 +52,27 @@ void RdPdfCheck::run()
     emit checked();
 }
 
-// Maps the records page by page, then lets the tab show its summary.
+// Lists the records, then lets the tab show its summary. A signed copy that
+// cannot be verified lists nothing; the signatures checked at open stand.
 void RdPdfCheck::deliver()
 {
     const std::lock_guard<std::mutex> lock(m_mutex);
     if (m_result != 0) {
         qWarning() << "RdPdfCheck::deliver" << "cannot verify document:" << m_message;
-        m_tab->setCheckFailed();
-        m_tab->setLoading(false);
-        return;
+        if (m_purpose == Purpose::Opening)
+            m_tab->setCheckFailed();
+    } else if (m_purpose == Purpose::Opening) {
+        listAll();
+    } else {
+        RdPdfRecords::addNewest(m_tab, m_info, m_page);
     }
+    rd_pdf_clear_info(m_tab->pdfContext(), &m_info);
+    m_tab->setLoading(false);
+}
+
+// Maps the records page by page.
+void RdPdfCheck::listAll()
+{
     if (m_info.encrypt_kind == PDF_ENCRYPTED_CERTIFICATE && m_info.recipient_cert_len > 0)
         m_tab->setRecipientCertificate(RdRecipientKeys::describe(
             QByteArray(reinterpret_cast<const char*>(m_info.recipient_cert), m_info.recipient_cert_len)));
@@ -69,6 +82,4 @@ void RdPdfCheck::deliver()
         RdPdfRecords::fillPage(delegate, m_info, page);
         m_tab->loadPageSignatures(delegate);
     }
-    rd_pdf_clear_info(m_tab->pdfContext(), &m_info);
-    m_tab->setLoading(false);
 }

@@ -13,13 +13,16 @@ class RdCenterWidget;
 // Verifies the signatures of a tab's PDF on a thread of its own, with a
 // clone of the tab's engine context; the verifier opens the document itself,
 // so the tab's and the renderer's documents are never touched. The result
-// comes back queued: the tab then gets every page's seal records and its
-// summary.
+// comes back queued: at open the tab then gets every page's seal records and
+// its summary, after a signing the signature just written.
 class RdPdfCheck : public QObject
 {
     Q_OBJECT
 public:
-    RdPdfCheck(RdCenterWidget* tab, const QString& path);
+    enum class Purpose { Opening, NewSignature };
+
+    // A new signature is listed on the tab's current page as it is now.
+    RdPdfCheck(RdCenterWidget* tab, const QString& path, Purpose purpose);
     // Waits for the verifier.
     ~RdPdfCheck() override;
 
@@ -33,9 +36,12 @@ signals:
 private:
     void run();
     void deliver();
+    void listAll();
 
     RdCenterWidget* m_tab = nullptr;
     QByteArray m_path;
+    Purpose m_purpose = Purpose::Opening;
+    int m_page = 0;
     fz_context* m_context = nullptr;
     std::mutex m_mutex;
     pdf_info m_info = {};

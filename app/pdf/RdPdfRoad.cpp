@@ -4,7 +4,6 @@
 #include "PageInfo.h"
 #include "RdCenterWidget.h"
 #include "RdDocumentRoad.h"
-#include "RdPdfRecords.h"
 #include "RdPrompt.h"
 #include "RdRecipientKeys.h"
 #include "RdSafeFile.h"
@@ -18,6 +17,20 @@
 #include <QTimer>
 #include <QVector>
 
+#include <algorithm>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+// Pages added to the view in one turn of the event loop.
+const int kPagesPerTurn = 1000;
+// Bytes the kernel is asked to copy at a time.
+const size_t kCopyChunk = size_t(1) << 30;
+
+} // namespace
+
 RdPdfRoad::RdPdfRoad(QWidget* parent)
     : m_parent(parent)
 {
@@ -25,6 +38,8 @@ RdPdfRoad::RdPdfRoad(QWidget* parent)
 
 RdPdfRoad::~RdPdfRoad()
 {
+    if (m_walker.joinable())
+        m_walker.join();
     rd_pdf_close(m_context, m_document);
 }
 
@@ -53,26 +68,64 @@ bool RdPdfRoad::open(const QString& filePath, const QString& certPath)
                                                            sizeof m_message);
     if (opened != RD_PDF_OPENED)
         return fail("cannot open document:", encryptionRefusal(opened, recipients));
-    int count = 0;
-    if (rd_pdf_count_pages(m_context, m_document, PageInfo::kMaxPageCount, &count, m_message, sizeof m_message) != 0)
+    // The first page is measured now; the page tree is walked on a worker
+    // meanwhile, while the tab is made. Each page is rendered when it comes
+    // into sight.
+    m_firstPageFailed = rd_pdf_bound_pages(m_context, m_document, &m_firstPage, 1, m_firstPageMessage,
+                                           sizeof m_firstPageMessage)
+                        > 0;
+    fz_context* walkContext = rd_pdf_clone_context(m_context);
+    if (!walkContext) {
+        qstrncpy(m_message, "cannot clone the engine context", sizeof m_message);
         return fail("cannot count number of pages:");
-    if (count > PageInfo::kMaxPageCount)
-        return fail("too many pages", RdDocumentRoad::tooManyPages(filePath));
-    if (count < 1) {
-        qWarning() << "RdPdfRoad::open" << "page number out of range: " << 1 << "page count:" << count;
+    }
+    m_walker = std::thread([this, walkContext] { walkPages(walkContext); });
+    return true;
+}
+
+// On the worker, with a context of its own and the document, which no other
+// thread uses until the worker is joined.
+void RdPdfRoad::walkPages(fz_context* context)
+{
+    m_walk.result = rd_pdf_count_pages(context, m_document, PageInfo::kMaxPageCount, &m_walk.count, m_walk.message,
+                                       sizeof m_walk.message);
+    if (m_walk.result == 0 && m_walk.count >= 1 && m_walk.count <= PageInfo::kMaxPageCount) {
+        m_walk.bounds.resize(m_walk.count);
+        if (rd_pdf_bound_pages(context, m_document, m_walk.bounds.data(), m_walk.count, m_walk.message,
+                               sizeof m_walk.message)
+            > 0)
+            qWarning() << "RdPdfRoad::walkPages" << "cannot load page:" << m_walk.message;
+    }
+    rd_pdf_close(context, nullptr);
+}
+
+bool RdPdfRoad::measurePages()
+{
+    if (!m_walker.joinable())
+        return m_pageCount > 0;
+    m_walker.join();
+    if (m_walk.result != 0) {
+        qstrncpy(m_message, m_walk.message, sizeof m_message);
+        return fail("cannot count number of pages:");
+    }
+    if (m_walk.count > PageInfo::kMaxPageCount)
+        return fail("too many pages", RdDocumentRoad::tooManyPages(m_filePath));
+    if (m_walk.count < 1) {
+        qWarning() << "RdPdfRoad::open" << "page number out of range: " << 1 << "page count:" << m_walk.count;
         qstrncpy(m_message, "the document has no page", sizeof m_message);
         return fail("");
     }
-    // The first page is measured now, the others once it is shown; each is
-    // rendered when it comes into sight.
-    m_pageCount = count;
-    if (rd_pdf_bound_pages(m_context, m_document, &m_firstPage, 1, m_message, sizeof m_message) > 0)
+    if (m_firstPageFailed) {
+        qstrncpy(m_message, m_firstPageMessage, sizeof m_message);
         return fail("cannot load page:");
+    }
+    m_pageCount = m_walk.count;
     return true;
 }
 
 void RdPdfRoad::fillTab(RdCenterWidget* tab)
 {
+    measurePages();
     tab->setTempPath(m_copy);
     tab->compareDocumentWith(m_copy);
     auto* delegate = new DocDataDelegate;
@@ -84,14 +137,14 @@ void RdPdfRoad::fillTab(RdCenterWidget* tab)
     m_document = nullptr;
     tab->setPageHeight(int(m_firstPage.y1));
     tab->setPageCount(m_pageCount);
-    tab->addPage(pageSize(m_firstPage));
+    tab->addPages({pageSize(m_firstPage)});
     tab->setLoading(true);
     tab->showView();
-    const fz_rect first = m_firstPage;
-    QTimer::singleShot(0, tab, [tab, first] {
-        addOtherPages(tab, first);
-        tab->checkPdfSignatures();
-    });
+    QVector<QSize> sizes;
+    sizes.reserve(m_walk.bounds.size());
+    for (int i = 1; i < m_walk.bounds.size(); ++i)
+        sizes.append(pageSize(fz_is_empty_rect(m_walk.bounds[i]) ? m_firstPage : m_walk.bounds[i]));
+    QTimer::singleShot(0, tab, [tab, sizes] { addOtherPages(tab, sizes, 0); });
 }
 
 QSize RdPdfRoad::pageSize(const fz_rect& bounds)
@@ -99,14 +152,37 @@ QSize RdPdfRoad::pageSize(const fz_rect& bounds)
     return QRectF(bounds.x0, bounds.y0, bounds.x1 - bounds.x0, bounds.y1 - bounds.y0).toAlignedRect().size();
 }
 
-void RdPdfRoad::addOtherPages(RdCenterWidget* tab, const fz_rect& first)
+void RdPdfRoad::addOtherPages(RdCenterWidget* tab, const QVector<QSize>& sizes, int from)
 {
-    QVector<fz_rect> bounds(tab->pageCount());
-    char message[256] = {};
-    if (rd_pdf_bound_pages(tab->pdfContext(), tab->pdfDocument(), bounds.data(), bounds.size(), message, sizeof message) > 0)
-        qWarning() << "RdPdfRoad::addOtherPages" << "cannot load page:" << message;
-    for (int i = 1; i < bounds.size(); ++i)
-        tab->addPage(pageSize(fz_is_empty_rect(bounds[i]) ? first : bounds[i]));
+    const int to = std::min(sizes.size(), from + kPagesPerTurn);
+    tab->addPages(sizes.mid(from, to - from));
+    if (to < sizes.size()) {
+        QTimer::singleShot(0, tab, [tab, sizes, to] { addOtherPages(tab, sizes, to); });
+        return;
+    }
+    tab->checkPdfSignatures();
+}
+
+// The copy made by the kernel, without the bytes passing through the
+// program; false, with nothing left behind, when the kernel cannot make it.
+bool RdPdfRoad::copyInKernel(const QString& from, const QString& to)
+{
+    const int in = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return false;
+    const QByteArray target = QFile::encodeName(to);
+    const int out = ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    ssize_t copied = out < 0 ? -1 : 1;
+    while (copied > 0)
+        copied = copy_file_range(in, nullptr, out, nullptr, kCopyChunk, 0);
+    ::close(in);
+    if (out >= 0 && ::close(out) != 0)
+        copied = -1;
+    if (copied == 0)
+        return true;
+    if (out >= 0)
+        ::unlink(target.constData());
+    return false;
 }
 
 QString RdPdfRoad::CreateTempFile(const QString& filePath)
@@ -117,7 +193,7 @@ QString RdPdfRoad::CreateTempFile(const QString& filePath)
     if (folder.isEmpty())
         return QString();
     const QString target = folder + "/" + QFileInfo(filePath).fileName();
-    if (!QFile::copy(filePath, target)) {
+    if (!copyInKernel(filePath, target) && !QFile::copy(filePath, target)) {
         qWarning() << "RdPdfRoad::CreateTempFile" << "cannot copy" << filePath;
         return QString();
     }
@@ -144,16 +220,9 @@ QString RdPdfRoad::encryptionRefusal(int openResult, const QStringList& recipien
 
 void RdPdfRoad::listNewSignature(RdCenterWidget* tab)
 {
-    const QByteArray signedPath = tab->docDelegate() ? tab->docDelegate()->signedCopy().toUtf8() : QByteArray();
-    if (signedPath.isEmpty())
-        return;
-    pdf_info info;
-    char message[256] = {};
-    if (rd_pdf_verify(tab->pdfContext(), signedPath.constData(), &info, message, sizeof message) != 0)
-        qWarning() << "RdPdfRoad::listNewSignature" << "cannot verify the signed copy:" << message;
-    else
-        RdPdfRecords::addNewest(tab, info, tab->currentPage());
-    rd_pdf_clear_info(tab->pdfContext(), &info);
+    const QString signedCopy = tab->docDelegate() ? tab->docDelegate()->signedCopy() : QString();
+    if (!signedCopy.isEmpty())
+        tab->checkNewPdfSignature(signedCopy);
 }
 
 bool RdPdfRoad::save(const RdCenterWidget* tab)

@@ -2,9 +2,13 @@
 
 #include <mupdf/pdf.h>
 
+#include <fcntl.h>
 #include <pthread.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 /* A larger page image is refused rather than allocated. */
 #define RD_PDF_MAX_PIXELS (64.0 * 1024 * 1024)
@@ -90,6 +94,107 @@ open_result_of(pdf_open_refusal refusal)
 	return RD_PDF_OPEN_FAILED;
 }
 
+/* A file mapped into memory, read by a stream without a system call per
+ * seek: the engine reads the objects of a large page tree one by one. */
+typedef struct
+{
+	unsigned char *data;
+	size_t len;
+} rd_pdf_mapping;
+
+static int
+rd_pdf_next_mapped(fz_context *ctx, fz_stream *stm, size_t max)
+{
+	(void)ctx;
+	(void)stm;
+	(void)max;
+	return EOF;
+}
+
+static void
+rd_pdf_seek_mapped(fz_context *ctx, fz_stream *stm, int64_t offset, int whence)
+{
+	rd_pdf_mapping *map = stm->state;
+	int64_t pos = stm->rp - map->data;
+
+	(void)ctx;
+	if (whence == SEEK_CUR)
+		offset += pos;
+	else if (whence == SEEK_END)
+		offset += (int64_t)map->len;
+	if (offset < 0)
+		offset = 0;
+	if (offset > (int64_t)map->len)
+		offset = (int64_t)map->len;
+	stm->rp = map->data + offset;
+}
+
+static void
+rd_pdf_drop_mapped(fz_context *ctx, void *state)
+{
+	rd_pdf_mapping *map = state;
+	munmap(map->data, map->len);
+	fz_free(ctx, map);
+}
+
+/* A stream over the file mapped into memory; NULL when it cannot be mapped. */
+static fz_stream *
+rd_pdf_open_mapped(fz_context *ctx, const char *path)
+{
+	rd_pdf_mapping *map;
+	fz_stream *stm = NULL;
+	struct stat st;
+	void *data;
+	int fd = open(path, O_RDONLY | O_CLOEXEC);
+
+	if (fd < 0)
+		return NULL;
+	data = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0
+		? mmap(NULL, (size_t)st.st_size, PROT_READ, MAP_PRIVATE, fd, 0) : MAP_FAILED;
+	close(fd);
+	if (data == MAP_FAILED)
+		return NULL;
+	map = fz_malloc_struct(ctx, rd_pdf_mapping);
+	map->data = data;
+	map->len = (size_t)st.st_size;
+	fz_var(stm);
+	fz_try(ctx)
+		stm = fz_new_stream(ctx, map, rd_pdf_next_mapped, rd_pdf_drop_mapped);
+	fz_catch(ctx)
+	{
+		rd_pdf_drop_mapped(ctx, map);
+		fz_rethrow(ctx);
+	}
+	stm->rp = map->data;
+	stm->wp = map->data + map->len;
+	stm->pos = (int64_t)map->len;
+	stm->seek = rd_pdf_seek_mapped;
+	return stm;
+}
+
+/* The file opened as it stands from its mapping; NULL when it cannot be
+ * mapped or the engine refuses it (any security handler but its own). */
+static pdf_document *
+rd_pdf_open_plain_mapped(fz_context *ctx, const char *path)
+{
+	fz_stream *stm = NULL;
+	pdf_document *pdf = NULL;
+
+	fz_var(stm);
+	fz_var(pdf);
+	fz_try(ctx)
+	{
+		stm = rd_pdf_open_mapped(ctx, path);
+		if (stm)
+			pdf = pdf_open_document_with_stream(ctx, stm);
+	}
+	fz_always(ctx)
+		fz_drop_stream(ctx, stm);
+	fz_catch(ctx)
+		pdf = NULL;
+	return pdf;
+}
+
 rd_pdf_open_result
 rd_pdf_open_document(fz_context *ctx, const char *path, fz_document **doc, char *err, size_t errlen)
 {
@@ -102,7 +207,9 @@ rd_pdf_open_document(fz_context *ctx, const char *path, fz_document **doc, char 
 	fz_var(needs_password);
 	fz_try(ctx)
 	{
-		pdf = pdf_open_recipient_document(ctx, path, &refusal);
+		pdf = rd_pdf_open_plain_mapped(ctx, path);
+		if (!pdf)
+			pdf = pdf_open_recipient_document(ctx, path, &refusal);
 		needs_password = pdf_pubsec_needs_password(ctx, pdf);
 	}
 	fz_catch(ctx)

@@ -35,7 +35,9 @@ typedef enum
 
 /* Opens path (UTF-8) into *doc; a certificate-encrypted file with the key
  * the program registered (pdf-pubsec.h). A document that needs a password
- * is not handed out. */
+ * is not handed out. A file the engine opens as it stands is read from its
+ * mapping into memory, so it must not shrink while the document is open:
+ * path is a private copy. */
 rd_pdf_open_result rd_pdf_open_document(fz_context *ctx, const char *path, fz_document **doc, char *err, size_t errlen);
 
 /* The recipients named by a certificate-encrypted file; see

@@ -5,6 +5,9 @@
 #include "PdfSigner.h"
 #include "PkiFiles.h"
 #include "RdCenterWidget.h"
+#include "RdDocScene.h"
+#include "RdDocView.h"
+#include "RdPageItem.h"
 #include "RdSignTipsWidget.h"
 #include "TabRecords.h"
 
@@ -12,6 +15,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QLabel>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -61,15 +65,19 @@ private slots:
         QVERIFY(!m_signed.isEmpty());
     }
 
+    // The signatures are checked off the GUI thread at open, and the one
+    // just written after a signing in the tab: until their records are in,
+    // the tab says they are being checked, answers events and refuses signing.
+    void windowAnswersWhileOnlineChecksWait_data() { addCheckRows(); }
     void windowAnswersWhileOnlineChecksWait()
     {
+        QFETCH(bool, afterSigning);
         FakePrompt prompt;
         PassageMainWindow window;
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         const int before = m_server.hits(kSilent);
-        window.openFile(m_signed);
-        RdCenterWidget* tab = window.curCenterWidget();
+        RdCenterWidget* tab = checkingTab(window, prompt, afterSigning);
         QVERIFY2(tab, qPrintable(prompt.shown.join('\n')));
         QVERIFY(tab->isLoading());
         QCOMPARE(tipsText(tab), QString("Signatures are being checked"));
@@ -89,14 +97,17 @@ private slots:
         QCOMPARE(tipsText(tab), QString("The signer's identity of at least one signature could not be verified"));
     }
 
-    // The verifier still reads the private copy: closing waits for it.
+    // The verifier still reads the private copy, or the signed copy next to
+    // it: closing waits for it.
+    void closingWhileChecking_data() { addCheckRows(); }
     void closingWhileChecking()
     {
+        QFETCH(bool, afterSigning);
         FakePrompt prompt;
+        prompt.answer = QMessageBox::Discard;
         PassageMainWindow window;
         const int before = m_server.hits(kSilent);
-        window.openFile(m_signed);
-        RdCenterWidget* tab = window.curCenterWidget();
+        RdCenterWidget* tab = checkingTab(window, prompt, afterSigning);
         QVERIFY(tab);
         const QString copy = tab->tempPath();
         QVERIFY(QTest::qWaitFor([&] { return m_server.hits(kSilent) > before; }, 30000));
@@ -110,6 +121,45 @@ private slots:
     }
 
 private:
+    static void addCheckRows()
+    {
+        QTest::addColumn<bool>("afterSigning");
+        QTest::newRow("opened") << false;
+        QTest::newRow("after signing") << true;
+    }
+
+    // The tab of the signed document just opened, or of the unsigned one
+    // just signed in it; its check waits on the silent responder.
+    RdCenterWidget* checkingTab(PassageMainWindow& window, FakePrompt& prompt, bool afterSigning)
+    {
+        if (afterSigning)
+            return signInTab(window, prompt);
+        window.openFile(m_signed);
+        return window.curCenterWidget();
+    }
+
+    // Opens the unsigned document and signs it in its tab with the signer
+    // whose issuer is to be fetched from the silent responder; the tab once
+    // the placement is done, null when it could not sign.
+    RdCenterWidget* signInTab(PassageMainWindow& window, FakePrompt& prompt)
+    {
+        window.openFile(m_dir.filePath("unsigned.pdf"));
+        RdCenterWidget* tab = window.curCenterWidget();
+        if (!tab || !waitForCheck(tab))
+            return nullptr;
+        tab->setCertPath(m_dir.filePath("signer.p12"));
+        tab->setSealPath(m_dir.filePath("seal.png"));
+        prompt.presetPin = kPin;
+        tab->insertSeal();
+        auto* view = tab->findChild<RdDocView*>();
+        QSignalSpy finished(view, &RdDocView::sigStampFinish);
+        const QPoint point = view->mapFromScene(view->docScene()->pageItem(0)->mapToScene(QPointF(150, 200)));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, point);
+        if (!finished.wait(2000) || !tab->isModified())
+            return nullptr;
+        return tab;
+    }
+
     // A one-page document signed by a leaf whose issuer is to be fetched
     // from the responder that never answers.
     QString signedDocument()

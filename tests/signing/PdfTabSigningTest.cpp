@@ -405,10 +405,13 @@ protected:
         return tab;
     }
 
-    // "Insert seal", then a left click at a point of the page (page
-    // coordinates); true once the placement was reported.
+    // "Insert seal" once the signatures written before are checked, then a
+    // left click at a point of the page (page coordinates); true once the
+    // placement was reported.
     static bool placeSeal(RdCenterWidget* tab, int page, QPointF at)
     {
+        if (!waitForCheck(tab))
+            return false;
         tab->insertSeal();
         auto* view = tab->findChild<RdDocView*>();
         if (!view->docScene()->pageItem(page)->isStampMode())
