@@ -2,6 +2,7 @@
 
 #include "OfdDrawData.h"
 #include "PageInfo.h"
+#include "RdPkiDelegate.h"
 
 #include "OFD.h"
 
@@ -13,16 +14,20 @@
 
 #include <atomic>
 #include <deque>
+#include <functional>
 #include <mutex>
 
 class CT_SealData;
 class QThread;
+class RdSealCollector;
 
 // Loads one OFD package on a worker thread of its own: unpacks and parses it,
 // hands over the model and the signatures, then sends each page's drawing
-// records and seal records as soon as they are ready. Signals, in order:
-// sigDocumentReady, sigSendSign, then per page sigPageFinish (with
-// sigProgress for documents of more than 30 pages); or sigLoadFailed alone.
+// records as soon as they are ready. The signatures are checked once the
+// first page is out; a page's checked seal records follow that page. Signals,
+// in order: sigDocumentReady, sigSendSign, then per page sigPageFinish (with
+// sigProgress for documents of more than 30 pages) and, when it has seals,
+// sigPageSeals, last sigSealsChecked; or sigLoadFailed alone.
 class RdParseOfd : public QObject
 {
     Q_OBJECT
@@ -43,10 +48,12 @@ public:
     void startParse(const QString& filePath);
     // Ends a running load before its next page (the document is closed).
     void stop();
-    // A page sent by sigPageFinish stays the loader's until its receiver
-    // says it took it over; a page whose queued call was dropped with a
-    // receiver that went is freed with the loader.
+    // A page sent by sigPageFinish, or a seal list sent by sigPageSeals,
+    // stays the loader's until its receiver says it took it over; one whose
+    // queued call was dropped with a receiver that went is freed with the
+    // loader.
     void taken(const PageInfo* page);
+    void taken(const RdPkiDelegate* seals);
 
     // Checks the package, parses it from its private folder (claimed for
     // this document; the claim ends when the last holder of the model lets
@@ -87,8 +94,14 @@ public:
 
 signals:
     void sigOfdToDoc(QString filePath);
-    // The receiver takes the page, its seal list and the records over.
+    // The receiver takes the page, its (empty) seal list and the records over.
     void sigPageFinish(PageInfo* page, QList<OfdDrawData*> dataList);
+    // The checked seal records of a page already sent, with their pictures;
+    // the receiver takes them over.
+    void sigPageSeals(int pageIndex, RdPkiDelegate* seals);
+    // Every signature is checked and every page is out with its seals: the
+    // load's last signal.
+    void sigSealsChecked();
     void sigProgress(double value);
     // The model the records refer to; whoever shows the document keeps it.
     void sigDocumentReady(QSharedPointer<OFD> ofd);
@@ -99,20 +112,26 @@ public slots:
     void onStartOfdToDoc(const QString& filePath);
 
 private:
-    void load(const QString& filePath);
-    void loadPages(const QSharedPointer<OFD>& ofd, const QString& filePath, const QString& tempPath);
-    bool stopRequested() const;
-
-    struct SentPage
+    struct Sent
     {
         PageInfo* page;
         QList<OfdDrawData*> records;
+        RdPkiDelegate* seals;
     };
+
+    // False when the load failed or was stopped before its end.
+    bool load(const QString& filePath);
+    bool loadPages(const QSharedPointer<OFD>& ofd, const QString& filePath, const QString& tempPath);
+    void sendPage(PageInfo* page, const QList<OfdDrawData*>& records);
+    // Sends the page's checked seal records when it has any.
+    void sendSeals(RdSealCollector& seals, int pageIndex);
+    void release(const std::function<bool(const Sent&)>& matches);
+    bool stopRequested() const;
 
     QThread* thread = nullptr;
     std::atomic_bool stopping{false};
     std::mutex sentLock;
-    std::deque<SentPage> sent;
+    std::deque<Sent> sent;
 };
 
 Q_DECLARE_METATYPE(QSharedPointer<OFD>)

@@ -1,3 +1,4 @@
+#include "CT_SealData.h"
 #include "RdPageConverter.h"
 #include "RdSealCollector.h"
 #include "TempFolder.h"
@@ -97,6 +98,7 @@ private slots:
         }
         if (count > 30)
             want << QStringLiteral("progress");
+        want << QStringLiteral("checked");
         QCOMPARE(result->events, want);
         QVERIFY(!result->signatures);
         for (const PageInfo* page : result->pages) {
@@ -271,9 +273,9 @@ private slots:
         delete loader;
     }
 
-    // Deleting the loader while it checks the seals of a page stops the
-    // checks: 2,000 seals on the second page, each digesting 8 MB, would take
-    // most of a minute; that page is never sent.
+    // Deleting the loader while it checks the seals stops the checks: 2,000
+    // seals on the second page, each digesting 8 MB, would take most of a
+    // minute; the pages after the first are never sent, no seal list is.
     void destructorStopsSealChecks()
     {
         const int seals = 2000;
@@ -302,11 +304,47 @@ private slots:
             result.pages << page;
             result.records << list;
         });
+        int sealLists = 0;
+        connect(loader, &RdParseOfd::sigPageSeals, this, [&sealLists](int, RdPkiDelegate* seals) {
+            ++sealLists;
+            delete seals;
+        });
         loader->startParse(package);
         QVERIFY(QTest::qWaitFor([&result] { return !result.pages.isEmpty(); }, 60000));
         delete loader;
         QCoreApplication::processEvents();
         QCOMPARE(result.pages.size(), 1);
+        QCOMPARE(sealLists, 0);
+    }
+
+    // The first page goes out before any seal is checked; each page's seal
+    // records follow that page, the last signal says every one is checked.
+    void sealsFollowTheirPages()
+    {
+        OfdBuilder builder;
+        builder.addDocument({pageXml(QByteArray()), pageXml(QByteArray()), pageXml(QByteArray())}, QByteArray(),
+                            "<ofd:Signatures>Doc_0/Signs/Signatures.xml</ofd:Signatures>");
+        QByteArray list;
+        const QList<QByteArray> pageRefs{"1002", "1000", "1002"};
+        for (int i = 0; i < pageRefs.size(); ++i) {
+            const QByteArray folder = "Sign_" + QByteArray::number(i);
+            list += "<ofd:Signature ID=\"" + QByteArray::number(i) + "\" BaseLoc=\"" + folder + "/Signature.xml\"/>";
+            builder.add("Doc_0/Signs/" + folder + "/Signature.xml",
+                        OfdBuilder::xml("Signature", "<ofd:SignedInfo><ofd:References CheckMethod=\"SM3\"/>"
+                                                     "<ofd:StampAnnot ID=\"1\" PageRef=\"" + pageRefs.at(i)
+                                                         + "\" Boundary=\"1 1 9 9\"/></ofd:SignedInfo>"));
+        }
+        builder.add("Doc_0/Signs/Signatures.xml", OfdBuilder::xml("Signatures", list));
+        PackageFolder folder;
+        const auto result = loadPackage(folder.write(builder));
+        QCOMPARE(result->events, (QStringList{"document", "sign", "page 0", "seals 0", "page 1", "page 2", "seals 2",
+                                              "checked"}));
+        QCOMPARE(result->pages.at(0)->pkiDelegate->getSealDataList().size(), 1);
+        QVERIFY(result->pages.at(1)->pkiDelegate->getSealDataList().isEmpty());
+        const QList<CT_SealData*> third = result->pages.at(2)->pkiDelegate->getSealDataList();
+        QCOMPARE(third.size(), 2);
+        for (const CT_SealData* record : third)
+            QCOMPARE(record->pageIndex, 2);
     }
 
     // Objects come in document order, template layers first, nested blocks in place.
