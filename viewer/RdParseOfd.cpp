@@ -292,7 +292,7 @@ bool RdParseOfd::stopRequested() const
 }
 
 QSharedPointer<OFD> RdParseOfd::unzipFile(const QString& filePath, QString& tempPath, QString* error,
-                                          LoadFailure* failure)
+                                          LoadFailure* failure, OFDParser::SignatureFiles signatureFiles)
 {
     if (failure)
         *failure = LoadFailure::Unreadable;
@@ -310,7 +310,7 @@ QSharedPointer<OFD> RdParseOfd::unzipFile(const QString& filePath, QString& temp
     std::unique_ptr<OFD> root;
     QString reason = checked.message;
     if (unpack) {
-        OFDParser parser(folder + QStringLiteral("/OFD.xml"), checked.entries);
+        OFDParser parser(folder + QStringLiteral("/OFD.xml"), checked.entries, signatureFiles);
         root = parser.takeData();
         reason = parser.getError();
     }
@@ -358,7 +358,7 @@ bool RdParseOfd::load(const QString& filePath)
     QString tempPath;
     QString error;
     LoadFailure failure = LoadFailure::Unreadable;
-    const QSharedPointer<OFD> ofd = unzipFile(filePath, tempPath, &error, &failure);
+    const QSharedPointer<OFD> ofd = unzipFile(filePath, tempPath, &error, &failure, OFDParser::SignatureFiles::Later);
     qDebug() << "RdParseOfd::onStartOfdToDoc" << "time:" << timer.elapsed();
     if (!ofd) {
         emit sigLoadFailed(error, failure);
@@ -380,7 +380,7 @@ bool RdParseOfd::loadPages(const QSharedPointer<OFD>& ofd, const QString& filePa
 
     const RdPageConverter converter(document);
     RdPagePipeline pipeline(document, pages);
-    RdSealCollector seals(document, signatures, [this] { return stopRequested(); });
+    std::unique_ptr<RdSealCollector> seals;
     for (int i = 0; i < count; ++i) {
         if (stopRequested()) {
             qDebug() << "RdParseOfd::loadPages" << "stopped before page" << i;
@@ -394,21 +394,31 @@ bool RdParseOfd::loadPages(const QSharedPointer<OFD>& ofd, const QString& filePa
         info->tempPath = tempPath;
         info->pkiDelegate = new RdPkiDelegate;
         sendPage(info.release(), pipeline.take(i));
-        // The first page shows before the rest is unpacked and before any
-        // signature is checked; the checks fetch the files they read.
-        if (i == 0 && !stopRequested())
-            ZipTool::finishUnpack(tempPath);
-        if (i == 0 && !seals.checkAll()) {
-            qDebug() << "RdParseOfd::loadPages" << "stopped checking the seals";
+        if (i == 0 && !(seals = checkSeals(document, signatures, tempPath)))
             return false;
-        }
-        sendSeals(seals, i);
+        sendSeals(*seals, i);
         if (i > kProgressPageCount)
             emit sigProgress(kProgressPages * i / count + kProgressParsed);
     }
     if (count > kProgressPageCount)
         emit sigProgress(kProgressDone);
     return true;
+}
+
+std::unique_ptr<RdSealCollector> RdParseOfd::checkSeals(const Document* document, Signatures* signatures,
+                                                        const QString& tempPath)
+{
+    if (stopRequested())
+        return nullptr;
+    ZipTool::finishUnpack(tempPath);
+    if (signatures)
+        OFDParser::readSignatureFiles(signatures, document->getRootPath());
+    auto seals = std::make_unique<RdSealCollector>(document, signatures, [this] { return stopRequested(); });
+    if (!seals->checkAll()) {
+        qDebug() << "RdParseOfd::checkSeals" << "stopped checking the seals";
+        return nullptr;
+    }
+    return seals;
 }
 
 void RdParseOfd::sendPage(PageInfo* page, const QList<OfdDrawData*>& records)

@@ -5,6 +5,7 @@
 #include "RdPkiDelegate.h"
 
 #include "OFD.h"
+#include "OFDParser.h"
 
 #include <QList>
 #include <QObject>
@@ -61,9 +62,11 @@ public:
     // in the background (ZipTool::openUnpack), which stops with the model.
     // Null with a reason when there is no such file, the package is open
     // already, or it does not unpack, parse or hold a page, or holds more
-    // than PageInfo::kMaxPageCount.
+    // than PageInfo::kMaxPageCount. The signatures' own files are read as
+    // signatureFiles says (OFDParser).
     static QSharedPointer<OFD> unzipFile(const QString& filePath, QString& tempPath, QString* error = nullptr,
-                                         LoadFailure* failure = nullptr);
+                                         LoadFailure* failure = nullptr,
+                                         OFDParser::SignatureFiles signatureFiles = OFDParser::SignatureFiles::Now);
 
     // Checks a seal or signature record of the document that signatures
     // belongs to: every reference digest (the document's own signature list
@@ -105,6 +108,9 @@ signals:
     void sigProgress(double value);
     // The model the records refer to; whoever shows the document keeps it.
     void sigDocumentReady(QSharedPointer<OFD> ofd);
+    // The signature list before the first page; the loader reads its
+    // entries' files after that page, so the receiver reads the entries only
+    // once sigSealsChecked came.
     void sigSendSign(Signatures* sign, QString qsTempPath);
     void sigLoadFailed(QString reason, RdParseOfd::LoadFailure failure);
 
@@ -122,6 +128,11 @@ private:
     // False when the load failed or was stopped before its end.
     bool load(const QString& filePath);
     bool loadPages(const QSharedPointer<OFD>& ofd, const QString& filePath, const QString& tempPath);
+    // After the first page: the rest of the package unpacks in the
+    // background, the signatures' files are read and every signature is
+    // checked (the checks fetch the files they read). Null when stopped.
+    std::unique_ptr<RdSealCollector> checkSeals(const Document* document, Signatures* signatures,
+                                                const QString& tempPath);
     void sendPage(PageInfo* page, const QList<OfdDrawData*>& records);
     // Sends the page's checked seal records when it has any.
     void sendSeals(RdSealCollector& seals, int pageIndex);
