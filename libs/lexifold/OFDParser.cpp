@@ -77,10 +77,11 @@ std::unique_ptr<Document> OFDParser::readDocument(const ST_Loc& loc, QString* er
     if (const XmlElement* common = root->child(QStringLiteral("CommonData")))
         readCommonData(*common, document.get());
     if (const XmlElement* pages = root->child(QStringLiteral("Pages"))) {
+        const QString folder = QFileInfo(loc.getPath()).absolutePath();
         for (const XmlElement* page : pages->children(QStringLiteral("Page"))) {
             document->addPage(XmlValues::integer(page->attribute(QStringLiteral("ID"))),
-                              ST_Loc::resolve(m_root, loc.getPath(), page->attribute(QStringLiteral("BaseLoc")),
-                                              m_parts.get()));
+                              ST_Loc::resolveIn(m_root, folder, page->attribute(QStringLiteral("BaseLoc")),
+                                                m_parts.get()));
         }
     }
     readAnnotations(*root, document.get());
