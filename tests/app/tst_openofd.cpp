@@ -12,6 +12,7 @@
 #include "RdSealItem.h"
 #include "RdSignTipsWidget.h"
 #include "ZipTool.h"
+#include "../SlowSeals.h"
 
 #include <QDateTime>
 #include <QDropEvent>
@@ -103,30 +104,6 @@ QString writePages(const QTemporaryDir& dir, const QString& name, int count)
     }
     builder.addDocument(pages);
     const QString path = dir.filePath(name);
-    return builder.write(path) ? path : QString();
-}
-
-// Two pages and count seals on the second, each digesting the same 8 MB
-// file: checking them all would take most of a minute.
-QString writeSlowSeals(const QTemporaryDir& dir, int count)
-{
-    OfdBuilder builder;
-    const QByteArray page = OfdBuilder::xml("Page", "<ofd:Content><ofd:Layer ID=\"900\"/></ofd:Content>");
-    builder.addDocument({page, page}, QByteArray(), "<ofd:Signatures>Doc_0/Signs/Signatures.xml</ofd:Signatures>");
-    QByteArray list;
-    for (int i = 0; i < count; ++i) {
-        const QByteArray folder = "Sign_" + QByteArray::number(i);
-        list += "<ofd:Signature ID=\"" + QByteArray::number(i) + "\" BaseLoc=\"" + folder + "/Signature.xml\"/>";
-        builder.add("Doc_0/Signs/" + folder + "/Signature.xml",
-                    OfdBuilder::xml("Signature", "<ofd:SignedInfo><ofd:References CheckMethod=\"SM3\">"
-                                                 "<ofd:Reference FileRef=\"/Doc_0/Big.dat\"><ofd:CheckValue>AAAA"
-                                                 "</ofd:CheckValue></ofd:Reference></ofd:References>"
-                                                 "<ofd:StampAnnot ID=\"1\" PageRef=\"1001\" Boundary=\"1 1 9 9\"/>"
-                                                 "</ofd:SignedInfo>"));
-    }
-    builder.add("Doc_0/Signs/Signatures.xml", OfdBuilder::xml("Signatures", list));
-    builder.addEntry({"Doc_0/Big.dat", QByteArray(8 << 20, 'x'), false});
-    const QString path = dir.filePath("slow.ofd");
     return builder.write(path) ? path : QString();
 }
 
@@ -330,7 +307,8 @@ private slots:
     void closeWhileCheckingSeals()
     {
         QTemporaryDir dir;
-        const QString path = writeSlowSeals(dir, 2000);
+        const QString path = dir.filePath("slow.ofd");
+        QVERIFY(slowSealsPackage(2000).write(path));
         QString folder;
         {
             PassageMainWindow window;

@@ -3,6 +3,7 @@
 #include "RdSealCollector.h"
 #include "TempFolder.h"
 #include "ViewerTestSupport.h"
+#include "../SlowSeals.h"
 #include "../TestPictures.h"
 
 #include "Lexifold.h"
@@ -278,23 +279,7 @@ private slots:
     // minute; the pages after the first are never sent, no seal list is.
     void destructorStopsSealChecks()
     {
-        const int seals = 2000;
-        OfdBuilder builder;
-        builder.addDocument({pageXml(QByteArray()), pageXml(QByteArray())}, QByteArray(),
-                            "<ofd:Signatures>Doc_0/Signs/Signatures.xml</ofd:Signatures>");
-        QByteArray list;
-        for (int i = 0; i < seals; ++i) {
-            const QByteArray folder = "Sign_" + QByteArray::number(i);
-            list += "<ofd:Signature ID=\"" + QByteArray::number(i) + "\" BaseLoc=\"" + folder + "/Signature.xml\"/>";
-            builder.add("Doc_0/Signs/" + folder + "/Signature.xml",
-                        OfdBuilder::xml("Signature", "<ofd:SignedInfo><ofd:References CheckMethod=\"SM3\">"
-                                                     "<ofd:Reference FileRef=\"/Doc_0/Big.dat\"><ofd:CheckValue>AAAA"
-                                                     "</ofd:CheckValue></ofd:Reference></ofd:References>"
-                                                     "<ofd:StampAnnot ID=\"1\" PageRef=\"1001\" Boundary=\"1 1 9 9\"/>"
-                                                     "</ofd:SignedInfo>"));
-        }
-        builder.add("Doc_0/Signs/Signatures.xml", OfdBuilder::xml("Signatures", list));
-        builder.addEntry({"Doc_0/Big.dat", QByteArray(8 << 20, 'x'), false});
+        const OfdBuilder builder = slowSealsPackage(2000);
         PackageFolder folder;
         const QString package = folder.write(builder);
         LoadResult result;
