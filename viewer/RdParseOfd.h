@@ -120,9 +120,9 @@ public slots:
 private:
     struct Sent
     {
-        PageInfo* page;
+        PageInfo* page = nullptr;
         QList<OfdDrawData*> records;
-        RdPkiDelegate* seals;
+        RdPkiDelegate* seals = nullptr;
     };
 
     // False when the load failed or was stopped before its end.

@@ -53,8 +53,8 @@ public:
 private:
     struct Pending
     {
-        int entryIndex;
-        CT_SealData* record;
+        int entryIndex = 0;
+        CT_SealData* record = nullptr;
         QImage picture;
     };
 
