@@ -1,6 +1,7 @@
 #include "CT_SealData.h"
 #include "RdPageConverter.h"
 #include "RdSealCollector.h"
+#include "Stampel.h"
 #include "TempFolder.h"
 #include "ViewerTestSupport.h"
 #include "../SlowSeals.h"
@@ -330,6 +331,55 @@ private slots:
         QCOMPARE(third.size(), 2);
         for (const CT_SealData* record : third)
             QCOMPARE(record->pageIndex, 2);
+    }
+
+    // The seal checks read files the background unpack has not reached: a
+    // signature over the package's last entry (32 MB come before it) gets
+    // the verdict it gets in the wholly unpacked package.
+    void sealChecksReadFilesNotYetUnpacked()
+    {
+        OfdBuilder builder;
+        builder.addDocument({pageXml(QByteArray())}, QByteArray(),
+                            "<ofd:Signatures>Doc_0/Signs/Signatures.xml</ofd:Signatures>");
+        PackageFolder scratch;
+        const QString data = scratch.path(QStringLiteral("last.dat"));
+        QFile out(data);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(kUnreadData);
+        out.close();
+        const QByteArray digest = Stampel().DigestFile(data, 0);
+        builder.add("Doc_0/Signs/Signatures.xml",
+                    OfdBuilder::xml("Signatures", "<ofd:Signature ID=\"1\" Type=\"Sign\" "
+                                                  "BaseLoc=\"Sign_0/Signature.xml\"/>"));
+        builder.add("Doc_0/Signs/Sign_0/Signature.xml",
+                    OfdBuilder::xml("Signature", "<ofd:SignedInfo><ofd:References CheckMethod=\"SM3\">"
+                                                 "<ofd:Reference FileRef=\"" + kUnreadEntry.toUtf8() + "\">"
+                                                 "<ofd:CheckValue>" + digest + "</ofd:CheckValue></ofd:Reference>"
+                                                 "</ofd:References><ofd:StampAnnot ID=\"1\" PageRef=\"1\" "
+                                                 "Boundary=\"1 1 9 9\"/></ofd:SignedInfo>"));
+        builder.addEntry({"Doc_0/Big.dat", QByteArray(32 << 20, 'x'), false});
+        builder.add(kUnreadEntry.mid(1).toUtf8(), kUnreadData);
+        const QString package = scratch.write(builder);
+        const auto result = loadPackage(package);
+        QCOMPARE(result->events.last(), QStringLiteral("checked"));
+        const QList<CT_SealData*> loaded = result->pages.first()->pkiDelegate->getSealDataList();
+        QCOMPARE(loaded.size(), 1);
+        const QString whole = scratch.path(QStringLiteral("whole"));
+        const ZipTool::Result unpacked = ZipTool::extractDir(package, whole);
+        QVERIFY(unpacked.ok());
+        OFDParser parser(whole + QStringLiteral("/OFD.xml"), unpacked.entries);
+        const std::unique_ptr<OFD> ofd = parser.takeData();
+        QVERIFY(ofd);
+        const Document* document = ofd->getDocuments().first();
+        RdSealCollector collector(document, document->getSignatures());
+        RdPkiDelegate seals;
+        QVERIFY(collector.fillPage(0, &seals));
+        QCOMPARE(seals.getSealDataList().size(), 1);
+        const CT_SealData* want = seals.getSealDataList().first();
+        QCOMPARE(loaded.first()->unverifiedReason, want->unverifiedReason);
+        QVERIFY(!want->unverifiedReason.isEmpty());
+        QCOMPARE(loaded.first()->docModified, want->docModified);
+        QCOMPARE(loaded.first()->unverifiable, want->unverifiable);
     }
 
     // Objects come in document order, template layers first, nested blocks in place.
