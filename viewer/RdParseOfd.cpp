@@ -97,6 +97,8 @@ QStringList drawnFiles(const Document* document)
             add(file.getPath());
     }
     for (const Page* page : document->getPages()) {
+        // Held: a release meanwhile frees nothing in use, and the page keeps nothing after.
+        const std::shared_ptr<const PageContent> held = page->hold();
         QList<const CT_PageBlock*> blocks = page->getLayers();
         for (const CT_Annot* annot : page->getAnnotations()) {
             if (annot->appearance)
@@ -243,7 +245,7 @@ RdParseOfd::RdParseOfd()
 
 RdParseOfd::~RdParseOfd()
 {
-    stopping = true;
+    stop();
     thread->requestInterruption();
     thread->quit();
     thread->wait();
@@ -274,6 +276,7 @@ void RdParseOfd::release(const std::function<bool(const Sent&)>& matches)
     const auto it = std::find_if(sent.begin(), sent.end(), matches);
     if (it != sent.end())
         sent.erase(it);
+    pageTaken.notify_all();
 }
 
 void RdParseOfd::startParse(const QString& filePath)
@@ -283,7 +286,11 @@ void RdParseOfd::startParse(const QString& filePath)
 
 void RdParseOfd::stop()
 {
-    stopping = true;
+    {
+        const std::lock_guard<std::mutex> guard(sentLock);
+        stopping = true;
+    }
+    pageTaken.notify_all();
 }
 
 bool RdParseOfd::stopRequested() const
@@ -393,7 +400,8 @@ bool RdParseOfd::loadPages(const QSharedPointer<OFD>& ofd, const QString& filePa
         info->filePath = filePath;
         info->tempPath = tempPath;
         info->pkiDelegate = new RdPkiDelegate;
-        sendPage(info.release(), pipeline.take(i));
+        if (!sendPage(info.release(), pipeline.take(i)))
+            return false;
         if (i == 0 && !(seals = checkSeals(document, signatures, tempPath)))
             return false;
         sendSeals(*seals, i);
@@ -421,13 +429,22 @@ std::unique_ptr<RdSealCollector> RdParseOfd::checkSeals(const Document* document
     return seals;
 }
 
-void RdParseOfd::sendPage(PageInfo* page, const QList<OfdDrawData*>& records)
+bool RdParseOfd::sendPage(PageInfo* page, const QList<OfdDrawData*>& records)
 {
     {
-        const std::lock_guard<std::mutex> guard(sentLock);
+        // Pages wait here, not in the receiver's queue, while it is behind.
+        std::unique_lock<std::mutex> guard(sentLock);
+        pageTaken.wait(guard, [this] {
+            const auto pages = std::count_if(sent.cbegin(), sent.cend(), [](const Sent& s) { return s.page; });
+            return size_t(pages) < kPagesInFlight || stopping;
+        });
         sent.push_back(Sent{page, records, nullptr});
     }
+    // A page not sent is freed with the loader.
+    if (stopRequested())
+        return false;
     emit sigPageFinish(page, records);
+    return true;
 }
 
 void RdParseOfd::sendSeals(RdSealCollector& seals, int pageIndex)

@@ -14,6 +14,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -34,6 +35,8 @@ class RdParseOfd : public QObject
     Q_OBJECT
 public:
     static constexpr int kProgressPageCount = 30;
+    // Pages sent and not yet taken over; the load waits for its receiver beyond that.
+    static constexpr size_t kPagesInFlight = 64;
     // certVerifyResult of a signature whose certificate was not checked.
     static constexpr int kNotVerified = -100;
 
@@ -52,7 +55,7 @@ public:
     // A page sent by sigPageFinish, or a seal list sent by sigPageSeals,
     // stays the loader's until its receiver says it took it over; one whose
     // queued call was dropped with a receiver that went is freed with the
-    // loader.
+    // loader. The load waits while kPagesInFlight pages are not taken.
     void taken(const PageInfo* page);
     void taken(const RdPkiDelegate* seals);
 
@@ -133,7 +136,9 @@ private:
     // checked (the checks fetch the files they read). Null when stopped.
     std::unique_ptr<RdSealCollector> checkSeals(const Document* document, Signatures* signatures,
                                                 const QString& tempPath);
-    void sendPage(PageInfo* page, const QList<OfdDrawData*>& records);
+    // Waits while the receiver is behind; false when stopped meanwhile (the
+    // page is freed with the loader).
+    bool sendPage(PageInfo* page, const QList<OfdDrawData*>& records);
     // Sends the page's checked seal records when it has any.
     void sendSeals(RdSealCollector& seals, int pageIndex);
     void release(const std::function<bool(const Sent&)>& matches);
@@ -142,6 +147,7 @@ private:
     QThread* thread = nullptr;
     std::atomic_bool stopping{false};
     std::mutex sentLock;
+    std::condition_variable pageTaken;
     std::deque<Sent> sent;
 };
 
