@@ -310,6 +310,8 @@ void PassageMainWindow::openOfdFile(const QString& filePath)
     connect(loader, &RdParseOfd::sigProgress, this, &PassageMainWindow::onLoadFileProgress);
     connect(loader, &RdParseOfd::sigDocumentReady, m_ofdRoad.get(), &RdOfdRoad::onDocumentReady);
     connect(loader, &RdParseOfd::sigSendSign, m_ofdRoad.get(), &RdOfdRoad::onSendSign);
+    connect(loader, &RdParseOfd::sigPageSeals, m_ofdRoad.get(), &RdOfdRoad::onPageSeals);
+    connect(loader, &RdParseOfd::sigSealsChecked, m_ofdRoad.get(), &RdOfdRoad::onSealsChecked);
     connect(loader, &RdParseOfd::sigLoadFailed, this, &PassageMainWindow::onLoadFailed);
     m_ofdRoad->start(loader, tab, filePath);
 }

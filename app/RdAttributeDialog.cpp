@@ -211,7 +211,7 @@ void RdAttributeDialog::setCurrentTab(int index)
     m_currentTab = index;
 }
 
-void RdAttributeDialog::onShowSealInfo(CT_SealData* psealdata)
+void RdAttributeDialog::onShowSealInfo(CT_SealData* psealdata, const QImage& picture)
 {
     if (!psealdata)
         return;
@@ -225,7 +225,7 @@ void RdAttributeDialog::onShowSealInfo(CT_SealData* psealdata)
         signTime = RdSignCheck::localTimeText(RdSignCheck::declaredTime(signedInfo->getSignatureDateTime()));
     if (signedInfo && algorithm.isEmpty())
         algorithm = RdSignCheck::algorithmName(signedInfo->getSignatureMethod());
-    showSeal(record, signTime);
+    showSeal(record, signTime, picture);
     showSummary(record, signTime, algorithm);
     showValidity(record, signTime);
     m_signerEdit->setPlainText(sealIdentityVerified(record) ? "签名者的身份已验证" : "签名者的身份尚未被验证");
@@ -244,9 +244,10 @@ QString RdAttributeDialog::sealStateText(const CT_SealData& record)
     return isSealResult(record.certVerifyResult) ? sealErrorText(record) : QString("印章有效");
 }
 
-void RdAttributeDialog::showSeal(const CT_SealData& record, const QString& signTime)
+void RdAttributeDialog::showSeal(const CT_SealData& record, const QString& signTime, const QImage& image)
 {
-    const QPixmap picture = QPixmap::fromImage(TCommon::BoundedImage::fromFile(record.getPicPath()));
+    const QPixmap picture =
+        QPixmap::fromImage(image.isNull() ? TCommon::BoundedImage::fromFile(record.getPicPath()) : image);
     m_sealPicture->setPixmap(picture.isNull() ? picture
                                               : picture.scaled(kSealPictureSize, kSealPictureSize, Qt::KeepAspectRatio,
                                                                Qt::SmoothTransformation));

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QDialog>
+#include <QImage>
 
 class CT_SealData;
 class QLabel;
@@ -31,8 +32,9 @@ public:
     void setRecipientCertificate(const QString& text);
 
 public slots:
-    // Fills every tab from the record; a null record changes nothing.
-    void onShowSealInfo(CT_SealData* psealdata);
+    // Fills every tab from the record; a null record changes nothing. The
+    // seal tab shows picture, or without one the picture file the record names.
+    void onShowSealInfo(CT_SealData* psealdata, const QImage& picture = QImage());
     void onShowTsaCert();
     void onShowSignCert();
 
@@ -45,7 +47,7 @@ private:
     void buildTimestampPage();
     void buildSealPage();
     void buildLevelPage();
-    void showSeal(const CT_SealData& record, const QString& signTime);
+    void showSeal(const CT_SealData& record, const QString& signTime, const QImage& picture);
     void showSummary(const CT_SealData& record, const QString& signTime, const QString& algorithm);
     void showValidity(const CT_SealData& record, const QString& signTime);
     void showTimestamp(const CT_SealData& record, const QString& signTime);

@@ -211,6 +211,23 @@ void RdCenterWidget::setCheckFailed()
 void RdCenterWidget::loadPageSignatures(RdPkiDelegate* delegate)
 {
     m_pageDelegates.append(delegate);
+    listPage(delegate);
+}
+
+void RdCenterWidget::setPageSeals(int page, RdPkiDelegate* seals)
+{
+    if (page < 0 || page >= m_pageDelegates.size()) {
+        qWarning() << "RdCenterWidget::setPageSeals" << "no page" << page;
+        delete seals;
+        return;
+    }
+    delete m_pageDelegates[page];
+    m_pageDelegates[page] = seals;
+    listPage(seals);
+}
+
+void RdCenterWidget::listPage(RdPkiDelegate* delegate)
+{
     const QList<CT_SealData*> records = delegate->getSealDataList();
     CT_SealData* firstSigned = nullptr;
     for (int k = 0; k < records.size(); ++k) {
@@ -245,7 +262,7 @@ void RdCenterWidget::listRecord(RdPkiDelegate* delegate, CT_SealData* record, in
     if (!draw)
         return;
     const QRectF place(int(record->sealX), int(record->sealY), record->sealPicWidth, record->sealPicHeigth);
-    m_docView->addSeal(record->picPath, place, record->pageIndex, index);
+    m_docView->addSeal(delegate->sealPicture(index), place, record->pageIndex, index);
 }
 
 // A record just signed, the last of its page's list: the placement already
@@ -641,16 +658,22 @@ CT_SealData* RdCenterWidget::findRecord(int page, int index, RdPkiDelegate** del
     return records[index];
 }
 
+QImage RdCenterWidget::sealPictureOf(CT_SealData* record) const
+{
+    const RdPkiDelegate* delegate = m_pageDelegates.value(record->pageIndex, nullptr);
+    return delegate ? delegate->sealPicture(delegate->getSealDataList().indexOf(record)) : QImage();
+}
+
 void RdCenterWidget::showProperties(CT_SealData* record, int tab)
 {
-    m_attributeDialog->onShowSealInfo(record);
+    m_attributeDialog->onShowSealInfo(record, sealPictureOf(record));
     m_attributeDialog->setCurrentTab(tab);
     m_attributeDialog->exec();
 }
 
 void RdCenterWidget::showResult(CT_SealData* record)
 {
-    m_resultDialog->setSealData(record);
+    m_resultDialog->setSealData(record, sealPictureOf(record));
     m_resultDialog->exec();
 }
 

@@ -74,6 +74,9 @@ public:
     void setCheckFailed();
     // Takes the page's seal list over.
     void loadPageSignatures(RdPkiDelegate* delegate);
+    // Takes the checked seal list of a page already added over, in place of
+    // the empty one the page came with.
+    void setPageSeals(int page, RdPkiDelegate* seals);
     // Signatures of the document beyond those checked: the summary says so,
     // and never that all signatures are valid.
     void setUncheckedSignatures(int count);
@@ -173,11 +176,14 @@ private:
     // Signing and printing read the whole package: an OFD still being
     // unpacked is waited for.
     void waitUnpacked() const;
+    void listPage(RdPkiDelegate* delegate);
     void listRecord(RdPkiDelegate* delegate, CT_SealData* record, int page, int index, bool draw);
     void listSigned(RdPkiDelegate* delegate, CT_SealData* record);
     void foldIntoSummary(CT_SealData* record);
     void foldVerdict(const CT_SealData* record);
     CT_SealData* findRecord(int page, int index, RdPkiDelegate** delegate = nullptr) const;
+    // The picture a listed record shows on its page; null when it has none.
+    QImage sealPictureOf(CT_SealData* record) const;
     void showProperties(CT_SealData* record, int tab);
     void showResult(CT_SealData* record);
     // A page as an image about the scale (1 = one pixel per point) for

@@ -54,9 +54,10 @@ RdShowcertificationresults::~RdShowcertificationresults()
     delete m_attributeDialog;
 }
 
-void RdShowcertificationresults::setSealData(CT_SealData* sealData)
+void RdShowcertificationresults::setSealData(CT_SealData* sealData, const QImage& picture)
 {
     m_sealData = sealData;
+    m_sealPicture = picture;
     if (!sealData)
         return;
     const RdVerdictText shown = sealVerdictText(*sealData, RdVerdictView::Result);
@@ -99,7 +100,7 @@ QString RdShowcertificationresults::unchangedText(const CT_SealData& record)
 void RdShowcertificationresults::onShowSignData()
 {
     hide();
-    m_attributeDialog->onShowSealInfo(m_sealData);
+    m_attributeDialog->onShowSealInfo(m_sealData, m_sealPicture);
     m_attributeDialog->exec();
 }
 

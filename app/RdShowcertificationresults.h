@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QFont>
+#include <QImage>
 
 class CT_SealData;
 class QLabel;
@@ -18,8 +19,9 @@ public:
     explicit RdShowcertificationresults(QWidget* parent = nullptr);
     ~RdShowcertificationresults() override;
 
-    // Shows the record's result and remembers the record (not owned).
-    void setSealData(CT_SealData* sealData);
+    // Shows the record's result and remembers the record (not owned) with
+    // its seal picture for the properties.
+    void setSealData(CT_SealData* sealData, const QImage& picture = QImage());
 
 public slots:
     void onShowSignData();
@@ -37,5 +39,6 @@ private:
     QPushButton* m_cancelButton = nullptr;
     QFont m_font;
     CT_SealData* m_sealData = nullptr;
+    QImage m_sealPicture;
     RdAttributeDialog* m_attributeDialog = nullptr;
 };

@@ -12,7 +12,6 @@
 
 #include "CT_SealData.h"
 
-#include <QFile>
 
 namespace {
 
@@ -38,8 +37,6 @@ void collectSeals(const Document* document)
     for (int page = 0; page < document->getPages().size(); ++page) {
         RdPkiDelegate delegate;
         collector.fillPage(page, &delegate);
-        for (const CT_SealData* record : delegate.getSealDataList())
-            QFile::remove(record->picPath);
     }
 }
 

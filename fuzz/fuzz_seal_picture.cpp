@@ -7,8 +7,6 @@
 #include "RdSealCollector.h"
 #include "RdSealPicture.h"
 
-#include <QFile>
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     fuzzGuiApplication();
@@ -16,8 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     TCommon::BoundedImage::fromData(QByteArray::fromRawData(reinterpret_cast<const char*>(data), int(size)),
                                     QSize(160, 104));
     const QString picture = scratch.write(QStringLiteral("seal.png"), data, size);
-    if (RdSealPicture::toPng(picture, QSize(), 3))
-        QFile::remove(RdSealCollector::writeSealSlice(picture, QRectF(20, 30, 40, 40), QRectF(8, 0, 8, 40)));
+    RdSealCollector::sealSlice(RdSealPicture::read(picture, 3), QRectF(20, 30, 40, 40), QRectF(8, 0, 8, 40));
     scratch.clear();
     return 0;
 }

@@ -1,6 +1,5 @@
 #include "RdDocScene.h"
 
-#include "BoundedImage.h"
 #include "RdOfdPageItem.h"
 #include "RdPageSource.h"
 #include "RdRootItem.h"
@@ -121,10 +120,10 @@ RdPageItem* RdDocScene::pageItem(int page) const
     return page >= 0 && page < pages.size() ? pages.at(page) : nullptr;
 }
 
-void RdDocScene::addSeal(const QString& picturePath, const QRectF& rect, int page, int sealIndex)
+void RdDocScene::addSeal(const QImage& picture, const QRectF& rect, int page, int sealIndex)
 {
     if (RdPageItem* item = pageItem(page))
-        item->addSeal(TCommon::BoundedImage::fromFile(picturePath), rect.topLeft(), sealIndex);
+        item->addSeal(picture, rect.topLeft(), sealIndex);
 }
 
 bool RdDocScene::removePlacedSeal(int page)

@@ -45,7 +45,7 @@ public:
     RdPageItem* pageItem(int page) const;
 
     // The picture keeps its own size; its top-left goes to the rectangle's.
-    void addSeal(const QString& picturePath, const QRectF& rect, int page, int sealIndex);
+    void addSeal(const QImage& picture, const QRectF& rect, int page, int sealIndex);
     // Removes the seal the last release placed on the page (a signing that
     // failed or was cancelled); false when there is none.
     bool removePlacedSeal(int page);

@@ -45,9 +45,9 @@ void RdDocView::addPdfPage(const QSize& pageSize)
     scene->addPdfPage(pageSize);
 }
 
-void RdDocView::addSeal(const QString& picturePath, const QRectF& rect, int page, int sealIndex)
+void RdDocView::addSeal(const QImage& picture, const QRectF& rect, int page, int sealIndex)
 {
-    scene->addSeal(picturePath, rect, page, sealIndex);
+    scene->addSeal(picture, rect, page, sealIndex);
 }
 
 void RdDocView::highlightSeal(int page, int sealIndex)

@@ -24,7 +24,7 @@ public:
     void addOfdPage(const QSizeF& pageSize, const QList<OfdDrawData*>& records);
     void addImagePage(const QImage& image);
     void addPdfPage(const QSize& pageSize);
-    void addSeal(const QString& picturePath, const QRectF& rect, int page, int sealIndex);
+    void addSeal(const QImage& picture, const QRectF& rect, int page, int sealIndex);
     void highlightSeal(int page, int sealIndex);
     // Places seals of the size in page coordinates (the picture's own size
     // when empty); the cursor shows them as large as they are shown.

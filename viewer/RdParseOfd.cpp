@@ -34,6 +34,7 @@ void registerTypes()
     static const bool registered = [] {
         OfdDrawData::registerMetaType();
         qRegisterMetaType<PageInfo*>("PageInfo*");
+        qRegisterMetaType<RdPkiDelegate*>("RdPkiDelegate*");
         qRegisterMetaType<Signatures*>("Signatures*");
         qRegisterMetaType<QSharedPointer<OFD>>("QSharedPointer<OFD>");
         qRegisterMetaType<RdParseOfd::LoadFailure>("RdParseOfd::LoadFailure");
@@ -126,6 +127,14 @@ QString skippableList(const Signatures* signatures)
     return reached ? QString() : path;
 }
 
+// A file of the package, written first when the package is still being
+// unpacked and has not reached it.
+QString packageFile(const QString& path)
+{
+    ZipTool::fetchFile(path);
+    return path;
+}
+
 enum class Digests { Intact, Modified, UnknownMethod };
 
 // Compares every reference but the skipped file; changed receives the
@@ -146,7 +155,7 @@ Digests checkReferences(const CT_SignedInfo* info, const QString& skipped, QStri
         }
         if (path == skipped)
             continue;
-        const QByteArray digest = stampel.DigestFile(path, algorithm);
+        const QByteArray digest = stampel.DigestFile(packageFile(path), algorithm);
         if (digest != reference.getCheckValue().toLatin1()) {
             qDebug() << "RdParseOfd::VerifySeal" << "DigestFile filename " << path << "differs";
             *changed = path;
@@ -191,7 +200,7 @@ void markUnverifiable(CT_SealData* record, const QString& reason)
 
 QByteArray readAll(const QString& path)
 {
-    QFile file(path);
+    QFile file(packageFile(path));
     return file.open(QIODevice::ReadOnly) ? file.read(kMaxSignatureFile) : QByteArray();
 }
 
@@ -242,17 +251,29 @@ RdParseOfd::~RdParseOfd()
     thread->wait();
     delete thread;
     const std::lock_guard<std::mutex> guard(sentLock);
-    for (const SentPage& untaken : sent) {
-        delete untaken.page->pkiDelegate;
+    for (const Sent& untaken : sent) {
+        if (untaken.page)
+            delete untaken.page->pkiDelegate;
         delete untaken.page;
         qDeleteAll(untaken.records);
+        delete untaken.seals;
     }
 }
 
 void RdParseOfd::taken(const PageInfo* page)
 {
+    release([page](const Sent& s) { return s.page == page; });
+}
+
+void RdParseOfd::taken(const RdPkiDelegate* seals)
+{
+    release([seals](const Sent& s) { return !s.page && s.seals == seals; });
+}
+
+void RdParseOfd::release(const std::function<bool(const Sent&)>& matches)
+{
     const std::lock_guard<std::mutex> guard(sentLock);
-    const auto it = std::find_if(sent.begin(), sent.end(), [page](const SentPage& s) { return s.page == page; });
+    const auto it = std::find_if(sent.begin(), sent.end(), matches);
     if (it != sent.end())
         sent.erase(it);
     pageTaken.notify_all();
@@ -278,7 +299,7 @@ bool RdParseOfd::stopRequested() const
 }
 
 QSharedPointer<OFD> RdParseOfd::unzipFile(const QString& filePath, QString& tempPath, QString* error,
-                                          LoadFailure* failure)
+                                          LoadFailure* failure, OFDParser::SignatureFiles signatureFiles)
 {
     if (failure)
         *failure = LoadFailure::Unreadable;
@@ -296,7 +317,7 @@ QSharedPointer<OFD> RdParseOfd::unzipFile(const QString& filePath, QString& temp
     std::unique_ptr<OFD> root;
     QString reason = checked.message;
     if (unpack) {
-        OFDParser parser(folder + QStringLiteral("/OFD.xml"), checked.entries);
+        OFDParser parser(folder + QStringLiteral("/OFD.xml"), checked.entries, signatureFiles);
         root = parser.takeData();
         reason = parser.getError();
     }
@@ -328,32 +349,32 @@ QSharedPointer<OFD> RdParseOfd::unzipFile(const QString& filePath, QString& temp
 
 void RdParseOfd::onStartOfdToDoc(const QString& filePath)
 {
-    load(filePath);
+    // Sent once the load's converters and checks are gone.
+    if (load(filePath))
+        emit sigSealsChecked();
     // The destructor takes this lock after the thread ended: everything the
     // load did is ordered before it, also for checkers that cannot see
     // QThread::wait.
     const std::lock_guard<std::mutex> guard(sentLock);
 }
 
-void RdParseOfd::load(const QString& filePath)
+bool RdParseOfd::load(const QString& filePath)
 {
     QElapsedTimer timer;
     timer.start();
     QString tempPath;
     QString error;
     LoadFailure failure = LoadFailure::Unreadable;
-    const QSharedPointer<OFD> ofd = unzipFile(filePath, tempPath, &error, &failure);
+    const QSharedPointer<OFD> ofd = unzipFile(filePath, tempPath, &error, &failure, OFDParser::SignatureFiles::Later);
     qDebug() << "RdParseOfd::onStartOfdToDoc" << "time:" << timer.elapsed();
     if (!ofd) {
         emit sigLoadFailed(error, failure);
-        return;
+        return false;
     }
-    if (stopRequested())
-        return;
-    loadPages(ofd, filePath, tempPath);
+    return !stopRequested() && loadPages(ofd, filePath, tempPath);
 }
 
-void RdParseOfd::loadPages(const QSharedPointer<OFD>& ofd, const QString& filePath, const QString& tempPath)
+bool RdParseOfd::loadPages(const QSharedPointer<OFD>& ofd, const QString& filePath, const QString& tempPath)
 {
     const Document* document = ofd->getDocuments().first();
     const QList<Page*> pages = document->getPages();
@@ -366,14 +387,11 @@ void RdParseOfd::loadPages(const QSharedPointer<OFD>& ofd, const QString& filePa
 
     const RdPageConverter converter(document);
     RdPagePipeline pipeline(document, pages);
-    // Seal checks read files of the whole package.
-    if (signatures)
-        ZipTool::waitUnpacked(tempPath);
-    RdSealCollector seals(document, signatures, [this] { return stopRequested(); });
+    std::unique_ptr<RdSealCollector> seals;
     for (int i = 0; i < count; ++i) {
         if (stopRequested()) {
             qDebug() << "RdParseOfd::loadPages" << "stopped before page" << i;
-            return;
+            return false;
         }
         auto info = std::make_unique<PageInfo>();
         info->pageIndex = i;
@@ -381,30 +399,65 @@ void RdParseOfd::loadPages(const QSharedPointer<OFD>& ofd, const QString& filePa
         info->size = QSizeF(converter.pageSize(pages.at(i)));
         info->filePath = filePath;
         info->tempPath = tempPath;
-        std::unique_ptr<RdPkiDelegate> delegate = std::make_unique<RdPkiDelegate>();
-        if (!seals.fillPage(i, delegate.get())) {
-            qDebug() << "RdParseOfd::loadPages" << "stopped checking the seals of page" << i;
-            return;
-        }
-        info->pkiDelegate = delegate.release();
-        SentPage page{info.release(), pipeline.take(i)};
-        {
-            // Pages wait here, not in the receiver's queue, while it is behind.
-            std::unique_lock<std::mutex> guard(sentLock);
-            pageTaken.wait(guard, [this] { return sent.size() < kPagesInFlight || stopping; });
-            sent.push_back(page);
-        }
-        // A page not sent is freed with the loader.
-        if (stopRequested())
-            return;
-        emit sigPageFinish(page.page, page.records);
-        if (i == 0 && !stopRequested())
-            ZipTool::finishUnpack(tempPath);
+        info->pkiDelegate = new RdPkiDelegate;
+        if (!sendPage(info.release(), pipeline.take(i)))
+            return false;
+        if (i == 0 && !(seals = checkSeals(document, signatures, tempPath)))
+            return false;
+        sendSeals(*seals, i);
         if (i > kProgressPageCount)
             emit sigProgress(kProgressPages * i / count + kProgressParsed);
     }
     if (count > kProgressPageCount)
         emit sigProgress(kProgressDone);
+    return true;
+}
+
+std::unique_ptr<RdSealCollector> RdParseOfd::checkSeals(const Document* document, Signatures* signatures,
+                                                        const QString& tempPath)
+{
+    if (stopRequested())
+        return nullptr;
+    ZipTool::finishUnpack(tempPath);
+    if (signatures)
+        OFDParser::readSignatureFiles(signatures, document->getRootPath());
+    auto seals = std::make_unique<RdSealCollector>(document, signatures, [this] { return stopRequested(); });
+    if (!seals->checkAll()) {
+        qDebug() << "RdParseOfd::checkSeals" << "stopped checking the seals";
+        return nullptr;
+    }
+    return seals;
+}
+
+bool RdParseOfd::sendPage(PageInfo* page, const QList<OfdDrawData*>& records)
+{
+    {
+        // Pages wait here, not in the receiver's queue, while it is behind.
+        std::unique_lock<std::mutex> guard(sentLock);
+        pageTaken.wait(guard, [this] {
+            const auto pages = std::count_if(sent.cbegin(), sent.cend(), [](const Sent& s) { return s.page; });
+            return size_t(pages) < kPagesInFlight || stopping;
+        });
+        sent.push_back(Sent{page, records, nullptr});
+    }
+    // A page not sent is freed with the loader.
+    if (stopRequested())
+        return false;
+    emit sigPageFinish(page, records);
+    return true;
+}
+
+void RdParseOfd::sendSeals(RdSealCollector& seals, int pageIndex)
+{
+    if (!seals.hasRecords(pageIndex))
+        return;
+    auto* delegate = new RdPkiDelegate;
+    seals.takeRecords(pageIndex, delegate);
+    {
+        const std::lock_guard<std::mutex> guard(sentLock);
+        sent.push_back(Sent{nullptr, {}, delegate});
+    }
+    emit sigPageSeals(pageIndex, delegate);
 }
 
 bool RdParseOfd::VerifySeal(CT_SealData* sealData, const Signatures* signatures)
@@ -429,7 +482,8 @@ bool RdParseOfd::VerifySeal(CT_SealData* sealData, const Signatures* signatures)
         modified = checkSign(sealData, *entry) || modified;
     } else if (entry) {
         const QString signedValue = entry->signatures.value(0)->getSignedValue().getPath();
-        modified = Stampel::CheckSealRecord(sealData, signedValue, entry->baseLoc.getPath()) || modified;
+        modified = Stampel::CheckSealRecord(sealData, packageFile(signedValue), packageFile(entry->baseLoc.getPath()))
+                   || modified;
     } else {
         markUnverifiable(sealData, QStringLiteral("no signature value found"));
     }

@@ -2,8 +2,10 @@
 
 #include "OfdDrawData.h"
 #include "PageInfo.h"
+#include "RdPkiDelegate.h"
 
 #include "OFD.h"
+#include "OFDParser.h"
 
 #include <QList>
 #include <QObject>
@@ -14,16 +16,20 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <mutex>
 
 class CT_SealData;
 class QThread;
+class RdSealCollector;
 
 // Loads one OFD package on a worker thread of its own: unpacks and parses it,
 // hands over the model and the signatures, then sends each page's drawing
-// records and seal records as soon as they are ready. Signals, in order:
-// sigDocumentReady, sigSendSign, then per page sigPageFinish (with
-// sigProgress for documents of more than 30 pages); or sigLoadFailed alone.
+// records as soon as they are ready. The signatures are checked once the
+// first page is out; a page's checked seal records follow that page. Signals,
+// in order: sigDocumentReady, sigSendSign, then per page sigPageFinish (with
+// sigProgress for documents of more than 30 pages) and, when it has seals,
+// sigPageSeals, last sigSealsChecked; or sigLoadFailed alone.
 class RdParseOfd : public QObject
 {
     Q_OBJECT
@@ -46,11 +52,12 @@ public:
     void startParse(const QString& filePath);
     // Ends a running load before its next page (the document is closed).
     void stop();
-    // A page sent by sigPageFinish stays the loader's until its receiver
-    // says it took it over; a page whose queued call was dropped with a
-    // receiver that went is freed with the loader. The load waits while
-    // kPagesInFlight pages are not taken.
+    // A page sent by sigPageFinish, or a seal list sent by sigPageSeals,
+    // stays the loader's until its receiver says it took it over; one whose
+    // queued call was dropped with a receiver that went is freed with the
+    // loader. The load waits while kPagesInFlight pages are not taken.
     void taken(const PageInfo* page);
+    void taken(const RdPkiDelegate* seals);
 
     // Checks the package, parses it from its private folder (claimed for
     // this document; the claim ends when the last holder of the model lets
@@ -58,9 +65,11 @@ public:
     // in the background (ZipTool::openUnpack), which stops with the model.
     // Null with a reason when there is no such file, the package is open
     // already, or it does not unpack, parse or hold a page, or holds more
-    // than PageInfo::kMaxPageCount.
+    // than PageInfo::kMaxPageCount. The signatures' own files are read as
+    // signatureFiles says (OFDParser).
     static QSharedPointer<OFD> unzipFile(const QString& filePath, QString& tempPath, QString* error = nullptr,
-                                         LoadFailure* failure = nullptr);
+                                         LoadFailure* failure = nullptr,
+                                         OFDParser::SignatureFiles signatureFiles = OFDParser::SignatureFiles::Now);
 
     // Checks a seal or signature record of the document that signatures
     // belongs to: every reference digest (the document's own signature list
@@ -91,11 +100,20 @@ public:
 
 signals:
     void sigOfdToDoc(QString filePath);
-    // The receiver takes the page, its seal list and the records over.
+    // The receiver takes the page, its (empty) seal list and the records over.
     void sigPageFinish(PageInfo* page, QList<OfdDrawData*> dataList);
+    // The checked seal records of a page already sent, with their pictures;
+    // the receiver takes them over.
+    void sigPageSeals(int pageIndex, RdPkiDelegate* seals);
+    // Every signature is checked and every page is out with its seals: the
+    // load's last signal.
+    void sigSealsChecked();
     void sigProgress(double value);
     // The model the records refer to; whoever shows the document keeps it.
     void sigDocumentReady(QSharedPointer<OFD> ofd);
+    // The signature list before the first page; the loader reads its
+    // entries' files after that page, so the receiver reads the entries only
+    // once sigSealsChecked came.
     void sigSendSign(Signatures* sign, QString qsTempPath);
     void sigLoadFailed(QString reason, RdParseOfd::LoadFailure failure);
 
@@ -103,21 +121,34 @@ public slots:
     void onStartOfdToDoc(const QString& filePath);
 
 private:
-    void load(const QString& filePath);
-    void loadPages(const QSharedPointer<OFD>& ofd, const QString& filePath, const QString& tempPath);
-    bool stopRequested() const;
-
-    struct SentPage
+    struct Sent
     {
-        PageInfo* page;
+        PageInfo* page = nullptr;
         QList<OfdDrawData*> records;
+        RdPkiDelegate* seals = nullptr;
     };
+
+    // False when the load failed or was stopped before its end.
+    bool load(const QString& filePath);
+    bool loadPages(const QSharedPointer<OFD>& ofd, const QString& filePath, const QString& tempPath);
+    // After the first page: the rest of the package unpacks in the
+    // background, the signatures' files are read and every signature is
+    // checked (the checks fetch the files they read). Null when stopped.
+    std::unique_ptr<RdSealCollector> checkSeals(const Document* document, Signatures* signatures,
+                                                const QString& tempPath);
+    // Waits while the receiver is behind; false when stopped meanwhile (the
+    // page is freed with the loader).
+    bool sendPage(PageInfo* page, const QList<OfdDrawData*>& records);
+    // Sends the page's checked seal records when it has any.
+    void sendSeals(RdSealCollector& seals, int pageIndex);
+    void release(const std::function<bool(const Sent&)>& matches);
+    bool stopRequested() const;
 
     QThread* thread = nullptr;
     std::atomic_bool stopping{false};
     std::mutex sentLock;
     std::condition_variable pageTaken;
-    std::deque<SentPage> sent;
+    std::deque<Sent> sent;
 };
 
 Q_DECLARE_METATYPE(QSharedPointer<OFD>)

@@ -19,15 +19,22 @@ RdPkiDelegate::~RdPkiDelegate()
     qDeleteAll(sealList);
 }
 
-void RdPkiDelegate::addSealData(CT_SealData* sealData)
+void RdPkiDelegate::addSealData(CT_SealData* sealData, const QImage& picture)
 {
-    if (sealData)
-        sealList.append(sealData);
+    if (!sealData)
+        return;
+    sealList.append(sealData);
+    pictures.append(picture);
 }
 
 QList<CT_SealData*> RdPkiDelegate::getSealDataList() const
 {
     return sealList;
+}
+
+QImage RdPkiDelegate::sealPicture(int index) const
+{
+    return pictures.value(index);
 }
 
 void RdPkiDelegate::getCertInfo(const QString& cert, long length, int format, CertDetailInfo_st& info) const

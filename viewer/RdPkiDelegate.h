@@ -2,6 +2,7 @@
 
 #include "CertDetailInfo.h"
 
+#include <QImage>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -18,9 +19,11 @@ public:
     explicit RdPkiDelegate(QObject* parent = nullptr);
     ~RdPkiDelegate() override;
 
-    // Takes the record over.
-    void addSealData(CT_SealData* sealData);
+    // Takes the record over, with the picture it shows on its page.
+    void addSealData(CT_SealData* sealData, const QImage& picture = QImage());
     QList<CT_SealData*> getSealDataList() const;
+    // The picture of the record at index; null when it has none.
+    QImage sealPicture(int index) const;
 
     // Fills info from a record's signer certificate: Base64 DER for an OFD
     // record (format 2), a PEM chain for a PDF record (its first
@@ -36,4 +39,5 @@ public:
 
 private:
     QList<CT_SealData*> sealList;
+    QList<QImage> pictures;
 };

@@ -1,6 +1,5 @@
 #include "RdSealCollector.h"
 
-#include "BoundedImage.h"
 #include "RdParseOfd.h"
 #include "RdPkiDelegate.h"
 #include "RdSealPicture.h"
@@ -9,6 +8,7 @@
 
 #include "Document.h"
 #include "Stampel.h"
+#include "ZipTool.h"
 
 #include <QDebug>
 #include <QFile>
@@ -67,7 +67,7 @@ RdSealCollector::~RdSealCollector()
 {
     for (const QList<Pending>& records : qAsConst(m_pending)) {
         for (const Pending& pending : records)
-            delete pending.second;
+            delete pending.record;
     }
 }
 
@@ -76,9 +76,9 @@ int RdSealCollector::resolvePageRef(const Document* document, int pageRef)
     return document->resolvePageRef(pageRef);
 }
 
-bool RdSealCollector::fillPage(int pageIndex, RdPkiDelegate* delegate)
+bool RdSealCollector::buildEntries(const QList<int>& entries)
 {
-    for (int e : m_entriesByPage.value(pageIndex)) {
+    for (int e : entries) {
         if (m_built.contains(e))
             continue;
         if (m_stop && m_stop())
@@ -86,12 +86,37 @@ bool RdSealCollector::fillPage(int pageIndex, RdPkiDelegate* delegate)
         m_built.insert(e);
         buildRecords(e);
     }
+    return true;
+}
+
+bool RdSealCollector::checkAll()
+{
+    QList<int> pages = m_entriesByPage.keys();
+    std::sort(pages.begin(), pages.end());
+    return std::all_of(pages.cbegin(), pages.cend(),
+                       [this](int page) { return buildEntries(m_entriesByPage.value(page)); });
+}
+
+bool RdSealCollector::hasRecords(int pageIndex) const
+{
+    return m_pending.contains(pageIndex);
+}
+
+bool RdSealCollector::fillPage(int pageIndex, RdPkiDelegate* delegate)
+{
+    if (!buildEntries(m_entriesByPage.value(pageIndex)))
+        return false;
+    takeRecords(pageIndex, delegate);
+    return true;
+}
+
+void RdSealCollector::takeRecords(int pageIndex, RdPkiDelegate* delegate)
+{
     QList<Pending> records = m_pending.take(pageIndex);
     std::stable_sort(records.begin(), records.end(),
-                     [](const Pending& a, const Pending& b) { return a.first < b.first; });
+                     [](const Pending& a, const Pending& b) { return a.entryIndex < b.entryIndex; });
     for (const Pending& pending : records)
-        delegate->addSealData(pending.second);
-    return true;
+        delegate->addSealData(pending.record, pending.picture);
 }
 
 void RdSealCollector::buildRecords(int entryIndex)
@@ -99,9 +124,12 @@ void RdSealCollector::buildRecords(int entryIndex)
     const Signatures::Entry& entry = m_entries.at(entryIndex);
     const Signature* signature = entry.signatures.value(0);
     CT_SealData verified;
+    QImage picture;
     if (entry.type != QLatin1String("Sign")) {
-        Stampel().GetSignDataWFilePath(signature->getSignedValue().getPath(), &verified);
-        RdSealPicture::toPng(verified.picPath, QSize(), kOfdPictureScale);
+        const QString signedValue = signature->getSignedValue().getPath();
+        ZipTool::fetchFile(signedValue);
+        Stampel().GetSignDataWFilePath(signedValue, &verified);
+        picture = RdSealPicture::read(verified.picPath, kOfdPictureScale);
     }
     verified.setSignedInfo(signature->getSignedInfo());
     verified.docFormat = 2;
@@ -109,14 +137,15 @@ void RdSealCollector::buildRecords(int entryIndex)
     verified.unprotectedFiles = RdParseOfd::UnprotectedFiles(signature->getSignedInfo(), m_document);
     const QList<CT_SignedInfo::StampAnnot> annots = signature->getSignedInfo()->getStampAnnots();
     if (annots.isEmpty())
-        addRecord(entryIndex, verified, nullptr);
+        addRecord(entryIndex, verified, picture, nullptr);
     for (const CT_SignedInfo::StampAnnot& annot : annots)
-        addRecord(entryIndex, verified, &annot);
+        addRecord(entryIndex, verified, picture, &annot);
     if (TCommon::TempFolder::contains(verified.picPath))
         QFile::remove(verified.picPath);
 }
 
-void RdSealCollector::addRecord(int entryIndex, const CT_SealData& verified, const CT_SignedInfo::StampAnnot* annot)
+void RdSealCollector::addRecord(int entryIndex, const CT_SealData& verified, const QImage& picture,
+                                const CT_SignedInfo::StampAnnot* annot)
 {
     const int page = annot ? resolvePageRef(m_document, annot->pageRef) : 0;
     if (page < 0) {
@@ -128,28 +157,27 @@ void RdSealCollector::addRecord(int entryIndex, const CT_SealData& verified, con
     record->picPath.clear();
     record->sealPicWidth = 0;
     record->sealPicHeigth = 0;
+    QImage slice;
     if (annot) {
         const QRectF visible = visibleBox(annot->boundary, annot->clip);
         record->sealX = UnitTool::mmToPixelF(annot->boundary.x() + visible.x());
         record->sealY = UnitTool::mmToPixelF(annot->boundary.y() + visible.y());
-        record->picPath = writeSealSlice(verified.picPath, annot->boundary, annot->clip);
-        const QImage slice = TCommon::BoundedImage::fromFile(record->picPath);
+        slice = sealSlice(picture, annot->boundary, annot->clip);
         record->sealPicWidth = slice.width();
         record->sealPicHeigth = slice.height();
     }
-    m_pending[page].append(Pending(entryIndex, record));
+    m_pending[page].append(Pending{entryIndex, record, slice});
 }
 
-QString RdSealCollector::writeSealSlice(const QString& picturePath, const QRectF& boundary, const QRectF& clip)
+QImage RdSealCollector::sealSlice(const QImage& picture, const QRectF& boundary, const QRectF& clip)
 {
-    const QImage picture = TCommon::BoundedImage::fromFile(picturePath);
     const QRectF visible = visibleBox(boundary, clip);
     if (picture.isNull()) {
-        qWarning() << "RdSealCollector::writeSealSlice" << "the seal picture is no image:" << picturePath;
-        return QString();
+        qWarning() << "RdSealCollector::sealSlice" << "the seal has no picture";
+        return QImage();
     }
     if (visible.isEmpty() || boundary.width() <= 0 || boundary.height() <= 0)
-        return QString();
+        return QImage();
     const double sx = picture.width() / boundary.width();
     const double sy = picture.height() / boundary.height();
     const QRect source = QRectF(visible.x() * sx, visible.y() * sy, visible.width() * sx, visible.height() * sy)
@@ -157,12 +185,5 @@ QString RdSealCollector::writeSealSlice(const QString& picturePath, const QRectF
                              .intersected(picture.rect());
     const QSize target(std::max(1, UnitTool::mmToPixel(visible.width())),
                        std::max(1, UnitTool::mmToPixel(visible.height())));
-    const QImage slice = picture.copy(source).scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    const QString path = TCommon::TempFolder::createFile(QStringLiteral("seal-XXXXXX.png"));
-    if (path.isEmpty() || !slice.save(path, "PNG")) {
-        qWarning() << "RdSealCollector::writeSealSlice" << "cannot write a seal picture";
-        QFile::remove(path);
-        return QString();
-    }
-    return path;
+    return picture.copy(source).scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }

@@ -3,8 +3,8 @@
 #include "Signatures.h"
 
 #include <QHash>
+#include <QImage>
 #include <QList>
-#include <QPair>
 #include <QRectF>
 #include <QSet>
 #include <QString>
@@ -17,10 +17,10 @@ class RdPkiDelegate;
 
 // Builds the seal and signature records of each page of a document. Every
 // stamp annotation gives a record on its own page showing the slice of the
-// seal picture its Clip selects; a signature without annotation shows on the
-// first page without picture. Each signature is checked once, when the
-// first page that shows it is filled; an entry naming a Signature.xml that
-// an earlier entry names gives no record.
+// seal picture its Clip selects, decoded in memory; a signature without
+// annotation shows on the first page without picture. Each signature is
+// checked once, by checkAll or when the first page that shows it is filled;
+// an entry naming a Signature.xml that an earlier entry names gives no record.
 class RdSealCollector
 {
 public:
@@ -31,24 +31,37 @@ public:
     RdSealCollector(const RdSealCollector&) = delete;
     RdSealCollector& operator=(const RdSealCollector&) = delete;
 
-    // Hands the page's records, in collection order, to the delegate; false,
-    // with the page left incomplete, when stop asked to end.
+    // Checks every signature; false when stop asked to end first.
+    bool checkAll();
+    // True when the page has checked records still to hand over.
+    bool hasRecords(int pageIndex) const;
+    // Hands the page's checked records with their pictures, in collection
+    // order, to the delegate.
+    void takeRecords(int pageIndex, RdPkiDelegate* delegate);
+    // Checks the page's signatures and hands its records over (takeRecords);
+    // false, with the page left incomplete, when stop asked to end.
     bool fillPage(int pageIndex, RdPkiDelegate* delegate);
 
     // A PageRef names a page by ID; failing that, by its 1-based number.
     // -1 when it names no page.
     static int resolvePageRef(const Document* document, int pageRef);
-    // Writes the part of the seal picture (covering boundary, millimetres)
-    // that clip (relative to the boundary; null for all of it) selects, at
-    // its size on the page, as a new picture in the private temporary
-    // folder. Empty when the picture cannot be read or nothing is visible.
-    static QString writeSealSlice(const QString& picturePath, const QRectF& boundary, const QRectF& clip);
+    // The part of the seal picture (covering boundary, millimetres) that
+    // clip (relative to the boundary; null for all of it) selects, at its
+    // size on the page. Null when the picture is null or nothing is visible.
+    static QImage sealSlice(const QImage& picture, const QRectF& boundary, const QRectF& clip);
 
 private:
-    using Pending = QPair<int, CT_SealData*>;
+    struct Pending
+    {
+        int entryIndex = 0;
+        CT_SealData* record = nullptr;
+        QImage picture;
+    };
 
+    bool buildEntries(const QList<int>& entries);
     void buildRecords(int entryIndex);
-    void addRecord(int entryIndex, const CT_SealData& verified, const CT_SignedInfo::StampAnnot* annot);
+    void addRecord(int entryIndex, const CT_SealData& verified, const QImage& picture,
+                   const CT_SignedInfo::StampAnnot* annot);
 
     const Document* m_document;
     const Signatures* m_signatures;

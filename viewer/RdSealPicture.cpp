@@ -70,6 +70,11 @@ QImage RdSealPicture::render(const QString& packagePath, QSize size, int scale)
     return image;
 }
 
+QImage RdSealPicture::read(const QString& path, int scale)
+{
+    return isOfdPicture(path) ? render(path, QSize(), scale) : TCommon::BoundedImage::fromFile(path);
+}
+
 bool RdSealPicture::toPng(const QString& path, QSize size, int scale)
 {
     if (!isOfdPicture(path))

@@ -17,6 +17,9 @@ public:
     // invalid size, of the page's own size times scale. Null when the
     // package cannot be unpacked or holds no page.
     static QImage render(const QString& packagePath, QSize size = QSize(), int scale = 1);
+    // The picture of a seal: the image in the file, or an OFD picture's
+    // first page at scale times its own size. Null when there is none.
+    static QImage read(const QString& path, int scale = 1);
     // Replaces an OFD picture file with a PNG of its first page (see render).
     // True when the file is an image afterwards, whatever it held.
     static bool toPng(const QString& path, QSize size = QSize(), int scale = 1);

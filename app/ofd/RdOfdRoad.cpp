@@ -73,7 +73,6 @@ RdCenterWidget* RdOfdRoad::addPage(RdParseOfd* loader, PageInfo* page, const QLi
 {
     if (loader)
         loader->taken(page);
-    const bool last = page->pageCount == page->pageIndex + 1;
     RdCenterWidget* tab = tabOf(loader);
     if (tab) {
         tab->setTempPath(page->tempPath);
@@ -82,22 +81,30 @@ RdCenterWidget* RdOfdRoad::addPage(RdParseOfd* loader, PageInfo* page, const QLi
         tab->loadPageSignatures(page->pkiDelegate);
         if (page->pageIndex == 0)
             tab->showView();
-        if (last) {
-            tab->setLoading(false);
-            // The loader goes with its last page, before its final progress
-            // report could arrive: the load is complete now.
-            if (page->pageCount > RdParseOfd::kProgressPageCount)
-                tab->setLoadProgress(100.0);
-        }
     } else {
         // The tab was closed while loading: the page goes nowhere.
         delete page->pkiDelegate;
         qDeleteAll(dataList);
     }
     delete page;
-    if (last)
-        endLoader(loader);
     return tab;
+}
+
+void RdOfdRoad::onPageSeals(int pageIndex, RdPkiDelegate* seals)
+{
+    auto* loader = qobject_cast<RdParseOfd*>(sender());
+    if (loader)
+        loader->taken(seals);
+    if (RdCenterWidget* tab = tabOf(loader))
+        tab->setPageSeals(pageIndex, seals);
+    else
+        delete seals;
+}
+
+void RdOfdRoad::onSealsChecked()
+{
+    if (RdCenterWidget* tab = endLoader(qobject_cast<RdParseOfd*>(sender())))
+        tab->setLoading(false);
 }
 
 bool RdOfdRoad::verifySeal(const RdCenterWidget* tab, CT_SealData* record)

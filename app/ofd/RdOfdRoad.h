@@ -11,6 +11,7 @@ class OFD;
 class OfdDrawData;
 class RdCenterWidget;
 class RdParseOfd;
+class RdPkiDelegate;
 class Signatures;
 struct PageInfo;
 
@@ -31,8 +32,8 @@ public:
     RdCenterWidget* tabOf(RdParseOfd* loader) const;
     // A loader still filling the tab reaches it no more and stops.
     void forgetTab(RdCenterWidget* tab);
-    // Gives the page to its tab, or frees it when the tab was closed; the
-    // loader goes with its last page. Returns the tab that took the page.
+    // Gives the page to its tab, or frees it when the tab was closed.
+    // Returns the tab that took the page.
     RdCenterWidget* addPage(RdParseOfd* loader, PageInfo* page, const QList<OfdDrawData*>& dataList);
     // Ends the loader; returns the tab it filled, null when that was closed.
     RdCenterWidget* endLoader(RdParseOfd* loader);
@@ -48,6 +49,11 @@ public slots:
     void onDocumentReady(QSharedPointer<OFD> ofd);
     // The document's signature list and unpacked folder go to a new delegate of the tab.
     void onSendSign(Signatures* signatures, QString tempPath);
+    // A page's checked seals go to its tab, or are freed when it was closed.
+    void onPageSeals(int pageIndex, RdPkiDelegate* seals);
+    // The load is complete: the tab's signatures are all checked and the
+    // loader goes.
+    void onSealsChecked();
 
 private:
     QMap<RdParseOfd*, RdCenterWidget*> m_loaders;

@@ -9,8 +9,9 @@
 #include <QFileInfo>
 #include <QHash>
 
-OFDParser::OFDParser(const QString& ofdXmlPath, const QStringList& entries)
-    : m_parts(entries.isEmpty() ? nullptr : std::make_shared<const PackageEntries>(entries))
+OFDParser::OFDParser(const QString& ofdXmlPath, const QStringList& entries, SignatureFiles signatureFiles)
+    : m_signatureFiles(signatureFiles)
+    , m_parts(entries.isEmpty() ? nullptr : std::make_shared<const PackageEntries>(entries))
 {
     const QFileInfo info(ofdXmlPath);
     m_root = QDir::cleanPath(info.absolutePath());
@@ -76,10 +77,11 @@ std::unique_ptr<Document> OFDParser::readDocument(const ST_Loc& loc, QString* er
     if (const XmlElement* common = root->child(QStringLiteral("CommonData")))
         readCommonData(*common, document.get());
     if (const XmlElement* pages = root->child(QStringLiteral("Pages"))) {
+        const QString folder = QFileInfo(loc.getPath()).absolutePath();
         for (const XmlElement* page : pages->children(QStringLiteral("Page"))) {
             document->addPage(XmlValues::integer(page->attribute(QStringLiteral("ID"))),
-                              ST_Loc::resolve(m_root, loc.getPath(), page->attribute(QStringLiteral("BaseLoc")),
-                                              m_parts.get()));
+                              ST_Loc::resolveIn(m_root, folder, page->attribute(QStringLiteral("BaseLoc")),
+                                                m_parts.get()));
         }
     }
     readAnnotations(*root, document.get());
@@ -151,8 +153,6 @@ std::unique_ptr<Signatures> OFDParser::readSignatures(const ST_Loc& loc) const
     if (signatures->omitted > 0)
         qWarning() << "OFDParser::readSignatures" << signatures->omitted << "entries beyond the first"
                    << Signatures::kMaxEntries << "not read";
-    // Each Signature.xml is read once, however many entries name it.
-    QHash<QString, Signature*> read;
     for (const XmlElement* element : root->children(QStringLiteral("Signature"))) {
         Signatures::Entry entry;
         entry.id = element->attribute(QStringLiteral("ID"));
@@ -160,34 +160,47 @@ std::unique_ptr<Signatures> OFDParser::readSignatures(const ST_Loc& loc) const
         if (!type.isEmpty())
             entry.type = type;
         entry.baseLoc = ST_Loc::resolve(m_root, loc.getPath(), element->attribute(QStringLiteral("BaseLoc")));
-        const QString path = entry.baseLoc.getPath();
-        if (read.contains(path)) {
-            signatures->addSharing(entry, read.value(path));
-            continue;
-        }
-        std::unique_ptr<Signature> signature = readSignature(entry.baseLoc);
-        read.insert(path, signature.get());
-        signatures->add(entry, std::move(signature));
+        signatures->entries.append(entry);
     }
+    if (m_signatureFiles == SignatureFiles::Now)
+        readSignatureFiles(signatures.get(), m_root);
     return signatures;
 }
 
-std::unique_ptr<Signature> OFDParser::readSignature(const ST_Loc& loc) const
+void OFDParser::readSignatureFiles(Signatures* signatures, const QString& root)
+{
+    // Each Signature.xml is read once, however many entries name it.
+    QHash<QString, Signature*> read;
+    for (int i = 0; i < signatures->entries.size(); ++i) {
+        const ST_Loc& loc = signatures->entries.at(i).baseLoc;
+        const auto found = read.constFind(loc.getPath());
+        if (found != read.constEnd()) {
+            signatures->shareSignature(i, found.value());
+            continue;
+        }
+        std::unique_ptr<Signature> signature = readSignature(root, loc);
+        read.insert(loc.getPath(), signature.get());
+        signatures->setSignature(i, std::move(signature));
+    }
+}
+
+std::unique_ptr<Signature> OFDParser::readSignature(const QString& root, const ST_Loc& loc)
 {
     QString error;
-    const auto root = XmlElement::parseLocation(loc, &error);
-    if (!root) {
+    const auto element = XmlElement::parseLocation(loc, &error);
+    if (!element) {
         qWarning() << "OFDParser::readSignature" << "cannot read" << loc.getLoc() << error;
         return nullptr;
     }
     auto signature = std::make_unique<Signature>();
-    if (const XmlElement* info = root->child(QStringLiteral("SignedInfo")))
-        readSignedInfo(*info, loc.getPath(), signature->signedInfo.get());
-    signature->signedValue = ST_Loc::resolve(m_root, loc.getPath(), root->childText(QStringLiteral("SignedValue")));
+    if (const XmlElement* info = element->child(QStringLiteral("SignedInfo")))
+        readSignedInfo(root, *info, loc.getPath(), signature->signedInfo.get());
+    signature->signedValue = ST_Loc::resolve(root, loc.getPath(), element->childText(QStringLiteral("SignedValue")));
     return signature;
 }
 
-void OFDParser::readSignedInfo(const XmlElement& element, const QString& file, CT_SignedInfo* info) const
+void OFDParser::readSignedInfo(const QString& root, const XmlElement& element, const QString& file,
+                               CT_SignedInfo* info)
 {
     if (const XmlElement* provider = element.child(QStringLiteral("Provider"))) {
         info->provider.providerName = provider->attribute(QStringLiteral("ProviderName"));
@@ -203,7 +216,7 @@ void OFDParser::readSignedInfo(const XmlElement& element, const QString& file, C
         for (const XmlElement* reference : references->children(QStringLiteral("Reference"))) {
             CT_Reference ref;
             // A signed file is named from the package root, with or without a leading "/".
-            ref.fileRef = ST_Loc::resolveIn(m_root, m_root, reference->attribute(QStringLiteral("FileRef")));
+            ref.fileRef = ST_Loc::resolveIn(root, root, reference->attribute(QStringLiteral("FileRef")));
             ref.checkValue = reference->childText(QStringLiteral("CheckValue")).trimmed();
             info->references.references.append(ref);
         }
@@ -217,5 +230,5 @@ void OFDParser::readSignedInfo(const XmlElement& element, const QString& file, C
         info->stampAnnots.append(stamp);
     }
     if (const XmlElement* seal = element.child(QStringLiteral("Seal")))
-        info->seal = ST_Loc::resolve(m_root, file, seal->childText(QStringLiteral("BaseLoc")));
+        info->seal = ST_Loc::resolve(root, file, seal->childText(QStringLiteral("BaseLoc")));
 }

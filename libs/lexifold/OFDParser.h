@@ -19,8 +19,18 @@ public:
     // entries: the package's file entries (ZipTool::Result::entries); parts
     // that drawing reads are found among them in another letter case when
     // absent under their exact names. Without them names must match exactly.
-    explicit OFDParser(const QString& ofdXmlPath, const QStringList& entries = QStringList());
+    // When the Signature.xml file of each signature list entry is read: with
+    // the rest of the package, or later by readSignatureFiles.
+    enum class SignatureFiles { Now, Later };
+
+    explicit OFDParser(const QString& ofdXmlPath, const QStringList& entries = QStringList(),
+                       SignatureFiles signatureFiles = SignatureFiles::Now);
     ~OFDParser();
+
+    // Reads the Signature.xml file of every entry of a list parsed with
+    // SignatureFiles::Later, below the package root; entries naming one
+    // file share it.
+    static void readSignatureFiles(Signatures* signatures, const QString& root);
 
     // The parsed root, handed to the caller; null when parsing failed.
     std::unique_ptr<OFD> takeData();
@@ -32,9 +42,11 @@ private:
     void readCommonData(const XmlElement& common, Document* document) const;
     void readAnnotations(const XmlElement& root, Document* document) const;
     std::unique_ptr<Signatures> readSignatures(const ST_Loc& loc) const;
-    std::unique_ptr<Signature> readSignature(const ST_Loc& loc) const;
-    void readSignedInfo(const XmlElement& element, const QString& file, CT_SignedInfo* info) const;
+    static std::unique_ptr<Signature> readSignature(const QString& root, const ST_Loc& loc);
+    static void readSignedInfo(const QString& root, const XmlElement& element, const QString& file,
+                               CT_SignedInfo* info);
 
+    SignatureFiles m_signatureFiles = SignatureFiles::Now;
     QString m_root;
     std::shared_ptr<const PackageEntries> m_parts;
     std::unique_ptr<OFD> m_ofd;

@@ -2,11 +2,9 @@
 
 PackageEntries::PackageEntries(const QStringList& names)
 {
-    for (const QString& name : names) {
+    m_names.reserve(names.size());
+    for (const QString& name : names)
         m_names.insert(name);
-        const QString key = folded(name);
-        m_folded.insert(key, m_folded.contains(key) ? QString() : name);
-    }
 }
 
 bool PackageEntries::contains(const QString& name) const
@@ -16,6 +14,12 @@ bool PackageEntries::contains(const QString& name) const
 
 QString PackageEntries::findIgnoringCase(const QString& name) const
 {
+    std::call_once(m_foldedOnce, [this] {
+        for (const QString& entry : m_names) {
+            const QString key = folded(entry);
+            m_folded.insert(key, m_folded.contains(key) ? QString() : entry);
+        }
+    });
     return m_folded.value(folded(name));
 }
 

@@ -9,11 +9,18 @@
 
 namespace {
 
+// The clean path of text when it lies below root by its name, else empty.
+QString below(const QString& root, const QString& text)
+{
+    const QString path = QDir::cleanPath(text);
+    return path.startsWith(root + '/') ? path : QString();
+}
+
 // The clean path of text below root, or empty when it leaves the root.
 QString confined(const QString& root, const QString& text)
 {
-    const QString path = QDir::cleanPath(text);
-    if (!path.startsWith(root + '/'))
+    const QString path = below(root, text);
+    if (path.isEmpty())
         return QString();
     const QFileInfo info(path);
     if (!info.exists())
@@ -23,15 +30,32 @@ QString confined(const QString& root, const QString& text)
     return info.canonicalFilePath().startsWith(canonicalRoot + '/') ? path : QString();
 }
 
-// The candidate paths (below root) that are package entries: exactly
-// named first, else the one named so ignoring case. Empty when none is.
-QString partEntry(const QString& root, const QStringList& candidates, const PackageEntries& parts)
+// Where text lies below root by its name: from the root when it begins with
+// "/", else from the base folder, then from the root (empty where it leaves).
+QStringList namedPaths(const QString& root, const QString& baseFolder, const QString& text)
+{
+    if (text.startsWith('/'))
+        return {below(root, root + text)};
+    return {below(root, baseFolder + '/' + text), below(root, root + '/' + text)};
+}
+
+// The first candidate path (below root) that is a package entry; empty
+// when none is.
+QString exactEntry(const QString& root, const QStringList& candidates, const PackageEntries& parts)
 {
     const int prefix = root.size() + 1;
     for (const QString& path : candidates) {
         if (!path.isEmpty() && parts.contains(path.mid(prefix)))
             return path;
     }
+    return QString();
+}
+
+// The candidate path (below root) that names a package entry ignoring case.
+// Empty when none does.
+QString partEntry(const QString& root, const QStringList& candidates, const PackageEntries& parts)
+{
+    const int prefix = root.size() + 1;
     for (const QString& path : candidates) {
         const QString entry = path.isEmpty() ? QString() : parts.findIgnoringCase(path.mid(prefix));
         if (!entry.isEmpty()) {
@@ -59,20 +83,23 @@ ST_Loc ST_Loc::resolveIn(const QString& root, const QString& baseFolder, const Q
     if (text.isEmpty() || text.contains(QChar(0)))
         return result;
     const QString cleanRoot = QDir::cleanPath(root);
-    QStringList candidates;
-    if (text.startsWith('/')) {
-        result.m_path = confined(cleanRoot, cleanRoot + text);
-        candidates = QStringList{result.m_path};
-    } else {
-        result.m_path = confined(cleanRoot, baseFolder + '/' + text);
-        const QString fromRoot = confined(cleanRoot, cleanRoot + '/' + text);
-        candidates = QStringList{result.m_path, fromRoot};
-        if (!QFileInfo::exists(result.m_path) && QFileInfo::exists(fromRoot))
-            result.m_path = fromRoot;
-    }
-    const QString entry = parts ? partEntry(cleanRoot, candidates, *parts) : QString();
-    if (!entry.isEmpty())
+    const QStringList named = namedPaths(cleanRoot, baseFolder, text);
+    // A package entry is taken by its name alone: the unpacker writes
+    // regular files only, so no link can lead it out of the package.
+    const QString entry = parts ? exactEntry(cleanRoot, named, *parts) : QString();
+    if (!entry.isEmpty()) {
         result.m_path = entry;
+        return result;
+    }
+    QStringList candidates;
+    for (const QString& path : named)
+        candidates.append(confined(cleanRoot, path));
+    result.m_path = candidates.first();
+    if (candidates.size() > 1 && !QFileInfo::exists(result.m_path) && QFileInfo::exists(candidates.at(1)))
+        result.m_path = candidates.at(1);
+    const QString namedSo = parts ? partEntry(cleanRoot, candidates, *parts) : QString();
+    if (!namedSo.isEmpty())
+        result.m_path = namedSo;
     if (result.m_path.isEmpty())
         qWarning() << "ST_Loc::resolve" << "location leaves the package:" << loc;
     return result;

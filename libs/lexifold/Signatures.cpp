@@ -2,14 +2,19 @@
 
 void Signatures::add(Entry entry, std::unique_ptr<Signature> signature)
 {
-    addSharing(entry, signature.get());
+    entries.append(entry);
+    setSignature(entries.size() - 1, std::move(signature));
+}
+
+void Signatures::setSignature(int index, std::unique_ptr<Signature> signature)
+{
+    shareSignature(index, signature.get());
     if (signature)
         m_owned.push_back(std::move(signature));
 }
 
-void Signatures::addSharing(Entry entry, Signature* signature)
+void Signatures::shareSignature(int index, Signature* signature)
 {
     if (signature)
-        entry.signatures.append(signature);
-    entries.append(entry);
+        entries[index].signatures = QList<Signature*>{signature};
 }

@@ -31,9 +31,12 @@ public:
 
     QList<Entry> getEntries() const { return entries; }
     void add(Entry entry, std::unique_ptr<Signature> signature);
-    // An entry naming a Signature.xml that an earlier entry named (null
-    // when it could not be read).
-    void addSharing(Entry entry, Signature* signature);
+    // The parsed Signature.xml of the entry at index (null when it could not
+    // be read); the list keeps it.
+    void setSignature(int index, std::unique_ptr<Signature> signature);
+    // The entry at index names a Signature.xml an earlier entry named: it
+    // shares that one's (null when it could not be read).
+    void shareSignature(int index, Signature* signature);
 
     QString maxSignId;
     // The Signatures.xml file itself.

@@ -199,11 +199,8 @@ private slots:
     {
         QFETCH(QPointF, press);
         QFETCH(int, results);
-        QTemporaryDir dir;
-        const QString picture = dir.filePath("seal.png");
         QImage image(150, 113, QImage::Format_ARGB32);
         image.fill(Qt::red);
-        QVERIFY(image.save(picture));
         RdCenterWidget tab;
         tab.setDocType(1);
         const QSizeF pageSize(400, 600);
@@ -216,8 +213,7 @@ private slots:
         record->sealY = 20;
         record->sealPicWidth = 150;
         record->sealPicHeigth = 113;
-        record->picPath = picture;
-        seals->addSealData(record);
+        seals->addSealData(record, image);
         tab.loadPageSignatures(seals);
         tab.resize(900, 800);
         tab.show();

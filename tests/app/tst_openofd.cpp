@@ -5,11 +5,14 @@
 #include "RdCenterWidget.h"
 #include "RdDocScene.h"
 #include "RdDocView.h"
+#include "RdPageItem.h"
 #include "RdPageToolWidget.h"
 #include "RdProgressWidget.h"
 #include "RdScaleToolWidget.h"
+#include "RdSealItem.h"
 #include "RdSignTipsWidget.h"
 #include "ZipTool.h"
+#include "../SlowSeals.h"
 
 #include <QDateTime>
 #include <QDropEvent>
@@ -57,6 +60,8 @@ struct FirstShow : QObject
     RdCenterWidget* tab = nullptr;
     RdDocView* view = nullptr;
     int pagesInScene = -1;
+    int signaturesListed = -1;
+    int sealsDrawn = -1;
     bool loading = false;
     QString tips;
     bool overlayCoversTab = false;
@@ -65,6 +70,8 @@ struct FirstShow : QObject
     {
         if (watched == view && event->type() == QEvent::Show && pagesInScene < 0) {
             pagesInScene = view->docScene()->pageCount();
+            signaturesListed = tab->findChild<QTreeWidget*>()->topLevelItemCount();
+            sealsDrawn = view->docScene()->pageItem(0)->sealItems().size();
             loading = tab->isLoading();
             tips = tipsText(tab);
             tab->insertSeal();
@@ -233,6 +240,36 @@ private slots:
         QCOMPARE(window.findChild<RdPageToolWidget*>()->pageCount(), 300);
     }
 
+    // The first page shows before any seal is checked: no signature listed or
+    // drawn yet, the status bar says they are being checked and signing
+    // waits; the checked seals come after it with their pictures.
+    void sealsArriveAfterFirstPage()
+    {
+        NIMBRA_QTEST_NEEDS_CORPUS();
+        FakePrompt prompt;
+        PassageMainWindow window;
+        window.resize(1000, 800);
+        window.show();
+        window.openFile(kCorpus + "h.ofd");
+        FirstShow first;
+        first.tab = window.curCenterWidget();
+        first.view = first.tab->findChild<RdDocView*>();
+        first.view->installEventFilter(&first);
+        QTRY_VERIFY_WITH_TIMEOUT(first.pagesInScene >= 0, 20000);
+        QCOMPARE(first.pagesInScene, 1);
+        QCOMPARE(first.signaturesListed, 0);
+        QCOMPARE(first.sealsDrawn, 0);
+        QCOMPARE(first.tips, QStringLiteral("Signatures are being checked"));
+        QCOMPARE(prompt.shown.size(), 1);
+        QVERIFY(prompt.shown.first().contains("still being loaded and checked"));
+        QVERIFY(waitShown(window));
+        QCOMPARE(tipsText(first.tab), kIdentityUnknown);
+        QVERIFY(first.tab->findChild<QTreeWidget*>()->topLevelItemCount() > 0);
+        const QList<RdSealItem*> seals = first.view->docScene()->pageItem(0)->sealItems();
+        QCOMPARE(seals.size(), 2);
+        QVERIFY(!seals.first()->boundingRect().isEmpty());
+    }
+
     // A page far down is drawn, lines and all, as soon as the view is there.
     void farPageDrawnAfterScrolling()
     {
@@ -263,6 +300,28 @@ private slots:
         window.openFile(kSample);
         QVERIFY(waitShown(window));
         QCOMPARE(window.centerWidgets().size(), 1);
+    }
+
+    // Closing the tab while its seals are checked stops the checks: the
+    // unpack folder is given up and the window goes without waiting for them.
+    void closeWhileCheckingSeals()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("slow.ofd");
+        QVERIFY(slowSealsPackage(2000).write(path));
+        QString folder;
+        {
+            PassageMainWindow window;
+            window.openFile(path);
+            RdCenterWidget* tab = window.curCenterWidget();
+            auto* view = tab->findChild<RdDocView*>();
+            QVERIFY(QTest::qWaitFor([view] { return view->docScene()->pageCount() > 0; }, 20000));
+            QVERIFY(tab->isLoading());
+            folder = tab->tempPath();
+            window.closePassageRequest(0);
+            QVERIFY(window.centerWidgets().isEmpty());
+        }
+        QVERIFY(QTest::qWaitFor([&folder] { return !ZipTool::isFolderInUse(folder); }, 20000));
     }
 
     void overlayForLongDocuments()

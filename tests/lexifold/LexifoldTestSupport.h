@@ -39,14 +39,15 @@ protected:
     }
 
     // Unpacks the package into a new folder of the scratch area and parses it.
-    std::unique_ptr<OFD> open(const QString& package, QString* folder = nullptr)
+    std::unique_ptr<OFD> open(const QString& package, QString* folder = nullptr,
+                              OFDParser::SignatureFiles signatureFiles = OFDParser::SignatureFiles::Now)
     {
         const QString target = path(QStringLiteral("unpacked-%1").arg(++m_unpacked));
         const ZipTool::Result result = ZipTool::extractDir(package, target);
         EXPECT_TRUE(result.ok()) << result.message.toStdString();
         if (folder)
             *folder = target;
-        OFDParser parser(target + QStringLiteral("/OFD.xml"), result.entries);
+        OFDParser parser(target + QStringLiteral("/OFD.xml"), result.entries, signatureFiles);
         EXPECT_TRUE(parser.getError().isEmpty()) << parser.getError().toStdString();
         return parser.takeData();
     }

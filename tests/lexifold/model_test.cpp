@@ -600,6 +600,48 @@ TEST_F(ModelTest, KeepsAtMostTheSignatureLimitAndReadsEachSignatureXmlOnce)
     EXPECT_EQ(signatures->entries.last().signatures, signatures->entries.first().signatures);
 }
 
+// Read later, the signature list has its entries and no Signature.xml yet;
+// reading them then gives each entry what reading them at once gives.
+TEST_F(ModelTest, ReadsSignatureFilesLater)
+{
+    OfdBuilder builder;
+    builder.addDocument({page("")}, QByteArray(), "<ofd:Signatures>/Doc_0/Signs/Signatures.xml</ofd:Signatures>");
+    builder.add("Doc_0/Signs/Signatures.xml",
+                OfdBuilder::xml("Signatures", "<ofd:MaxSignId>3</ofd:MaxSignId>"
+                                              "<ofd:Signature ID=\"1\" BaseLoc=\"Sign_0/Signature.xml\"/>"
+                                              "<ofd:Signature ID=\"2\" BaseLoc=\"Sign_1/Missing.xml\"/>"
+                                              "<ofd:Signature ID=\"3\" BaseLoc=\"Sign_0/Signature.xml\"/>"));
+    builder.add("Doc_0/Signs/Sign_0/Signature.xml",
+                OfdBuilder::xml("Signature", "<ofd:SignedInfo><ofd:StampAnnot ID=\"s1\" PageRef=\"1000\" "
+                                             "Boundary=\"10 20 30 40\"/></ofd:SignedInfo>"
+                                             "<ofd:SignedValue>SignedValue.dat</ofd:SignedValue>"));
+    const QString package = writePackage(builder);
+    QString folder;
+    const auto later = open(package, &folder, OFDParser::SignatureFiles::Later);
+    ASSERT_TRUE(later);
+    Signatures* signatures = later->getSignatures().first();
+    ASSERT_TRUE(signatures);
+    EXPECT_EQ(signatures->maxSignId, "3");
+    ASSERT_EQ(signatures->entries.size(), 3);
+    for (const Signatures::Entry& entry : signatures->entries)
+        EXPECT_TRUE(entry.signatures.isEmpty()) << entry.id.toStdString();
+    OFDParser::readSignatureFiles(signatures, folder);
+    const auto now = open(package);
+    const QList<Signatures::Entry> want = now->getSignatures().first()->getEntries();
+    for (int i = 0; i < want.size(); ++i) {
+        SCOPED_TRACE(i);
+        const Signatures::Entry& got = signatures->entries.at(i);
+        EXPECT_EQ(got.id, want.at(i).id);
+        ASSERT_EQ(got.signatures.size(), want.at(i).signatures.size());
+        if (got.signatures.isEmpty())
+            continue;
+        EXPECT_EQ(got.signatures.first()->getSignedValue().getPath(), folder + "/Doc_0/Signs/Sign_0/SignedValue.dat");
+        EXPECT_EQ(got.signatures.first()->getSignedInfo()->getStampAnnot()->boundary, QRectF(10, 20, 30, 40));
+    }
+    EXPECT_TRUE(signatures->entries.at(1).signatures.isEmpty());
+    EXPECT_EQ(signatures->entries.at(2).signatures, signatures->entries.at(0).signatures) << "one file, read once";
+}
+
 TEST_F(ModelTest, ReadsPagesFromTwoThreadsAtOnce)
 {
     QList<QByteArray> pages;

@@ -13,7 +13,8 @@
 #include <memory>
 
 // What one load delivered, in the order it arrived; frees the pages, their
-// seal lists and the records it still holds.
+// seal lists and the records it still holds. A page's checked seal list
+// takes the place of the empty one the page came with.
 struct LoadResult
 {
     LoadResult() = default;
@@ -47,7 +48,7 @@ struct LoadResult
     QList<QList<OfdDrawData*>> records;
 };
 
-// Runs a loader on the package until its last page or its failure.
+// Runs a loader on the package until its seals are checked or it failed.
 inline std::unique_ptr<LoadResult> loadPackage(const QString& package)
 {
     auto result = std::make_unique<LoadResult>();
@@ -74,8 +75,18 @@ inline std::unique_ptr<LoadResult> loadPackage(const QString& package)
                          r->events << QStringLiteral("page %1").arg(page->pageIndex);
                          r->pages << page;
                          r->records << list;
-                         done = page->pageIndex + 1 == page->pageCount;
                      });
+    QObject::connect(&loader, &RdParseOfd::sigPageSeals, &receiver,
+                     [r, &loader](int pageIndex, RdPkiDelegate* seals) {
+                         loader.taken(seals);
+                         r->events << QStringLiteral("seals %1").arg(pageIndex);
+                         delete r->pages.at(pageIndex)->pkiDelegate;
+                         r->pages.at(pageIndex)->pkiDelegate = seals;
+                     });
+    QObject::connect(&loader, &RdParseOfd::sigSealsChecked, &receiver, [r, &done] {
+        r->events << QStringLiteral("checked");
+        done = true;
+    });
     QObject::connect(&loader, &RdParseOfd::sigLoadFailed, &receiver, [r, &done](QString reason) {
         r->events << QStringLiteral("failed");
         r->failure = reason;
@@ -84,8 +95,6 @@ inline std::unique_ptr<LoadResult> loadPackage(const QString& package)
     loader.startParse(package);
     if (!QTest::qWaitFor([&done] { return done; }, 120000))
         qWarning() << "loadPackage" << "the load did not end";
-    // Progress sent after the last page arrives before the loader goes.
-    QTest::qWait(20);
     return result;
 }
 

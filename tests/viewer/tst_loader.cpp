@@ -1,7 +1,10 @@
+#include "CT_SealData.h"
 #include "RdPageConverter.h"
 #include "RdSealCollector.h"
+#include "Stampel.h"
 #include "TempFolder.h"
 #include "ViewerTestSupport.h"
+#include "../SlowSeals.h"
 #include "../TestPictures.h"
 
 #include "Lexifold.h"
@@ -97,6 +100,7 @@ private slots:
         }
         if (count > 30)
             want << QStringLiteral("progress");
+        want << QStringLiteral("checked");
         QCOMPARE(result->events, want);
         QVERIFY(!result->signatures);
         for (const PageInfo* page : result->pages) {
@@ -271,28 +275,12 @@ private slots:
         delete loader;
     }
 
-    // Deleting the loader while it checks the seals of a page stops the
-    // checks: 2,000 seals on the second page, each digesting 8 MB, would take
-    // most of a minute; that page is never sent.
+    // Deleting the loader while it checks the seals stops the checks: 2,000
+    // seals on the second page, each digesting 8 MB, would take most of a
+    // minute; the pages after the first are never sent, no seal list is.
     void destructorStopsSealChecks()
     {
-        const int seals = 2000;
-        OfdBuilder builder;
-        builder.addDocument({pageXml(QByteArray()), pageXml(QByteArray())}, QByteArray(),
-                            "<ofd:Signatures>Doc_0/Signs/Signatures.xml</ofd:Signatures>");
-        QByteArray list;
-        for (int i = 0; i < seals; ++i) {
-            const QByteArray folder = "Sign_" + QByteArray::number(i);
-            list += "<ofd:Signature ID=\"" + QByteArray::number(i) + "\" BaseLoc=\"" + folder + "/Signature.xml\"/>";
-            builder.add("Doc_0/Signs/" + folder + "/Signature.xml",
-                        OfdBuilder::xml("Signature", "<ofd:SignedInfo><ofd:References CheckMethod=\"SM3\">"
-                                                     "<ofd:Reference FileRef=\"/Doc_0/Big.dat\"><ofd:CheckValue>AAAA"
-                                                     "</ofd:CheckValue></ofd:Reference></ofd:References>"
-                                                     "<ofd:StampAnnot ID=\"1\" PageRef=\"1001\" Boundary=\"1 1 9 9\"/>"
-                                                     "</ofd:SignedInfo>"));
-        }
-        builder.add("Doc_0/Signs/Signatures.xml", OfdBuilder::xml("Signatures", list));
-        builder.addEntry({"Doc_0/Big.dat", QByteArray(8 << 20, 'x'), false});
+        const OfdBuilder builder = slowSealsPackage(2000);
         PackageFolder folder;
         const QString package = folder.write(builder);
         LoadResult result;
@@ -302,11 +290,96 @@ private slots:
             result.pages << page;
             result.records << list;
         });
+        int sealLists = 0;
+        connect(loader, &RdParseOfd::sigPageSeals, this, [&sealLists](int, RdPkiDelegate* seals) {
+            ++sealLists;
+            delete seals;
+        });
         loader->startParse(package);
         QVERIFY(QTest::qWaitFor([&result] { return !result.pages.isEmpty(); }, 60000));
         delete loader;
         QCoreApplication::processEvents();
         QCOMPARE(result.pages.size(), 1);
+        QCOMPARE(sealLists, 0);
+    }
+
+    // The first page goes out before any seal is checked; each page's seal
+    // records follow that page, the last signal says every one is checked.
+    void sealsFollowTheirPages()
+    {
+        OfdBuilder builder;
+        builder.addDocument({pageXml(QByteArray()), pageXml(QByteArray()), pageXml(QByteArray())}, QByteArray(),
+                            "<ofd:Signatures>Doc_0/Signs/Signatures.xml</ofd:Signatures>");
+        QByteArray list;
+        const QList<QByteArray> pageRefs{"1002", "1000", "1002"};
+        for (int i = 0; i < pageRefs.size(); ++i) {
+            const QByteArray folder = "Sign_" + QByteArray::number(i);
+            list += "<ofd:Signature ID=\"" + QByteArray::number(i) + "\" BaseLoc=\"" + folder + "/Signature.xml\"/>";
+            builder.add("Doc_0/Signs/" + folder + "/Signature.xml",
+                        OfdBuilder::xml("Signature", "<ofd:SignedInfo><ofd:References CheckMethod=\"SM3\"/>"
+                                                     "<ofd:StampAnnot ID=\"1\" PageRef=\"" + pageRefs.at(i)
+                                                         + "\" Boundary=\"1 1 9 9\"/></ofd:SignedInfo>"));
+        }
+        builder.add("Doc_0/Signs/Signatures.xml", OfdBuilder::xml("Signatures", list));
+        PackageFolder folder;
+        const auto result = loadPackage(folder.write(builder));
+        QCOMPARE(result->events, (QStringList{"document", "sign", "page 0", "seals 0", "page 1", "page 2", "seals 2",
+                                              "checked"}));
+        QCOMPARE(result->pages.at(0)->pkiDelegate->getSealDataList().size(), 1);
+        QVERIFY(result->pages.at(1)->pkiDelegate->getSealDataList().isEmpty());
+        const QList<CT_SealData*> third = result->pages.at(2)->pkiDelegate->getSealDataList();
+        QCOMPARE(third.size(), 2);
+        for (const CT_SealData* record : third)
+            QCOMPARE(record->pageIndex, 2);
+    }
+
+    // The seal checks read files the background unpack has not reached: a
+    // signature over the package's last entry (32 MB come before it) gets
+    // the verdict it gets in the wholly unpacked package.
+    void sealChecksReadFilesNotYetUnpacked()
+    {
+        OfdBuilder builder;
+        builder.addDocument({pageXml(QByteArray())}, QByteArray(),
+                            "<ofd:Signatures>Doc_0/Signs/Signatures.xml</ofd:Signatures>");
+        PackageFolder scratch;
+        const QString data = scratch.path(QStringLiteral("last.dat"));
+        QFile out(data);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(kUnreadData);
+        out.close();
+        const QByteArray digest = Stampel().DigestFile(data, 0);
+        builder.add("Doc_0/Signs/Signatures.xml",
+                    OfdBuilder::xml("Signatures", "<ofd:Signature ID=\"1\" Type=\"Sign\" "
+                                                  "BaseLoc=\"Sign_0/Signature.xml\"/>"));
+        builder.add("Doc_0/Signs/Sign_0/Signature.xml",
+                    OfdBuilder::xml("Signature", "<ofd:SignedInfo><ofd:References CheckMethod=\"SM3\">"
+                                                 "<ofd:Reference FileRef=\"" + kUnreadEntry.toUtf8() + "\">"
+                                                 "<ofd:CheckValue>" + digest + "</ofd:CheckValue></ofd:Reference>"
+                                                 "</ofd:References><ofd:StampAnnot ID=\"1\" PageRef=\"1\" "
+                                                 "Boundary=\"1 1 9 9\"/></ofd:SignedInfo>"));
+        builder.addEntry({"Doc_0/Big.dat", QByteArray(32 << 20, 'x'), false});
+        builder.add(kUnreadEntry.mid(1).toUtf8(), kUnreadData);
+        const QString package = scratch.write(builder);
+        const auto result = loadPackage(package);
+        QCOMPARE(result->events.last(), QStringLiteral("checked"));
+        const QList<CT_SealData*> loaded = result->pages.first()->pkiDelegate->getSealDataList();
+        QCOMPARE(loaded.size(), 1);
+        const QString whole = scratch.path(QStringLiteral("whole"));
+        const ZipTool::Result unpacked = ZipTool::extractDir(package, whole);
+        QVERIFY(unpacked.ok());
+        OFDParser parser(whole + QStringLiteral("/OFD.xml"), unpacked.entries);
+        const std::unique_ptr<OFD> ofd = parser.takeData();
+        QVERIFY(ofd);
+        const Document* document = ofd->getDocuments().first();
+        RdSealCollector collector(document, document->getSignatures());
+        RdPkiDelegate seals;
+        QVERIFY(collector.fillPage(0, &seals));
+        QCOMPARE(seals.getSealDataList().size(), 1);
+        const CT_SealData* want = seals.getSealDataList().first();
+        QCOMPARE(loaded.first()->unverifiedReason, want->unverifiedReason);
+        QVERIFY(!want->unverifiedReason.isEmpty());
+        QCOMPARE(loaded.first()->docModified, want->docModified);
+        QCOMPARE(loaded.first()->unverifiable, want->unverifiable);
     }
 
     // Objects come in document order, template layers first, nested blocks in place.

@@ -613,10 +613,11 @@ private slots:
         const QImage before = view.renderPage(0);
         // The second seal, at 50 50 40 40 mm on the first page.
         const CT_SealData* record = result->pages.first()->pkiDelegate->getSealDataList().at(1);
-        view.addSeal(record->picPath, QRectF(record->sealX, record->sealY, 0, 0), record->pageIndex, 0);
+        const QImage picture = result->pages.first()->pkiDelegate->sealPicture(1);
+        view.addSeal(picture, QRectF(record->sealX, record->sealY, 0, 0), record->pageIndex, 0);
         const QImage after = view.renderPage(0);
         const QRect boundary(189, 189, 151, 151);
-        QCOMPARE(QImage(record->picPath).size(), boundary.size());
+        QCOMPARE(picture.size(), boundary.size());
         int inside = 0;
         int outside = 0;
         for (int y = 0; y < before.height(); ++y) {

@@ -259,7 +259,7 @@ private slots:
             view.addOfdPage(QSizeF(400, 300), {});
         else
             view.addImagePage(filled(QSize(400, 300), Qt::white));
-        view.addSeal(picture, QRectF(20, 30, 5, 5), 0, 4);
+        view.addSeal(QImage(picture), QRectF(20, 30, 5, 5), 0, 4);
         view.show();
         QApplication::processEvents();
         const RdSealItem* seal = view.docScene()->pageItem(0)->sealItems().first();

@@ -567,16 +567,15 @@ private slots:
             const CT_SealData* record = result->pages.at(page)->pkiDelegate->getSealDataList().first();
             QCOMPARE(record->sealX, UnitTool::mmToPixelF(202));
             QCOMPARE(record->sealY, UnitTool::mmToPixelF(128.5));
-            const QImage slice(record->picPath);
+            const QImage slice = result->pages.at(page)->pkiDelegate->sealPicture(0);
             QCOMPARE(slice.size(), QSize(UnitTool::mmToPixel(8), UnitTool::mmToPixel(40)));
             QCOMPARE(record->sealPicWidth, slice.width());
-            QVERIFY(TCommon::TempFolder::contains(record->picPath));
+            // The slice travels in memory; no picture file is written for it.
+            QVERIFY(record->picPath.isEmpty());
             const QImage part = picture.copy(int(std::lround(UnitTool::mmToPixelF(8 * page))), 0, slice.width(), 151);
             QVERIFY2(difference(slice, part) < 12, qPrintable(QString::number(difference(slice, part))));
         }
-        const QSet<QString> paths{result->pages.at(0)->pkiDelegate->getSealDataList().at(0)->picPath,
-                                  result->pages.at(1)->pkiDelegate->getSealDataList().at(0)->picPath};
-        QCOMPARE(paths.size(), 2);
+        QVERIFY(result->pages.at(0)->pkiDelegate->sealPicture(0) != result->pages.at(1)->pkiDelegate->sealPicture(0));
     }
 
     // A seal picture of type "ofd" (the invoice's seal) is drawn at its
@@ -586,7 +585,7 @@ private slots:
         NIMBRA_QTEST_NEEDS_CORPUS();
         const auto result = loadPackage(corpus(QStringLiteral("999.ofd")));
         const CT_SealData* record = result->pages.first()->pkiDelegate->getSealDataList().first();
-        const QImage picture = QImage(record->picPath).convertToFormat(QImage::Format_ARGB32);
+        const QImage picture = result->pages.first()->pkiDelegate->sealPicture(0).convertToFormat(QImage::Format_ARGB32);
         const CT_SignedInfo::StampAnnot* annot = record->getSignedInfo()->getStampAnnot();
         QCOMPARE(picture.size(), QSize(UnitTool::mmToPixel(annot->boundary.width()),
                                        UnitTool::mmToPixel(annot->boundary.height())));
@@ -629,7 +628,7 @@ private slots:
         QVERIFY(!RdSealPicture::toPng(broken, QSize(10, 10)));
     }
 
-    void writeSealSlice_data()
+    void sealSlice_data()
     {
         QTest::addColumn<QRectF>("clip");
         QTest::addColumn<QSize>("size");
@@ -645,27 +644,21 @@ private slots:
                                                        << QColor(Qt::blue) << QColor(Qt::blue);
         QTest::newRow("clip outside") << QRectF(50, 50, 10, 10) << QSize() << QColor() << QColor();
     }
-    void writeSealSlice()
+    void sealSlice()
     {
         QFETCH(QRectF, clip);
         QFETCH(QSize, size);
         QFETCH(QColor, topLeft);
         QFETCH(QColor, bottomRight);
-        PackageFolder scratch;
-        const QString source = scratch.path(QStringLiteral("seal.png"));
-        QVERIFY(quadrants().save(source));
-        const QString slice = RdSealCollector::writeSealSlice(source, QRectF(10, 10, 40, 40), clip);
+        const QImage image = RdSealCollector::sealSlice(quadrants(), QRectF(10, 10, 40, 40), clip);
         if (!size.isValid()) {
-            QVERIFY(slice.isEmpty());
+            QVERIFY(image.isNull());
             return;
         }
-        const QImage image(slice);
         QCOMPARE(image.size(), size);
         QCOMPARE(image.pixelColor(2, 2), topLeft);
         QCOMPARE(image.pixelColor(size.width() - 3, size.height() - 3), bottomRight);
-        QVERIFY(RdSealCollector::writeSealSlice(scratch.path(QStringLiteral("missing.png")), QRectF(0, 0, 1, 1),
-                                                QRectF())
-                    .isEmpty());
+        QVERIFY(RdSealCollector::sealSlice(QImage(), QRectF(0, 0, 1, 1), QRectF()).isNull());
     }
 
     void hashAlgorithm_data()
