@@ -239,6 +239,13 @@ private slots:
         QTest::newRow("no advances in one run") << "一二" << QString() << QString() << "一二@10,20";
         QTest::newRow("advances beyond the text") << "一二" << "1 2 3" << QString() << "一@10,20 二@11,20";
         QTest::newRow("empty text") << QString() << "1" << QString() << QString();
+        QTest::newRow("g with a negative count") << "一二三" << "g -2 4 3" << QString() << "一@10,20 二@13,20 三@16,20";
+        QTest::newRow("g with a fractional count") << "一二三" << "g 2.5 4 3" << QString() << "一@10,20 二@13,20 三@16,20";
+        QTest::newRow("g short of its advance") << "一二三" << "g 2" << QString() << "一@10,20 二@10,20 三@12,20";
+        QTest::newRow("upper-case G is no group") << "一二三" << "G 2 4" << QString() << "一@10,20 二@10,20 三@12,20";
+        QTest::newRow("g with a huge count") << "一二三" << "g 1000000000 4" << QString() << "一@10,20 二@14,20 三@18,20";
+        QTest::newRow("malformed advances") << "一二三四五" << "1e1 -.5 1.2.3 1,5" << QString()
+                                            << "一@10,20 二@20,20 三@19.5,20 四@19.5,20 五@19.5,20";
     }
     void textLayout()
     {
