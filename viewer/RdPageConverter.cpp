@@ -32,7 +32,7 @@ const double kA4Width = 210;
 const double kA4Height = 297;
 const int kMaxCachedGlyphs = 20000;
 
-int toInt(const QString& text)
+int toInt(const QStringRef& text)
 {
     bool ok = false;
     const int value = text.toInt(&ok, 10);
@@ -425,10 +425,11 @@ QVector<double> RdPageConverter::advancesOf(const ST_Array& deltas, int count)
 {
     QVector<double> advances;
     for (int j = 0; j < deltas.length() && advances.size() < count;) {
-        if (j + 2 < deltas.length() && deltas[j] == QLatin1String("g")) {
-            const int repeat = toInt(deltas[j + 1]);
+        if (j + 2 < deltas.length() && deltas.entry(j) == QLatin1String("g")) {
+            const int repeat = toInt(deltas.entry(j + 1));
+            const double advance = deltas.number(j + 2);
             for (int n = 0; n < repeat && advances.size() < count; ++n)
-                advances.append(deltas.number(j + 2));
+                advances.append(advance);
             j += 3;
         } else {
             advances.append(deltas.number(j));
