@@ -8,7 +8,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QRegularExpression>
 #include <QSet>
 #include <QTextCodec>
 
@@ -42,21 +41,30 @@ Result failure(Error error, const QString& message)
 // Windows tools write names in the ANSI code page without saying so).
 QString decodeName(const QByteArray& raw)
 {
+    static QTextCodec* const kUtf8 = QTextCodec::codecForName("UTF-8");
+    static QTextCodec* const kGbk = QTextCodec::codecForName("GBK");
     QTextCodec::ConverterState state;
-    const QString utf8 = QTextCodec::codecForName("UTF-8")->toUnicode(raw.constData(), raw.size(), &state);
+    const QString utf8 = kUtf8->toUnicode(raw.constData(), raw.size(), &state);
     if (state.invalidChars == 0)
         return utf8;
-    return QTextCodec::codecForName("GBK")->toUnicode(raw);
+    return kGbk->toUnicode(raw);
+}
+
+// "C:" and the like at the start of a name.
+bool startsWithDrive(const QString& name)
+{
+    const ushort letter = name.isEmpty() ? 0 : name.at(0).unicode();
+    const bool ascii = (letter >= 'A' && letter <= 'Z') || (letter >= 'a' && letter <= 'z');
+    return ascii && name.size() > 1 && name.at(1) == QLatin1Char(':');
 }
 
 Result checkName(const QByteArray& raw, PlannedEntry* entry)
 {
-    static const QRegularExpression kDrive(QStringLiteral("^[A-Za-z]:"));
     if (raw.contains('\0'))
         return failure(Error::NulInName, QStringLiteral("entry name contains a NUL byte"));
     QString name = decodeName(raw);
     name.replace('\\', '/');
-    if (name.startsWith('/') || kDrive.match(name).hasMatch())
+    if (name.startsWith('/') || startsWithDrive(name))
         return failure(Error::AbsolutePath, QStringLiteral("entry \"%1\" has an absolute path").arg(name));
     QStringList parts;
     for (const QString& part : name.split('/', Qt::SkipEmptyParts)) {
