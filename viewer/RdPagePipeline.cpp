@@ -6,21 +6,13 @@
 
 #include <algorithm>
 
-namespace {
-
-// Pages converted ahead of the one taken, per thread: enough that a thread
-// held back by the scheduler does not stop the others.
-const int kPagesAheadPerThread = 16;
-
-} // namespace
-
 RdPagePipeline::RdPagePipeline(const Document* document, const QList<Page*>& pages)
     : m_document(document)
     , m_pages(pages)
     , m_slots(size_t(pages.size()))
 {
     const int threads = std::max(1, QThread::idealThreadCount() - 1);
-    m_lookAhead = kPagesAheadPerThread * threads;
+    m_lookAhead = 2 * threads;
     m_running = threads;
     m_pool.setMaxThreadCount(threads);
     for (int first = 0; first < threads; ++first)
