@@ -49,16 +49,16 @@ fuzz: fuzz-build
 fuzz-regress: fuzz-build
 	./fuzz/run.sh $(FUZZ_BUILD) regress $(FUZZ_RUNS)
 
-# ThreadSanitizer build of the OFD loader and document tab tests; Qt is not
-# instrumented, tests/tsan.supp names only Qt's own frames. Orderings made
-# only by Qt's own waiting (QThread::wait) are invisible to it and now and
-# then reported, so a test gets three runs.
-TSAN_TESTS = viewer_loader app_centerwidget
+# ThreadSanitizer build of the OFD loader, page drawing, document tab and
+# PDF check tests; Qt is not instrumented, tests/tsan.supp names only Qt's
+# own frames. Every hand-over between our threads is ordered by a lock or an
+# atomic of ours, so a single run must pass.
+TSAN_TESTS = viewer_loader viewer_render app_centerwidget app_pdfcheck
 
 test-tsan: deps
 	cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNIMBRA_TSAN=ON
 	cmake --build $(TSAN_BUILD) -j $(JOBS) --target $(TSAN_TESTS)
-	cd $(TSAN_BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) --repeat until-pass:3 \
+	cd $(TSAN_BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) \
 	    -R '^($(subst $(eval) ,|,$(TSAN_TESTS)))$$'
 
 clean:

@@ -137,6 +137,7 @@ void RdCenterWidget::connectDelegate(DocDataDelegate* delegate)
 void RdCenterWidget::setDocument(const QSharedPointer<OFD>& document)
 {
     m_document = document;
+    m_docView->docScene()->setDocument(document);
 }
 
 void RdCenterWidget::setPageCount(int count)

@@ -8,7 +8,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMetaEnum>
-#include <QMutexLocker>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
 #include <QRandomGenerator>
@@ -67,6 +66,7 @@ TLHttpDownLoad::TLHttpDownLoad(QThread* thread, QObject* parent)
     connect(this, &TLHttpDownLoad::sigToGetUrlSize, this, &TLHttpDownLoad::onGetUrlSize);
     connect(this, qOverload<QNetworkReply*, QString>(&TLHttpDownLoad::sigToDownLoad), this,
             qOverload<QNetworkReply*, QString>(&TLHttpDownLoad::onDownLoad));
+    connect(this, &TLHttpDownLoad::sigToShutDown, this, &TLHttpDownLoad::shutDown, Qt::BlockingQueuedConnection);
 }
 
 TLHttpDownLoad::~TLHttpDownLoad()
@@ -74,9 +74,14 @@ TLHttpDownLoad::~TLHttpDownLoad()
     // Replies and the manager belong to the worker thread: they are stopped
     // and released there before the thread ends.
     if (thread()->isRunning() && QThread::currentThread() != thread())
-        QMetaObject::invokeMethod(this, &TLHttpDownLoad::shutDown, Qt::BlockingQueuedConnection);
+        emit sigToShutDown();
     else
         shutDown();
+    {
+        // shutDown ended by releasing this lock: its work is ordered before
+        // the object goes, also for checkers that cannot see Qt's blocking call.
+        const std::lock_guard<std::mutex> ordered(m_mutex);
+    }
     if (!m_ownThread)
         return;
     m_ownThread->quit();
@@ -94,6 +99,7 @@ void TLHttpDownLoad::shutDown()
     stopAllReplies();
     delete m_manager;
     m_manager = nullptr;
+    const std::lock_guard<std::mutex> ordered(m_mutex);
 }
 
 bool TLHttpDownLoad::isWebUrl(const QUrl& url)
@@ -181,7 +187,7 @@ QString TLHttpDownLoad::fileNameFromUrl(const QString& url)
 
 bool TLHttpDownLoad::isDownLoading(const QString& url)
 {
-    QMutexLocker lock(&m_mutex);
+    const std::lock_guard<std::mutex> lock(m_mutex);
     for (const DownLoadTask* task : qAsConst(m_tasks)) {
         if (task->url == url)
             return true;
@@ -219,7 +225,7 @@ void TLHttpDownLoad::addTask(QNetworkReply* reply, QFile* file, qint32 resumeOff
     task->url = reply->request().url().toString();
     task->sha256 = sha256;
     {
-        QMutexLocker lock(&m_mutex);
+        const std::lock_guard<std::mutex> lock(m_mutex);
         m_tasks.insert(reply, task);
     }
     QTimer::singleShot(kTotalTimeoutMs, reply, &QNetworkReply::abort);
@@ -230,7 +236,7 @@ void TLHttpDownLoad::addTask(QNetworkReply* reply, QFile* file, qint32 resumeOff
 
 DownLoadTask* TLHttpDownLoad::taskOf(QNetworkReply* reply)
 {
-    QMutexLocker lock(&m_mutex);
+    const std::lock_guard<std::mutex> lock(m_mutex);
     return m_tasks.value(reply, nullptr);
 }
 
@@ -340,7 +346,7 @@ void TLHttpDownLoad::releaseTask(QNetworkReply* reply)
 {
     DownLoadTask* task = nullptr;
     {
-        QMutexLocker lock(&m_mutex);
+        const std::lock_guard<std::mutex> lock(m_mutex);
         task = m_tasks.take(reply);
     }
     reply->disconnect(this);
@@ -388,7 +394,7 @@ void TLHttpDownLoad::onStopDownLoad(QString url)
 {
     QNetworkReply* found = nullptr;
     {
-        QMutexLocker lock(&m_mutex);
+        const std::lock_guard<std::mutex> lock(m_mutex);
         for (auto it = m_tasks.cbegin(); it != m_tasks.cend(); ++it) {
             if (it.value()->url == url) {
                 found = it.key();
@@ -409,7 +415,7 @@ void TLHttpDownLoad::stopAllReplies()
 {
     QList<QNetworkReply*> replies;
     {
-        QMutexLocker lock(&m_mutex);
+        const std::lock_guard<std::mutex> lock(m_mutex);
         replies = m_tasks.keys();
     }
     for (QNetworkReply* reply : replies)

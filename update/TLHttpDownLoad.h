@@ -1,10 +1,11 @@
 #pragma once
 
 #include <QMap>
-#include <QMutex>
 #include <QNetworkReply>
 #include <QObject>
 #include <QString>
+
+#include <mutex>
 
 class QFile;
 class QNetworkAccessManager;
@@ -68,6 +69,8 @@ signals:
     void sigToStopDownLoad(QString url);
     void sigToStopAllDownLoad();
     void sigToGetUrlSize(QString url);
+    // Blocks until the worker thread ran shutDown.
+    void sigToShutDown();
 
 public slots:
     void onReadyRead();
@@ -98,5 +101,5 @@ private:
     QThread* m_ownThread = nullptr;
     QMap<QNetworkReply*, DownLoadTask*> m_tasks;
     QNetworkAccessManager* m_manager = nullptr;
-    QMutex m_mutex;
+    std::mutex m_mutex;
 };

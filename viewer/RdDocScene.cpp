@@ -2,10 +2,12 @@
 
 #include "BoundedImage.h"
 #include "RdOfdPageItem.h"
+#include "RdPageSource.h"
 #include "RdRootItem.h"
 
 #include <QDebug>
 #include <QGraphicsSceneMouseEvent>
+#include <QGraphicsView>
 #include <QPainter>
 #include <QTimer>
 
@@ -35,11 +37,51 @@ RdDocScene::~RdDocScene()
     qDebug() << "RdDocScene::~RdDocScene" << "~RdDocScene";
 }
 
+void RdDocScene::setDocument(const QSharedPointer<OFD>& ofd)
+{
+    source = std::make_unique<RdPageSource>(ofd);
+}
+
 void RdDocScene::addOfdPage(const QSizeF& pageSize, const QList<OfdDrawData*>& records)
 {
     auto* page = new RdOfdPageItem;
-    page->setDrawData(pageSize, records);
+    const int index = pages.size();
+    const bool rebuildable = source && index < source->pageCount();
+    const bool kept = !rebuildable || window.built(index);
+    if (rebuildable)
+        page->setRebuild([this, index] { return rebuildRecords(index); });
+    page->setDrawData(pageSize, kept ? records : QList<OfdDrawData*>());
+    if (!kept) {
+        qDeleteAll(records);
+        page->releaseRecords();
+    }
     addPage(page, true);
+}
+
+void RdDocScene::updateShownPages()
+{
+    QRectF shown;
+    for (const QGraphicsView* view : views()) {
+        if (view->isVisible())
+            shown |= view->mapToScene(view->viewport()->rect()).boundingRect();
+    }
+    if (shown.isNull() || pages.isEmpty())
+        return;
+    for (int page : window.show(pageNear(shown.top()), pageNear(shown.bottom())))
+        releaseRecords(page);
+}
+
+void RdDocScene::releaseRecords(int page)
+{
+    if (auto* item = dynamic_cast<RdOfdPageItem*>(pageItem(page)))
+        item->releaseRecords();
+}
+
+QList<OfdDrawData*> RdDocScene::rebuildRecords(int page)
+{
+    updateShownPages();
+    window.built(page);
+    return source->records(page);
 }
 
 void RdDocScene::addImagePage(const QImage& image)
@@ -91,13 +133,18 @@ bool RdDocScene::removePlacedSeal(int page)
     return item && item->removePlacedSeal();
 }
 
-int RdDocScene::pageIndexAt(double y) const
+int RdDocScene::pageNear(double y) const
 {
     const auto below = std::upper_bound(pages.cbegin(), pages.cend(), y,
                                         [](double at, const RdPageItem* page) { return at < page->pos().y(); });
-    if (below == pages.cbegin())
+    return below == pages.cbegin() ? 0 : int(below - pages.cbegin()) - 1;
+}
+
+int RdDocScene::pageIndexAt(double y) const
+{
+    const RdPageItem* page = pageItem(pageNear(y));
+    if (!page || y < page->pos().y())
         return currentPageIndex;
-    const RdPageItem* page = *(below - 1);
     return y < page->pos().y() + page->imageHeight() ? page->getPageIndex() : currentPageIndex;
 }
 
@@ -116,6 +163,9 @@ QImage RdDocScene::renderPage(int page, RenderFor purpose)
     render(&painter, QRectF(QPointF(0, 0), image.size()), QRectF(item->pos(), bounds.size()), Qt::KeepAspectRatio);
     if (ofdPage)
         ofdPage->setPrinting(false);
+    // A page out of reach was built for this picture only.
+    if (!window.keeps(page))
+        releaseRecords(page);
     return image;
 }
 

@@ -1,19 +1,27 @@
 #pragma once
 
 #include "OfdDrawData.h"
+#include "RdPageWindow.h"
+
+#include "OFD.h"
 
 #include <QGraphicsScene>
 #include <QImage>
 #include <QList>
 #include <QPointF>
+#include <QSharedPointer>
 #include <QSizeF>
 
+#include <memory>
+
 class RdPageItem;
+class RdPageSource;
 class RdRootItem;
 
 // The pages of one document stacked top to bottom from y = 0, centred on
 // x = 0, without gaps, with their seal items; runs the seal-placing mode
-// across all pages.
+// across all pages. With the document's model, OFD pages far from the pages
+// shown give their drawing records back and build them again when drawn.
 class RdDocScene : public QGraphicsScene
 {
     Q_OBJECT
@@ -21,8 +29,15 @@ public:
     explicit RdDocScene(QObject* parent = nullptr);
     ~RdDocScene() override;
 
+    // The model the OFD pages added from now on build their records from
+    // again; the scene keeps it.
+    void setDocument(const QSharedPointer<OFD>& ofd);
     // The page items take the records over.
     void addOfdPage(const QSizeF& pageSize, const QList<OfdDrawData*>& records);
+    // The views moved or changed size: pages out of reach of those shown
+    // give their records back.
+    void updateShownPages();
+    const RdPageWindow& pageWindow() const { return window; }
     void addImagePage(const QImage& image);
     // A white page of that size; its image comes later (PDF).
     void addPdfPage(const QSize& pageSize);
@@ -70,6 +85,11 @@ protected:
 
 private:
     void addPage(RdPageItem* page, bool ofd);
+    // The page whose top is the last at or above y, 0 when there is none.
+    int pageNear(double y) const;
+    void releaseRecords(int page);
+    // The records of a page being painted after it gave them back.
+    QList<OfdDrawData*> rebuildRecords(int page);
     void endStampMode(const RdPageItem* except);
 
     QList<RdPageItem*> pages;
@@ -77,4 +97,6 @@ private:
     QRectF pagesRect;
     RdRootItem* root = nullptr;
     int currentPageIndex = 0;
+    std::unique_ptr<RdPageSource> source;
+    RdPageWindow window;
 };

@@ -70,6 +70,7 @@ void RdDocView::setScale(double factor)
 {
     scaleFactor = factor;
     setTransform(QTransform::fromScale(factor, factor));
+    scene->updateShownPages();
     viewport()->update();
 }
 
@@ -89,6 +90,7 @@ void RdDocView::scrollToPage(int page)
 
 void RdDocView::onScrollValueChange(int)
 {
+    scene->updateShownPages();
     // One pixel down, so a page scrolled to exactly its top is the one found.
     const int page = scene->pageIndexAt(viewportTop(1));
     if (page == scene->currentPage())
@@ -108,6 +110,12 @@ void RdDocView::wheelEvent(QWheelEvent* event)
     else
         emit sigZoomOut();
     event->accept();
+}
+
+void RdDocView::resizeEvent(QResizeEvent* event)
+{
+    QGraphicsView::resizeEvent(event);
+    scene->updateShownPages();
 }
 
 void RdDocView::enterEvent(QEvent* event)

@@ -53,6 +53,7 @@ public slots:
 
 protected:
     void wheelEvent(QWheelEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void enterEvent(QEvent* event) override;
 
 private:

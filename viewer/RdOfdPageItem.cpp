@@ -71,13 +71,37 @@ RdOfdPageItem::RdOfdPageItem(QGraphicsItem* parent)
 
 RdOfdPageItem::~RdOfdPageItem()
 {
-    for (const Placed& placed : qAsConst(m_records))
-        delete placed.record;
+    deleteRecords();
 }
 
 void RdOfdPageItem::setDrawData(const QSizeF& pageSize, const QList<OfdDrawData*>& records)
 {
     setItemSize(pageSize.toSize());
+    addRecords(records);
+}
+
+void RdOfdPageItem::setRebuild(std::function<QList<OfdDrawData*>()> rebuild)
+{
+    m_rebuild = std::move(rebuild);
+}
+
+void RdOfdPageItem::releaseRecords()
+{
+    if (!m_rebuild || m_released)
+        return;
+    deleteRecords();
+    m_released = true;
+}
+
+void RdOfdPageItem::deleteRecords()
+{
+    for (const Placed& placed : qAsConst(m_records))
+        delete placed.record;
+    m_records = QVector<Placed>();
+}
+
+void RdOfdPageItem::addRecords(const QList<OfdDrawData*>& records)
+{
     m_records.reserve(m_records.size() + records.size());
     for (OfdDrawData* record : records) {
         if (!isDrawable(*record)) {
@@ -96,6 +120,10 @@ void RdOfdPageItem::setDrawData(const QSizeF& pageSize, const QList<OfdDrawData*
 
 void RdOfdPageItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget*)
 {
+    if (m_released) {
+        m_released = false;
+        addRecords(m_rebuild());
+    }
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setPen(Qt::NoPen);
     painter->fillRect(rect, Qt::white);

@@ -1,22 +1,24 @@
 #include "RdPagePipeline.h"
 
 #include "RdPageConverter.h"
+#include "RdPageSource.h"
 
 #include <QThread>
 
 #include <algorithm>
 
-RdPagePipeline::RdPagePipeline(const Document* document, const QList<Page*>& pages)
+RdPagePipeline::RdPagePipeline(const Document* document, const QList<Page*>& pages, int threads)
     : m_document(document)
     , m_pages(pages)
     , m_slots(size_t(pages.size()))
 {
-    const int threads = std::max(1, QThread::idealThreadCount() - 1);
-    m_lookAhead = 2 * threads;
+    if (threads <= 0)
+        threads = std::max(1, QThread::idealThreadCount() - 1);
+    m_lookAhead = kLookAheadPerThread * threads;
     m_running = threads;
     m_pool.setMaxThreadCount(threads);
-    for (int first = 0; first < threads; ++first)
-        m_pool.start([this, first, threads] { convertStripe(first, threads); });
+    for (int i = 0; i < threads; ++i)
+        m_pool.start([this] { work(); });
 }
 
 RdPagePipeline::~RdPagePipeline()
@@ -25,54 +27,74 @@ RdPagePipeline::~RdPagePipeline()
         const std::lock_guard<std::mutex> guard(m_lock);
         m_cancel = true;
     }
-    m_changed.notify_all();
+    m_workToDo.notify_all();
     // Each worker says under the lock that it is done, so everything it did
     // is ordered before what follows, also for checkers that cannot see the
     // pool's own waiting.
     {
         std::unique_lock<std::mutex> guard(m_lock);
-        m_changed.wait(guard, [this] { return m_running == 0; });
+        m_pageDone.wait(guard, [this] { return m_running == 0; });
     }
     m_pool.waitForDone();
     for (Slot& slot : m_slots)
         qDeleteAll(slot.records);
 }
 
-void RdPagePipeline::convertStripe(int first, int step)
+void RdPagePipeline::work()
 {
-    convertPages(first, step);
+    {
+        const RdPageConverter converter(m_document);
+        int page = 0;
+        while (claim(&page))
+            deliver(page, RdPageSource::convert(converter, m_pages.at(page)));
+    }
     const std::lock_guard<std::mutex> guard(m_lock);
-    --m_running;
-    m_changed.notify_all();
+    if (--m_running == 0)
+        m_pageDone.notify_all();
 }
 
-void RdPagePipeline::convertPages(int first, int step)
+int RdPagePipeline::windowEnd() const
 {
-    const RdPageConverter converter(m_document);
-    for (int page = first; page < m_pages.size(); page += step) {
-        {
-            std::unique_lock<std::mutex> guard(m_lock);
-            m_changed.wait(guard, [this, page] { return m_cancel || page < m_taken + m_lookAhead; });
-            if (m_cancel)
-                return;
-        }
-        QList<OfdDrawData*> records = converter.convertPage(m_pages.at(page));
+    return std::min(m_taken + m_lookAhead, m_pages.size());
+}
+
+bool RdPagePipeline::claim(int* page)
+{
+    std::unique_lock<std::mutex> guard(m_lock);
+    m_workToDo.wait(guard, [this] { return m_cancel || m_next >= m_pages.size() || m_next < windowEnd(); });
+    if (m_cancel || m_next >= m_pages.size())
+        return false;
+    *page = m_next++;
+    return true;
+}
+
+void RdPagePipeline::deliver(int page, const QList<OfdDrawData*>& records)
+{
+    bool awaited = false;
+    {
         const std::lock_guard<std::mutex> guard(m_lock);
         m_slots[size_t(page)].records = records;
         m_slots[size_t(page)].ready = true;
-        m_changed.notify_all();
+        awaited = page == m_waitingFor;
     }
+    if (awaited)
+        m_pageDone.notify_all();
 }
 
 QList<OfdDrawData*> RdPagePipeline::take(int page)
 {
     std::unique_lock<std::mutex> guard(m_lock);
-    m_changed.wait(guard, [this, page] { return m_slots[size_t(page)].ready; });
-    Slot& slot = m_slots[size_t(page)];
+    m_waitingFor = page;
+    m_pageDone.wait(guard, [this, page] { return m_slots[size_t(page)].ready; });
+    m_waitingFor = -1;
     QList<OfdDrawData*> records;
-    records.swap(slot.records);
-    m_taken = page + 1;
+    records.swap(m_slots[size_t(page)].records);
+    const int end = windowEnd();
+    m_taken = std::max(m_taken, page + 1);
+    // One worker for each page that entered the window and nobody claimed.
+    const int opened = windowEnd() - std::max(end, m_next);
     guard.unlock();
-    m_changed.notify_all();
+    for (int i = 0; i < opened; ++i)
+        m_workToDo.notify_one();
     return records;
 }

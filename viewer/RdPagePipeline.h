@@ -12,13 +12,19 @@
 class Document;
 class Page;
 
-// Converts the pages of a document on a few threads of its own, a bounded
-// number of pages ahead of the one taken, and hands them out in page order.
-// Stops its threads when it goes and frees what nobody took.
+// Converts the pages of a document on a few threads of its own, at most a
+// window of pages ahead of the one taken, and hands them out in page order.
+// A worker is woken only when a page enters the window, the taker only when
+// the page it waits for is ready. Stops its threads when it goes and frees
+// what nobody took.
 class RdPagePipeline
 {
 public:
-    RdPagePipeline(const Document* document, const QList<Page*>& pages);
+    // Pages converted ahead of the one taken, per thread.
+    static constexpr int kLookAheadPerThread = 8;
+
+    // threads 0: one fewer than the machine has, at least one.
+    RdPagePipeline(const Document* document, const QList<Page*>& pages, int threads = 0);
     ~RdPagePipeline();
     RdPagePipeline(const RdPagePipeline&) = delete;
     RdPagePipeline& operator=(const RdPagePipeline&) = delete;
@@ -34,17 +40,25 @@ private:
         QList<OfdDrawData*> records;
     };
 
-    // A worker: converts its pages, then counts itself out.
-    void convertStripe(int first, int step);
-    void convertPages(int first, int step);
+    // A worker: converts the next pages in the window, then counts itself out.
+    void work();
+    // The next page to convert; false when there is none or the pipeline stops.
+    bool claim(int* page);
+    void deliver(int page, const QList<OfdDrawData*>& records);
+    int windowEnd() const;
 
     const Document* m_document;
     const QList<Page*> m_pages;
     int m_lookAhead = 0;
     std::mutex m_lock;
-    std::condition_variable m_changed;
+    // Workers wait here for a page to enter the window.
+    std::condition_variable m_workToDo;
+    // The taker waits here for its page, the destructor for the workers.
+    std::condition_variable m_pageDone;
     std::vector<Slot> m_slots;
+    int m_next = 0;
     int m_taken = 0;
+    int m_waitingFor = -1;
     int m_running = 0;
     bool m_cancel = false;
     QThreadPool m_pool;

@@ -96,6 +96,8 @@ QStringList drawnFiles(const Document* document)
             add(file.getPath());
     }
     for (const Page* page : document->getPages()) {
+        // Held: a release meanwhile frees nothing in use, and the page keeps nothing after.
+        const std::shared_ptr<const PageContent> held = page->hold();
         QList<const CT_PageBlock*> blocks = page->getLayers();
         for (const CT_Annot* annot : page->getAnnotations()) {
             if (annot->appearance)
@@ -234,7 +236,7 @@ RdParseOfd::RdParseOfd()
 
 RdParseOfd::~RdParseOfd()
 {
-    stopping = true;
+    stop();
     thread->requestInterruption();
     thread->quit();
     thread->wait();
@@ -253,6 +255,7 @@ void RdParseOfd::taken(const PageInfo* page)
     const auto it = std::find_if(sent.begin(), sent.end(), [page](const SentPage& s) { return s.page == page; });
     if (it != sent.end())
         sent.erase(it);
+    pageTaken.notify_all();
 }
 
 void RdParseOfd::startParse(const QString& filePath)
@@ -262,7 +265,11 @@ void RdParseOfd::startParse(const QString& filePath)
 
 void RdParseOfd::stop()
 {
-    stopping = true;
+    {
+        const std::lock_guard<std::mutex> guard(sentLock);
+        stopping = true;
+    }
+    pageTaken.notify_all();
 }
 
 bool RdParseOfd::stopRequested() const
@@ -382,9 +389,14 @@ void RdParseOfd::loadPages(const QSharedPointer<OFD>& ofd, const QString& filePa
         info->pkiDelegate = delegate.release();
         SentPage page{info.release(), pipeline.take(i)};
         {
-            const std::lock_guard<std::mutex> guard(sentLock);
+            // Pages wait here, not in the receiver's queue, while it is behind.
+            std::unique_lock<std::mutex> guard(sentLock);
+            pageTaken.wait(guard, [this] { return sent.size() < kPagesInFlight || stopping; });
             sent.push_back(page);
         }
+        // A page not sent is freed with the loader.
+        if (stopRequested())
+            return;
         emit sigPageFinish(page.page, page.records);
         if (i == 0 && !stopRequested())
             ZipTool::finishUnpack(tempPath);

@@ -12,6 +12,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <condition_variable>
 #include <deque>
 #include <mutex>
 
@@ -28,6 +29,8 @@ class RdParseOfd : public QObject
     Q_OBJECT
 public:
     static constexpr int kProgressPageCount = 30;
+    // Pages sent and not yet taken over; the load waits for its receiver beyond that.
+    static constexpr size_t kPagesInFlight = 64;
     // certVerifyResult of a signature whose certificate was not checked.
     static constexpr int kNotVerified = -100;
 
@@ -45,7 +48,8 @@ public:
     void stop();
     // A page sent by sigPageFinish stays the loader's until its receiver
     // says it took it over; a page whose queued call was dropped with a
-    // receiver that went is freed with the loader.
+    // receiver that went is freed with the loader. The load waits while
+    // kPagesInFlight pages are not taken.
     void taken(const PageInfo* page);
 
     // Checks the package, parses it from its private folder (claimed for
@@ -112,6 +116,7 @@ private:
     QThread* thread = nullptr;
     std::atomic_bool stopping{false};
     std::mutex sentLock;
+    std::condition_variable pageTaken;
     std::deque<SentPage> sent;
 };
 

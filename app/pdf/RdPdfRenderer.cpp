@@ -16,6 +16,12 @@ unsigned char* allocateImage(void* opaque, int width, int height)
     return image->isNull() ? nullptr : image->bits();
 }
 
+// The engine polls abort while it renders on the worker thread.
+void stopRender(fz_cookie& cookie)
+{
+    __atomic_store_n(&cookie.abort, 1, __ATOMIC_RELAXED);
+}
+
 } // namespace
 
 QImage::Format RdPdfRenderer::imageFormat()
@@ -40,7 +46,7 @@ RdPdfRenderer::~RdPdfRenderer()
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_stop = true;
-        m_cookie.abort = 1;
+        stopRender(m_cookie);
     }
     m_wake.notify_all();
     if (m_thread.joinable())
@@ -53,7 +59,7 @@ void RdPdfRenderer::setJobs(const QVector<Job>& jobs)
     m_jobs = jobs;
     const bool rendering = m_running.page >= 0 && !m_runningThumbnail && !m_cookie.abort;
     if (rendering && m_jobs.removeAll(m_running) == 0)
-        m_cookie.abort = 1;
+        stopRender(m_cookie);
     m_wake.notify_one();
 }
 

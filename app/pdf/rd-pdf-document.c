@@ -382,7 +382,8 @@ rd_pdf_render_page(fz_context *ctx, fz_document *doc, int number, float scale, i
 		rd_copy_message(ctx, err, errlen);
 		code = -1;
 	}
-	if (cookie && cookie->abort)
+	/* Another thread sets abort while the page runs. */
+	if (cookie && __atomic_load_n(&cookie->abort, __ATOMIC_RELAXED))
 		return 1;
 	return code;
 }

@@ -66,7 +66,8 @@ typedef unsigned char *(rd_pdf_image_alloc)(void *opaque, int width, int height)
  * memory alloc provides, on opaque white: bytes B G R A when bgr is set,
  * R G B A otherwise. clip, when not NULL, limits the rendering to that part
  * of the page (pixels from the page's top-left corner) and receives the part
- * rendered. A render stopped through cookie->abort returns 1, a failure -1. */
+ * rendered. A render stopped through cookie->abort (set atomically, from any
+ * thread) returns 1, a failure -1. */
 int rd_pdf_render_page(fz_context *ctx, fz_document *doc, int number, float scale, int bgr,
 	fz_irect *clip, fz_cookie *cookie, rd_pdf_image_alloc *alloc, void *opaque, char *err, size_t errlen);
 

@@ -26,15 +26,16 @@ ST_Loc Page::getBaseLoc() const
 
 const CT_PageArea* Page::getArea() const
 {
-    const PageContent& page = content();
-    return page.area ? &*page.area : nullptr;
+    informed();
+    return m_area ? &*m_area : nullptr;
 }
 
 QList<const CT_PageBlock*> Page::getLayers() const
 {
     QList<const CT_PageBlock*> behind;
     QList<const CT_PageBlock*> front;
-    for (const PageContent::TemplateRef& ref : content().templates) {
+    informed();
+    for (const PageContent::TemplateRef& ref : qAsConst(m_templates)) {
         const Page* tpl = m_document->getTemplatePage(ref.templateId);
         if (!tpl || tpl == this) {
             qWarning() << "Page::getLayers" << "page" << m_id << "names an unknown template" << ref.templateId;
@@ -48,7 +49,8 @@ QList<const CT_PageBlock*> Page::getLayers() const
 
 QList<ST_Loc> Page::getResourceFiles() const
 {
-    return content().resourceFiles;
+    informed();
+    return m_resourceFiles;
 }
 
 QList<ST_Loc> Page::getAnnotationFiles() const
@@ -73,7 +75,26 @@ void Page::addAnnotationFile(const ST_Loc& loc)
 
 QString Page::getError() const
 {
-    return content().error;
+    informed();
+    return m_error;
+}
+
+std::shared_ptr<const PageContent> Page::hold() const
+{
+    const std::lock_guard<std::mutex> guard(m_lock);
+    return read();
+}
+
+void Page::releaseContent() const
+{
+    const std::lock_guard<std::mutex> guard(m_lock);
+    m_kept.reset();
+}
+
+bool Page::hasContent() const
+{
+    const std::lock_guard<std::mutex> guard(m_lock);
+    return m_kept || !m_held.expired();
 }
 
 QList<const CT_PageBlock*> Page::ownLayers() const
@@ -84,18 +105,45 @@ QList<const CT_PageBlock*> Page::ownLayers() const
     return layers;
 }
 
+void Page::informed() const
+{
+    const std::lock_guard<std::mutex> guard(m_lock);
+    if (!m_informed)
+        m_kept = read();
+}
+
 const PageContent& Page::content() const
 {
-    std::call_once(m_loaded, [this] {
-        const ContentReader reader(m_document->getRootPath(), m_document->getIdTable(), m_document->getParts());
-        m_content = std::make_unique<PageContent>(reader.read(m_baseLoc));
-        if (!m_content->error.isEmpty())
-            qWarning() << "Page::content" << m_content->error;
-        for (const ST_Loc& file : qAsConst(m_annotationFiles)) {
-            QString error;
-            if (!reader.readAnnotations(file, &m_content->annotations, &error))
-                qWarning() << "Page::content" << "page" << m_id << "draws no annotations of" << file.getLoc() << error;
-        }
-    });
-    return *m_content;
+    const std::lock_guard<std::mutex> guard(m_lock);
+    std::shared_ptr<const PageContent> content = read();
+    // Nobody else holds it: the page keeps it.
+    if (m_held.use_count() == 1)
+        m_kept = content;
+    return *content;
+}
+
+std::shared_ptr<const PageContent> Page::read() const
+{
+    if (m_kept)
+        return m_kept;
+    if (std::shared_ptr<const PageContent> held = m_held.lock())
+        return held;
+    const ContentReader reader(m_document->getRootPath(), m_document->getIdTable(), m_document->getParts());
+    auto content = std::make_shared<PageContent>(reader.read(m_baseLoc));
+    for (const ST_Loc& file : qAsConst(m_annotationFiles)) {
+        QString error;
+        if (!reader.readAnnotations(file, &content->annotations, &error) && !m_informed)
+            qWarning() << "Page::content" << "page" << m_id << "draws no annotations of" << file.getLoc() << error;
+    }
+    if (!m_informed) {
+        if (!content->error.isEmpty())
+            qWarning() << "Page::content" << content->error;
+        m_area = content->area;
+        m_resourceFiles = content->resourceFiles;
+        m_templates = content->templates;
+        m_error = content->error;
+        m_informed = true;
+    }
+    m_held = content;
+    return content;
 }

@@ -3,6 +3,7 @@
 #include "CT_Annot.h"
 #include "CT_PageArea.h"
 #include "CT_PageBlock.h"
+#include "PageContent.h"
 #include "ST_Loc.h"
 
 #include <QList>
@@ -10,12 +11,16 @@
 
 #include <memory>
 #include <mutex>
+#include <optional>
 
 class Document;
-struct PageContent;
 
 // A page (or template page) of a document. Its content file is read when
-// the page is first asked for its area or layers, once, from any thread.
+// the page is first asked for it, from any thread. The area, resource
+// files, template references and error are kept from the first read on.
+// The layers and annotations live while a hold has them; asked for while
+// nobody holds them, the page keeps them until releaseContent. Code that
+// may run beside a release holds the content while it uses their pointers.
 class Page
 {
 public:
@@ -29,7 +34,7 @@ public:
     // The page's own area, or null when it has none (the document's applies).
     const CT_PageArea* getArea() const;
     // Template layers behind the page first, then the page's layers, then
-    // template layers in front.
+    // template layers in front. Valid while the content is held or kept.
     QList<const CT_PageBlock*> getLayers() const;
     // The page's own resource files (PageRes), in file order.
     QList<ST_Loc> getResourceFiles() const;
@@ -43,7 +48,20 @@ public:
     // Why the content could not be read; empty when it was.
     QString getError() const;
 
+    // The page's content, read again when it was given back; it stays while
+    // the returned pointer lives, and the page does not keep it for that.
+    std::shared_ptr<const PageContent> hold() const;
+    // The page stops keeping its layers and annotations; a holder keeps
+    // them until it lets go.
+    void releaseContent() const;
+    // True while the layers and annotations are in memory.
+    bool hasContent() const;
+
 private:
+    // Reads the content once for the information kept from it.
+    void informed() const;
+    // The content in memory, else read anew; under the lock.
+    std::shared_ptr<const PageContent> read() const;
     const PageContent& content() const;
     QList<const CT_PageBlock*> ownLayers() const;
 
@@ -51,6 +69,14 @@ private:
     int m_id;
     ST_Loc m_baseLoc;
     QList<ST_Loc> m_annotationFiles;
-    mutable std::once_flag m_loaded;
-    mutable std::unique_ptr<PageContent> m_content;
+    mutable std::mutex m_lock;
+    // Set by the first read, then never changed.
+    mutable bool m_informed = false;
+    mutable std::optional<CT_PageArea> m_area;
+    mutable QList<ST_Loc> m_resourceFiles;
+    mutable QList<PageContent::TemplateRef> m_templates;
+    mutable QString m_error;
+    // The content the page keeps, and the one anybody holds.
+    mutable std::shared_ptr<const PageContent> m_kept;
+    mutable std::weak_ptr<const PageContent> m_held;
 };

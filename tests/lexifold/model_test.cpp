@@ -400,6 +400,47 @@ TEST_F(ModelTest, ReadsPageContentOnFirstUse)
     EXPECT_EQ(ofd->getDocuments().first()->getPageArea().physicalBox, QRectF(0, 0, 210, 297));
 }
 
+// A page keeps its layers until it gives them back, reads them again from
+// its file when asked next, and keeps its area whatever happens; a hold
+// keeps the layers across a release without making the page keep them.
+TEST_F(ModelTest, GivesPageContentBackAndReadsItAgain)
+{
+    OfdBuilder builder;
+    builder.addDocument({page("<ofd:Layer ID=\"1\"><ofd:PathObject ID=\"2\" Boundary=\"0 0 10 10\"/></ofd:Layer>",
+                              "<ofd:Area><ofd:PhysicalBox>0 0 10 20</ofd:PhysicalBox></ofd:Area>")});
+    QString folder;
+    const auto ofd = open(writePackage(builder), &folder);
+    ASSERT_TRUE(ofd);
+    const Page* shown = firstPage(*ofd);
+    EXPECT_FALSE(shown->hasContent()) << "read on first use only";
+    ASSERT_EQ(shown->getLayers().size(), 1);
+    EXPECT_TRUE(shown->hasContent());
+
+    shown->releaseContent();
+    EXPECT_FALSE(shown->hasContent());
+    ASSERT_TRUE(shown->getArea()) << "the area stays without the layers";
+    EXPECT_EQ(shown->getArea()->physicalBox, QRectF(0, 0, 10, 20));
+    EXPECT_FALSE(shown->hasContent()) << "the area is not read again";
+    ASSERT_EQ(shown->getLayers().size(), 1);
+    EXPECT_EQ(shown->getLayers().first()->getPathObject().size(), 1);
+
+    std::shared_ptr<const PageContent> held = shown->hold();
+    const CT_PageBlock* layer = shown->getLayers().first();
+    shown->releaseContent();
+    EXPECT_TRUE(shown->hasContent()) << "the hold keeps what the page gave back";
+    EXPECT_EQ(layer->getPathObject().size(), 1);
+    EXPECT_EQ(shown->getLayers().first(), layer) << "asked while held, the layers are the held ones";
+    EXPECT_EQ(held->layers.size(), 1u);
+    const std::weak_ptr<const PageContent> watch = held;
+    held.reset();
+    EXPECT_TRUE(watch.expired()) << "a page asked while held does not keep its content";
+    EXPECT_FALSE(shown->hasContent());
+
+    ASSERT_TRUE(QFile::remove(folder + "/Doc_0/Pages/Page_0/Content.xml"));
+    EXPECT_TRUE(shown->hold()->layers.empty()) << "read again from the package";
+    EXPECT_EQ(shown->getArea()->physicalBox, QRectF(0, 0, 10, 20));
+}
+
 TEST_F(ModelTest, ReadsTextCodes)
 {
     const auto ofd = openPage("<ofd:Layer ID=\"1\">"
