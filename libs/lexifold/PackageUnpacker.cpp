@@ -11,8 +11,8 @@
 #include <QSet>
 #include <QTextCodec>
 
-#include <condition_variable>
 #include <mutex>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -202,25 +202,20 @@ struct PackageUnpacker::Plan
     QDir root;
     QList<PlannedEntry> entries;
     QHash<QString, int> byPath;
-    // Set once an entry is written (or failed); read without the lock.
-    std::unique_ptr<std::atomic_bool[]> written;
+    std::vector<bool> written;
     int next = 0;
     Result result;
     mutable std::mutex lock;
-    // Readers waiting for a file go before the next entry of the rest.
-    std::atomic_int fetching{0};
-    std::condition_variable fetched;
 
     // Writes the entry unless it is written already; the lock is held.
     void write(int at)
     {
-        std::atomic_bool& done = written[static_cast<size_t>(at)];
-        if (done.load(std::memory_order_relaxed) || !result.ok())
+        if (written[static_cast<size_t>(at)] || !result.ok())
             return;
+        written[static_cast<size_t>(at)] = true;
         const Result outcome = writeEntry(archive.get(), entries.at(at), root);
         if (!outcome.ok())
             result = outcome;
-        done.store(true, std::memory_order_release);
     }
 };
 
@@ -252,7 +247,7 @@ PackageUnpacker::PackageUnpacker(const QString& packagePath, const QString& fold
         return;
     }
     plan.root = QDir(folder);
-    plan.written.reset(new std::atomic_bool[static_cast<size_t>(plan.entries.size())]());
+    plan.written.assign(static_cast<size_t>(plan.entries.size()), false);
     for (int i = 0; i < plan.entries.size(); ++i) {
         const PlannedEntry& entry = plan.entries.at(i);
         if (!entry.folder) {
@@ -272,28 +267,19 @@ ZipTool::Result PackageUnpacker::result() const
 
 void PackageUnpacker::unpackFile(const QString& path)
 {
-    Plan& plan = *m_plan;
-    // The table of paths does not change after construction.
-    const auto found = plan.byPath.constFind(path);
-    if (found == plan.byPath.constEnd()
-        || plan.written[static_cast<size_t>(found.value())].load(std::memory_order_acquire))
-        return;
-    ++plan.fetching;
-    std::lock_guard<std::mutex> locker(plan.lock);
-    plan.write(found.value());
-    --plan.fetching;
-    plan.fetched.notify_all();
+    std::lock_guard<std::mutex> locker(m_plan->lock);
+    const auto found = m_plan->byPath.constFind(path);
+    if (found != m_plan->byPath.constEnd())
+        m_plan->write(found.value());
 }
 
 ZipTool::Result PackageUnpacker::unpackRest(const std::atomic_bool& stop)
 {
-    Plan& plan = *m_plan;
     for (;;) {
-        std::unique_lock<std::mutex> locker(plan.lock);
-        plan.fetched.wait(locker, [&plan] { return plan.fetching == 0; });
-        if (stop || !plan.result.ok() || plan.next >= plan.entries.size())
-            return plan.result;
-        plan.write(plan.next++);
+        std::lock_guard<std::mutex> locker(m_plan->lock);
+        if (stop || !m_plan->result.ok() || m_plan->next >= m_plan->entries.size())
+            return m_plan->result;
+        m_plan->write(m_plan->next++);
     }
 }
 
