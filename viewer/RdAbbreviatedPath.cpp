@@ -2,18 +2,49 @@
 
 #include "UnitTool.h"
 
-#include <QRegularExpression>
-#include <QVector>
-
 #include <cmath>
+#include <cstring>
 
 namespace {
 
+// A command and the numbers it takes; those beyond are only counted.
 struct Command
 {
+    static constexpr int kMaxNumbers = 7;
+
     QChar name;
-    QVector<double> numbers;
+    double numbers[kMaxNumbers] = {};
+    int count = 0;
+
+    void add(double number)
+    {
+        if (count < kMaxNumbers)
+            numbers[count] = number;
+        ++count;
+    }
 };
+
+// The separators of the data: ASCII tab, line feed, vertical tab, form
+// feed, carriage return and space; other white space is part of a token.
+bool isSeparator(QChar c)
+{
+    const ushort u = c.unicode();
+    return u == ' ' || (u >= '\t' && u <= '\r');
+}
+
+// True when every surrogate of the text is paired. Text that is not valid
+// UTF-16 has no tokens at all.
+bool isValidUtf16(const QString& text)
+{
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            ++i;
+        else if (c.isSurrogate())
+            return false;
+    }
+    return true;
+}
 
 int numberCount(QChar name)
 {
@@ -33,21 +64,22 @@ int numberCount(QChar name)
     }
 }
 
-bool isCommand(const QString& token)
+bool isCommand(const QStringRef& token)
 {
-    return token.size() == 1 && QStringLiteral("SMLQBAC").contains(token.at(0));
+    const ushort c = token.size() == 1 ? token.at(0).unicode() : 0;
+    return c != 0 && c < 128 && std::strchr("SMLQBAC", char(c));
 }
 
-QPointF pointAt(const QVector<double>& numbers, int index)
+QPointF pointAt(const double* numbers, int index)
 {
-    return QPointF(UnitTool::mmToPixelF(numbers.at(index)), UnitTool::mmToPixelF(numbers.at(index + 1)));
+    return QPointF(UnitTool::mmToPixelF(numbers[index]), UnitTool::mmToPixelF(numbers[index + 1]));
 }
 
 void apply(QPainterPath* path, const Command& command)
 {
-    if (command.numbers.size() < numberCount(command.name))
+    if (command.count < numberCount(command.name))
         return;
-    const QVector<double>& n = command.numbers;
+    const double* n = command.numbers;
     switch (command.name.unicode()) {
     case 'S':
     case 'M':
@@ -63,8 +95,8 @@ void apply(QPainterPath* path, const Command& command)
         path->cubicTo(pointAt(n, 0), pointAt(n, 2), pointAt(n, 4));
         break;
     case 'A':
-        RdAbbreviatedPath::arcTo(path, UnitTool::mmToPixelF(n.at(0)), UnitTool::mmToPixelF(n.at(1)), n.at(2),
-                                 n.at(3) != 0, n.at(4) != 0, pointAt(n, 5));
+        RdAbbreviatedPath::arcTo(path, UnitTool::mmToPixelF(n[0]), UnitTool::mmToPixelF(n[1]), n[2], n[3] != 0,
+                                 n[4] != 0, pointAt(n, 5));
         break;
     case 'C':
         path->closeSubpath();
@@ -81,19 +113,26 @@ double angleBetween(double ux, double uy, double vx, double vy)
 
 QPainterPath RdAbbreviatedPath::toPainterPath(const QString& data)
 {
-    static const QRegularExpression kSpace(QStringLiteral("\\s+"));
     QPainterPath path;
+    if (!isValidUtf16(data))
+        return path;
     Command command;
-    for (const QString& token : data.split(kSpace, Qt::SkipEmptyParts)) {
+    for (int start = 0, end = 0; start < data.size(); start = end + 1) {
+        end = start;
+        while (end < data.size() && !isSeparator(data.at(end)))
+            ++end;
+        const QStringRef token = data.midRef(start, end - start);
+        if (token.isEmpty())
+            continue;
         if (isCommand(token)) {
             apply(&path, command);
-            command = Command{token.at(0), {}};
+            command = Command{token.at(0)};
             continue;
         }
         bool ok = false;
         const double number = token.toDouble(&ok);
         if (ok && std::isfinite(number) && !command.name.isNull())
-            command.numbers.append(number);
+            command.add(number);
     }
     apply(&path, command);
     return path;

@@ -20,6 +20,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <functional>
 
 namespace {
 
@@ -30,7 +32,7 @@ const double kA4Width = 210;
 const double kA4Height = 297;
 const int kMaxCachedGlyphs = 20000;
 
-int toInt(const QString& text)
+int toInt(const QStringRef& text)
 {
     bool ok = false;
     const int value = text.toInt(&ok, 10);
@@ -84,8 +86,9 @@ int qtWeight(int ofdWeight)
 
 bool isPlainAlphanumeric(const QString& text)
 {
-    for (const char c : text.toLatin1()) {
-        const bool alnum = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+    for (const QChar c : text) {
+        const ushort u = c.unicode();
+        const bool alnum = (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9');
         if (!alnum)
             return false;
     }
@@ -97,16 +100,15 @@ QPointF toPixels(const QPointF& mm)
     return QPointF(UnitTool::mmToPixelF(mm.x()), UnitTool::mmToPixelF(mm.y()));
 }
 
-void place(QList<RdPageConverter::Glyph>& glyphs, const QString& text, double x, double y)
-{
-    glyphs.append(RdPageConverter::Glyph{text, QPointF(x, y)});
-}
+// Takes the characters and origin (millimetres) of each glyph in turn;
+// false stops the layout.
+using GlyphSink = std::function<bool(const QString& text, const QPointF& position)>;
 
 // Character by character, each moved from the one before by its DeltaX and
 // DeltaY advances. Past the DeltaX advances a character moves on by the last
 // of them (not at all when there is no DeltaX, as in vertical text); past the
 // DeltaY advances it stays on its line.
-void layoutPerGlyph(QList<RdPageConverter::Glyph>& glyphs, const TextCode& code)
+void layoutPerGlyph(const TextCode& code, const GlyphSink& sink)
 {
     const QString text = code.getText();
     const QVector<double> dx = RdPageConverter::advancesOf(code.getDeltaX(), text.size() - 1);
@@ -114,12 +116,33 @@ void layoutPerGlyph(QList<RdPageConverter::Glyph>& glyphs, const TextCode& code)
     const double tail = dx.isEmpty() ? 0 : dx.last();
     double x = code.x;
     double y = code.y;
-    place(glyphs, text.left(1), x, y);
+    if (!sink(text.left(1), QPointF(x, y)))
+        return;
     for (int k = 1; k < text.size(); ++k) {
         x += k - 1 < dx.size() ? dx.at(k - 1) : tail;
         y += k - 1 < dy.size() ? dy.at(k - 1) : 0;
-        place(glyphs, text.mid(k, 1), x, y);
+        if (!sink(text.mid(k, 1), QPointF(x, y)))
+            return;
     }
+}
+
+// The glyphs of a system-font text code, as RdPageConverter::layoutTextCode lists them.
+void layoutGlyphs(const TextCode& code, const GlyphSink& sink)
+{
+    const QString text = code.getText();
+    if (text.isEmpty())
+        return;
+    if (code.getDeltaY().isEmpty() && (code.getDeltaX().isEmpty() || isPlainAlphanumeric(text)))
+        sink(text, QPointF(code.x, code.y));
+    else
+        layoutPerGlyph(code, sink);
+}
+
+quint64 bitsOf(double value)
+{
+    quint64 bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
 }
 
 } // namespace
@@ -327,27 +350,41 @@ void RdPageConverter::textToDrawData(const CT_Text* text, QList<OfdDrawData*>& l
         return;
     }
 
+    const int font = systemFont(text);
+    const double sizePx = UnitTool::mmToPixelF(text->size);
+    bool more = true;
+    for (const TextCode& code : text->textCodes) {
+        layoutGlyphs(code, [&](const QString& characters, const QPointF& position) {
+            more = takeGlyph();
+            if (more)
+                data->glyphs.append({toPixels(position), outline(font, sizePx, text->hScale, characters)});
+            return more;
+        });
+        if (!more)
+            return;
+    }
+}
+
+int RdPageConverter::systemFont(const CT_Text* text) const
+{
     const CT_Resource* resource = m_document->getIdTable()->getItem(text->font);
     const QString fontName = resource && resource->kind() == CT_Resource::Font
         ? mapFontName(static_cast<const CT_Font*>(resource)->getFontName())
         : QString();
+    const int weight = text->stroke || fontName.contains(QLatin1String("Bold")) ? 75 : qtWeight(text->weight);
+    const QString spec = QString::number(weight) + QLatin1Char(text->italic ? 'i' : 'r') + fontName;
+    const auto known = m_fontIndex.constFind(spec);
+    if (known != m_fontIndex.constEnd())
+        return *known;
     QFont font;
     font.setPixelSize(kGlyphPixels);
     if (!fontName.isEmpty())
         font.setFamily(fontName);
     font.setItalic(text->italic);
-    font.setWeight(text->stroke || fontName.contains(QLatin1String("Bold")) ? 75 : qtWeight(text->weight));
-
-    const double sizePx = UnitTool::mmToPixelF(text->size);
-    const QString fontKey = font.key() + QChar(0x1f) + QString::number(sizePx, 'g', 17) + QChar(0x1f)
-        + QString::number(text->hScale, 'g', 17) + QChar(0x1f);
-    for (const TextCode& code : text->getTextCodes()) {
-        for (const Glyph& glyph : layoutTextCode(code)) {
-            if (!takeGlyph())
-                return;
-            data->glyphs.append({toPixels(glyph.position), outline(font, fontKey, sizePx, text->hScale, glyph.text)});
-        }
-    }
+    font.setWeight(weight);
+    m_systemFonts.append(font);
+    m_fontIndex.insert(spec, m_systemFonts.size() - 1);
+    return m_systemFonts.size() - 1;
 }
 
 RdEmbeddedFont* RdPageConverter::embeddedFont(const CT_Text* text) const
@@ -365,13 +402,11 @@ void RdPageConverter::embeddedGlyphs(const CT_Text* text, RdEmbeddedFont& font, 
 {
     const double sizePx = UnitTool::mmToPixelF(text->size);
     const QTransform scale = QTransform::fromScale(sizePx * text->hScale, sizePx);
-    const QString fontKey = QString::number(quintptr(&font)) + QChar(0x1f) + QString::number(sizePx, 'g', 17)
-        + QChar(0x1f) + QString::number(text->hScale, 'g', 17) + QChar(0x1f) + QChar(0x1f);
     for (const RdEmbeddedText::Glyph& glyph : RdEmbeddedText::layout(*text, font, m_glyphBudget + 1)) {
         if (!takeGlyph())
             return;
-        const QPainterPath outline = cachedOutline(fontKey + QString::number(glyph.index),
-                                                   [&] { return scale.map(font.outline(glyph.index)); });
+        const OutlineKey key{quintptr(&font), true, bitsOf(sizePx), bitsOf(text->hScale), QString(), glyph.index};
+        const QPainterPath outline = cachedOutline(key, [&] { return scale.map(font.outline(glyph.index)); });
         data->glyphs.append({toPixels(glyph.position), outline});
     }
 }
@@ -390,10 +425,11 @@ QVector<double> RdPageConverter::advancesOf(const ST_Array& deltas, int count)
 {
     QVector<double> advances;
     for (int j = 0; j < deltas.length() && advances.size() < count;) {
-        if (j + 2 < deltas.length() && deltas[j] == QLatin1String("g")) {
-            const int repeat = toInt(deltas[j + 1]);
+        if (j + 2 < deltas.length() && deltas.entry(j) == QLatin1String("g")) {
+            const int repeat = toInt(deltas.entry(j + 1));
+            const double advance = deltas.number(j + 2);
             for (int n = 0; n < repeat && advances.size() < count; ++n)
-                advances.append(deltas.number(j + 2));
+                advances.append(advance);
             j += 3;
         } else {
             advances.append(deltas.number(j));
@@ -406,14 +442,10 @@ QVector<double> RdPageConverter::advancesOf(const ST_Array& deltas, int count)
 QList<RdPageConverter::Glyph> RdPageConverter::layoutTextCode(const TextCode& code)
 {
     QList<Glyph> glyphs;
-    const QString text = code.getText();
-    const ST_Array deltaX = code.getDeltaX();
-    if (text.isEmpty())
-        return glyphs;
-    if (code.getDeltaY().isEmpty() && (deltaX.isEmpty() || isPlainAlphanumeric(text)))
-        place(glyphs, text, code.x, code.y);
-    else
-        layoutPerGlyph(glyphs, code);
+    layoutGlyphs(code, [&glyphs](const QString& text, const QPointF& position) {
+        glyphs.append(Glyph{text, position});
+        return true;
+    });
     return glyphs;
 }
 
@@ -449,10 +481,11 @@ void RdPageConverter::imageToDrawData(const CT_Image* image, QList<OfdDrawData*>
     data->image = loadImage(image->resourceID, target);
 }
 
-QPainterPath RdPageConverter::outline(QFont font, const QString& fontKey, double sizePx, double hScale,
-                                      const QString& text) const
+QPainterPath RdPageConverter::outline(int systemFont, double sizePx, double hScale, const QString& text) const
 {
-    return cachedOutline(fontKey + text, [&] {
+    const OutlineKey key{quintptr(systemFont), false, bitsOf(sizePx), bitsOf(hScale), text, 0};
+    return cachedOutline(key, [&] {
+        QFont font = m_systemFonts.at(systemFont);
         // A run of several characters is one string with 95 % letter spacing.
         font.setLetterSpacing(QFont::PercentageSpacing, text.size() > 1 ? 95 : 100);
         QPainterPath glyphs;
@@ -464,7 +497,7 @@ QPainterPath RdPageConverter::outline(QFont font, const QString& fontKey, double
     });
 }
 
-QPainterPath RdPageConverter::cachedOutline(const QString& key, const std::function<QPainterPath()>& make) const
+QPainterPath RdPageConverter::cachedOutline(const OutlineKey& key, const std::function<QPainterPath()>& make) const
 {
     const auto cached = m_glyphs.constFind(key);
     if (cached != m_glyphs.constEnd())

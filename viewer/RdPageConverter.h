@@ -88,6 +88,33 @@ public:
     static QString fontFile(const Document* document, int resourceId);
 
 private:
+    // What an outline is made from: characters of a system font (its index)
+    // or a glyph of an embedded font (its address), at a pixel size and
+    // horizontal scale (compared bit for bit).
+    struct OutlineKey
+    {
+        quintptr font;
+        bool embedded;
+        quint64 sizeBits;
+        quint64 hScaleBits;
+        QString text;
+        uint glyph;
+
+        bool operator==(const OutlineKey& other) const
+        {
+            return font == other.font && embedded == other.embedded && sizeBits == other.sizeBits
+                && hScaleBits == other.hScaleBits && glyph == other.glyph && text == other.text;
+        }
+        friend uint qHash(const OutlineKey& key, uint seed = 0)
+        {
+            uint hash = ::qHash(key.text, seed);
+            for (const quint64 part :
+                 {quint64(key.font), quint64(key.embedded), key.sizeBits, key.hScaleBits, quint64(key.glyph)})
+                hash = hash * 31 + ::qHash(part, seed);
+            return hash;
+        }
+    };
+
     void convertBlock(const CT_PageBlock* block, QList<OfdDrawData*>& list, int depth) const;
     void convertObject(const CT_PageBlock::Object& object, QList<OfdDrawData*>& list, int depth) const;
     // The records of the unit the composite names, moved into the page.
@@ -98,19 +125,24 @@ private:
     QPainterPath areaOutline(const CT_Clip::Area& area) const;
     void paintShadings(const CT_Color* fill, const CT_Color* stroke, OfdDrawData* data) const;
     QImage loadImage(int resourceId, const QSize& target) const;
-    // Glyph outlines at a pixel size, made once per converter; fontKey
-    // names the font and size.
-    QPainterPath outline(QFont font, const QString& fontKey, double sizePx, double hScale, const QString& text) const;
+    // The text's system font at the outline size, made once per converter:
+    // its index in m_systemFonts.
+    int systemFont(const CT_Text* text) const;
+    // Glyph outlines of a system font at a pixel size, made once per converter.
+    QPainterPath outline(int systemFont, double sizePx, double hScale, const QString& text) const;
     // The embedded font of the text's font resource, read once per
     // converter; null when there is none or its file cannot be read.
     RdEmbeddedFont* embeddedFont(const CT_Text* text) const;
     void embeddedGlyphs(const CT_Text* text, RdEmbeddedFont& font, OfdDrawData* data) const;
     // Takes one glyph from the page's budget; false, with a warning, when it is spent.
     bool takeGlyph() const;
-    QPainterPath cachedOutline(const QString& key, const std::function<QPainterPath()>& make) const;
+    QPainterPath cachedOutline(const OutlineKey& key, const std::function<QPainterPath()>& make) const;
 
     const Document* m_document;
-    mutable QHash<QString, QPainterPath> m_glyphs;
+    mutable QHash<OutlineKey, QPainterPath> m_glyphs;
+    mutable QVector<QFont> m_systemFonts;
+    // System fonts by weight, style and family.
+    mutable QHash<QString, int> m_fontIndex;
     // Embedded fonts by file; a converter serves one thread at a time.
     mutable std::map<QString, std::unique_ptr<RdEmbeddedFont>> m_fonts;
     // What the page being converted may still use.

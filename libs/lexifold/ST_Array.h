@@ -18,6 +18,8 @@ public:
     int length() const;
     // The entry at index, or an empty string outside the array.
     QString operator[](int index) const;
+    // The same in place: valid while the array lives.
+    QStringRef entry(int index) const;
     // The entry read as a finite number; 0 when it is none or outside the array.
     double number(int index) const;
     bool isEmpty() const;
@@ -28,8 +30,6 @@ private:
         int start;
         int size;
     };
-
-    QStringRef entry(int index) const;
 
     QString m_text;
     QVector<Entry> m_entries;

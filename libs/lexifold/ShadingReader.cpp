@@ -72,6 +72,9 @@ std::unique_ptr<CT_Color> ShadingReader::readColor(const XmlElement* element)
 
 std::shared_ptr<const CT_Shading> ShadingReader::readShading(const XmlElement& color)
 {
+    // Most colours are plain: nothing is made for them.
+    if (color.children().isEmpty())
+        return nullptr;
     auto shading = std::make_shared<CT_Shading>();
     if (const XmlElement* axial = color.child(QStringLiteral("AxialShd"))) {
         shading->kind = CT_Shading::Axial;

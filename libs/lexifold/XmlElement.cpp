@@ -4,7 +4,6 @@
 #include "ZipTool.h"
 
 #include <QFile>
-#include <QSet>
 #include <QXmlStreamReader>
 
 namespace {
@@ -118,15 +117,21 @@ private:
         return element;
     }
 
-    // A document uses few distinct names; sharing one copy of each saves
-    // an allocation per element and attribute.
+    // A document uses few distinct names; sharing one copy of each of the
+    // first kMaxShared short ones saves an allocation per element and
+    // attribute.
     QString intern(const QStringRef& name)
     {
+        if (name.size() > kMaxSharedLength)
+            return name.toString();
+        for (const QString& known : qAsConst(m_names)) {
+            if (name == known)
+                return known;
+        }
         const QString text = name.toString();
-        const auto known = m_names.constFind(text);
-        if (known != m_names.constEnd())
-            return *known;
-        return *m_names.insert(text);
+        if (m_names.size() < kMaxShared)
+            m_names.append(text);
+        return text;
     }
 
     static std::unique_ptr<XmlElement> fail(QString* error, const QString& message)
@@ -136,10 +141,13 @@ private:
         return nullptr;
     }
 
+    static constexpr int kMaxShared = 64;
+    static constexpr int kMaxSharedLength = 64;
+
     QXmlStreamReader m_reader;
     const XmlChildLimit m_limit;
     int m_limited = 0;
-    QSet<QString> m_names;
+    QVector<QString> m_names;
 };
 
 std::unique_ptr<XmlElement> XmlElement::parseFile(const QString& path, QString* error, const XmlChildLimit& limit)

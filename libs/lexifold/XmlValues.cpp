@@ -40,18 +40,23 @@ int XmlValues::colorChannel(const QString& text)
 
 QRectF XmlValues::box(const QString& text)
 {
-    const QString simple = text.simplified();
-    const QVector<QStringRef> values = simple.splitRef(' ');
-    if (values.size() != 4)
-        return QRectF();
     double numbers[4];
-    for (int i = 0; i < 4; ++i) {
-        bool ok = false;
-        numbers[i] = values[i].toDouble(&ok);
-        if (!ok || !std::isfinite(numbers[i]))
+    int count = 0;
+    for (int start = 0, end = 0; start < text.size(); start = end + 1) {
+        end = start;
+        while (end < text.size() && !text.at(end).isSpace())
+            ++end;
+        if (end == start)
+            continue;
+        if (count == 4)
             return QRectF();
+        bool ok = false;
+        numbers[count] = text.midRef(start, end - start).toDouble(&ok);
+        if (!ok || !std::isfinite(numbers[count]))
+            return QRectF();
+        ++count;
     }
-    return QRectF(numbers[0], numbers[1], numbers[2], numbers[3]);
+    return count == 4 ? QRectF(numbers[0], numbers[1], numbers[2], numbers[3]) : QRectF();
 }
 
 std::unique_ptr<CT_Color> XmlValues::color(const XmlElement* element)

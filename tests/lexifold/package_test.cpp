@@ -146,6 +146,8 @@ TEST_F(PackageTest, RefusesHostilePackages)
         {"backslash parent", {{"..\\evil.txt", "x"}}, nullptr, Error::ParentFolder},
         {"absolute path", {{outside, "x"}}, nullptr, Error::AbsolutePath},
         {"drive letter", {{"C:/evil.txt", "x"}}, nullptr, Error::AbsolutePath},
+        {"lower-case drive letter with a backslash", {{"c:\\evil.txt", "x"}}, nullptr, Error::AbsolutePath},
+        {"drive letter without a path", {{"z:evil.txt", "x"}}, nullptr, Error::AbsolutePath},
         {"symlink", {{"link", outside, true, true}}, nullptr, Error::SpecialFile},
         {"symlink then write through it", {{"link/", outside, true, true}, {"link/evil.txt", "x"}}, nullptr,
          Error::SpecialFile},

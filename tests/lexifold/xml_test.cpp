@@ -4,6 +4,7 @@
 #include "LexifoldTestSupport.h"
 
 #include "XmlElement.h"
+#include "XmlValues.h"
 
 #include <QDir>
 
@@ -160,5 +161,36 @@ TEST_F(XmlTest, HostileFilesInAPackageFailCleanly)
         const Page* first = ofd->getDocuments().first()->getPages().first();
         EXPECT_TRUE(first->getLayers().isEmpty());
         EXPECT_TRUE(first->getError().contains("document type")) << first->getError().toStdString();
+    }
+}
+
+TEST_F(XmlTest, BoxesReadFourFiniteNumbers)
+{
+    const struct
+    {
+        const char* name;
+        QString text;
+        QRectF want;
+    } kTests[] = {
+        {"plain", "1 2 3 4", QRectF(1, 2, 3, 4)},
+        {"runs of white space", "\t1  2\n3\r\n4 ", QRectF(1, 2, 3, 4)},
+        {"no-break and ideographic spaces separate", QStringLiteral("1\u00a02\u30003 4"), QRectF(1, 2, 3, 4)},
+        {"exponents and signs", "1e1 -.5 +2 0.25E-1", QRectF(10, -0.5, 2, 0.025)},
+        {"three numbers", "1 2 3", QRectF()},
+        {"five numbers", "1 2 3 4 5", QRectF()},
+        {"commas", "1,2,3,4", QRectF()},
+        {"comma inside a number", "1 2 3 4,5", QRectF()},
+        {"two decimal points", "1 2 3 4.5.6", QRectF()},
+        {"infinite", "1 2 inf 4", QRectF()},
+        {"overflowing", "1 2 1e400 4", QRectF()},
+        {"not a number", "1 2 nan 4", QRectF()},
+        {"empty", "", QRectF()},
+        {"white space only", "  \t ", QRectF()},
+    };
+    for (const auto& t : kTests) {
+        SCOPED_TRACE(t.name);
+        const QRectF box = XmlValues::box(t.text);
+        EXPECT_EQ(box.isNull(), t.want.isNull());
+        EXPECT_EQ(box, t.want);
     }
 }

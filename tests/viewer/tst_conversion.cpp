@@ -100,12 +100,49 @@ private slots:
         QTest::newRow("numbers before any command ignored") << "5 5 M 0 0" << "M0,0";
         QTest::newRow("fractional position kept") << "M 1 0" << "M3.78,0";
         QTest::newRow("empty") << "" << "";
+        // Malformed numbers and separators read as they always have.
+        QTest::newRow("exponents") << "M 1e1 0 L 2.54E1 0" << "M37.8,0 L96,0";
+        QTest::newRow("signs and bare fractions") << "M -.5 +.5 L 25.4 -0" << "M-1.89,1.89 L96,0";
+        QTest::newRow("two decimal points skipped") << "M 0 0 L 1.2.3 25.4 0" << "M0,0 L96,0";
+        QTest::newRow("comma inside a token skipped") << "M 0,0 L 25.4,0 1,000 0" << "";
+        QTest::newRow("infinite and not-a-number skipped") << "M inf 0 0 L nan 1e400 25.4 0" << "M0,0 L96,0";
+        QTest::newRow("hexadecimal and lone signs skipped") << "M 0x10 - . 0 0 L 25.4 0" << "M0,0 L96,0";
+        QTest::newRow("lower-case and doubled commands are junk") << "m 0 0 M 0 0 LL 5 5 l 25.4 0" << "M0,0";
+        QTest::newRow("command without operands") << "M 0 0 L C" << "M0,0";
+        QTest::newRow("line before any move") << "L 25.4 0 M 0 0" << "M0,0 L96,0 M0,0";
+        QTest::newRow("close only") << "C C" << "";
+        QTest::newRow("command glued to its number") << "M0 0 L 25.4 0" << "M0,0 L96,0";
+        QTest::newRow("vertical tab, form feed and return separate") << "M\v0\f0\rL 25.4 0" << "M0,0 L96,0";
+        QTest::newRow("no-break and ideographic spaces do not separate")
+            << QStringLiteral("M 0\u00a0 0 L\u3000 25.4 0 L 25.4\u00a0 25.4") << "M0,0 L96,96";
+        QTest::newRow("unpaired surrogate") << QStringLiteral("M 0 0 L 25.4 0 ") + QChar(0xd800) << "";
+        QTest::newRow("huge count of numbers") << "M 0 0 L 25.4 0" + QString(" 1").repeated(200000) << "M0,0 L96,0";
     }
     void pathTokens()
     {
         QFETCH(QString, data);
         QFETCH(QString, want);
         QCOMPARE(describe(RdAbbreviatedPath::toPainterPath(data)), want);
+    }
+
+    void longPaths_data()
+    {
+        QTest::addColumn<QString>("data");
+        QTest::addColumn<int>("elements");
+        QTest::addColumn<QPointF>("end");
+        QTest::newRow("many closed lines") << "M 0 0" + QString(" L 25.4 0 C").repeated(20000) << 60000 << QPointF(0, 0);
+        QTest::newRow("many curves") << "M 0 0" + QString(" B 0 25.4 25.4 25.4 25.4 0").repeated(20000) << 60001
+                                     << QPointF(96, 0);
+        QTest::newRow("many bare numbers") << QString("5 ").repeated(200000) + "M 0 0 L 25.4 0" << 2 << QPointF(96, 0);
+    }
+    void longPaths()
+    {
+        QFETCH(QString, data);
+        QFETCH(int, elements);
+        QFETCH(QPointF, end);
+        const QPainterPath path = RdAbbreviatedPath::toPainterPath(data);
+        QCOMPARE(path.elementCount(), elements);
+        QCOMPARE(path.currentPosition(), end);
     }
 
     void arcBecomesCurves_data()
@@ -202,6 +239,13 @@ private slots:
         QTest::newRow("no advances in one run") << "一二" << QString() << QString() << "一二@10,20";
         QTest::newRow("advances beyond the text") << "一二" << "1 2 3" << QString() << "一@10,20 二@11,20";
         QTest::newRow("empty text") << QString() << "1" << QString() << QString();
+        QTest::newRow("g with a negative count") << "一二三" << "g -2 4 3" << QString() << "一@10,20 二@13,20 三@16,20";
+        QTest::newRow("g with a fractional count") << "一二三" << "g 2.5 4 3" << QString() << "一@10,20 二@13,20 三@16,20";
+        QTest::newRow("g short of its advance") << "一二三" << "g 2" << QString() << "一@10,20 二@10,20 三@12,20";
+        QTest::newRow("upper-case G is no group") << "一二三" << "G 2 4" << QString() << "一@10,20 二@10,20 三@12,20";
+        QTest::newRow("g with a huge count") << "一二三" << "g 1000000000 4" << QString() << "一@10,20 二@14,20 三@18,20";
+        QTest::newRow("malformed advances") << "一二三四五" << "1e1 -.5 1.2.3 1,5" << QString()
+                                            << "一@10,20 二@20,20 三@19.5,20 四@19.5,20 五@19.5,20";
     }
     void textLayout()
     {
