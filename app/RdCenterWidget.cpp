@@ -157,6 +157,11 @@ void RdCenterWidget::addOfdPage(const QSizeF* size, const QList<OfdDrawData*>& d
     m_docView->addOfdPage(*size, dataList);
 }
 
+std::function<bool(int)> RdCenterWidget::recordsKept() const
+{
+    return m_docView->docScene()->recordsKept();
+}
+
 void RdCenterWidget::addPages(const QVector<QSize>& sizes)
 {
     RdDocScene* scene = m_docView->docScene();
@@ -172,7 +177,6 @@ void RdCenterWidget::addPages(const QVector<QSize>& sizes)
 void RdCenterWidget::setPdfDocument(fz_context* context, fz_document* document)
 {
     delete m_pdfPages;
-    m_docView->docScene()->setItemIndexMethod(QGraphicsScene::NoIndex);
     m_pdfPages = new RdPdfPageCache(m_docView, context, document, m_tempPath, this);
     connect(m_pdfPages->renderer(), &RdPdfRenderer::thumbnailRendered, m_leftPanel,
             &RdLeftToolWidget::setThumbnailImage);

@@ -15,6 +15,8 @@
 #include <QVector>
 #include <QWidget>
 
+#include <functional>
+
 class CT_SealData;
 struct fz_context;
 struct fz_document;
@@ -54,6 +56,8 @@ public:
     void setPageCount(int count);
     void setPageHeight(int height);
     void addOfdPage(const QSizeF* size, const QList<OfdDrawData*>& dataList);
+    // Which OFD pages keep the records they come with (RdDocScene::recordsKept).
+    std::function<bool(int page)> recordsKept() const;
     // PDF pages of these sizes in points: pages of the view, each rendered
     // while it is in or next to the viewport.
     void addPages(const QVector<QSize>& sizes);

@@ -27,6 +27,9 @@ RdDocScene::RdDocScene(QObject* parent)
     : QGraphicsScene(parent)
     , root(new RdRootItem)
 {
+    // Pages only ever go below the last one: keeping an index up to date
+    // with every page costs more than going through the pages where asked.
+    setItemIndexMethod(NoIndex);
     root->setZValue(0);
     addItem(root);
 }
@@ -46,7 +49,7 @@ void RdDocScene::addOfdPage(const QSizeF& pageSize, const QList<OfdDrawData*>& r
     auto* page = new RdOfdPageItem;
     const int index = pages.size();
     const bool rebuildable = source && index < source->pageCount();
-    const bool kept = !rebuildable || window.built(index);
+    const bool kept = !rebuildable || (!records.isEmpty() && window->built(index));
     if (rebuildable)
         page->setRebuild([this, index] { return rebuildRecords(index); });
     page->setDrawData(pageSize, kept ? records : QList<OfdDrawData*>());
@@ -55,6 +58,12 @@ void RdDocScene::addOfdPage(const QSizeF& pageSize, const QList<OfdDrawData*>& r
         page->releaseRecords();
     }
     addPage(page, true);
+}
+
+std::function<bool(int)> RdDocScene::recordsKept() const
+{
+    const std::shared_ptr<const RdPageWindow> shared = window;
+    return [shared](int page) { return shared->keeps(page); };
 }
 
 void RdDocScene::updateShownPages()
@@ -66,7 +75,7 @@ void RdDocScene::updateShownPages()
     }
     if (shown.isNull() || pages.isEmpty())
         return;
-    for (int page : window.show(pageNear(shown.top()), pageNear(shown.bottom())))
+    for (int page : window->show(pageNear(shown.top()), pageNear(shown.bottom())))
         releaseRecords(page);
 }
 
@@ -79,7 +88,7 @@ void RdDocScene::releaseRecords(int page)
 QList<OfdDrawData*> RdDocScene::rebuildRecords(int page)
 {
     updateShownPages();
-    window.built(page);
+    window->built(page);
     return source->records(page);
 }
 
@@ -163,7 +172,7 @@ QImage RdDocScene::renderPage(int page, RenderFor purpose)
     if (ofdPage)
         ofdPage->setPrinting(false);
     // A page out of reach was built for this picture only.
-    if (!window.keeps(page))
+    if (!window->keeps(page))
         releaseRecords(page);
     return image;
 }

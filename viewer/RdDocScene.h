@@ -12,6 +12,7 @@
 #include <QSharedPointer>
 #include <QSizeF>
 
+#include <functional>
 #include <memory>
 
 class RdPageItem;
@@ -32,12 +33,17 @@ public:
     // The model the OFD pages added from now on build their records from
     // again; the scene keeps it.
     void setDocument(const QSharedPointer<OFD>& ofd);
-    // The page items take the records over.
+    // The page items take the records over. A page that comes without
+    // records while the scene has the model builds them when it is drawn.
     void addOfdPage(const QSizeF& pageSize, const QList<OfdDrawData*>& records);
+    // Whether a page added now keeps its records: those it would not keep
+    // need not be converted for it. Callable from any thread, also after
+    // the scene went.
+    std::function<bool(int page)> recordsKept() const;
     // The views moved or changed size: pages out of reach of those shown
     // give their records back.
     void updateShownPages();
-    const RdPageWindow& pageWindow() const { return window; }
+    const RdPageWindow& pageWindow() const { return *window; }
     void addImagePage(const QImage& image);
     // A white page of that size; its image comes later (PDF).
     void addPdfPage(const QSize& pageSize);
@@ -98,5 +104,5 @@ private:
     RdRootItem* root = nullptr;
     int currentPageIndex = 0;
     std::unique_ptr<RdPageSource> source;
-    RdPageWindow window;
+    std::shared_ptr<RdPageWindow> window = std::make_shared<RdPageWindow>();
 };

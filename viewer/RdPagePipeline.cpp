@@ -3,13 +3,17 @@
 #include "RdPageConverter.h"
 #include "RdPageSource.h"
 
+#include "Page.h"
+
 #include <QThread>
 
 #include <algorithm>
 
-RdPagePipeline::RdPagePipeline(const Document* document, const QList<Page*>& pages, int threads)
+RdPagePipeline::RdPagePipeline(const Document* document, const QList<Page*>& pages, int threads,
+                               std::function<bool(int)> converted)
     : m_document(document)
     , m_pages(pages)
+    , m_converted(std::move(converted))
     , m_slots(size_t(pages.size()))
 {
     if (threads <= 0)
@@ -45,8 +49,15 @@ void RdPagePipeline::work()
     {
         const RdPageConverter converter(m_document);
         int page = 0;
-        while (claim(&page))
-            deliver(page, RdPageSource::convert(converter, m_pages.at(page)));
+        while (claim(&page)) {
+            if (!m_converted || m_converted(page)) {
+                deliver(page, RdPageSource::convert(converter, m_pages.at(page)));
+                continue;
+            }
+            // Read, the page knows its area; the content goes with the hold.
+            m_pages.at(page)->hold();
+            deliver(page, {});
+        }
     }
     const std::lock_guard<std::mutex> guard(m_lock);
     if (--m_running == 0)

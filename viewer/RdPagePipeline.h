@@ -6,6 +6,7 @@
 #include <QThreadPool>
 
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -23,8 +24,12 @@ public:
     // Pages converted ahead of the one taken, per thread.
     static constexpr int kLookAheadPerThread = 8;
 
-    // threads 0: one fewer than the machine has, at least one.
-    RdPagePipeline(const Document* document, const QList<Page*>& pages, int threads = 0);
+    // threads 0: one fewer than the machine has, at least one. A page that
+    // converted says false for (called on the workers) is only read, for
+    // its area, and handed out without records; without it every page is
+    // converted.
+    RdPagePipeline(const Document* document, const QList<Page*>& pages, int threads = 0,
+                   std::function<bool(int page)> converted = {});
     ~RdPagePipeline();
     RdPagePipeline(const RdPagePipeline&) = delete;
     RdPagePipeline& operator=(const RdPagePipeline&) = delete;
@@ -49,6 +54,7 @@ private:
 
     const Document* m_document;
     const QList<Page*> m_pages;
+    const std::function<bool(int)> m_converted;
     int m_lookAhead = 0;
     std::mutex m_lock;
     // Workers wait here for a page to enter the window.

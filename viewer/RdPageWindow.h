@@ -2,11 +2,13 @@
 
 #include <QList>
 
+#include <atomic>
 #include <set>
 
 // Decides which pages of a document keep their drawing records: the pages
 // shown and those within reach of them. Every other page gives its records
-// back and builds them again when it is drawn.
+// back and builds them again when it is drawn. keeps may be asked from any
+// thread; the rest runs on one.
 class RdPageWindow
 {
 public:
@@ -27,7 +29,9 @@ public:
 
 private:
     int m_reach;
-    int m_first = 0;
-    int m_last = 0;
+    // Another thread may see one end moved before the other: its guess is
+    // then off for that moment.
+    std::atomic<int> m_first{0};
+    std::atomic<int> m_last{0};
     std::set<int> m_holding;
 };

@@ -284,6 +284,11 @@ void RdParseOfd::startParse(const QString& filePath)
     emit sigOfdToDoc(filePath);
 }
 
+void RdParseOfd::setRecordsWanted(std::function<bool(int)> wanted)
+{
+    recordsWanted = std::move(wanted);
+}
+
 void RdParseOfd::stop()
 {
     {
@@ -386,7 +391,7 @@ bool RdParseOfd::loadPages(const QSharedPointer<OFD>& ofd, const QString& filePa
     emit sigSendSign(signatures, tempPath);
 
     const RdPageConverter converter(document);
-    RdPagePipeline pipeline(document, pages);
+    RdPagePipeline pipeline(document, pages, 0, recordsWanted);
     std::unique_ptr<RdSealCollector> seals;
     for (int i = 0; i < count; ++i) {
         if (stopRequested()) {

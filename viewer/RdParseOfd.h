@@ -52,6 +52,10 @@ public:
     void startParse(const QString& filePath);
     // Ends a running load before its next page (the document is closed).
     void stop();
+    // Pages wanted says false for (asked on other threads) go out without
+    // drawing records: their receiver builds them when it needs them. Set
+    // before startParse; without it every page comes with its records.
+    void setRecordsWanted(std::function<bool(int page)> wanted);
     // A page sent by sigPageFinish, or a seal list sent by sigPageSeals,
     // stays the loader's until its receiver says it took it over; one whose
     // queued call was dropped with a receiver that went is freed with the
@@ -145,6 +149,7 @@ private:
     bool stopRequested() const;
 
     QThread* thread = nullptr;
+    std::function<bool(int)> recordsWanted;
     std::atomic_bool stopping{false};
     std::mutex sentLock;
     std::condition_variable pageTaken;

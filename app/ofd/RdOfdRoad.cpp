@@ -23,6 +23,8 @@ void RdOfdRoad::start(RdParseOfd* loader, RdCenterWidget* tab, const QString& fi
 {
     m_loaders.insert(loader, tab);
     tab->setLoading(true);
+    // Pages the tab would give back at once are not converted for it.
+    loader->setRecordsWanted(tab->recordsKept());
     loader->startParse(filePath);
 }
 

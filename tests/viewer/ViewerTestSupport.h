@@ -49,12 +49,16 @@ struct LoadResult
 };
 
 // Runs a loader on the package until its seals are checked or it failed.
-inline std::unique_ptr<LoadResult> loadPackage(const QString& package)
+// recordsWanted as RdParseOfd::setRecordsWanted; none: every page's records.
+inline std::unique_ptr<LoadResult> loadPackage(const QString& package,
+                                               std::function<bool(int page)> recordsWanted = {})
 {
     auto result = std::make_unique<LoadResult>();
     LoadResult* r = result.get();
     bool done = false;
     RdParseOfd loader;
+    if (recordsWanted)
+        loader.setRecordsWanted(std::move(recordsWanted));
     QObject receiver;
     QObject::connect(&loader, &RdParseOfd::sigDocumentReady, &receiver, [r](QSharedPointer<OFD> ofd) {
         r->events << QStringLiteral("document");

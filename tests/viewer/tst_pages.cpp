@@ -131,34 +131,49 @@ private slots:
 
     // The pipeline hands out every page's records in order, with one thread
     // or several, the same records a converter makes, and gives the parsed
-    // content back after each page.
+    // content back after each page. Pages not to be converted come without
+    // records, read: their area is known without reading them again.
     void pipelineHandsOutEveryPage_data()
     {
         QTest::addColumn<int>("threads");
-        QTest::newRow("one thread") << 1;
-        QTest::newRow("three threads") << 3;
+        QTest::addColumn<bool>("oddConverted");
+        QTest::newRow("one thread") << 1 << true;
+        QTest::newRow("three threads") << 3 << true;
+        QTest::newRow("odd pages not converted, one thread") << 1 << false;
+        QTest::newRow("odd pages not converted, three threads") << 3 << false;
     }
 
     void pipelineHandsOutEveryPage()
     {
         QFETCH(int, threads);
+        QFETCH(bool, oddConverted);
         PackageFolder folder;
-        const std::unique_ptr<LoadResult> loaded = loadPackage(folder.write(numberedPages()));
-        QVERIFY(loaded->ofd);
-        const Document* document = loaded->ofd->getDocuments().first();
-        const QList<Page*> pages = pagesOf(*loaded);
+        QString tempPath;
+        // Not loaded: no page was read yet.
+        const QSharedPointer<OFD> ofd = RdParseOfd::unzipFile(folder.write(numberedPages()), tempPath);
+        QVERIFY(ofd);
+        const Document* document = ofd->getDocuments().first();
+        const QList<Page*> pages = document->getPages();
         const RdPageConverter converter(document);
-        RdPagePipeline pipeline(document, pages, threads);
+        const auto converted = [oddConverted](int page) { return oddConverted || page % 2 == 0; };
+        RdPagePipeline pipeline(document, pages, threads, converted);
         for (int i = 0; i < pages.size(); ++i) {
             const QList<OfdDrawData*> taken = pipeline.take(i);
+            if (!converted(i)) {
+                QVERIFY(taken.isEmpty());
+                continue;
+            }
             const QList<OfdDrawData*> direct = RdPageSource::convert(converter, pages.at(i));
             QCOMPARE(types(taken), types(direct));
             QCOMPARE(taken.at(0)->rect, direct.at(0)->rect);
             qDeleteAll(taken);
             qDeleteAll(direct);
         }
-        for (const Page* page : pages)
+        for (const Page* page : pages) {
             QVERIFY(!page->hasContent());
+            page->getArea();
+            QVERIFY2(!page->hasContent(), "the area was known without reading the page again");
+        }
     }
 
     // A pipeline that goes before its pages are taken stops its workers and
@@ -212,6 +227,42 @@ private slots:
         delete first;
         delete loader;
         QCOMPARE(sentCount(), inFlight + 1);
+    }
+
+    // Pages the loader was told not to convert come without records and
+    // draw the same as pages that came with theirs, also pages in reach of
+    // those shown (the view moved after the loader chose).
+    void pagesWithoutRecordsDrawTheSame_data()
+    {
+        QTest::addColumn<bool>("anyConverted");
+        QTest::newRow("the pages the scene keeps converted") << true;
+        QTest::newRow("no page converted") << false;
+    }
+
+    void pagesWithoutRecordsDrawTheSame()
+    {
+        QFETCH(bool, anyConverted);
+        PackageFolder folder;
+        RdDocView view;
+        view.resize(500, 400);
+        const std::function<bool(int)> kept = view.docScene()->recordsKept();
+        const std::unique_ptr<LoadResult> loaded = loadPackage(
+            folder.write(numberedPages()), [anyConverted, kept](int page) { return anyConverted && kept(page); });
+        QVERIFY(loaded->ofd);
+        QCOMPARE(loaded->pages.size(), kPageCount);
+        const std::unique_ptr<LoadResult> reference = loadPackage(folder.write(numberedPages(), "copy.ofd"));
+        RdDocScene all;
+        view.docScene()->setDocument(loaded->ofd);
+        for (int i = 0; i < kPageCount; ++i) {
+            QCOMPARE(loaded->records.at(i).isEmpty(), !anyConverted || i > RdPageWindow::kReach);
+            view.addOfdPage(loaded->pages.at(i)->size, loaded->takeRecords(i));
+            all.addOfdPage(reference->pages.at(i)->size, reference->takeRecords(i));
+        }
+        view.show();
+        QApplication::processEvents();
+        QVERIFY(ofdPage(view, 0)->holdsRecords());
+        for (int i = 0; i < kPageCount; ++i)
+            QCOMPARE(view.renderPage(i), all.renderPage(i));
     }
 
     // A page scrolled far away gives its records and its parsed content
