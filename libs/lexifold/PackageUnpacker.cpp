@@ -8,9 +8,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QSet>
 #include <QTextCodec>
 
+#include <algorithm>
 #include <mutex>
 #include <vector>
 
@@ -41,6 +41,8 @@ Result failure(Error error, const QString& message)
 // Windows tools write names in the ANSI code page without saying so).
 QString decodeName(const QByteArray& raw)
 {
+    if (std::all_of(raw.cbegin(), raw.cend(), [](char c) { return static_cast<uchar>(c) < 0x80; }))
+        return QString::fromLatin1(raw);
     static QTextCodec* const utf8Codec = QTextCodec::codecForName("UTF-8");
     static QTextCodec* const gbkCodec = QTextCodec::codecForName("GBK");
     QTextCodec::ConverterState state;
@@ -59,6 +61,23 @@ bool startsWithDrive(const QString& name)
     return (letter >= 'A' && letter <= 'Z') || (letter >= 'a' && letter <= 'z');
 }
 
+// True when the name, less a folder's final "/", has no empty, "." or ".."
+// part: it is its own clean path.
+bool isClean(const QString& name)
+{
+    const QStringView body = name.endsWith('/') ? QStringView(name).chopped(1) : QStringView(name);
+    for (qsizetype start = 0;;) {
+        const qsizetype slash = body.indexOf(QLatin1Char('/'), start);
+        const qsizetype end = slash < 0 ? body.size() : slash;
+        const QStringView part = body.mid(start, end - start);
+        if (part.isEmpty() || part == QLatin1String(".") || part == QLatin1String(".."))
+            return false;
+        if (slash < 0)
+            return true;
+        start = slash + 1;
+    }
+}
+
 Result checkName(const QByteArray& raw, PlannedEntry* entry)
 {
     if (raw.contains('\0'))
@@ -67,6 +86,11 @@ Result checkName(const QByteArray& raw, PlannedEntry* entry)
     name.replace('\\', '/');
     if (name.startsWith('/') || startsWithDrive(name))
         return failure(Error::AbsolutePath, QStringLiteral("entry \"%1\" has an absolute path").arg(name));
+    entry->folder = name.endsWith('/');
+    if (isClean(name)) {
+        entry->path = entry->folder ? name.chopped(1) : name;
+        return Result();
+    }
     QStringList parts;
     for (const QString& part : name.split('/', Qt::SkipEmptyParts)) {
         if (part == QLatin1String(".."))
@@ -75,7 +99,6 @@ Result checkName(const QByteArray& raw, PlannedEntry* entry)
             parts.append(part);
     }
     entry->path = parts.join('/');
-    entry->folder = name.endsWith('/');
     return Result();
 }
 
@@ -113,14 +136,16 @@ Result checkRatios(const QList<PlannedEntry>& entries, qint64 total, qint64 pack
     return Result();
 }
 
-Result checkEntries(zip_t* archive, const QList<QByteArray>& names, QList<PlannedEntry>* entries)
+// Plans the entries; byPath receives each one's place in entries.
+Result checkEntries(zip_t* archive, const QList<QByteArray>& names, QList<PlannedEntry>* entries,
+                    QHash<QString, int>* byPath)
 {
     const zip_int64_t count = zip_get_num_entries(archive, 0);
     if (count > ZipTool::kMaxEntries)
         return failure(Error::TooManyEntries, QStringLiteral("package has more than %1 entries").arg(ZipTool::kMaxEntries));
     if (count != names.size())
         return failure(Error::ReadFailed, QStringLiteral("central directory and archive disagree"));
-    QSet<QString> seen;
+    byPath->reserve(static_cast<int>(count));
     qint64 total = 0;
     qint64 packedTotal = 0;
     for (zip_uint64_t i = 0; i < static_cast<zip_uint64_t>(count); ++i) {
@@ -133,9 +158,9 @@ Result checkEntries(zip_t* archive, const QList<QByteArray>& names, QList<Planne
             return failure(Error::SpecialFile, QStringLiteral("entry \"%1\" is a link or special file").arg(entry.path));
         if (entry.path.isEmpty())
             continue;
-        if (seen.contains(entry.path))
+        if (byPath->contains(entry.path))
             return failure(Error::DuplicateEntry, QStringLiteral("entry \"%1\" appears twice").arg(entry.path));
-        seen.insert(entry.path);
+        byPath->insert(entry.path, entries->size());
         zip_stat_t stat;
         if (zip_stat_index(archive, i, 0, &stat) != 0)
             return failure(Error::ReadFailed, QString::fromUtf8(zip_strerror(archive)));
@@ -240,7 +265,7 @@ PackageUnpacker::PackageUnpacker(const QString& packagePath, const QString& fold
         plan.result = failure(Error::CannotOpen, QStringLiteral("%1: %2").arg(packagePath, message));
         return;
     }
-    plan.result = checkEntries(plan.archive.get(), names, &plan.entries);
+    plan.result = checkEntries(plan.archive.get(), names, &plan.entries, &plan.byPath);
     if (!plan.result.ok())
         return;
     if (!makePrivateFolder(folder)) {
@@ -249,12 +274,9 @@ PackageUnpacker::PackageUnpacker(const QString& packagePath, const QString& fold
     }
     plan.root = QDir(folder);
     plan.written.assign(static_cast<size_t>(plan.entries.size()), false);
-    for (int i = 0; i < plan.entries.size(); ++i) {
-        const PlannedEntry& entry = plan.entries.at(i);
-        if (!entry.folder) {
-            plan.byPath.insert(entry.path, i);
+    for (const PlannedEntry& entry : qAsConst(plan.entries)) {
+        if (!entry.folder)
             plan.result.entries.append(entry.path);
-        }
     }
 }
 
@@ -270,7 +292,7 @@ void PackageUnpacker::unpackFile(const QString& path)
 {
     std::lock_guard<std::mutex> locker(m_plan->lock);
     const auto found = m_plan->byPath.constFind(path);
-    if (found != m_plan->byPath.constEnd())
+    if (found != m_plan->byPath.constEnd() && !m_plan->entries.at(found.value()).folder)
         m_plan->write(found.value());
 }
 
