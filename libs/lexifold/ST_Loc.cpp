@@ -13,7 +13,8 @@ namespace {
 QString below(const QString& root, const QString& text)
 {
     const QString path = QDir::cleanPath(text);
-    return path.startsWith(root + '/') ? path : QString();
+    const bool inside = path.size() > root.size() && path.at(root.size()) == QLatin1Char('/') && path.startsWith(root);
+    return inside ? path : QString();
 }
 
 // The clean path of text below root, or empty when it leaves the root.
