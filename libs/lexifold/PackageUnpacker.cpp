@@ -9,8 +9,10 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QTextCodec>
+#include <QVector>
 
 #include <algorithm>
+#include <future>
 #include <mutex>
 #include <vector>
 
@@ -30,6 +32,13 @@ struct PlannedEntry
     bool folder = false;
     qint64 size = 0;
     qint64 packedSize = 0;
+};
+
+// What zip_open gave: the archive or null with its error code.
+struct OpenedArchive
+{
+    zip_t* archive = nullptr;
+    int code = 0;
 };
 
 Result failure(Error error, const QString& message)
@@ -136,24 +145,45 @@ Result checkRatios(const QList<PlannedEntry>& entries, qint64 total, qint64 pack
     return Result();
 }
 
-// Plans the entries; byPath receives each one's place in entries.
-Result checkEntries(zip_t* archive, const QList<QByteArray>& names, QList<PlannedEntry>* entries,
+// An entry's name as checkName found it.
+struct NamedEntry
+{
+    Result result;
+    PlannedEntry entry;
+};
+
+// The names checked in directory order; none when there are more than a
+// package may hold (the count is refused before any name).
+QVector<NamedEntry> checkNames(const QList<QByteArray>& names)
+{
+    QVector<NamedEntry> named;
+    if (names.size() > ZipTool::kMaxEntries)
+        return named;
+    named.resize(names.size());
+    for (int i = 0; i < names.size(); ++i)
+        named[i].result = checkName(names.at(i), &named[i].entry);
+    return named;
+}
+
+// Plans the entries of the directory's nameCount names, named as checkNames
+// found; byPath receives each one's place in entries.
+Result checkEntries(zip_t* archive, int nameCount, const QVector<NamedEntry>& named, QList<PlannedEntry>* entries,
                     QHash<QString, int>* byPath)
 {
     const zip_int64_t count = zip_get_num_entries(archive, 0);
     if (count > ZipTool::kMaxEntries)
         return failure(Error::TooManyEntries, QStringLiteral("package has more than %1 entries").arg(ZipTool::kMaxEntries));
-    if (count != names.size())
+    if (count != nameCount)
         return failure(Error::ReadFailed, QStringLiteral("central directory and archive disagree"));
     byPath->reserve(static_cast<int>(count));
     qint64 total = 0;
     qint64 packedTotal = 0;
     for (zip_uint64_t i = 0; i < static_cast<zip_uint64_t>(count); ++i) {
-        PlannedEntry entry;
+        const NamedEntry& name = named.at(static_cast<int>(i));
+        if (!name.result.ok())
+            return name.result;
+        PlannedEntry entry = name.entry;
         entry.index = i;
-        Result result = checkName(names.at(static_cast<int>(i)), &entry);
-        if (!result.ok())
-            return result;
         if (isSpecial(archive, i))
             return failure(Error::SpecialFile, QStringLiteral("entry \"%1\" is a link or special file").arg(entry.path));
         if (entry.path.isEmpty())
@@ -249,14 +279,23 @@ PackageUnpacker::PackageUnpacker(const QString& packagePath, const QString& fold
     : m_plan(std::make_unique<Plan>())
 {
     Plan& plan = *m_plan;
+    // libzip reads the directory while the raw names are read and checked.
+    std::future<OpenedArchive> opening = std::async([path = QFile::encodeName(packagePath)] {
+        OpenedArchive opened;
+        opened.archive = zip_open(path.constData(), ZIP_RDONLY, &opened.code);
+        return opened;
+    });
     QList<QByteArray> names;
     QString message;
-    if (!ZipCentralDirectory::readNames(packagePath, &names, &message)) {
+    const bool read = ZipCentralDirectory::readNames(packagePath, &names, &message);
+    const QVector<NamedEntry> named = read ? checkNames(names) : QVector<NamedEntry>();
+    const OpenedArchive opened = opening.get();
+    plan.archive.reset(opened.archive);
+    if (!read) {
         plan.result = failure(Error::CannotOpen, QStringLiteral("%1: %2").arg(packagePath, message));
         return;
     }
-    int code = 0;
-    plan.archive.reset(zip_open(QFile::encodeName(packagePath).constData(), ZIP_RDONLY, &code));
+    const int code = opened.code;
     if (!plan.archive) {
         zip_error_t error;
         zip_error_init_with_code(&error, code);
@@ -265,7 +304,7 @@ PackageUnpacker::PackageUnpacker(const QString& packagePath, const QString& fold
         plan.result = failure(Error::CannotOpen, QStringLiteral("%1: %2").arg(packagePath, message));
         return;
     }
-    plan.result = checkEntries(plan.archive.get(), names, &plan.entries, &plan.byPath);
+    plan.result = checkEntries(plan.archive.get(), names.size(), named, &plan.entries, &plan.byPath);
     if (!plan.result.ok())
         return;
     if (!makePrivateFolder(folder)) {
