@@ -279,22 +279,22 @@ PackageUnpacker::PackageUnpacker(const QString& packagePath, const QString& fold
     : m_plan(std::make_unique<Plan>())
 {
     Plan& plan = *m_plan;
-    // libzip reads the directory while the raw names are read and checked.
-    std::future<OpenedArchive> opening = std::async([path = QFile::encodeName(packagePath)] {
+    QList<QByteArray> names;
+    QString message;
+    // The directory is read (and its size bounded) before libzip reads it.
+    if (!ZipCentralDirectory::readNames(packagePath, &names, &message)) {
+        plan.result = failure(Error::CannotOpen, QStringLiteral("%1: %2").arg(packagePath, message));
+        return;
+    }
+    // libzip reads the directory while the raw names are checked.
+    std::future<OpenedArchive> opening = std::async(std::launch::async, [path = QFile::encodeName(packagePath)] {
         OpenedArchive opened;
         opened.archive = zip_open(path.constData(), ZIP_RDONLY, &opened.code);
         return opened;
     });
-    QList<QByteArray> names;
-    QString message;
-    const bool read = ZipCentralDirectory::readNames(packagePath, &names, &message);
-    const QVector<NamedEntry> named = read ? checkNames(names) : QVector<NamedEntry>();
+    const QVector<NamedEntry> named = checkNames(names);
     const OpenedArchive opened = opening.get();
     plan.archive.reset(opened.archive);
-    if (!read) {
-        plan.result = failure(Error::CannotOpen, QStringLiteral("%1: %2").arg(packagePath, message));
-        return;
-    }
     const int code = opened.code;
     if (!plan.archive) {
         zip_error_t error;
