@@ -7,6 +7,12 @@
 
 namespace StartUp {
 
+void pinLocalTimeZone()
+{
+    if (!qEnvironmentVariableIsSet("TZ"))
+        qputenv("TZ", ":/etc/localtime");
+}
+
 bool installTranslators(QApplication& app, QTranslator& qtTranslator, QTranslator& translator)
 {
     if (qtTranslator.load("qtbase_zh_CN", QLibraryInfo::location(QLibraryInfo::TranslationsPath)))

@@ -8,6 +8,12 @@ class PassageMainWindow;
 
 namespace StartUp {
 
+// Without TZ the C library looks at /etc/localtime again on every local-time
+// conversion (unpacking converts each package entry's time); naming that
+// file in TZ, as the system default, makes it read once. Call first in main,
+// before any thread starts; a TZ already set is kept.
+void pinLocalTimeZone();
+
 // Loads Qt's own Chinese texts (standard buttons, file and print dialogs;
 // qtbase_zh_CN from Qt's translations folder) and the built-in Chinese
 // translation, and installs each that loaded; otherwise the English texts

@@ -9,6 +9,7 @@
 
 int main(int argc, char* argv[])
 {
+    StartUp::pinLocalTimeZone();
     QApplication app(argc, argv);
     RdSignalQuit signalQuit;
     // Made at start, which also clears what killed earlier runs left behind.

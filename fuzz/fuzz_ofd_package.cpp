@@ -29,9 +29,10 @@ void collectSeals(const Document* document)
     const Signatures* signatures = document->getSignatures();
     if (!signatures)
         return;
+    const QStringList drawn = RdParseOfd::DrawnFiles(document);
     for (const Signatures::Entry& entry : signatures->getEntries()) {
         if (const Signature* signature = entry.signatures.value(0))
-            RdParseOfd::UnprotectedFiles(signature->getSignedInfo(), document);
+            RdParseOfd::UnprotectedFiles(signature->getSignedInfo(), document, drawn);
     }
     RdSealCollector collector(document, signatures);
     for (int page = 0; page < document->getPages().size(); ++page) {

@@ -64,13 +64,12 @@ bool typesDisagree(const Signatures* signatures, const Signatures::Entry& entry)
     });
 }
 
-// The files the pages of the document draw from, each once: page and
-// template contents, document and page resource files, the annotation list
-// and the pages' annotation files, then the files of the pages' image
-// objects and the embedded fonts of their text objects (template layers and
-// annotations included).
-QStringList drawnFiles(const Document* document)
+}
+
+QStringList RdParseOfd::DrawnFiles(const Document* document)
 {
+    if (!document)
+        return {};
     QStringList files;
     QSet<QString> seen;
     const auto add = [&](const QString& path) {
@@ -114,18 +113,25 @@ QStringList drawnFiles(const Document* document)
     return files;
 }
 
+namespace {
+
 // The signature list's own file when it may go uncompared (it changes
 // whenever a signature is added): its root is ofd:Signatures and the
-// document neither draws it nor reads it as its Document.xml. Empty otherwise.
-QString skippableList(const Signatures* signatures)
+// document neither draws it (drawn, when known) nor reads it as its
+// Document.xml. Empty otherwise.
+QString skippableList(const Signatures* signatures, const QStringList* drawn)
 {
     if (!signatures || !signatures->isList)
         return QString();
     const QString path = signatures->location.getPath();
-    const bool reached = path == signatures->document.getPath()
-        || (signatures->owner && drawnFiles(signatures->owner).contains(path));
-    return reached ? QString() : path;
+    if (path == signatures->document.getPath())
+        return QString();
+    if (!signatures->owner)
+        return path;
+    const bool isDrawn = drawn ? drawn->contains(path) : RdParseOfd::DrawnFiles(signatures->owner).contains(path);
+    return isDrawn ? QString() : path;
 }
+
 
 // A file of the package, written first when the package is still being
 // unpacked and has not reached it.
@@ -465,7 +471,7 @@ void RdParseOfd::sendSeals(RdSealCollector& seals, int pageIndex)
     emit sigPageSeals(pageIndex, delegate);
 }
 
-bool RdParseOfd::VerifySeal(CT_SealData* sealData, const Signatures* signatures)
+bool RdParseOfd::VerifySeal(CT_SealData* sealData, const Signatures* signatures, const QStringList* drawn)
 {
     qDebug() << "RdParseOfd::VerifySeal" << "VerifySeal start......";
     const CT_SignedInfo* info = sealData->getSignedInfo();
@@ -478,7 +484,7 @@ bool RdParseOfd::VerifySeal(CT_SealData* sealData, const Signatures* signatures)
     sealData->signAlgorithm = RdSignCheck::algorithmName(info->getSignatureMethod());
     sealData->signTime = RdSignCheck::localTimeText(RdSignCheck::declaredTime(info->getSignatureDateTime()));
     QString changed;
-    const Digests digests = checkReferences(info, skippableList(signatures), &changed);
+    const Digests digests = checkReferences(info, skippableList(signatures, drawn), &changed);
     bool modified = digests == Digests::Modified;
     const Signatures::Entry* entry = findEntry(signatures, info);
     if (entry && typesDisagree(signatures, *entry)) {
@@ -513,12 +519,13 @@ bool RdParseOfd::VerifySeal(CT_SealData* sealData, const Signatures* signatures)
     return modified;
 }
 
-QStringList RdParseOfd::UnprotectedFiles(const CT_SignedInfo* info, const Document* document)
+QStringList RdParseOfd::UnprotectedFiles(const CT_SignedInfo* info, const Document* document,
+                                         const QStringList& drawn)
 {
     if (!info || !document)
         return {};
     QStringList out;
-    for (const QString& path : drawnFiles(document)) {
+    for (const QString& path : drawn) {
         if (!referencesCover(info, path))
             out.append(packagePath(document, path));
     }

@@ -92,12 +92,20 @@ public:
     // its reason (unknown digest method, a signature value that cannot be
     // checked, entries of different types naming its Signature.xml), the
     // signing time and the algorithm name. Returns docModified.
-    static bool VerifySeal(CT_SealData* sealData, const Signatures* signatures);
-    // The package-relative paths of the files the document's pages draw from
-    // (page and template contents, document and page resource files,
-    // annotation list and files, image files) that no reference of info covers, in
-    // that order; empty without a document.
-    static QStringList UnprotectedFiles(const CT_SignedInfo* info, const Document* document);
+    // drawn: DrawnFiles of the signatures' document when the caller has it
+    // (it reads every page), else read when needed.
+    static bool VerifySeal(CT_SealData* sealData, const Signatures* signatures,
+                           const QStringList* drawn = nullptr);
+    // The files the pages of the document draw from, each once: page and
+    // template contents, document and page resource files, the annotation
+    // list and the pages' annotation files, then the files of the pages' image
+    // objects and the embedded fonts of their text objects (template layers
+    // and annotations included). Reads every page.
+    static QStringList DrawnFiles(const Document* document);
+    // The package-relative paths of the drawn files (DrawnFiles of document)
+    // that no reference of info covers, in that order; empty without a document.
+    static QStringList UnprotectedFiles(const CT_SignedInfo* info, const Document* document,
+                                        const QStringList& drawn);
     // The digest code of an OFD check method, by name or object identifier
     // (Stampel::DigestAlgorithmOf); an absent method is MD5; -1 when unknown.
     static int GetHashAlgorithm(const QString& method);

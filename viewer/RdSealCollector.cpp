@@ -119,6 +119,15 @@ void RdSealCollector::takeRecords(int pageIndex, RdPkiDelegate* delegate)
         delegate->addSealData(pending.record, pending.picture);
 }
 
+const QStringList& RdSealCollector::drawnFiles()
+{
+    if (!m_drawnRead) {
+        m_drawn = RdParseOfd::DrawnFiles(m_document);
+        m_drawnRead = true;
+    }
+    return m_drawn;
+}
+
 void RdSealCollector::buildRecords(int entryIndex)
 {
     const Signatures::Entry& entry = m_entries.at(entryIndex);
@@ -133,8 +142,9 @@ void RdSealCollector::buildRecords(int entryIndex)
     }
     verified.setSignedInfo(signature->getSignedInfo());
     verified.docFormat = 2;
-    RdParseOfd::VerifySeal(&verified, m_signatures);
-    verified.unprotectedFiles = RdParseOfd::UnprotectedFiles(signature->getSignedInfo(), m_document);
+    const QStringList& drawn = drawnFiles();
+    RdParseOfd::VerifySeal(&verified, m_signatures, m_signatures->owner == m_document ? &drawn : nullptr);
+    verified.unprotectedFiles = RdParseOfd::UnprotectedFiles(signature->getSignedInfo(), m_document, drawn);
     const QList<CT_SignedInfo::StampAnnot> annots = signature->getSignedInfo()->getStampAnnots();
     if (annots.isEmpty())
         addRecord(entryIndex, verified, picture, nullptr);

@@ -8,6 +8,7 @@
 #include <QRectF>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -59,6 +60,8 @@ private:
     };
 
     bool buildEntries(const QList<int>& entries);
+    // The document's drawn files, read at the first check.
+    const QStringList& drawnFiles();
     void buildRecords(int entryIndex);
     void addRecord(int entryIndex, const CT_SealData& verified, const QImage& picture,
                    const CT_SignedInfo::StampAnnot* annot);
@@ -71,4 +74,6 @@ private:
     QHash<int, QList<int>> m_entriesByPage;
     QSet<int> m_built;
     QHash<int, QList<Pending>> m_pending;
+    QStringList m_drawn;
+    bool m_drawnRead = false;
 };

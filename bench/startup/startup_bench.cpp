@@ -252,6 +252,7 @@ bool firstPagePainted(RdCenterWidget* tab)
 // (ns) of page 0 painted and of the tab loaded, and the longest silence (ms).
 int openDocument(int argc, char* argv[], const QString& file)
 {
+    StartUp::pinLocalTimeZone();
     QApplication app(argc, argv);
     TCommon::TempFolder::path();
     QApplication::setStyle("Fusion");

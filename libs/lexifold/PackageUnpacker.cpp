@@ -8,9 +8,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QSet>
 #include <QTextCodec>
+#include <QVector>
 
+#include <algorithm>
+#include <future>
 #include <mutex>
 #include <vector>
 
@@ -32,6 +34,13 @@ struct PlannedEntry
     qint64 packedSize = 0;
 };
 
+// What zip_open gave: the archive or null with its error code.
+struct OpenedArchive
+{
+    zip_t* archive = nullptr;
+    int code = 0;
+};
+
 Result failure(Error error, const QString& message)
 {
     return Result{error, message};
@@ -41,6 +50,8 @@ Result failure(Error error, const QString& message)
 // Windows tools write names in the ANSI code page without saying so).
 QString decodeName(const QByteArray& raw)
 {
+    if (std::all_of(raw.cbegin(), raw.cend(), [](char c) { return static_cast<uchar>(c) < 0x80; }))
+        return QString::fromLatin1(raw);
     static QTextCodec* const utf8Codec = QTextCodec::codecForName("UTF-8");
     static QTextCodec* const gbkCodec = QTextCodec::codecForName("GBK");
     QTextCodec::ConverterState state;
@@ -59,6 +70,23 @@ bool startsWithDrive(const QString& name)
     return (letter >= 'A' && letter <= 'Z') || (letter >= 'a' && letter <= 'z');
 }
 
+// True when the name, less a folder's final "/", has no empty, "." or ".."
+// part: it is its own clean path.
+bool isClean(const QString& name)
+{
+    const QStringView body = name.endsWith('/') ? QStringView(name).chopped(1) : QStringView(name);
+    for (qsizetype start = 0;;) {
+        const qsizetype slash = body.indexOf(QLatin1Char('/'), start);
+        const qsizetype end = slash < 0 ? body.size() : slash;
+        const QStringView part = body.mid(start, end - start);
+        if (part.isEmpty() || part == QLatin1String(".") || part == QLatin1String(".."))
+            return false;
+        if (slash < 0)
+            return true;
+        start = slash + 1;
+    }
+}
+
 Result checkName(const QByteArray& raw, PlannedEntry* entry)
 {
     if (raw.contains('\0'))
@@ -67,6 +95,11 @@ Result checkName(const QByteArray& raw, PlannedEntry* entry)
     name.replace('\\', '/');
     if (name.startsWith('/') || startsWithDrive(name))
         return failure(Error::AbsolutePath, QStringLiteral("entry \"%1\" has an absolute path").arg(name));
+    entry->folder = name.endsWith('/');
+    if (isClean(name)) {
+        entry->path = entry->folder ? name.chopped(1) : name;
+        return Result();
+    }
     QStringList parts;
     for (const QString& part : name.split('/', Qt::SkipEmptyParts)) {
         if (part == QLatin1String(".."))
@@ -75,7 +108,6 @@ Result checkName(const QByteArray& raw, PlannedEntry* entry)
             parts.append(part);
     }
     entry->path = parts.join('/');
-    entry->folder = name.endsWith('/');
     return Result();
 }
 
@@ -113,29 +145,52 @@ Result checkRatios(const QList<PlannedEntry>& entries, qint64 total, qint64 pack
     return Result();
 }
 
-Result checkEntries(zip_t* archive, const QList<QByteArray>& names, QList<PlannedEntry>* entries)
+// An entry's name as checkName found it.
+struct NamedEntry
+{
+    Result result;
+    PlannedEntry entry;
+};
+
+// The names checked in directory order; none when there are more than a
+// package may hold (the count is refused before any name).
+QVector<NamedEntry> checkNames(const QList<QByteArray>& names)
+{
+    QVector<NamedEntry> named;
+    if (names.size() > ZipTool::kMaxEntries)
+        return named;
+    named.resize(names.size());
+    for (int i = 0; i < names.size(); ++i)
+        named[i].result = checkName(names.at(i), &named[i].entry);
+    return named;
+}
+
+// Plans the entries of the directory's nameCount names, named as checkNames
+// found; byPath receives each one's place in entries.
+Result checkEntries(zip_t* archive, int nameCount, const QVector<NamedEntry>& named, QList<PlannedEntry>* entries,
+                    QHash<QString, int>* byPath)
 {
     const zip_int64_t count = zip_get_num_entries(archive, 0);
     if (count > ZipTool::kMaxEntries)
         return failure(Error::TooManyEntries, QStringLiteral("package has more than %1 entries").arg(ZipTool::kMaxEntries));
-    if (count != names.size())
+    if (count != nameCount)
         return failure(Error::ReadFailed, QStringLiteral("central directory and archive disagree"));
-    QSet<QString> seen;
+    byPath->reserve(static_cast<int>(count));
     qint64 total = 0;
     qint64 packedTotal = 0;
     for (zip_uint64_t i = 0; i < static_cast<zip_uint64_t>(count); ++i) {
-        PlannedEntry entry;
+        const NamedEntry& name = named.at(static_cast<int>(i));
+        if (!name.result.ok())
+            return name.result;
+        PlannedEntry entry = name.entry;
         entry.index = i;
-        Result result = checkName(names.at(static_cast<int>(i)), &entry);
-        if (!result.ok())
-            return result;
         if (isSpecial(archive, i))
             return failure(Error::SpecialFile, QStringLiteral("entry \"%1\" is a link or special file").arg(entry.path));
         if (entry.path.isEmpty())
             continue;
-        if (seen.contains(entry.path))
+        if (byPath->contains(entry.path))
             return failure(Error::DuplicateEntry, QStringLiteral("entry \"%1\" appears twice").arg(entry.path));
-        seen.insert(entry.path);
+        byPath->insert(entry.path, entries->size());
         zip_stat_t stat;
         if (zip_stat_index(archive, i, 0, &stat) != 0)
             return failure(Error::ReadFailed, QString::fromUtf8(zip_strerror(archive)));
@@ -226,12 +281,21 @@ PackageUnpacker::PackageUnpacker(const QString& packagePath, const QString& fold
     Plan& plan = *m_plan;
     QList<QByteArray> names;
     QString message;
+    // The directory is read (and its size bounded) before libzip reads it.
     if (!ZipCentralDirectory::readNames(packagePath, &names, &message)) {
         plan.result = failure(Error::CannotOpen, QStringLiteral("%1: %2").arg(packagePath, message));
         return;
     }
-    int code = 0;
-    plan.archive.reset(zip_open(QFile::encodeName(packagePath).constData(), ZIP_RDONLY, &code));
+    // libzip reads the directory while the raw names are checked.
+    std::future<OpenedArchive> opening = std::async(std::launch::async, [path = QFile::encodeName(packagePath)] {
+        OpenedArchive opened;
+        opened.archive = zip_open(path.constData(), ZIP_RDONLY, &opened.code);
+        return opened;
+    });
+    const QVector<NamedEntry> named = checkNames(names);
+    const OpenedArchive opened = opening.get();
+    plan.archive.reset(opened.archive);
+    const int code = opened.code;
     if (!plan.archive) {
         zip_error_t error;
         zip_error_init_with_code(&error, code);
@@ -240,7 +304,7 @@ PackageUnpacker::PackageUnpacker(const QString& packagePath, const QString& fold
         plan.result = failure(Error::CannotOpen, QStringLiteral("%1: %2").arg(packagePath, message));
         return;
     }
-    plan.result = checkEntries(plan.archive.get(), names, &plan.entries);
+    plan.result = checkEntries(plan.archive.get(), names.size(), named, &plan.entries, &plan.byPath);
     if (!plan.result.ok())
         return;
     if (!makePrivateFolder(folder)) {
@@ -249,12 +313,9 @@ PackageUnpacker::PackageUnpacker(const QString& packagePath, const QString& fold
     }
     plan.root = QDir(folder);
     plan.written.assign(static_cast<size_t>(plan.entries.size()), false);
-    for (int i = 0; i < plan.entries.size(); ++i) {
-        const PlannedEntry& entry = plan.entries.at(i);
-        if (!entry.folder) {
-            plan.byPath.insert(entry.path, i);
+    for (const PlannedEntry& entry : qAsConst(plan.entries)) {
+        if (!entry.folder)
             plan.result.entries.append(entry.path);
-        }
     }
 }
 
@@ -270,7 +331,7 @@ void PackageUnpacker::unpackFile(const QString& path)
 {
     std::lock_guard<std::mutex> locker(m_plan->lock);
     const auto found = m_plan->byPath.constFind(path);
-    if (found != m_plan->byPath.constEnd())
+    if (found != m_plan->byPath.constEnd() && !m_plan->entries.at(found.value()).folder)
         m_plan->write(found.value());
 }
 

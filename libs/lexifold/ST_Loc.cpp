@@ -13,7 +13,8 @@ namespace {
 QString below(const QString& root, const QString& text)
 {
     const QString path = QDir::cleanPath(text);
-    return path.startsWith(root + '/') ? path : QString();
+    const bool inside = path.size() > root.size() && path.at(root.size()) == QLatin1Char('/') && path.startsWith(root);
+    return inside ? path : QString();
 }
 
 // The clean path of text below root, or empty when it leaves the root.
@@ -31,20 +32,29 @@ QString confined(const QString& root, const QString& text)
 }
 
 // Where text lies below root by its name: from the root when it begins with
-// "/", else from the base folder, then from the root (empty where it leaves).
+// "/", else from the base folder (the first place), then from the root (the
+// second). Empty where it leaves, and for a second place of a text from "/".
+QString namedPath(const QString& root, const QString& baseFolder, const QString& text, bool second)
+{
+    if (text.startsWith('/'))
+        return second ? QString() : below(root, root + text);
+    return below(root, (second ? root : baseFolder) + '/' + text);
+}
+
 QStringList namedPaths(const QString& root, const QString& baseFolder, const QString& text)
 {
     if (text.startsWith('/'))
-        return {below(root, root + text)};
-    return {below(root, baseFolder + '/' + text), below(root, root + '/' + text)};
+        return {namedPath(root, baseFolder, text, false)};
+    return {namedPath(root, baseFolder, text, false), namedPath(root, baseFolder, text, true)};
 }
 
-// The first candidate path (below root) that is a package entry; empty
-// when none is.
-QString exactEntry(const QString& root, const QStringList& candidates, const PackageEntries& parts)
+// The first place text names (below root) that is a package entry, the
+// second one made only when the first is none; empty when neither is.
+QString exactEntry(const QString& root, const QString& baseFolder, const QString& text, const PackageEntries& parts)
 {
     const int prefix = root.size() + 1;
-    for (const QString& path : candidates) {
+    for (const bool second : {false, true}) {
+        const QString path = namedPath(root, baseFolder, text, second);
         if (!path.isEmpty() && parts.contains(path.mid(prefix)))
             return path;
     }
@@ -83,14 +93,14 @@ ST_Loc ST_Loc::resolveIn(const QString& root, const QString& baseFolder, const Q
     if (text.isEmpty() || text.contains(QChar(0)))
         return result;
     const QString cleanRoot = QDir::cleanPath(root);
-    const QStringList named = namedPaths(cleanRoot, baseFolder, text);
     // A package entry is taken by its name alone: the unpacker writes
     // regular files only, so no link can lead it out of the package.
-    const QString entry = parts ? exactEntry(cleanRoot, named, *parts) : QString();
+    const QString entry = parts ? exactEntry(cleanRoot, baseFolder, text, *parts) : QString();
     if (!entry.isEmpty()) {
         result.m_path = entry;
         return result;
     }
+    const QStringList named = namedPaths(cleanRoot, baseFolder, text);
     QStringList candidates;
     for (const QString& path : named)
         candidates.append(confined(cleanRoot, path));

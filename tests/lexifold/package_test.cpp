@@ -154,6 +154,8 @@ TEST_F(PackageTest, RefusesHostilePackages)
         {"duplicate entry", {{"OFD.xml", "a"}, {"OFD.xmm", "b"}},
          [](QByteArray* zip) { replaceAll(zip, "OFD.xmm", "OFD.xml"); }, Error::DuplicateEntry},
         {"duplicate after normalising", {{"a/b.txt", "a"}, {"a/./b.txt", "b"}}, nullptr, Error::DuplicateEntry},
+        {"duplicate after a doubled slash", {{"a/b.txt", "a"}, {"a//b.txt", "b"}}, nullptr, Error::DuplicateEntry},
+        {"a folder and a file of one name", {{"a/", ""}, {"a", "x"}}, nullptr, Error::DuplicateEntry},
         {"NUL in a name", {{"evilZ.txt", "x"}}, [](QByteArray* zip) { replaceAll(zip, "evilZ", QByteArray("evil\0", 5)); },
          Error::NulInName},
         {"compression bomb", {{"bomb.bin", QByteArray(8 * 1024 * 1024, '\0')}}, nullptr, Error::RatioTooHigh},
