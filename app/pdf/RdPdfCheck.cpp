@@ -52,34 +52,51 @@ void RdPdfCheck::run()
     emit checked();
 }
 
-// Lists the records, then lets the tab show its summary. A signed copy that
-// cannot be verified lists nothing; the signatures checked at open stand.
+// Lists the records (at open, over several event-loop turns), then lets the
+// tab show its summary. A signed copy that cannot be verified lists nothing;
+// the signatures checked at open stand.
 void RdPdfCheck::deliver()
 {
     const std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_result == 0 && m_purpose == Purpose::Opening) {
+        startListing();
+        return;
+    }
     if (m_result != 0) {
         qWarning() << "RdPdfCheck::deliver" << "cannot verify document:" << m_message;
         if (m_purpose == Purpose::Opening)
             m_tab->setCheckFailed();
-    } else if (m_purpose == Purpose::Opening) {
-        listAll();
     } else {
         RdPdfRecords::addNewest(m_tab, m_info, m_page);
     }
-    rd_pdf_clear_info(m_tab->pdfContext(), &m_info);
-    m_tab->setLoading(false);
+    finish();
 }
 
-// Maps the records page by page.
-void RdPdfCheck::listAll()
+void RdPdfCheck::startListing()
 {
     if (m_info.encrypt_kind == PDF_ENCRYPTED_CERTIFICATE && m_info.recipient_cert_len > 0)
         m_tab->setRecipientCertificate(RdRecipientKeys::describe(
             QByteArray(reinterpret_cast<const char*>(m_info.recipient_cert), m_info.recipient_cert_len)));
     m_tab->setUncheckedSignatures(m_info.unchecked_fields);
-    for (int page = 0; page < m_tab->pageCount(); ++page) {
-        auto* delegate = new RdPkiDelegate;
-        RdPdfRecords::fillPage(delegate, m_info, page);
-        m_tab->loadPageSignatures(delegate);
+    listNextPage();
+}
+
+// Maps the records page by page, one page per event-loop turn so that the
+// window keeps answering while many signatures are listed.
+void RdPdfCheck::listNextPage()
+{
+    if (m_nextPage >= m_tab->pageCount()) {
+        finish();
+        return;
     }
+    auto* delegate = new RdPkiDelegate;
+    RdPdfRecords::fillPage(delegate, m_info, m_nextPage++);
+    m_tab->loadPageSignatures(delegate);
+    QMetaObject::invokeMethod(this, &RdPdfCheck::listNextPage, Qt::QueuedConnection);
+}
+
+void RdPdfCheck::finish()
+{
+    rd_pdf_clear_info(m_tab->pdfContext(), &m_info);
+    m_tab->setLoading(false);
 }

@@ -36,12 +36,15 @@ signals:
 private:
     void run();
     void deliver();
-    void listAll();
+    void startListing();
+    void listNextPage();
+    void finish();
 
     RdCenterWidget* m_tab = nullptr;
     QByteArray m_path;
     Purpose m_purpose = Purpose::Opening;
     int m_page = 0;
+    int m_nextPage = 0;
     fz_context* m_context = nullptr;
     std::mutex m_mutex;
     pdf_info m_info = {};
