@@ -102,8 +102,10 @@ RdCenterWidget::~RdCenterWidget()
     qDeleteAll(m_pageDelegates);
     m_pageDelegates.clear();
     m_document.reset();
-    if (m_removeTempFiles && QFileInfo(m_tempPath).isDir())
-        ZipTool::deleteFolder(m_tempPath);
+    // A loader still reading the unpack folder gives it up later; the folder
+    // goes then, its files deleted off this thread.
+    if (QFileInfo(m_tempPath).isDir())
+        ZipTool::discardFolder(m_tempPath);
 }
 
 void RdCenterWidget::setDocType(int type)
@@ -554,8 +556,6 @@ void RdCenterWidget::removeTempFiles()
         m_pdfCheck->wait();
     if (QFileInfo(m_tempPath).isFile())
         QFile::remove(m_tempPath);
-    else
-        m_removeTempFiles = true;
 }
 
 void RdCenterWidget::onCollected(bool)
