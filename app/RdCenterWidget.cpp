@@ -102,9 +102,10 @@ RdCenterWidget::~RdCenterWidget()
     qDeleteAll(m_pageDelegates);
     m_pageDelegates.clear();
     m_document.reset();
-    // A loader still reading the unpack folder gives it up later; the folder
-    // goes then, its files deleted off this thread.
-    if (QFileInfo(m_tempPath).isDir())
+    // Unsaved work stays unless its removal was asked for. A loader still
+    // reading the unpack folder gives it up later; the folder goes then, its
+    // files deleted off this thread.
+    if ((m_removeTempFiles || !m_modified) && QFileInfo(m_tempPath).isDir())
         ZipTool::discardFolder(m_tempPath);
 }
 
@@ -556,6 +557,8 @@ void RdCenterWidget::removeTempFiles()
         m_pdfCheck->wait();
     if (QFileInfo(m_tempPath).isFile())
         QFile::remove(m_tempPath);
+    else
+        m_removeTempFiles = true;
 }
 
 void RdCenterWidget::onCollected(bool)
