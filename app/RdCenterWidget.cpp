@@ -102,8 +102,11 @@ RdCenterWidget::~RdCenterWidget()
     qDeleteAll(m_pageDelegates);
     m_pageDelegates.clear();
     m_document.reset();
-    if (m_removeTempFiles && QFileInfo(m_tempPath).isDir())
-        ZipTool::deleteFolder(m_tempPath);
+    // Unsaved work stays unless its removal was asked for. A loader still
+    // reading the unpack folder gives it up later; the folder goes then, its
+    // files deleted off this thread.
+    if ((m_removeTempFiles || !m_modified) && QFileInfo(m_tempPath).isDir())
+        ZipTool::discardFolder(m_tempPath);
 }
 
 void RdCenterWidget::setDocType(int type)

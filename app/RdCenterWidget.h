@@ -131,7 +131,8 @@ public:
     // Writes the document back to its file; false when nothing was written,
     // also when the file changed since it was opened.
     virtual bool saveDocument();
-    // Removes the temporary copy, or the unpacked folder once the model lets go of it.
+    // Removes the temporary copy, or, also when the document has unsaved work,
+    // the unpacked folder once the tab and the model let go of it.
     virtual void removeTempFiles();
     // Prints the pages the user chose on a printer the user chose.
     void printDocument();

@@ -24,14 +24,26 @@ bool FolderRegistry::acquire(const QString& folder)
     return true;
 }
 
-void FolderRegistry::release(const QString& folder)
+bool FolderRegistry::release(const QString& folder)
 {
     std::lock_guard<std::mutex> lock(m_lock);
-    m_folders.remove(key(folder));
+    const QString name = key(folder);
+    m_folders.remove(name);
+    return m_discarded.remove(name);
 }
 
 bool FolderRegistry::inUse(const QString& folder) const
 {
     std::lock_guard<std::mutex> lock(m_lock);
     return m_folders.contains(key(folder));
+}
+
+bool FolderRegistry::discardOnRelease(const QString& folder)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    const QString name = key(folder);
+    if (!m_folders.contains(name))
+        return false;
+    m_discarded.insert(name);
+    return true;
 }

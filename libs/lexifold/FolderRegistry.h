@@ -14,12 +14,17 @@ public:
 
     // Marks the folder as in use; false when it already is.
     bool acquire(const QString& folder);
-    void release(const QString& folder);
+    // True when the folder was marked to be discarded on its release.
+    bool release(const QString& folder);
     bool inUse(const QString& folder) const;
+    // Marks a folder in use to be discarded when it is released; false when
+    // it is not in use.
+    bool discardOnRelease(const QString& folder);
 
 private:
     static QString key(const QString& folder);
 
     mutable std::mutex m_lock;
     QSet<QString> m_folders;
+    QSet<QString> m_discarded;
 };

@@ -3,6 +3,7 @@
 #include "BackgroundUnpack.h"
 #include "FileDescriptor.h"
 #include "FolderRegistry.h"
+#include "FolderRemover.h"
 #include "PackageTempFile.h"
 #include "PackageUnpacker.h"
 #include "PackageWriter.h"
@@ -157,12 +158,24 @@ bool ZipTool::compressDir(const QString& targetPath, const QString& folder, bool
     return true;
 }
 
+bool ZipTool::insidePrivateFolder(const QString& folder)
+{
+    if (!folder.isEmpty() && TCommon::TempFolder::contains(folder))
+        return true;
+    qWarning() << "ZipTool::insidePrivateFolder" << "refusing a folder outside the private temporary folder:" << folder;
+    return false;
+}
+
+void ZipTool::removeFolder(const QString& folder)
+{
+    if (insidePrivateFolder(folder) && QFileInfo(folder).isDir())
+        FolderRemover::instance().remove(folder);
+}
+
 bool ZipTool::deleteFolder(const QString& folder)
 {
-    if (folder.isEmpty() || !TCommon::TempFolder::contains(folder)) {
-        qWarning() << "ZipTool::deleteFolder" << "refusing a folder outside the private temporary folder:" << folder;
+    if (!insidePrivateFolder(folder))
         return false;
-    }
     if (FolderRegistry::instance().inUse(folder)) {
         qWarning() << "ZipTool::deleteFolder" << "refusing a folder in use:" << folder;
         return false;
@@ -201,7 +214,14 @@ ZipTool::FolderClaim ZipTool::acquireFolder(const QString& packagePath)
 
 void ZipTool::releaseFolder(const QString& folder)
 {
-    FolderRegistry::instance().release(folder);
+    if (FolderRegistry::instance().release(folder))
+        removeFolder(folder);
+}
+
+void ZipTool::discardFolder(const QString& folder)
+{
+    if (!FolderRegistry::instance().discardOnRelease(folder))
+        removeFolder(folder);
 }
 
 bool ZipTool::isFolderInUse(const QString& folder)

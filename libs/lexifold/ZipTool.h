@@ -97,7 +97,16 @@ public:
     // Takes the package's unpack folder for one open document: Acquired with
     // a fresh empty folder, or AlreadyOpen when another document holds it.
     static FolderClaim acquireFolder(const QString& packagePath);
-    // Gives the folder up when its document closes.
+    // Gives the folder up when its document closes; a discarded folder is
+    // removed then.
     static void releaseFolder(const QString& folder);
+    // Removes an unpack folder without waiting for its files to be deleted:
+    // at once when it is not in use, else when it is released.
+    static void discardFolder(const QString& folder);
     static bool isFolderInUse(const QString& folder);
+
+private:
+    static bool insidePrivateFolder(const QString& folder);
+    // Removes a folder that is no longer in use, off the calling thread.
+    static void removeFolder(const QString& folder);
 };

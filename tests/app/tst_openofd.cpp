@@ -302,13 +302,22 @@ private slots:
         QCOMPARE(window.centerWidgets().size(), 1);
     }
 
+    void closeWhileCheckingSeals_data()
+    {
+        QTest::addColumn<bool>("loading");
+        QTest::newRow("seals being checked") << true;
+        QTest::newRow("loaded") << false;
+    }
+
     // Closing the tab while its seals are checked stops the checks: the
     // unpack folder is given up and the window goes without waiting for them.
+    // The folder is gone once given up, also after a finished load.
     void closeWhileCheckingSeals()
     {
+        QFETCH(bool, loading);
         QTemporaryDir dir;
         const QString path = dir.filePath("slow.ofd");
-        QVERIFY(slowSealsPackage(2000).write(path));
+        QVERIFY(slowSealsPackage(loading ? 2000 : 0).write(path));
         QString folder;
         {
             PassageMainWindow window;
@@ -316,12 +325,16 @@ private slots:
             RdCenterWidget* tab = window.curCenterWidget();
             auto* view = tab->findChild<RdDocView*>();
             QVERIFY(QTest::qWaitFor([view] { return view->docScene()->pageCount() > 0; }, 20000));
-            QVERIFY(tab->isLoading());
+            if (!loading)
+                QVERIFY(QTest::qWaitFor([tab] { return !tab->isLoading(); }, 20000));
+            QCOMPARE(tab->isLoading(), loading);
             folder = tab->tempPath();
+            QVERIFY(QFileInfo(folder + "/OFD.xml").exists());
             window.closePassageRequest(0);
             QVERIFY(window.centerWidgets().isEmpty());
         }
         QVERIFY(QTest::qWaitFor([&folder] { return !ZipTool::isFolderInUse(folder); }, 20000));
+        QVERIFY(!QFileInfo::exists(folder));
     }
 
     void overlayForLongDocuments()

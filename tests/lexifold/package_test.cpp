@@ -541,11 +541,51 @@ TEST_F(PackageTest, DeletesOnlyPrivateFolders)
     };
     for (const auto& t : kTests) {
         SCOPED_TRACE(t.name);
+        if (!t.want)
+            ZipTool::discardFolder(t.folder);
         EXPECT_EQ(ZipTool::deleteFolder(t.folder), t.want);
     }
     EXPECT_TRUE(QFileInfo::exists(outside));
+    EXPECT_TRUE(QFileInfo::exists(TCommon::TempFolder::path()));
     EXPECT_FALSE(QFileInfo::exists(privateFolder));
     QFile::remove(linkInside);
+}
+
+// A discarded folder is gone at once when nobody uses it, else when its
+// document gives it up; a package opened again meanwhile gets a fresh folder
+// that the earlier removal leaves alone.
+TEST_F(PackageTest, DiscardsFoldersWhenReleased)
+{
+    OfdBuilder builder;
+    builder.addDocument({page("")});
+    const QString package = writePackage(builder);
+    const struct
+    {
+        const char* name;
+        bool inUse;
+    } kTests[] = {
+        {"released first", false},
+        {"still in use", true},
+    };
+    for (const auto& t : kTests) {
+        SCOPED_TRACE(t.name);
+        const ZipTool::FolderClaim claim = ZipTool::acquireFolder(package);
+        ASSERT_EQ(claim.claim, ZipTool::Claim::Acquired);
+        ASSERT_TRUE(ZipTool::extractDir(package, claim.folder).ok());
+        if (!t.inUse)
+            ZipTool::releaseFolder(claim.folder);
+        ZipTool::discardFolder(claim.folder);
+        EXPECT_EQ(QFileInfo::exists(claim.folder + "/OFD.xml"), t.inUse);
+        if (t.inUse)
+            ZipTool::releaseFolder(claim.folder);
+        EXPECT_FALSE(QFileInfo::exists(claim.folder));
+        const ZipTool::FolderClaim again = ZipTool::acquireFolder(package);
+        ASSERT_EQ(again.claim, ZipTool::Claim::Acquired);
+        ASSERT_TRUE(ZipTool::extractDir(package, again.folder).ok());
+        ZipTool::releaseFolder(again.folder);
+        EXPECT_TRUE(QFileInfo::exists(again.folder + "/OFD.xml"));
+        EXPECT_TRUE(ZipTool::deleteFolder(again.folder));
+    }
 }
 
 // A package read while it unpacks: the checks come first and write nothing;

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+
+#include <mutex>
+#include <thread>
+#include <vector>
+
+// Removes folders of the private temporary folder off the calling thread.
+// A folder is first renamed to a fresh name, so its own name is free (and
+// gone) at once; its files are then deleted on a thread of their own. The
+// process waits for those threads as it ends, before the private folder
+// itself goes.
+class FolderRemover
+{
+public:
+    static FolderRemover& instance();
+
+    ~FolderRemover();
+
+    // Removes the folder, which must lie inside the private temporary folder;
+    // where it cannot be renamed it is deleted at once.
+    void remove(const QString& folder);
+
+private:
+    FolderRemover() = default;
+
+    std::mutex m_lock;
+    std::vector<std::thread> m_threads;
+};
