@@ -221,6 +221,9 @@ protected:
     void SetUp() override
     {
         Chains::SetUp();
+        // Entries of earlier runs, whose server may have had this one's port, go.
+        CString anyEntry(cache_file_path(CACHE_SUFFIX_AIA, "http://127.0.0.1/"));
+        std::filesystem::remove_all(std::filesystem::path(anyEntry.get()).parent_path());
         ASSERT_TRUE(server.listening());
         server.setRoute("/inter.der", {200, fileText("rsa-inter.der"), "", false});
         server.setRoute("/other.der", {200, fileText("other-root.der"), "", false});
