@@ -355,15 +355,30 @@ void PassageMainWindow::openPDFFile(QString filePath)
     RdPdfRoad road(this);
     if (!road.open(filePath, current ? current->certPath() : QString()))
         return;
-    // The tab is made while the page tree is walked.
     RdCenterWidget* tab = createCenterWidget(filePath, 0);
-    if (!road.measurePages()) {
-        closeTab(m_centerWidgets.indexOf(tab));
-        return;
-    }
     connect(tab, &RdCenterWidget::signals_SignFinsh, this, &PassageMainWindow::onReLoadDocSignInfo);
+    connect(tab, &RdCenterWidget::sigPagesCounted, this, [this, tab] {
+        if (tab == curCenterWidget())
+            followTab(tab);
+    });
+    // Closed on a later turn: the tab's page walk is still on the stack.
+    connect(tab, &RdCenterWidget::sigOpenFailed, this, &PassageMainWindow::onPdfOpenFailed, Qt::QueuedConnection);
     road.fillTab(tab);
     followTab(tab);
+}
+
+void PassageMainWindow::onPdfOpenFailed(const QString& refusal)
+{
+    // The sender is compared, not used: it may be gone already.
+    const int index = m_centerWidgets.indexOf(static_cast<RdCenterWidget*>(sender()));
+    if (index < 0)
+        return;
+    const QString path = m_centerWidgets.at(index)->documentPath();
+    closeTab(index);
+    if (refusal.isEmpty())
+        RdDocumentRoad::showOpenFailed(this, path);
+    else
+        RdPrompt::instance()->warning(this, QStringLiteral("提示"), refusal);
 }
 
 void PassageMainWindow::GetPDFSealsData(RdPkiDelegate* pkiDelegate, pdf_info info, int npageno)

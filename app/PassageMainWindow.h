@@ -111,6 +111,8 @@ private:
     RdCenterWidget* findOpenDocument(const QString& filePath) const;
     void setDefaultSealPaths();
     void onLoadFailed(QString reason, RdParseOfd::LoadFailure failure);
+    // A PDF tab's page walk found no page or too many: the tab closes.
+    void onPdfOpenFailed(const QString& refusal);
     void followTab(RdCenterWidget* tab);
     void closeTab(int index);
 

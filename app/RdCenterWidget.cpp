@@ -12,6 +12,7 @@
 #include "RdPagePrinter.h"
 #include "RdPdfCheck.h"
 #include "RdPdfPageCache.h"
+#include "RdPdfPageWalk.h"
 #include "RdPkiDelegate.h"
 #include "RdProgressWidget.h"
 #include "RdPrompt.h"
@@ -90,7 +91,8 @@ RdCenterWidget::RdCenterWidget(QWidget* parent)
 RdCenterWidget::~RdCenterWidget()
 {
     qDebug() << "RdCenterWidget::~RdCenterWidget";
-    // The verifier ends before the engine and the private copy go.
+    // The page walk and the verifier end before the engine and the private copy go.
+    delete m_pdfWalk;
     delete m_pdfCheck;
     delete m_attributeDialog;
     delete m_resultDialog;
@@ -193,6 +195,12 @@ fz_context* RdCenterWidget::pdfContext() const
 fz_document* RdCenterWidget::pdfDocument() const
 {
     return m_pdfPages ? m_pdfPages->document() : nullptr;
+}
+
+void RdCenterWidget::walkPdfPages(const QSize& firstPage)
+{
+    delete m_pdfWalk;
+    m_pdfWalk = new RdPdfPageWalk(this, m_tempPath, firstPage);
 }
 
 void RdCenterWidget::checkPdfSignatures()
@@ -462,7 +470,7 @@ void RdCenterWidget::onStampCancel()
 void RdCenterWidget::onStampFinish(int index, QPointF pos)
 {
     emit sigStatusMessage(QString());
-    waitUnpacked();
+    waitForDocument();
     QString failure;
     const bool stamped = m_signing.stamp(m_docDelegate, index, pos, &failure);
     m_signing.endPlacing();
@@ -491,13 +499,15 @@ void RdCenterWidget::onFinshSignOFD(CT_SealData* sealData, int npageno)
     listSigned(delegate, sealData);
 }
 
-void RdCenterWidget::waitUnpacked() const
+void RdCenterWidget::waitForDocument()
 {
+    if (m_pdfWalk)
+        m_pdfWalk->finish();
     if (m_docType != 1)
         return;
     const ZipTool::Result unpacked = ZipTool::waitUnpacked(m_tempPath);
     if (!unpacked.ok())
-        qWarning() << "RdCenterWidget::waitUnpacked" << unpacked.message;
+        qWarning() << "RdCenterWidget::waitForDocument" << unpacked.message;
 }
 
 bool RdCenterWidget::isModified() const
@@ -539,7 +549,7 @@ void RdCenterWidget::printDocument()
 
 void RdCenterWidget::printPages(QPrinter& printer)
 {
-    waitUnpacked();
+    waitForDocument();
     if (!RdPagePrinter::print(printer, m_pageCount, m_currentPage,
                               [this](int page) { return pageImage(page, kPrintScale); }))
         RdPrompt::instance()->warning(this, QStringLiteral("提示"), tr("The printer could not be started."));

@@ -31,6 +31,7 @@ class RdLeftToolWidget;
 class RdPdfPageCache;
 class RdPkiDelegate;
 class RdPdfCheck;
+class RdPdfPageWalk;
 class RdProgressWidget;
 class RdShowcertificationresults;
 class RdSignTipsWidget;
@@ -66,6 +67,10 @@ public:
     void setPdfDocument(fz_context* context, fz_document* document);
     fz_context* pdfContext() const;
     fz_document* pdfDocument() const;
+    // Walks the PDF's page tree in the background (page 0, of this size, is
+    // already shown); the other pages follow, then the signatures are
+    // checked.
+    void walkPdfPages(const QSize& firstPage);
     // Verifies the PDF's signatures in the background; until the records are
     // in, the status bar says they are being checked and signing waits.
     void checkPdfSignatures();
@@ -153,6 +158,11 @@ signals:
     void sigGetCertDetail(QByteArray qbCert, int nLenCert);
     // A text for the window's status bar; empty clears it.
     void sigStatusMessage(const QString& text);
+    // The PDF's page tree was walked: the tab has its page count.
+    void sigPagesCounted();
+    // The document cannot be shown after all (a PDF whose walk found no page
+    // or too many): refusal, when not empty, says why.
+    void sigOpenFailed(const QString& refusal);
 
 public slots:
     void onCollected(bool collect);
@@ -178,9 +188,9 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    // Signing and printing read the whole package: an OFD still being
-    // unpacked is waited for.
-    void waitUnpacked() const;
+    // Signing and printing read the whole document: an OFD still being
+    // unpacked, or a PDF whose pages are still being counted, is waited for.
+    void waitForDocument();
     void listPage(RdPkiDelegate* delegate);
     void listRecord(RdPkiDelegate* delegate, CT_SealData* record, int page, int index, bool draw);
     void listSigned(RdPkiDelegate* delegate, CT_SealData* record);
@@ -228,6 +238,7 @@ private:
     int m_nextThumb = 0;
     RdPdfPageCache* m_pdfPages = nullptr;
     RdPdfCheck* m_pdfCheck = nullptr;
+    RdPdfPageWalk* m_pdfWalk = nullptr;
     bool m_checkFailed = false;
     QSharedPointer<OFD> m_document;
     bool m_removeTempFiles = false;

@@ -1,9 +1,9 @@
 #include "RdPdfRoad.h"
 
 #include "DocDataDelegate.h"
-#include "PageInfo.h"
 #include "RdCenterWidget.h"
 #include "RdDocumentRoad.h"
+#include "RdPdfPageWalk.h"
 #include "RdPrompt.h"
 #include "RdRecipientKeys.h"
 #include "RdSafeFile.h"
@@ -13,19 +13,12 @@
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
-#include <QRectF>
-#include <QTimer>
-#include <QVector>
-
-#include <algorithm>
 
 #include <fcntl.h>
 #include <unistd.h>
 
 namespace {
 
-// Pages added to the view in one turn of the event loop.
-const int kPagesPerTurn = 1000;
 // Bytes the kernel is asked to copy at a time.
 const size_t kCopyChunk = size_t(1) << 30;
 
@@ -38,8 +31,6 @@ RdPdfRoad::RdPdfRoad(QWidget* parent)
 
 RdPdfRoad::~RdPdfRoad()
 {
-    if (m_walker.joinable())
-        m_walker.join();
     rd_pdf_close(m_context, m_document);
 }
 
@@ -68,64 +59,14 @@ bool RdPdfRoad::open(const QString& filePath, const QString& certPath)
                                                            sizeof m_message);
     if (opened != RD_PDF_OPENED)
         return fail("cannot open document:", encryptionRefusal(opened, recipients));
-    // The first page is measured now; the page tree is walked on a worker
-    // meanwhile, while the tab is made. Each page is rendered when it comes
-    // into sight.
-    m_firstPageFailed = rd_pdf_bound_pages(m_context, m_document, &m_firstPage, 1, m_firstPageMessage,
-                                           sizeof m_firstPageMessage)
-                        > 0;
-    fz_context* walkContext = rd_pdf_clone_context(m_context);
-    if (!walkContext) {
-        qstrncpy(m_message, "cannot clone the engine context", sizeof m_message);
-        return fail("cannot count number of pages:");
-    }
-    m_walker = std::thread([this, walkContext] { walkPages(walkContext); });
-    return true;
-}
-
-// On the worker, with a context of its own and the document, which no other
-// thread uses until the worker is joined.
-void RdPdfRoad::walkPages(fz_context* context)
-{
-    m_walk.result = rd_pdf_count_pages(context, m_document, PageInfo::kMaxPageCount, &m_walk.count, m_walk.message,
-                                       sizeof m_walk.message);
-    if (m_walk.result == 0 && m_walk.count >= 1 && m_walk.count <= PageInfo::kMaxPageCount) {
-        m_walk.bounds.resize(m_walk.count);
-        if (rd_pdf_bound_pages(context, m_document, m_walk.bounds.data(), m_walk.count, m_walk.message,
-                               sizeof m_walk.message)
-            > 0)
-            qWarning() << "RdPdfRoad::walkPages" << "cannot load page:" << m_walk.message;
-    }
-    rd_pdf_close(context, nullptr);
-}
-
-bool RdPdfRoad::measurePages()
-{
-    if (!m_walker.joinable())
-        return m_pageCount > 0;
-    m_walker.join();
-    if (m_walk.result != 0) {
-        qstrncpy(m_message, m_walk.message, sizeof m_message);
-        return fail("cannot count number of pages:");
-    }
-    if (m_walk.count > PageInfo::kMaxPageCount)
-        return fail("too many pages", RdDocumentRoad::tooManyPages(m_filePath));
-    if (m_walk.count < 1) {
-        qWarning() << "RdPdfRoad::open" << "page number out of range: " << 1 << "page count:" << m_walk.count;
-        qstrncpy(m_message, "the document has no page", sizeof m_message);
-        return fail("");
-    }
-    if (m_firstPageFailed) {
-        qstrncpy(m_message, m_firstPageMessage, sizeof m_message);
+    // The first page is measured now; the tab walks the page tree.
+    if (rd_pdf_bound_pages(m_context, m_document, &m_firstPage, 1, m_message, sizeof m_message) > 0)
         return fail("cannot load page:");
-    }
-    m_pageCount = m_walk.count;
     return true;
 }
 
 void RdPdfRoad::fillTab(RdCenterWidget* tab)
 {
-    measurePages();
     tab->setTempPath(m_copy);
     tab->compareDocumentWith(m_copy);
     auto* delegate = new DocDataDelegate;
@@ -136,31 +77,12 @@ void RdPdfRoad::fillTab(RdCenterWidget* tab)
     m_context = nullptr;
     m_document = nullptr;
     tab->setPageHeight(int(m_firstPage.y1));
-    tab->setPageCount(m_pageCount);
-    tab->addPages({pageSize(m_firstPage)});
+    tab->setPageCount(1);
+    const QSize firstPage = RdPdfPageWalk::pageSize(m_firstPage);
+    tab->addPages({firstPage});
     tab->setLoading(true);
     tab->showView();
-    QVector<QSize> sizes;
-    sizes.reserve(m_walk.bounds.size());
-    for (int i = 1; i < m_walk.bounds.size(); ++i)
-        sizes.append(pageSize(fz_is_empty_rect(m_walk.bounds[i]) ? m_firstPage : m_walk.bounds[i]));
-    QTimer::singleShot(0, tab, [tab, sizes] { addOtherPages(tab, sizes, 0); });
-}
-
-QSize RdPdfRoad::pageSize(const fz_rect& bounds)
-{
-    return QRectF(bounds.x0, bounds.y0, bounds.x1 - bounds.x0, bounds.y1 - bounds.y0).toAlignedRect().size();
-}
-
-void RdPdfRoad::addOtherPages(RdCenterWidget* tab, const QVector<QSize>& sizes, int from)
-{
-    const int to = std::min(sizes.size(), from + kPagesPerTurn);
-    tab->addPages(sizes.mid(from, to - from));
-    if (to < sizes.size()) {
-        QTimer::singleShot(0, tab, [tab, sizes, to] { addOtherPages(tab, sizes, to); });
-        return;
-    }
-    tab->checkPdfSignatures();
+    tab->walkPdfPages(firstPage);
 }
 
 // The copy made by the kernel, without the bytes passing through the

@@ -296,10 +296,13 @@ private slots:
         RdPdfRoad road(nullptr);
         QVERIFY(road.open(QStringLiteral(NIMBRA_CORPUS_DIR "/pdf/minimal-signed-twice-both-created.pdf"), QString()));
         RdCenterWidget tab;
-        road.fillTab(&tab);
         // The verifier opens the private copy itself: without it, it fails.
-        QVERIFY(QFile::remove(tab.tempPath()));
+        // The page walk, which opens it too, has counted the pages by then.
+        bool removed = false;
+        QObject::connect(&tab, &RdCenterWidget::sigPagesCounted, [&] { removed = QFile::remove(tab.tempPath()); });
+        road.fillTab(&tab);
         QVERIFY(waitForCheck(&tab));
+        QVERIFY(removed);
         QVERIFY(allRecords(&tab).isEmpty());
         QCOMPARE(tab.findChild<RdSignTipsWidget*>()->findChild<QLabel*>()->text(),
                  QString("The signatures of this document could not be verified"));

@@ -9,6 +9,7 @@
 #include "RdDocScene.h"
 #include "RdDocView.h"
 #include "RdPageItem.h"
+#include "RdPageToolWidget.h"
 #include "RdPdfRenderer.h"
 #include "TabRecords.h"
 #include "RdScaleToolWidget.h"
@@ -26,6 +27,7 @@ namespace {
 
 const QString kPdf = QStringLiteral(NIMBRA_CORPUS_DIR "/pdf/");
 const int kPages = 40;
+const int kFewPages = 5;
 const int kRotatedPage = 3;
 
 // A PDF of pages 200 x 300 points, each filled dark grey; one page turned
@@ -89,6 +91,9 @@ private slots:
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write(darkPages(kPages));
         }
+        QFile few(m_dir.filePath("few.pdf"));
+        QVERIFY(few.open(QIODevice::WriteOnly));
+        few.write(darkPages(kFewPages));
     }
 
     void init()
@@ -100,6 +105,24 @@ private slots:
     }
 
     void cleanup() { m_window.reset(); }
+
+    // Page 0 is shown at once; the other pages and their count follow from
+    // the walk of the page tree, and the page tool shows the current tab's
+    // count whichever walk ends last.
+    void firstPageBeforeTheWalk()
+    {
+        RdCenterWidget* many = open(m_dir.filePath("dark.pdf"));
+        QVERIFY(many);
+        QCOMPARE(viewOf(many)->docScene()->pageCount(), 1);
+        RdCenterWidget* few = open(m_dir.filePath("few.pdf"));
+        QVERIFY(few);
+        QCOMPARE(viewOf(few)->docScene()->pageCount(), 1);
+        QTRY_COMPARE(viewOf(many)->docScene()->pageCount(), kPages);
+        QTRY_COMPARE(viewOf(few)->docScene()->pageCount(), kFewPages);
+        QCOMPARE(many->pageCount(), kPages);
+        QCOMPARE(few->pageCount(), kFewPages);
+        QCOMPARE(m_window->findChild<RdPageToolWidget*>()->pageCount(), kFewPages);
+    }
 
     // Opening renders the pages in sight and their neighbours, a zoom
     // renders them again at the new scale and nothing else.
@@ -173,15 +196,18 @@ private slots:
             QCOMPARE(call.at(1).toDouble(), 1.0);
     }
 
-    // Tabs closed while their pages render, at a large zoom, go cleanly.
+    // Tabs closed while their pages render, at a large zoom, go cleanly:
+    // at once, while the page tree is walked, and after turns of the event
+    // loop.
     void closingWhileRendering()
     {
-        for (int i = 0; i < 3; ++i) {
+        for (int turns = 0; turns < 3; ++turns) {
             RdCenterWidget* tab = open(m_dir.filePath("dark.pdf"));
             QVERIFY(tab);
             tab->setScale(8.0);
             tab->selectPage(20);
-            QCoreApplication::processEvents();
+            for (int i = 0; i < turns; ++i)
+                QCoreApplication::processEvents();
             m_window->closePassageRequest(m_window->centerWidgets().indexOf(tab));
         }
         QVERIFY(m_window->centerWidgets().isEmpty());
