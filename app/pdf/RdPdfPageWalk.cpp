@@ -44,7 +44,7 @@ QSize RdPdfPageWalk::pageSize(const fz_rect& bounds)
 }
 
 // On the worker: the document is opened again, so the tab's own document,
-// which its renderer uses, is never touched here.
+// which the GUI thread may use meanwhile (printing), is never touched here.
 void RdPdfPageWalk::run(fz_context* context)
 {
     fz_document* document = nullptr;
