@@ -563,6 +563,8 @@ QImage RdCenterWidget::pageImage(int page, double scale)
 
 void RdCenterWidget::removeTempFiles()
 {
+    if (m_pdfWalk)
+        m_pdfWalk->finish();
     if (m_pdfCheck)
         m_pdfCheck->wait();
     if (QFileInfo(m_tempPath).isFile())

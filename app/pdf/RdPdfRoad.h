@@ -12,8 +12,8 @@ class RdCenterWidget;
 // The PDF road: a private copy of the file, opened by the engine and its
 // first page measured before any tab shows it; the tab then gets the engine
 // and the first page, walks the page tree and verifies the signatures in the
-// background. After a signing the signed copy
-// is verified again in the background, and saving puts it over the document.
+// background. After a signing the signed copy is verified again in the
+// background, and saving puts it over the document.
 class RdPdfRoad
 {
     Q_DECLARE_TR_FUNCTIONS(RdPdfRoad)
