@@ -2,7 +2,10 @@
 // in paired runs whose order alternates. Every row prints the program's and
 // the reference's medians, the median and spread (lowest..highest) of the
 // per-pair ratios, the goal, and the peak memory of both sides; rows that open
-// a document in the main window also print the GUI thread's longest silence.
+// a document in the main window also print the GUI thread's longest silence
+// and, on a line of their own, where the time before page 0 went (process
+// start to main, the window, the open call, then to page 0 painted), so a
+// row that misses its goal shows why.
 //
 // The program side is this executable started the way the program starts
 // (application, temporary folder, style, translators, main window, open, show,
@@ -249,9 +252,11 @@ bool firstPagePainted(RdCenterWidget* tab)
 }
 
 // Starts as the program does, opens the file and prints the monotonic times
-// (ns) of page 0 painted and of the tab loaded, and the longest silence (ms).
+// (ns) of page 0 painted and of the tab loaded, the longest silence (ms), and
+// the times of main's start, the window made and the open call returned.
 int openDocument(int argc, char* argv[], const QString& file)
 {
+    const qint64 started = nowNs();
     StartUp::pinLocalTimeZone();
     QApplication app(argc, argv);
     TCommon::TempFolder::path();
@@ -260,11 +265,13 @@ int openDocument(int argc, char* argv[], const QString& file)
     QTranslator translator;
     StartUp::installTranslators(app, qtTranslator, translator);
     PassageMainWindow window;
-    qint64 lastTick = nowNs();
+    const qint64 windowMade = nowNs();
+    qint64 lastTick = windowMade;
     qint64 longestSilence = 0;
     qint64 painted = -1;
     qint64 loaded = -1;
     window.openFile(file);
+    const qint64 opened = nowNs();
     window.show();
     QTimer tick;
     QObject::connect(&tick, &QTimer::timeout, [&] {
@@ -282,7 +289,7 @@ int openDocument(int argc, char* argv[], const QString& file)
     tick.start(1);
     QTimer::singleShot(kLongestWaitMs, &app, &QApplication::quit);
     app.exec();
-    std::printf("%lld %lld %.1f\n", painted, loaded, longestSilence / 1e6);
+    std::printf("%lld %lld %.1f %lld %lld %lld\n", painted, loaded, longestSilence / 1e6, started, windowMade, opened);
     return painted < 0 || loaded < 0;
 }
 
@@ -360,11 +367,17 @@ int measure(const char* result, char** command)
 
 // --- The driver ---
 
+// Where an opening's time goes, in ms: process start to main, main to the
+// window made, the open call, and from its return to page 0 painted.
+const int kPhaseCount = 4;
+const char* const kPhaseNames[kPhaseCount] = {"start to main", "window", "open call", "to page 0 painted"};
+
 struct Run
 {
     double ms = -1; // to the point the row times
     double silenceMs = -1;
     long peakKb = 0;
+    std::vector<double> phases; // kPhaseCount values for an opening, else none
 };
 
 // What a side of a row times: the whole process, page 0 painted, or the tab loaded.
@@ -402,10 +415,14 @@ Run runOnce(const QString& self, const QString& folder, const QStringList& comma
         return run;
     }
     const QList<QByteArray> report = readFields(result + ".out");
-    if (report.size() != 3)
+    if (report.size() != 6)
         return run;
     run.ms = ((until == Until::Painted ? report[0] : report[1]).toLongLong() - start) / 1e6;
     run.silenceMs = report[2].toDouble();
+    const qint64 marks[kPhaseCount + 1] = {start, report[3].toLongLong(), report[4].toLongLong(),
+                                           report[5].toLongLong(), report[0].toLongLong()};
+    for (int i = 0; i < kPhaseCount; ++i)
+        run.phases.push_back((marks[i + 1] - marks[i]) / 1e6);
     return run;
 }
 
@@ -428,6 +445,7 @@ Run runSide(const QString& self, const QString& folder, const Side& side)
         total.ms += run.ms;
         total.silenceMs = std::max(total.silenceMs, run.silenceMs);
         total.peakKb = std::max(total.peakKb, run.peakKb);
+        total.phases = run.phases;
     }
     return total;
 }
@@ -436,6 +454,23 @@ double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
     return values.empty() ? -1 : values[values.size() / 2];
+}
+
+// Where the program's time went before page 0 (medians), beside the
+// reference's when it is an opening too: what a row's ratio is made of.
+void printPhases(const std::vector<double> (&ours)[kPhaseCount], const std::vector<double> (&reference)[kPhaseCount],
+                 const QString& referenceName)
+{
+    if (ours[0].empty())
+        return;
+    const bool both = !reference[0].empty();
+    std::printf("%-40s ms before page 0, program%s:", "", both ? qPrintable(" vs " + referenceName) : "");
+    for (int i = 0; i < kPhaseCount; ++i) {
+        std::printf("%s %s %.1f", i ? " |" : "", kPhaseNames[i], median(ours[i]));
+        if (both)
+            std::printf(" vs %.1f", median(reference[i]));
+    }
+    std::printf("\n");
 }
 
 // The highest ratio that meets the row's goal (none when 0), and what else the row prints.
@@ -459,6 +494,7 @@ Medians row(const QString& self, const QString& folder, const QString& name, con
             int rounds, const Goal& goal)
 {
     std::vector<double> oursMs, referenceMs, ratios, silences;
+    std::vector<double> phases[2][kPhaseCount];
     long oursKb = 0, referenceKb = 0;
     for (int i = 0; i < rounds; ++i) {
         Run pair[2];
@@ -476,6 +512,10 @@ Medians row(const QString& self, const QString& folder, const QString& name, con
         referenceMs.push_back(pair[1].ms);
         ratios.push_back(pair[0].ms / std::max(pair[1].ms, 0.001));
         silences.push_back(pair[0].silenceMs);
+        for (int side = 0; side < 2; ++side) {
+            for (size_t phase = 0; phase < pair[side].phases.size(); ++phase)
+                phases[side][phase].push_back(pair[side].phases[phase]);
+        }
         oursKb = std::max(oursKb, pair[0].peakKb);
         referenceKb = std::max(referenceKb, pair[1].peakKb);
     }
@@ -498,6 +538,7 @@ Medians row(const QString& self, const QString& folder, const QString& name, con
     if (goal.peak)
         std::printf(" (goal < %.0f MB: %s)", kPeakGoalMb, oursKb / 1024.0 < kPeakGoalMb ? "met" : "MISSED");
     std::printf("\n");
+    printPhases(phases[0], phases[1], reference.name);
     std::fflush(stdout);
     return {median(oursMs), median(referenceMs)};
 }
