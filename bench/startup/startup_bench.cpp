@@ -4,8 +4,9 @@
 // per-pair ratios, the goal, and the peak memory of both sides; rows that open
 // a document in the main window also print the GUI thread's longest silence
 // and, on a line of their own, where the time before page 0 went (process
-// start to main, the window, the open call, then to page 0 painted), so a
-// row that misses its goal shows why.
+// start to main, the window, the open call, then to page 0 painted); rows
+// that verify or render split the program's time at main. So a row that
+// misses its goal shows why.
 //
 // The program side is this executable started the way the program starts
 // (application, temporary folder, style, translators, main window, open, show,
@@ -367,21 +368,25 @@ int measure(const char* result, char** command)
 
 // --- The driver ---
 
-// Where an opening's time goes, in ms: process start to main, main to the
-// window made, the open call, and from its return to page 0 painted.
-const int kPhaseCount = 4;
-const char* const kPhaseNames[kPhaseCount] = {"start to main", "window", "open call", "to page 0 painted"};
+// A part of a run's time, in ms.
+struct Phase
+{
+    const char* name;
+    double ms;
+};
 
 struct Run
 {
     double ms = -1; // to the point the row times
     double silenceMs = -1;
     long peakKb = 0;
-    std::vector<double> phases; // kPhaseCount values for an opening, else none
+    // Where the time went, for a child of ours.
+    std::vector<Phase> phases;
 };
 
-// What a side of a row times: the whole process, page 0 painted, or the tab loaded.
-enum class Until { Exit, Painted, Loaded };
+// What a side of a row times: the whole process (one of ours prints when its
+// main began: ExitAfterMain), page 0 painted, or the tab loaded.
+enum class Until { Exit, ExitAfterMain, Painted, Loaded };
 
 QList<QByteArray> readFields(const QString& path)
 {
@@ -410,19 +415,30 @@ Run runOnce(const QString& self, const QString& folder, const QStringList& comma
         return run;
     const qint64 start = times[0].toLongLong();
     run.peakKb = times[2].toLong();
+    const qint64 end = times[1].toLongLong();
     if (until == Until::Exit) {
-        run.ms = (times[1].toLongLong() - start) / 1e6;
+        run.ms = (end - start) / 1e6;
         return run;
     }
     const QList<QByteArray> report = readFields(result + ".out");
+    if (until == Until::ExitAfterMain) {
+        if (report.size() != 1)
+            return run;
+        run.ms = (end - start) / 1e6;
+        const qint64 main = report[0].toLongLong();
+        run.phases = {{"start to main", (main - start) / 1e6}, {"main to exit", (end - main) / 1e6}};
+        return run;
+    }
     if (report.size() != 6)
         return run;
     run.ms = ((until == Until::Painted ? report[0] : report[1]).toLongLong() - start) / 1e6;
     run.silenceMs = report[2].toDouble();
-    const qint64 marks[kPhaseCount + 1] = {start, report[3].toLongLong(), report[4].toLongLong(),
-                                           report[5].toLongLong(), report[0].toLongLong()};
-    for (int i = 0; i < kPhaseCount; ++i)
-        run.phases.push_back((marks[i + 1] - marks[i]) / 1e6);
+    // Process start, main, window made, open call returned, page 0 painted.
+    const qint64 marks[] = {start, report[3].toLongLong(), report[4].toLongLong(), report[5].toLongLong(),
+                            report[0].toLongLong()};
+    const char* const names[] = {"start to main", "window", "open call", "to page 0 painted"};
+    for (int i = 0; i < 4; ++i)
+        run.phases.push_back({names[i], (marks[i + 1] - marks[i]) / 1e6});
     return run;
 }
 
@@ -456,19 +472,30 @@ double median(std::vector<double> values)
     return values.empty() ? -1 : values[values.size() / 2];
 }
 
-// Where the program's time went before page 0 (medians), beside the
-// reference's when it is an opening too: what a row's ratio is made of.
-void printPhases(const std::vector<double> (&ours)[kPhaseCount], const std::vector<double> (&reference)[kPhaseCount],
-                 const QString& referenceName)
+// A side's phases over the rounds: each phase's name and its times.
+using PhaseTimes = std::vector<std::pair<const char*, std::vector<double>>>;
+
+void addPhases(PhaseTimes& times, const std::vector<Phase>& phases)
 {
-    if (ours[0].empty())
+    times.resize(std::max(times.size(), phases.size()));
+    for (size_t i = 0; i < phases.size(); ++i) {
+        times[i].first = phases[i].name;
+        times[i].second.push_back(phases[i].ms);
+    }
+}
+
+// Where the program's time went (medians), beside the reference's when it
+// is one of ours too: what a row's ratio is made of.
+void printPhases(const PhaseTimes& ours, const PhaseTimes& reference, const QString& referenceName)
+{
+    if (ours.empty())
         return;
-    const bool both = !reference[0].empty();
-    std::printf("%-40s ms before page 0, program%s:", "", both ? qPrintable(" vs " + referenceName) : "");
-    for (int i = 0; i < kPhaseCount; ++i) {
-        std::printf("%s %s %.1f", i ? " |" : "", kPhaseNames[i], median(ours[i]));
+    const bool both = reference.size() == ours.size();
+    std::printf("%-40s ms, program%s:", "", both ? qPrintable(" vs " + referenceName) : "");
+    for (size_t i = 0; i < ours.size(); ++i) {
+        std::printf("%s %s %.1f", i ? " |" : "", ours[i].first, median(ours[i].second));
         if (both)
-            std::printf(" vs %.1f", median(reference[i]));
+            std::printf(" vs %.1f", median(reference[i].second));
     }
     std::printf("\n");
 }
@@ -494,7 +521,7 @@ Medians row(const QString& self, const QString& folder, const QString& name, con
             int rounds, const Goal& goal)
 {
     std::vector<double> oursMs, referenceMs, ratios, silences;
-    std::vector<double> phases[2][kPhaseCount];
+    PhaseTimes phases[2];
     long oursKb = 0, referenceKb = 0;
     for (int i = 0; i < rounds; ++i) {
         Run pair[2];
@@ -512,10 +539,8 @@ Medians row(const QString& self, const QString& folder, const QString& name, con
         referenceMs.push_back(pair[1].ms);
         ratios.push_back(pair[0].ms / std::max(pair[1].ms, 0.001));
         silences.push_back(pair[0].silenceMs);
-        for (int side = 0; side < 2; ++side) {
-            for (size_t phase = 0; phase < pair[side].phases.size(); ++phase)
-                phases[side][phase].push_back(pair[side].phases[phase]);
-        }
+        addPhases(phases[0], pair[0].phases);
+        addPhases(phases[1], pair[1].phases);
         oursKb = std::max(oursKb, pair[0].peakKb);
         referenceKb = std::max(referenceKb, pair[1].peakKb);
     }
@@ -573,7 +598,7 @@ void renderRows(const QString& self, const QString& folder, int rounds)
         const QString file = writePdf(folder, pages);
         if (file.isEmpty())
             return;
-        row(self, folder, QString("PDF %1 pages: render at 96 dpi").arg(pages), {"program", {{self, "--render", file}}},
+        row(self, folder, QString("PDF %1 pages: render at 96 dpi").arg(pages), {"program", {{self, "--render", file}}, Until::ExitAfterMain},
             {"mutool draw", {{"mutool", "draw", "-q", "-F", "pnm", "-o", "/dev/null", "-r", "96", file}}}, rounds,
             {1.2});
     }
@@ -622,7 +647,7 @@ void signatureRows(const QString& self, const QString& folder, int rounds)
         if (file.isEmpty())
             return;
         const Medians verified = row(self, folder, QString("PDF %1 signatures: verify").arg(count),
-                                     {"program", {{self, "--verify", file}}},
+                                     {"program", {{self, "--verify", file}}, Until::ExitAfterMain},
                                      {"pdfsig -nocert", {{"pdfsig", "-nocert", file}}}, rounds, {1.5, double(count)});
         row(self, folder, QString("PDF %1 signatures: open").arg(count), opening(self, file, Until::Loaded),
             opening(self, writePdf(folder, 5), Until::Loaded, "unsigned"), rounds, {0, 1, true, false});
@@ -694,11 +719,14 @@ int main(int argc, char** argv)
 {
     if (argc > 3 && std::strcmp(argv[1], "--measure") == 0)
         return measure(argv[2], argv + 3);
-    // Verifying and rendering run without Qt's start-up, as their references do.
-    if (argc == 3 && std::strcmp(argv[1], "--verify") == 0)
-        return verify(QString::fromLocal8Bit(argv[2]));
-    if (argc == 3 && std::strcmp(argv[1], "--render") == 0)
-        return renderAll(QString::fromLocal8Bit(argv[2]));
+    // Verifying and rendering run without Qt's start-up, as their references
+    // do; they print when main began.
+    if (argc == 3 && (std::strcmp(argv[1], "--verify") == 0 || std::strcmp(argv[1], "--render") == 0)) {
+        std::printf("%lld\n", nowNs());
+        std::fflush(stdout);
+        const QString file = QString::fromLocal8Bit(argv[2]);
+        return std::strcmp(argv[1], "--verify") == 0 ? verify(file) : renderAll(file);
+    }
     qputenv("QT_QPA_PLATFORM", "offscreen");
     if (argc == 3 && std::strcmp(argv[1], "--open") == 0)
         return openDocument(argc, argv, QString::fromLocal8Bit(argv[2]));
