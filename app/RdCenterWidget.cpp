@@ -149,6 +149,13 @@ void RdCenterWidget::setDocument(const QSharedPointer<OFD>& document)
 void RdCenterWidget::setPageCount(int count)
 {
     m_pageCount = count;
+    // A PDF's count grows when its page tree has been walked: thumbnails
+    // made before get the other pages'.
+    const int made = m_leftPanel->thumbnailCount();
+    if (made > 0 && count > made) {
+        m_leftPanel->addThumbnails(count - made);
+        m_thumbTimer->start();
+    }
 }
 
 void RdCenterWidget::setPageHeight(int height)

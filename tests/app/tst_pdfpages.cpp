@@ -8,6 +8,7 @@
 #include "RdCenterWidget.h"
 #include "RdDocScene.h"
 #include "RdDocView.h"
+#include "RdLeftToolWidget.h"
 #include "RdPageItem.h"
 #include "RdPageToolWidget.h"
 #include "RdPdfRenderer.h"
@@ -107,13 +108,16 @@ private slots:
     void cleanup() { m_window.reset(); }
 
     // Page 0 is shown at once; the other pages and their count follow from
-    // the walk of the page tree, and the page tool shows the current tab's
-    // count whichever walk ends last.
+    // the walk of the page tree: the page tool shows the current tab's count
+    // whichever walk ends last, and thumbnails shown before get every page.
     void firstPageBeforeTheWalk()
     {
         RdCenterWidget* many = open(m_dir.filePath("dark.pdf"));
         QVERIFY(many);
         QCOMPARE(viewOf(many)->docScene()->pageCount(), 1);
+        auto* panel = many->findChild<RdLeftToolWidget*>();
+        many->collapseLeftPanel();
+        QCOMPARE(panel->thumbnailCount(), 1);
         RdCenterWidget* few = open(m_dir.filePath("few.pdf"));
         QVERIFY(few);
         QCOMPARE(viewOf(few)->docScene()->pageCount(), 1);
@@ -122,6 +126,7 @@ private slots:
         QCOMPARE(many->pageCount(), kPages);
         QCOMPARE(few->pageCount(), kFewPages);
         QCOMPARE(m_window->findChild<RdPageToolWidget*>()->pageCount(), kFewPages);
+        QCOMPARE(panel->thumbnailCount(), kPages);
     }
 
     // Opening renders the pages in sight and their neighbours, a zoom
