@@ -35,9 +35,10 @@ void collectSeals(const Document* document)
             RdParseOfd::UnprotectedFiles(signature->getSignedInfo(), document, drawn);
     }
     RdSealCollector collector(document, signatures);
+    collector.checkAll();
     for (int page = 0; page < document->getPages().size(); ++page) {
         RdPkiDelegate delegate;
-        collector.fillPage(page, &delegate);
+        collector.takeRecords(page, &delegate);
     }
 }
 

@@ -132,7 +132,6 @@ QString skippableList(const Signatures* signatures, const QStringList* drawn)
     return isDrawn ? QString() : path;
 }
 
-
 // A file of the package, written first when the package is still being
 // unpacked and has not reached it.
 QString packageFile(const QString& path)

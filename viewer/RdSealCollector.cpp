@@ -102,14 +102,6 @@ bool RdSealCollector::hasRecords(int pageIndex) const
     return m_pending.contains(pageIndex);
 }
 
-bool RdSealCollector::fillPage(int pageIndex, RdPkiDelegate* delegate)
-{
-    if (!buildEntries(m_entriesByPage.value(pageIndex)))
-        return false;
-    takeRecords(pageIndex, delegate);
-    return true;
-}
-
 void RdSealCollector::takeRecords(int pageIndex, RdPkiDelegate* delegate)
 {
     QList<Pending> records = m_pending.take(pageIndex);

@@ -39,9 +39,6 @@ public:
     // Hands the page's checked records with their pictures, in collection
     // order, to the delegate.
     void takeRecords(int pageIndex, RdPkiDelegate* delegate);
-    // Checks the page's signatures and hands its records over (takeRecords);
-    // false, with the page left incomplete, when stop asked to end.
-    bool fillPage(int pageIndex, RdPkiDelegate* delegate);
 
     // A PageRef names a page by ID; failing that, by its 1-based number.
     // -1 when it names no page.

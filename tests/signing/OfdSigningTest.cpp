@@ -94,9 +94,10 @@ protected:
             return result;
         const Document* document = ofd->getDocuments().first();
         RdSealCollector collector(document, document->getSignatures());
+        collector.checkAll();
         for (int page = 0; page < document->getPages().size(); ++page) {
             RdPkiDelegate pageSeals;
-            collector.fillPage(page, &pageSeals);
+            collector.takeRecords(page, &pageSeals);
             QList<CT_SealData> list;
             for (const CT_SealData* record : pageSeals.getSealDataList())
                 list.append(*record);

@@ -205,10 +205,11 @@ Verdict verdictOf(const QString& folder)
     }
     const Document* document = ofd->getDocuments().first();
     RdSealCollector collector(document, document->getSignatures());
+    collector.checkAll();
     QStringList records;
     for (int page = 0; page < document->getPages().size(); ++page) {
         RdPkiDelegate seals;
-        collector.fillPage(page, &seals);
+        collector.takeRecords(page, &seals);
         for (const CT_SealData* record : seals.getSealDataList()) {
             records << QStringLiteral("%1:%2:%3")
                            .arg(record->pageIndex)

@@ -373,7 +373,8 @@ private slots:
         const Document* document = ofd->getDocuments().first();
         RdSealCollector collector(document, document->getSignatures());
         RdPkiDelegate seals;
-        QVERIFY(collector.fillPage(0, &seals));
+        QVERIFY(collector.checkAll());
+        collector.takeRecords(0, &seals);
         QCOMPARE(seals.getSealDataList().size(), 1);
         const CT_SealData* want = seals.getSealDataList().first();
         QCOMPARE(loaded.first()->unverifiedReason, want->unverifiedReason);
