@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 
 FolderRemover& FolderRemover::instance()
@@ -16,8 +18,8 @@ FolderRemover& FolderRemover::instance()
 
 FolderRemover::~FolderRemover()
 {
-    for (std::thread& thread : m_threads)
-        thread.join();
+    for (std::future<void>& deletion : m_deletions)
+        deletion.wait();
 }
 
 void FolderRemover::remove(const QString& folder)
@@ -32,5 +34,10 @@ void FolderRemover::remove(const QString& folder)
         return;
     }
     const std::lock_guard<std::mutex> guard(m_lock);
-    m_threads.emplace_back([doomed] { QDir(doomed).removeRecursively(); });
+    m_deletions.erase(std::remove_if(m_deletions.begin(), m_deletions.end(),
+                                     [](const std::future<void>& deletion) {
+                                         return deletion.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+                                     }),
+                      m_deletions.end());
+    m_deletions.push_back(std::async(std::launch::async, [doomed] { QDir(doomed).removeRecursively(); }));
 }

@@ -2,8 +2,8 @@
 
 #include <QString>
 
+#include <future>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 // Removes folders of the private temporary folder off the calling thread.
@@ -26,5 +26,6 @@ private:
     FolderRemover() = default;
 
     std::mutex m_lock;
-    std::vector<std::thread> m_threads;
+    // One deletion per folder; those that ended are dropped at the next.
+    std::vector<std::future<void>> m_deletions;
 };
