@@ -101,10 +101,10 @@ newest_form(fz_context *ctx, diff_state *st)
 
 typedef int (widget_test)(fz_context *ctx, diff_state *st, pdf_obj *widget, const void *arg);
 
-/* 1 when a widget of the newest revision that draws from the form's
- * defaults passes test. */
+/* 1 when a widget of the newest revision passes test; with defaults_only,
+ * only widgets that draw from the form's defaults count. */
 static int
-default_widget_passes(fz_context *ctx, diff_state *st, widget_test *test, const void *arg)
+widget_passes(fz_context *ctx, diff_state *st, int defaults_only, widget_test *test, const void *arg)
 {
 	int need = pdf_to_bool(ctx, pdf_dict_gets(ctx, newest_form(ctx, st), "NeedAppearances"));
 	pdf_obj *obj = NULL;
@@ -119,7 +119,8 @@ default_widget_passes(fz_context *ctx, diff_state *st, widget_test *test, const 
 			if (!st->new_rev.field_of[num])
 				continue;
 			obj = pdf_rev_load(ctx, st->doc, 0, num);
-			found = draws_from_defaults(ctx, obj, need) && test(ctx, st, obj, arg);
+			found = pdf_diff_is_widget(ctx, obj) && (!defaults_only || draws_from_defaults(ctx, obj, need))
+				&& test(ctx, st, obj, arg);
 			pdf_drop_obj(ctx, obj);
 			obj = NULL;
 		}
@@ -190,6 +191,58 @@ locked_text_or_choice(fz_context *ctx, diff_state *st, pdf_obj *widget, const vo
 	return is_text_or_choice(ctx, pdf_dict_get_inheritable(ctx, widget, PDF_NAME(FT))) && pdf_diff_field_locked(ctx, st, widget);
 }
 
+/* A text or choice widget that takes the form's /DA. */
+static int
+text_or_choice_inherits_da(fz_context *ctx, diff_state *st, pdf_obj *widget, const void *arg)
+{
+	(void)st;
+	(void)arg;
+	return is_text_or_choice(ctx, pdf_dict_get_inheritable(ctx, widget, PDF_NAME(FT)))
+		&& !pdf_dict_get_inheritable(ctx, widget, PDF_NAME(DA));
+}
+
+/* The size and colour a /DA shows text with (none: size 0, black). */
+typedef struct
+{
+	float size;
+	int n;
+	float color[4];
+} text_style;
+
+static text_style
+parse_text_style(fz_context *ctx, pdf_obj *da)
+{
+	text_style style = { 0, 1, { 0 } };
+	const char *font;
+
+	if (pdf_to_str_len(ctx, da) > 0)
+		pdf_parse_default_appearance(ctx, pdf_to_str_buf(ctx, da), &font, &style.size, &style.n, style.color);
+	return style;
+}
+
+/* 1 when two /DA show text in the same size and colour. Viewers that lay
+ * form fields over the page (pdf.js) show a text or choice field's value
+ * in these whatever its appearance. */
+static int
+same_text_style(fz_context *ctx, pdf_obj *a, pdf_obj *b)
+{
+	text_style x, y;
+	int same = 0, i;
+
+	fz_var(same);
+	fz_try(ctx)
+	{
+		x = parse_text_style(ctx, a);
+		y = parse_text_style(ctx, b);
+		same = x.size == y.size && x.n == y.n;
+		for (i = 0; i < x.n && i < 4 && same; i++)
+			same = x.color[i] == y.color[i];
+	}
+	fz_catch(ctx)
+		same = 0;
+	return same;
+}
+
 /* ---- the form's defaults ---- */
 
 /* 1 when font is exactly the non-embedded standard font that signers add
@@ -241,7 +294,7 @@ filter_resource_category(fz_context *ctx, diff_state *st, pdf_obj *old, pdf_obj 
 				continue;
 			if (pass && fonts && is_standard_form_font(ctx, pdf_to_name(ctx, key), pdf_dict_get_val(ctx, x, i)))
 				continue;
-			if (default_widget_passes(ctx, st, da_names, pdf_to_name(ctx, key)))
+			if (widget_passes(ctx, st, 1, da_names, pdf_to_name(ctx, key)))
 				return VERDICT_FORBIDDEN;
 		}
 	}
@@ -282,16 +335,24 @@ pdf_diff_filter_default_resources(fz_context *ctx, diff_state *st, pdf_obj *old,
 	return verdict;
 }
 
-/* The form's /DA or /Q changed: where forms may be filled, and only when no
- * widget draws its value with them. */
+/* The form's /DA or /Q changed: where forms may be filled, when no widget
+ * draws its value with them, and when the /DA shows the text and choice
+ * fields that take it in the same size and colour. */
 static int
-filter_form_default(fz_context *ctx, diff_state *st, int da, int q)
+filter_form_default(fz_context *ctx, diff_state *st, pdf_obj *old, pdf_obj *obj)
 {
+	pdf_obj *old_da = pdf_dict_get(ctx, old, PDF_NAME(DA)), *da = pdf_dict_get(ctx, obj, PDF_NAME(DA));
+	int da_changed = !pdf_rev_values_equal(ctx, old_da, da, 0), q_changed = pdf_diff_key_changed(ctx, old, obj, PDF_NAME(Q));
+
+	if (!da_changed && !q_changed)
+		return VERDICT_HARMLESS;
 	if (!pdf_diff_form_filling_allowed(st->rec))
 		return VERDICT_FORBIDDEN;
-	if (da && default_widget_passes(ctx, st, inherits_from_form, PDF_NAME(DA)))
+	if (da_changed && widget_passes(ctx, st, 1, inherits_from_form, PDF_NAME(DA)))
 		return VERDICT_FORBIDDEN;
-	if (q && default_widget_passes(ctx, st, inherits_from_form, PDF_NAME(Q)))
+	if (q_changed && widget_passes(ctx, st, 1, inherits_from_form, PDF_NAME(Q)))
+		return VERDICT_FORBIDDEN;
+	if (da_changed && !same_text_style(ctx, old_da, da) && widget_passes(ctx, st, 0, text_or_choice_inherits_da, NULL))
 		return VERDICT_FORBIDDEN;
 	return VERDICT_FORM;
 }
@@ -301,7 +362,7 @@ filter_form_default(fz_context *ctx, diff_state *st, int da, int q)
 static int
 filter_need_appearances(fz_context *ctx, diff_state *st)
 {
-	if (!pdf_diff_form_filling_allowed(st->rec) || default_widget_passes(ctx, st, locked_text_or_choice, NULL))
+	if (!pdf_diff_form_filling_allowed(st->rec) || widget_passes(ctx, st, 0, locked_text_or_choice, NULL))
 		return VERDICT_FORBIDDEN;
 	return VERDICT_FORM;
 }
@@ -319,15 +380,13 @@ int
 pdf_diff_filter_acroform(fz_context *ctx, diff_state *st, pdf_obj *old, pdf_obj *obj)
 {
 	static const char *const keys[] = { "Fields", "SigFlags", "NeedAppearances", "DR", "DA", "Q", NULL };
-	int da = pdf_diff_key_changed(ctx, old, obj, PDF_NAME(DA)), q = pdf_diff_key_changed(ctx, old, obj, PDF_NAME(Q));
 	int verdict;
 
 	if (!pdf_rev_differs_only_in(ctx, old, obj, keys))
 		return VERDICT_FORBIDDEN;
 	verdict = pdf_diff_filter_member(ctx, st, old, obj, PDF_NAME(Fields), pdf_diff_filter_fields_array);
 	verdict = pdf_diff_worse(verdict, pdf_diff_filter_member(ctx, st, old, obj, PDF_NAME(DR), pdf_diff_filter_default_resources));
-	if (da || q)
-		verdict = pdf_diff_worse(verdict, filter_form_default(ctx, st, da, q));
+	verdict = pdf_diff_worse(verdict, filter_form_default(ctx, st, old, obj));
 	if (need_appearances_turned_on(ctx, old, obj))
 		verdict = pdf_diff_worse(verdict, filter_need_appearances(ctx, st));
 	return verdict;

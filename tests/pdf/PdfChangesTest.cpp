@@ -144,6 +144,7 @@ TEST(PdfChanges, VerdictsByPermission)
 
         // The form's defaults: what draws from them, and what signers and fillers write.
         { "roles, /NeedAppearances and a white form /DA", "changes-roles-need-appearances.pdf", PDF_SIG_CHANGED, "Catalog:2:1", PDF_LATER_OTHER },
+        { "roles, a white form /DA while the text widget has an appearance", "changes-roles-white-da.pdf", PDF_SIG_CHANGED, "Catalog:2:1", PDF_LATER_OTHER },
         { "approval, form /DA made white while the text widget's /AP /N is no stream", "changes-approval-form-da-ap-null.pdf", PDF_SIG_CHANGED, "Catalog:2:1 Widget:2:0", PDF_LATER_OTHER },
         { "form bare, /DR gains the /Helv the text field's /DA names, glyphs remapped", "changes-form-bare-helv-differences.pdf", PDF_SIG_CHANGED, "Catalog:2:1", PDF_LATER_OTHER },
         { "form bare, a second signature adds the standard /Helv", "changes-form-bare-helv-second.pdf", PDF_SIG_OK, "", PDF_LATER_FORM },

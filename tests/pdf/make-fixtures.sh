@@ -107,7 +107,7 @@ done
 "$fixture" skeleton changes-roles-skeleton.pdf changes-roles
 "$fixture" pkcs7 changes-roles-skeleton.pdf changes-roles.pdf "$pki" rsa
 for update in dangling shared-xobject shared-fill sig-appearance metadata-text extensions second-form second-locked \
-    custom-key need-appearances; do
+    custom-key need-appearances white-da; do
     "$fixture" update changes-roles.pdf "changes-roles-$update.pdf" "roles-$update"
 done
 

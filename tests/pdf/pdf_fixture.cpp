@@ -23,7 +23,8 @@
 //                                            ltv-second history-replaced; to changes-roles: roles-dangling
 //                                            roles-shared-xobject roles-shared-fill roles-sig-appearance
 //                                            roles-metadata-text roles-extensions roles-second-form
-//                                            roles-second-locked roles-custom-key roles-need-appearances;
+//                                            roles-second-locked roles-custom-key roles-need-appearances
+//                                            roles-white-da;
 //                                            to changes-form: form-frm-second form-frm-third form-choice-fill
 //                                            form-checkbox-fill form-ap-shared; to changes-form-bare:
 //                                            bare-helv-second bare-helv-differences; to changes-dss: dss-content
