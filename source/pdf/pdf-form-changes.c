@@ -357,21 +357,17 @@ filter_form_default(fz_context *ctx, diff_state *st, pdf_obj *old, pdf_obj *obj)
 	return VERDICT_FORM;
 }
 
-/* /NeedAppearances turned on: readers draw every text and choice field anew
- * from its value, as filling it would; not where a locked field would be. */
+/* /NeedAppearances switched: readers draw every text and choice field anew
+ * from its value, or go back to its appearance, as filling it would; not
+ * where a locked field would be. */
 static int
-filter_need_appearances(fz_context *ctx, diff_state *st)
+filter_need_appearances(fz_context *ctx, diff_state *st, pdf_obj *old, pdf_obj *obj)
 {
+	if (pdf_to_bool(ctx, pdf_dict_gets(ctx, old, "NeedAppearances")) == pdf_to_bool(ctx, pdf_dict_gets(ctx, obj, "NeedAppearances")))
+		return VERDICT_HARMLESS;
 	if (!pdf_diff_form_filling_allowed(st->rec) || widget_passes(ctx, st, 0, locked_text_or_choice, NULL))
 		return VERDICT_FORBIDDEN;
 	return VERDICT_FORM;
-}
-
-static int
-need_appearances_turned_on(fz_context *ctx, pdf_obj *old, pdf_obj *obj)
-{
-	pdf_obj *now = pdf_dict_gets(ctx, obj, "NeedAppearances");
-	return pdf_to_bool(ctx, now) && !pdf_rev_values_equal(ctx, pdf_dict_gets(ctx, old, "NeedAppearances"), now, 0);
 }
 
 /* The interactive form: /Fields may gain signature fields; /SigFlags is
@@ -387,8 +383,7 @@ pdf_diff_filter_acroform(fz_context *ctx, diff_state *st, pdf_obj *old, pdf_obj 
 	verdict = pdf_diff_filter_member(ctx, st, old, obj, PDF_NAME(Fields), pdf_diff_filter_fields_array);
 	verdict = pdf_diff_worse(verdict, pdf_diff_filter_member(ctx, st, old, obj, PDF_NAME(DR), pdf_diff_filter_default_resources));
 	verdict = pdf_diff_worse(verdict, filter_form_default(ctx, st, old, obj));
-	if (need_appearances_turned_on(ctx, old, obj))
-		verdict = pdf_diff_worse(verdict, filter_need_appearances(ctx, st));
+	verdict = pdf_diff_worse(verdict, filter_need_appearances(ctx, st, old, obj));
 	return verdict;
 }
 

@@ -178,6 +178,8 @@ std::string appendFormChange(const std::string& pdf, const std::string& kind)
             { 30, formXObject("BT 0 5 Td (Mallory) Tj ET") } });
     if (kind == "roles-need-appearances") // /NeedAppearances and a white /DA: the text field redrawn unseen
         return appendUpdate(pdf, { { 1, withText(root, "/SigFlags 3", "/SigFlags 3 /NeedAppearances true /DA (/Helv 0 Tf 1 g)") } });
+    if (kind == "need-appearances") // /NeedAppearances alone: readers draw the text field anew from its value
+        return appendUpdate(pdf, { { 1, withText(root, "/SigFlags 3", "/SigFlags 3 /NeedAppearances true") } });
     if (kind == "roles-white-da") // a white /DA for the text field, which has an appearance
         return appendUpdate(pdf, { { 1, withText(root, "/SigFlags 3", "/SigFlags 3 /DA (/Helv 0 Tf 1 g)") } });
     if (kind == "form-da-ap-null") // the form's /DA made white while the text widget's /AP /N is no stream

@@ -7,7 +7,7 @@
 //   update:          fill | annot (+popup, square) | widget | sig-kid | sig-field | doc-ts | page
 //                    | content | contents-swap | xobject | shadow | catalog | packed-annot
 //                    | longname | broken | broken-signed | repair | dss | ltv-first, then ltv-second
-//                    | history-replaced | form-da-ap-null | doc-ts-visible | doc-ts-hidden
+//                    | history-replaced | form-da-ap-null | doc-ts-visible | doc-ts-hidden | need-appearances
 //
 //   changes-roles:   as approval, but the text widget's appearance is XObject 8 (drawn by the
 //                    page too), the signature widget's is 9, the page's /Contents [7 25] names a
@@ -144,6 +144,8 @@ TEST(PdfChanges, VerdictsByPermission)
 
         // The form's defaults: what draws from them, and what signers and fillers write.
         { "roles, /NeedAppearances and a white form /DA", "changes-roles-need-appearances.pdf", PDF_SIG_CHANGED, "Catalog:2:1", PDF_LATER_OTHER },
+        { "approval, /NeedAppearances turned on", "changes-approval-need-appearances.pdf", PDF_SIG_OK, "", PDF_LATER_FORM },
+        { "P 1, /NeedAppearances turned on", "changes-p1-need-appearances.pdf", PDF_SIG_CHANGED, "Catalog:2:1", PDF_LATER_OTHER },
         { "roles, a white form /DA while the text widget has an appearance", "changes-roles-white-da.pdf", PDF_SIG_CHANGED, "Catalog:2:1", PDF_LATER_OTHER },
         { "approval, form /DA made white while the text widget's /AP /N is no stream", "changes-approval-form-da-ap-null.pdf", PDF_SIG_CHANGED, "Catalog:2:1 Widget:2:0", PDF_LATER_OTHER },
         { "form bare, /DR gains the /Helv the text field's /DA names, glyphs remapped", "changes-form-bare-helv-differences.pdf", PDF_SIG_CHANGED, "Catalog:2:1", PDF_LATER_OTHER },

@@ -112,6 +112,9 @@ for update in dangling shared-xobject shared-fill sig-appearance metadata-text e
 done
 
 "$fixture" update changes-approval-ltv-first.pdf changes-approval-ltv-second.pdf ltv-second
+for mode in approval p1; do
+    "$fixture" update "changes-$mode.pdf" "changes-$mode-need-appearances.pdf" need-appearances
+done
 
 # The form's values and defaults (changes-form, changes-form-bare), validation
 # data whose structure names objects with other roles (changes-dss), and a

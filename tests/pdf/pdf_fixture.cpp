@@ -20,15 +20,16 @@
 //                                            contents-swap xobject shadow catalog packed-annot longname broken
 //                                            broken-signed repair dss sig-new-ap metadata-content metadata-text
 //                                            version form-da fill-da-q sig-kids-array form-da-ap-null ltv-first
-//                                            ltv-second history-replaced; to changes-roles: roles-dangling
-//                                            roles-shared-xobject roles-shared-fill roles-sig-appearance
-//                                            roles-metadata-text roles-extensions roles-second-form
-//                                            roles-second-locked roles-custom-key roles-need-appearances
-//                                            roles-white-da;
+//                                            ltv-second history-replaced need-appearances;
+//                                            to changes-roles: roles-dangling roles-shared-xobject
+//                                            roles-shared-fill roles-sig-appearance roles-metadata-text
+//                                            roles-extensions roles-second-form roles-second-locked
+//                                            roles-custom-key roles-need-appearances roles-white-da;
 //                                            to changes-form: form-frm-second form-frm-third form-choice-fill
-//                                            form-checkbox-fill form-ap-shared; to changes-form-bare:
-//                                            bare-helv-second bare-helv-differences; to changes-dss: dss-content
-//                                            dss-page; to changes-hidden: hidden-startxref hidden-prev
+//                                            form-checkbox-fill form-ap-shared;
+//                                            to changes-form-bare: bare-helv-second bare-helv-differences;
+//                                            to changes-dss: dss-content dss-page;
+//                                            to changes-hidden: hidden-startxref hidden-prev
 
 #include "ChangeUpdates.h"
 #include "FixtureText.h"
