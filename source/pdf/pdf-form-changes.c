@@ -201,7 +201,8 @@ text_or_choice_inherits_da(fz_context *ctx, diff_state *st, pdf_obj *widget, con
 		&& !pdf_dict_get_inheritable(ctx, widget, PDF_NAME(DA));
 }
 
-/* The size and colour a /DA shows text with (none: size 0, black). */
+/* The size and colour a /DA shows text with (none, or no colour: black;
+ * no /DA: size 0, which fits the text to the field). */
 typedef struct
 {
 	float size;
@@ -217,6 +218,11 @@ parse_text_style(fz_context *ctx, pdf_obj *da)
 
 	if (pdf_to_str_len(ctx, da) > 0)
 		pdf_parse_default_appearance(ctx, pdf_to_str_buf(ctx, da), &font, &style.size, &style.n, style.color);
+	if (style.n < 1 || style.n > 4)
+	{
+		style.n = 1;
+		style.color[0] = 0;
+	}
 	return style;
 }
 
@@ -235,7 +241,7 @@ same_text_style(fz_context *ctx, pdf_obj *a, pdf_obj *b)
 		x = parse_text_style(ctx, a);
 		y = parse_text_style(ctx, b);
 		same = x.size == y.size && x.n == y.n;
-		for (i = 0; i < x.n && i < 4 && same; i++)
+		for (i = 0; i < x.n && same; i++)
 			same = x.color[i] == y.color[i];
 	}
 	fz_catch(ctx)
