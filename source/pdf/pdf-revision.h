@@ -24,8 +24,8 @@ typedef struct
 	int *refs; /* references held by objects in use and by the trailers */
 	int *trailer_refs; /* of them, references held by the trailers */
 	int *ap_refs; /* of them, references from an annotation's appearance */
-	unsigned char *dss; /* validation data: see pdf_rev_map */
-	int *dss_refs; /* references held by the validation data's structure */
+	int *dss_refs; /* references held by the /DSS structure: /DSS, its lists, /VRI and its entries */
+	unsigned char *dss; /* validation data: objects that only that structure refers to */
 	unsigned char *page; /* page objects */
 	unsigned char *annots; /* /Annots arrays of pages */
 	unsigned char *annot; /* objects listed in a page's /Annots */
@@ -41,7 +41,7 @@ int pdf_rev_entry_in_use(const pdf_xref_entry *e);
 /* Where the signed revision is not a section of the file's history. */
 enum
 {
-	PDF_REV_NOT_IN_HISTORY = -1, /* the signed startxref names no section of the chain */
+	PDF_REV_NOT_IN_HISTORY = -1, /* no section of the chain, or one written after end */
 	PDF_REV_HIDDEN = -2, /* a newer section lies inside the signed bytes */
 	PDF_REV_UNCOVERED = -3 /* the signed bytes hold no startxref */
 };
@@ -49,7 +49,9 @@ enum
 /* The section that the last startxref in the first end bytes of the file
  * names; it and the older sections are the signed revision. A PDF_REV_*
  * value when that section is not in the file's chain, when a newer section
- * begins before end or an older one after it, or when there is none. */
+ * (or the cross-reference stream it adds) begins before end, when the signed
+ * revision holds a section written at or after end, or when there is no
+ * startxref. */
 int pdf_rev_signed_section(fz_context *ctx, pdf_document *doc, int64_t end);
 /* Throws when the engine repaired the file since repaired was read from
  * doc->repair_attempted: the sections being walked were replaced. */
