@@ -7,6 +7,7 @@
 #include "FixtureText.h"
 
 #include <cstdio>
+#include <cstring>
 #include <stdexcept>
 
 namespace {
@@ -84,7 +85,9 @@ std::string ref(int num)
 
 // Histories: on changes-hidden, whose signed bytes hide a cross-reference
 // section that redefines the content stream and names the signed section
-// with /Prev; on the approval layout, a section without /Prev.
+// with /Prev; on changes-stm-after, whose signed trailer names a
+// cross-reference stream past the signed bytes; on the approval layout, a
+// section without /Prev.
 std::string appendHistoryChange(const std::string& pdf, const std::string& kind)
 {
     const size_t hidden = pdf.find("xref\n7 1\n");
@@ -101,6 +104,14 @@ std::string appendHistoryChange(const std::string& pdf, const std::string& kind)
         }
         const size_t at = out.size();
         return out + xref + "trailer\n<< /Size 10 /Root 1 0 R >>\nstartxref\n" + std::to_string(at) + "\n%%EOF\n";
+    }
+    if (kind == "stm-after") { // at the end the signed /XRefStm names: a stream defining content stream 7
+        const std::string content = "7 0 obj\n" + stream(kMallory) + "\nendobj\n";
+        const std::string head = "31 0 obj\n<< /Type /XRef /Size 32 /W [1 4 2] /Index [7 1] /Length 7 >>\nstream\n";
+        const size_t at = pdf.size() + head.size() + 7 + std::strlen("\nendstream\nendobj\n");
+        const char row[] = { 1, static_cast<char>(at >> 24), static_cast<char>(at >> 16), static_cast<char>(at >> 8),
+            static_cast<char>(at), 0, 0 };
+        return pdf + head + std::string(row, sizeof row) + "\nendstream\nendobj\n" + content;
     }
     check(hidden != std::string::npos, "no hidden section");
     if (kind == "hidden-startxref") // the final startxref names the hidden section

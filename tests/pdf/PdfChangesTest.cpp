@@ -21,6 +21,8 @@
 //                    under a key of its own
 //   changes-hidden:  as approval, with a cross-reference section inside the signed bytes that
 //                    redefines content stream 7 and whose /Prev names the signed section
+//   changes-stm-after: as approval, content stream 7 left out of the table, the trailer's /XRefStm
+//                    naming the end of the signed file
 //   changes-info:    as approval, with document information 10 named by the trailer; in
 //                    changes-info-shared it is also the page's /Resources
 //
@@ -130,6 +132,7 @@ TEST(PdfChanges, VerdictsByPermission)
         // The signed revision is the section the signed bytes' last startxref names.
         { "hidden, the final startxref names a section hidden inside the signed bytes", "changes-hidden-startxref.pdf", PDF_SIG_CHANGED, ":0:1", PDF_LATER_OTHER },
         { "hidden, an appended section's /Prev names a section hidden inside the signed bytes", "changes-hidden-prev.pdf", PDF_SIG_CHANGED, ":0:1", PDF_LATER_OTHER },
+        { "stm-after, the signed trailer's /XRefStm names a stream appended after signing", "changes-stm-after-update.pdf", PDF_SIG_CHANGED, ":0:1", PDF_LATER_OTHER },
         { "approval, a section without /Prev replaces the history", "changes-approval-history-replaced.pdf", PDF_SIG_CHANGED, ":0:1", PDF_LATER_OTHER },
 
         // Validation data are only the /DSS structure that nothing else refers to.

@@ -117,8 +117,9 @@ for mode in approval p1; do
 done
 
 # The form's values and defaults (changes-form, changes-form-bare), validation
-# data whose structure names objects with other roles (changes-dss), and a
-# cross-reference section hidden inside the signed bytes (changes-hidden).
+# data whose structure names objects with other roles (changes-dss), a
+# cross-reference section hidden inside the signed bytes (changes-hidden) and
+# a signed section that names a stream written after it (changes-stm-after).
 sign_layout() {
     "$fixture" skeleton "changes-$1-skeleton.pdf" "changes-$1"
     "$fixture" pkcs7 "changes-$1-skeleton.pdf" "changes-$1.pdf" "$pki" rsa
@@ -140,6 +141,8 @@ sign_layout hidden
 for update in hidden-startxref hidden-prev; do
     "$fixture" update changes-hidden.pdf "changes-$update.pdf" "$update"
 done
+sign_layout stm-after
+"$fixture" update changes-stm-after.pdf changes-stm-after-update.pdf stm-after
 
 # The document information rewritten, alone and while it is also the page's
 # resources.

@@ -6,7 +6,7 @@
 //   pdf_fixture skeleton OUT LAYOUT          layouts: pkcs7 sha1 seal gm0031 kids mixed unsigned large doc-ts
 //                                            changes-approval changes-locked changes-p1 changes-p2 changes-p3
 //                                            changes-roles changes-form changes-form-bare changes-dss
-//                                            changes-hidden
+//                                            changes-hidden changes-stm-after
 //   pdf_fixture digest IN sha256|sm3 OUT     digest of the signed byte ranges
 //   pdf_fixture embed IN SIGNATURE OUT       DER signature into /Contents
 //   pdf_fixture pkcs7 IN OUT PKI VARIANT [EMBEDDED]   EMBEDDED: seal or PKCS#7 in embedgmsig
@@ -29,7 +29,8 @@
 //                                            form-checkbox-fill form-ap-shared;
 //                                            to changes-form-bare: bare-helv-second bare-helv-differences;
 //                                            to changes-dss: dss-content dss-page;
-//                                            to changes-hidden: hidden-startxref hidden-prev
+//                                            to changes-hidden: hidden-startxref hidden-prev;
+//                                            to changes-stm-after: stm-after
 
 #include "ChangeUpdates.h"
 #include "FixtureText.h"
@@ -229,6 +230,32 @@ std::string hideSection(const std::string& pdf)
     std::string out = pdf.substr(0, xref) + content + section + pdf.substr(xref);
     const size_t at = out.rfind("startxref\n") + 10;
     return out.replace(at, out.find('\n', at) - at, std::to_string(first));
+}
+
+// changes-stm-after: the approval layout whose table leaves out content
+// stream 7 and whose trailer's /XRefStm names the end of the file: a
+// cross-reference stream appended there later joins the signed section.
+// The file keeps its size when signed, so that offset is known now.
+std::string streamAfterEnd(const std::vector<std::string>& objects)
+{
+    std::string pdf = "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n";
+    std::string table = "xref\n0 7\n0000000000 65535 f \n";
+    for (size_t i = 0; i < objects.size(); i++) {
+        if (i + 1 == 7) {
+            table += "8 " + std::to_string(objects.size() - 7) + "\n";
+            continue;
+        }
+        char line[32];
+        std::snprintf(line, sizeof line, "%010zu 00000 n \n", pdf.size());
+        table += line;
+        pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const size_t xref = pdf.size();
+    const char format[] = "trailer\n<< /Size 32 /Root 1 0 R /XRefStm %010zu >>\nstartxref\n%zu\n%%%%EOF\n";
+    char trailer[128];
+    const size_t end = xref + table.size() + static_cast<size_t>(std::snprintf(trailer, sizeof trailer, format, size_t(0), xref));
+    std::snprintf(trailer, sizeof trailer, format, end, xref);
+    return pdf + table + trailer;
 }
 
 std::vector<std::string> layout(const std::string& name)
@@ -623,7 +650,9 @@ int run(int argc, char** argv)
     const std::string command = argc > 1 ? argv[1] : "";
     if (command == "skeleton" && argc == 4) {
         const std::string name = argv[3];
-        std::string pdf = writePdf(layout(name), name.rfind("changes-info", 0) == 0 ? " /Info 10 0 R" : "");
+        std::string pdf = name == "changes-stm-after"
+            ? streamAfterEnd(layout(name))
+            : writePdf(layout(name), name.rfind("changes-info", 0) == 0 ? " /Info 10 0 R" : "");
         if (name == "changes-hidden")
             pdf = hideSection(pdf);
         writeFile(argv[2], pdf.find(kRangePlaceholder) == std::string::npos ? pdf : fillRanges(pdf));
