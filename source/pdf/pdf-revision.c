@@ -119,8 +119,8 @@ signed_startxref(fz_context *ctx, pdf_document *doc, int64_t end)
 	return PDF_REV_UNCOVERED;
 }
 
-/* The section that the last startxref of the signed bytes names: it and the
- * older ones are the signed revision. It must be in the file's chain; every
+/* The section that the last startxref of the signed bytes names (by its
+ * position or its /XRefStm): it and the older ones are the signed revision. It must be in the file's chain; every
  * newer section and its cross-reference stream begin at or after end, the
  * signed and older ones before it. */
 int
@@ -131,8 +131,10 @@ pdf_rev_signed_section(fz_context *ctx, pdf_document *doc, int64_t end)
 
 	if (at == PDF_REV_UNCOVERED)
 		return PDF_REV_UNCOVERED;
+	if (at < 0)
+		return PDF_REV_NOT_IN_HISTORY;
 	for (i = 0; i < doc->num_xref_sections && found < 0; i++)
-		if (section_position(ctx, doc, i) == at)
+		if (section_position(ctx, doc, i) == at || section_stream_position(ctx, doc, i) == at)
 			found = i;
 	if (found < 0)
 		return PDF_REV_NOT_IN_HISTORY;
