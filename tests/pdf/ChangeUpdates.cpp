@@ -68,7 +68,6 @@ std::string appendPackedUpdate(const std::string& pdf, const std::vector<NewObje
     return out;
 }
 
-
 const char kMallory[] = "BT 10 150 Td (Pay 900 EUR to Mallory) Tj ET";
 const char kSecondSig[] = "<< /Type /Sig /Filter /Adobe.PPKLite /SubFilter /adbe.pkcs7.detached"
                           " /ByteRange [0 0 0 0] /Contents <3000> >>";
