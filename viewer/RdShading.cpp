@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -202,7 +203,7 @@ QBrush radialBrush(const CT_Shading& shading, const QVector<Stop>& stops)
 
 } // namespace
 
-QBrush RdShading::brush(const CT_Shading& shading, const ColorOf& colorOf, int* budget)
+QBrush RdShading::brush(const CT_Shading& shading, const ColorOf& colorOf, const Take& take)
 {
     if (!shading.error.isEmpty()) {
         qWarning() << "RdShading::brush" << shading.error;
@@ -215,12 +216,10 @@ QBrush RdShading::brush(const CT_Shading& shading, const ColorOf& colorOf, int* 
     const bool repeats = shading.mapType != CT_Shading::Direct && shading.mapUnit > 0 && shading.mapUnit < length;
     const double unit = repeats ? shading.mapUnit / length : 1;
     const double cost = std::ceil(1 / unit) * (colors.size() + 2);
-    if (cost > *budget) {
+    if (cost > std::numeric_limits<int>::max() || !take(int(cost))) {
         qWarning() << "RdShading::brush" << "the page's objects and shading stops pass their bound";
-        *budget = 0;
         return QBrush();
     }
-    *budget -= int(cost);
     if (shading.kind == CT_Shading::Gouraud || shading.kind == CT_Shading::LaGouraud)
         return QBrush(average(colors));
     const QVector<Stop> stops =
@@ -228,16 +227,16 @@ QBrush RdShading::brush(const CT_Shading& shading, const ColorOf& colorOf, int* 
     return shading.kind == CT_Shading::Axial ? axialBrush(shading, stops) : radialBrush(shading, stops);
 }
 
-void RdShading::paint(const CT_Color* fill, const CT_Color* stroke, const ColorOf& colorOf, int* budget,
+void RdShading::paint(const CT_Color* fill, const CT_Color* stroke, const ColorOf& colorOf, const Take& take,
                       OfdDrawData* data)
 {
     bool unpaintable = false;
     if (data->fill && fill && fill->shading) {
-        data->fillShading = brush(*fill->shading, colorOf, budget);
+        data->fillShading = brush(*fill->shading, colorOf, take);
         unpaintable = data->fillShading.style() == Qt::NoBrush;
     }
     if (data->stroke && stroke && stroke->shading) {
-        data->pen.setBrush(brush(*stroke->shading, colorOf, budget));
+        data->pen.setBrush(brush(*stroke->shading, colorOf, take));
         unpaintable = unpaintable || data->pen.brush().style() == Qt::NoBrush;
     }
     if (unpaintable) {
