@@ -285,6 +285,14 @@ double scaleOf(const QTransform& transform)
     return std::sqrt(std::abs(transform.determinant()));
 }
 
+// From a pattern cell's pixels to its tile's: one step of the pattern
+// fills the tile exactly, so tiles repeat at the pattern's steps.
+QTransform cellToTile(const CT_Pattern& pattern, const QSize& tile)
+{
+    const double k = UnitTool::mmToPixelF(1);
+    return QTransform::fromScale(tile.width() / (pattern.xStep * k), tile.height() / (pattern.yStep * k));
+}
+
 } // namespace
 
 struct RdPageConverter::Fonts
@@ -338,10 +346,10 @@ private:
         int first = 0;
         QTransform outerScale;
         QList<OfdDrawData*>* outerList = nullptr;
-        // A cell: its records, the record it paints and the tile's pixels per millimetre.
+        // A cell: its records, the record it paints and the size of its tile.
         QList<OfdDrawData*> cell;
         OfdDrawData* owner = nullptr;
-        double tileScale = 0;
+        QSize tile;
     };
 
     // Clips the last record of the list by the object's Clips.
@@ -448,12 +456,13 @@ bool RdPageConverter::Conversion::enterPattern(const CT_Pattern& pattern, const 
     // The cell is painted at the resolution its record reaches the page with.
     const double scale = UnitTool::mmToPixelF(1) * scaleOf(ctmTransform(pattern.ctm)) * scaleOf(owner->transform)
         * scaleOf(m_unitScale);
-    const double width = std::ceil(pattern.xStep * scale);
-    const double height = std::ceil(pattern.yStep * scale);
+    const double width = std::max(1.0, std::round(pattern.xStep * scale));
+    const double height = std::max(1.0, std::round(pattern.yStep * scale));
     const int tiles = pattern.reflectMethod == CT_Pattern::RowAndColumn ? 4
         : pattern.reflectMethod == CT_Pattern::Normal                  ? 1
                                                                        : 2;
-    if (!(scale > 0) || width > kMaxImageSide || height > kMaxImageSide || width * height * tiles > m_pixelBudget) {
+    if (!std::isfinite(scale) || width > kMaxImageSide || height > kMaxImageSide
+        || width * height * tiles > m_pixelBudget) {
         qWarning() << "RdPageConverter::enterPattern" << "a pattern tile past the page's pixel bound; nothing painted";
         return false;
     }
@@ -462,10 +471,10 @@ bool RdPageConverter::Conversion::enterPattern(const CT_Pattern& pattern, const 
     frame.outerScale = m_unitScale;
     frame.outerList = m_list;
     frame.owner = owner;
-    frame.tileScale = scale;
+    frame.tile = QSize(int(width), int(height));
     m_frames.push_back(std::move(frame));
     m_list = &m_frames.back().cell;
-    m_unitScale = QTransform::fromScale(scale / UnitTool::mmToPixelF(1), scale / UnitTool::mmToPixelF(1));
+    m_unitScale = cellToTile(pattern, frame.tile);
     return true;
 }
 
@@ -481,8 +490,7 @@ void RdPageConverter::Conversion::leavePattern(const CT_Pattern& pattern, const 
         return;
     // Tile pixels into the cell's space, then by the CTM into the object's
     // space, or the page's.
-    const double k = UnitTool::mmToPixelF(1);
-    QTransform toRecord = QTransform::fromScale(k / frame.tileScale, k / frame.tileScale) * ctmTransform(pattern.ctm);
+    QTransform toRecord = cellToTile(pattern, frame.tile).inverted() * ctmTransform(pattern.ctm);
     if (pattern.relativeTo == CT_Pattern::Page)
         toRecord *= (RdOfdPageItem::placement(*frame.owner) * m_unitScale).inverted();
     QBrush brush(tile);
@@ -499,14 +507,11 @@ void RdPageConverter::Conversion::leavePattern(const CT_Pattern& pattern, const 
 QImage RdPageConverter::Conversion::paintTile(const CT_Pattern& pattern, const Frame& frame, int alpha) const
 {
     const double k = UnitTool::mmToPixelF(1);
-    const QSize size(int(std::ceil(pattern.xStep * frame.tileScale)), int(std::ceil(pattern.yStep * frame.tileScale)));
-    if (size.isEmpty())
-        return QImage();
-    QImage cell(size, QImage::Format_ARGB32_Premultiplied);
+    QImage cell(frame.tile, QImage::Format_ARGB32_Premultiplied);
     cell.fill(Qt::transparent);
     QPainter painter(&cell);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.scale(frame.tileScale / k, frame.tileScale / k);
+    painter.setTransform(cellToTile(pattern, frame.tile));
     painter.setClipRect(QRectF(0, 0, pattern.width * k, pattern.height * k));
     painter.setOpacity(std::clamp(alpha / 255.0, 0.0, 1.0));
     for (const OfdDrawData* record : frame.cell)

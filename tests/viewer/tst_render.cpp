@@ -668,28 +668,40 @@ private slots:
     {
         QTest::addColumn<QByteArray>("pattern");
         QTest::addColumn<QByteArray>("colour");
+        QTest::addColumn<QByteArray>("cell");
         QTest::addColumn<QList<QPointF>>("atMm");
         QTest::addColumn<QList<QColor>>("want");
         const QColor red(Qt::red);
         const QColor white(Qt::white);
         const QList<QPointF> points{{5, 5}, {45, 5}, {75, 5}, {5, 25}, {5, 35}};
-        QTest::newRow("cells repeat") << QByteArray("Width=\"40\" Height=\"20\"") << QByteArray() << points
-                                      << QList<QColor>{red, red, white, red, white};
+        // The sixth cell of the row starts at 200 mm, not a pixel off.
+        QTest::newRow("cells repeat") << QByteArray("Width=\"40\" Height=\"20\"") << QByteArray() << kCellSquare
+                                      << points + QList<QPointF>{{199.4, 5}, {200.6, 5}}
+                                      << QList<QColor>{red, red, white, red, white, white, red};
+        // The cell's right half would fill with a pattern of its own.
+        const QByteArray nested = pathObject(53, "20 0 20 20", "Fill=\"true\" Stroke=\"false\"",
+                                             "<ofd:FillColor><ofd:Pattern Width=\"5\" Height=\"5\"><ofd:CellContent>"
+                                             + kCellSquare + "</ofd:CellContent></ofd:Pattern></ofd:FillColor>"
+                                             "<ofd:AbbreviatedData>M 0 0 L 20 0 L 20 20 L 0 20 C</ofd:AbbreviatedData>");
+        QTest::newRow("a pattern in a cell is not entered")
+            << QByteArray("Width=\"40\" Height=\"20\"") << QByteArray() << kCellSquare + nested
+            << QList<QPointF>{{5, 5}, {22, 2}, {30, 10}} << QList<QColor>{red, white, white};
         QTest::newRow("Row mirrors every other cell of a row")
-            << QByteArray("Width=\"40\" Height=\"20\" ReflectMethod=\"Row\"") << QByteArray() << points
+            << QByteArray("Width=\"40\" Height=\"20\" ReflectMethod=\"Row\"") << QByteArray() << kCellSquare << points
             << QList<QColor>{red, white, red, red, white};
         QTest::newRow("Column mirrors every other cell of a column")
-            << QByteArray("Width=\"40\" Height=\"20\" ReflectMethod=\"Column\"") << QByteArray() << points
+            << QByteArray("Width=\"40\" Height=\"20\" ReflectMethod=\"Column\"") << QByteArray() << kCellSquare << points
             << QList<QColor>{red, red, white, white, red};
         QTest::newRow("steps wider than the cell")
-            << QByteArray("Width=\"40\" Height=\"20\" XStep=\"60\" YStep=\"20\"") << QByteArray()
+            << QByteArray("Width=\"40\" Height=\"20\" XStep=\"60\" YStep=\"20\"") << QByteArray() << kCellSquare
             << QList<QPointF>{{5, 5}, {45, 5}, {65, 5}} << QList<QColor>{red, white, red};
         QTest::newRow("CTM halves the cells")
-            << QByteArray("Width=\"40\" Height=\"20\" CTM=\"0.5 0 0 0.5 0 0\"") << QByteArray()
+            << QByteArray("Width=\"40\" Height=\"20\" CTM=\"0.5 0 0 0.5 0 0\"") << QByteArray() << kCellSquare
             << QList<QPointF>{{2, 2}, {7, 2}, {22, 2}} << QList<QColor>{red, white, red};
         QTest::newRow("colour Alpha 128") << QByteArray("Width=\"40\" Height=\"20\"") << QByteArray("Alpha=\"128\"")
-                                          << QList<QPointF>{{5, 5}} << QList<QColor>{QColor(255, 127, 127)};
+                                          << kCellSquare << QList<QPointF>{{5, 5}} << QList<QColor>{QColor(255, 127, 127)};
         QTest::newRow("pattern without a size fills nothing") << QByteArray("Width=\"0\" Height=\"20\"") << QByteArray()
+                                                               << kCellSquare
                                                                << QList<QPointF>{{5, 5}, {100, 100}}
                                                                << QList<QColor>{white, white};
     }
@@ -697,9 +709,10 @@ private slots:
     {
         QFETCH(QByteArray, pattern);
         QFETCH(QByteArray, colour);
+        QFETCH(QByteArray, cell);
         QFETCH(QList<QPointF>, atMm);
         QFETCH(QList<QColor>, want);
-        const QImage page = renderFirstPage(fontsPage(patternPage(pattern, colour, kCellSquare)));
+        const QImage page = renderFirstPage(fontsPage(patternPage(pattern, colour, cell)));
         QVERIFY(!page.isNull());
         for (int i = 0; i < atMm.size(); ++i) {
             const QColor got = page.pixelColor(pixelAt(atMm.at(i)));
