@@ -461,7 +461,7 @@ bool RdPageConverter::Conversion::enterPattern(const CT_Pattern& pattern, const 
     const int tiles = pattern.reflectMethod == CT_Pattern::RowAndColumn ? 4
         : pattern.reflectMethod == CT_Pattern::Normal                  ? 1
                                                                        : 2;
-    if (!std::isfinite(scale) || width > kMaxImageSide || height > kMaxImageSide
+    if (!(scale > 0) || !std::isfinite(scale) || width > kMaxImageSide || height > kMaxImageSide
         || width * height * tiles > m_pixelBudget) {
         qWarning() << "RdPageConverter::enterPattern" << "a pattern tile past the page's pixel bound; nothing painted";
         return false;
