@@ -201,6 +201,19 @@ QBrush radialBrush(const CT_Shading& shading, const QVector<Stop>& stops)
     return QBrush(gradient);
 }
 
+// The stops' colours under the Alpha of the colour holding the shading.
+RdShading::ColorOf withAlpha(const RdShading::ColorOf& colorOf, int alpha)
+{
+    if (alpha >= 255)
+        return colorOf;
+    const double factor = std::clamp(alpha / 255.0, 0.0, 1.0);
+    return [colorOf, factor](const CT_Color& color) {
+        QColor result = colorOf(color);
+        result.setAlphaF(result.alphaF() * factor);
+        return result;
+    };
+}
+
 } // namespace
 
 QBrush RdShading::brush(const CT_Shading& shading, const ColorOf& colorOf, const Take& take)
@@ -232,11 +245,11 @@ void RdShading::paint(const CT_Color* fill, const CT_Color* stroke, const ColorO
 {
     bool unpaintable = false;
     if (data->fill && fill && fill->shading) {
-        data->fillShading = brush(*fill->shading, colorOf, take);
+        data->fillShading = brush(*fill->shading, withAlpha(colorOf, fill->alpha), take);
         unpaintable = data->fillShading.style() == Qt::NoBrush;
     }
     if (data->stroke && stroke && stroke->shading) {
-        data->pen.setBrush(brush(*stroke->shading, colorOf, take));
+        data->pen.setBrush(brush(*stroke->shading, withAlpha(colorOf, stroke->alpha), take));
         unpaintable = unpaintable || data->pen.brush().style() == Qt::NoBrush;
     }
     if (unpaintable) {

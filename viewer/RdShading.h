@@ -13,7 +13,8 @@ struct OfdDrawData;
 // and radial shadings lay their segments from the start line or circle to
 // the end one, repeated or mirrored every MapUnit, and leave everything past
 // an end they do not extend unpainted; Gouraud and lattice Gouraud shadings
-// paint the average of their points' colours.
+// paint the average of their points' colours. The Alpha of the colour
+// holding the shading multiplies into its stops'.
 class RdShading
 {
 public:

@@ -120,7 +120,15 @@ OfdBuilder featurePage(const QByteArray& content)
                                              "<ofd:AbbreviatedData>M 0 0 L 2 0 L 2 2 L 0 2 C</ofd:AbbreviatedData>")
                                 + "<ofd:CompositeObject ID=\"45\" Boundary=\"0 0 2 2\" CTM=\"1 0 0 1 1 0\""
                                   " ResourceID=\"42\"/></ofd:Content></ofd:CompositeGraphicUnit>"
-                                "</ofd:CompositeGraphicUnits>",
+                                "</ofd:CompositeGraphicUnits>"
+                                "<ofd:DrawParams><ofd:DrawParam ID=\"46\" LineWidth=\"1\" DashPattern=\"3 3\">"
+                                "<ofd:StrokeColor Value=\"255 0 0\"/></ofd:DrawParam>"
+                                "<ofd:DrawParam ID=\"47\"><ofd:FillColor><ofd:Pattern Width=\"10\" Height=\"10\">"
+                                "<ofd:CellContent>"
+                                + pathObject(48, "0 0 5 5", "Fill=\"true\" Stroke=\"false\"",
+                                             "<ofd:FillColor Value=\"255 0 0\"/>"
+                                             "<ofd:AbbreviatedData>M 0 0 L 5 0 L 5 5 L 0 5 C</ofd:AbbreviatedData>")
+                                + "</ofd:CellContent></ofd:Pattern></ofd:FillColor></ofd:DrawParam></ofd:DrawParams>",
                                 "BaseLoc=\"Res\""));
     builder.add("Doc_0/Res/red.png", TestPictures::png(QSize(20, 20)));
     return builder;
@@ -762,6 +770,19 @@ private slots:
         QTest::newRow("dash then gap")
             << pathObject(30, "20 20 40 40", "LineWidth=\"1\" DashPattern=\"3 3\"", line)
             << QList<QPointF>{{21, 20}, {24.5, 20}} << QList<QColor>{QColor(Qt::red), white};
+        QTest::newRow("dashes of the draw parameter")
+            << pathObject(30, "20 20 40 40", "DrawParam=\"46\"", "<ofd:AbbreviatedData>M 0 0 L 40 0</ofd:AbbreviatedData>")
+            << QList<QPointF>{{21, 20}, {24.5, 20}} << QList<QColor>{QColor(Qt::red), white};
+        QTest::newRow("pattern of the draw parameter")
+            << pathObject(30, "20 20 40 40", "Fill=\"true\" Stroke=\"false\" DrawParam=\"47\"", square)
+            << QList<QPointF>{{22, 22}, {27, 22}, {32, 32}} << QList<QColor>{QColor(Qt::red), white, QColor(Qt::red)};
+        QTest::newRow("shading colour at Alpha 128")
+            << pathObject(30, "20 20 40 40", "Fill=\"true\" Stroke=\"false\"",
+                          "<ofd:FillColor Alpha=\"128\"><ofd:AxialShd StartPoint=\"0 0\" EndPoint=\"40 0\" Extend=\"3\">"
+                          "<ofd:Segment Position=\"0\"><ofd:Color Value=\"255 0 0\"/></ofd:Segment>"
+                          "<ofd:Segment Position=\"1\"><ofd:Color Value=\"255 0 0\"/></ofd:Segment>"
+                          "</ofd:AxialShd></ofd:FillColor>" + square)
+            << QList<QPointF>{{40, 40}} << QList<QColor>{QColor(255, 127, 127)};
         QTest::newRow("DashOffset moves the dashes")
             << pathObject(30, "20 20 40 40", "LineWidth=\"1\" DashPattern=\"3 3\" DashOffset=\"3\"", line)
             << QList<QPointF>{{21, 20}, {24.5, 20}} << QList<QColor>{white, QColor(Qt::red)};
