@@ -28,7 +28,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
-#include <vector>
+#include <deque>
 
 namespace {
 
@@ -280,6 +280,15 @@ QImage reflected(const QImage& cell, CT_Pattern::ReflectMethod method)
     return tile;
 }
 
+// From a composite unit's space (pixels) into the space its object's record
+// would be placed in: the object's CTM, then its boundary origin.
+QTransform unitToBoundary(const CT_Composite& composite)
+{
+    return RdPageConverter::ctmTransform(composite.getCtm())
+        * QTransform::fromTranslate(UnitTool::mmToPixelF(composite.boundary.x()),
+                                    UnitTool::mmToPixelF(composite.boundary.y()));
+}
+
 double scaleOf(const QTransform& transform)
 {
     return std::sqrt(std::abs(transform.determinant()));
@@ -371,7 +380,8 @@ private:
     // From the space of the composite unit or pattern cell being converted into the page's pixels.
     QTransform m_unitScale;
     QList<OfdDrawData*>* m_list = nullptr;
-    std::vector<Frame> m_frames;
+    // A deque: the list of a cell stays where it is while frames are added.
+    std::deque<Frame> m_frames;
 };
 
 void RdPageConverter::Conversion::object(const CT_PageBlock::Object& object)
@@ -401,25 +411,20 @@ bool RdPageConverter::Conversion::enterComposite(const CT_Composite& composite, 
     Frame frame;
     frame.first = m_list->size();
     frame.outerScale = m_unitScale;
-    const QTransform toPage = ctmTransform(composite.getCtm())
-        * QTransform::fromTranslate(UnitTool::mmToPixelF(composite.boundary.x()),
-                                    UnitTool::mmToPixelF(composite.boundary.y()));
-    m_unitScale = toPage * m_unitScale;
+    m_unitScale = unitToBoundary(composite) * m_unitScale;
     m_frames.push_back(std::move(frame));
     return true;
 }
 
 void RdPageConverter::Conversion::leaveComposite(const CT_Composite& composite)
 {
-    const Frame frame = std::move(m_frames.back());
+    const int first = m_frames.back().first;
+    m_unitScale = m_frames.back().outerScale;
     m_frames.pop_back();
-    m_unitScale = frame.outerScale;
-    const QTransform toPage = ctmTransform(composite.getCtm())
-        * QTransform::fromTranslate(UnitTool::mmToPixelF(composite.boundary.x()),
-                                    UnitTool::mmToPixelF(composite.boundary.y()));
+    const QTransform toPage = unitToBoundary(composite);
     const QVector<QPainterPath> clips = clipRegions(composite);
     const double opacity = std::clamp(composite.alpha / 255.0, 0.0, 1.0);
-    for (int i = frame.first; i < m_list->size(); ++i) {
+    for (int i = first; i < m_list->size(); ++i) {
         OfdDrawData* record = m_list->at(i);
         record->transform = RdOfdPageItem::placement(*record) * toPage;
         record->x = 0;
@@ -474,7 +479,7 @@ bool RdPageConverter::Conversion::enterPattern(const CT_Pattern& pattern, const 
     frame.tile = QSize(int(width), int(height));
     m_frames.push_back(std::move(frame));
     m_list = &m_frames.back().cell;
-    m_unitScale = cellToTile(pattern, frame.tile);
+    m_unitScale = cellToTile(pattern, m_frames.back().tile);
     return true;
 }
 

@@ -2,11 +2,7 @@
 
 #include "OfdDrawData.h"
 
-#include "CT_Clip.h"
-#include "CT_PageBlock.h"
-
 #include <QColor>
-#include <QFont>
 #include <QPainterPath>
 #include <QList>
 #include <QPointF>
@@ -17,12 +13,9 @@
 #include <memory>
 
 class CT_Color;
-class CT_Composite;
-class CT_GraphicUnit;
 class CT_Image;
 class CT_Path;
 class CT_Text;
-class ST_Array;
 class Document;
 class Page;
 class RdEmbeddedFont;

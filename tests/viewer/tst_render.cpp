@@ -776,6 +776,12 @@ private slots:
         QTest::newRow("pattern of the draw parameter")
             << pathObject(30, "20 20 40 40", "Fill=\"true\" Stroke=\"false\" DrawParam=\"47\"", square)
             << QList<QPointF>{{22, 22}, {27, 22}, {32, 32}} << QList<QColor>{QColor(Qt::red), white, QColor(Qt::red)};
+        QTest::newRow("composite object in a pattern cell")
+            << pathObject(30, "20 20 40 40", "Fill=\"true\" Stroke=\"false\"",
+                          "<ofd:FillColor><ofd:Pattern Width=\"20\" Height=\"20\"><ofd:CellContent>"
+                          "<ofd:CompositeObject ID=\"34\" Boundary=\"0 0 10 10\" CTM=\"0.1 0 0 0.1 0 0\" ResourceID=\"41\"/>"
+                          "</ofd:CellContent></ofd:Pattern></ofd:FillColor>" + square)
+            << QList<QPointF>{{25, 25}, {35, 25}, {45, 25}} << QList<QColor>{QColor(Qt::red), white, QColor(Qt::red)};
         QTest::newRow("shading colour at Alpha 128")
             << pathObject(30, "20 20 40 40", "Fill=\"true\" Stroke=\"false\"",
                           "<ofd:FillColor Alpha=\"128\"><ofd:AxialShd StartPoint=\"0 0\" EndPoint=\"40 0\" Extend=\"3\">"
