@@ -377,7 +377,8 @@ private:
     RdPageWalker m_walker;
     int m_glyphBudget = kMaxGlyphsPerPage;
     qint64 m_pixelBudget = kMaxImagePixelsPerPage;
-    // From the space of the composite unit or pattern cell being converted into the page's pixels.
+    // From the space of the annotation, composite unit or pattern cell being
+    // converted into the page's pixels.
     QTransform m_unitScale;
     QList<OfdDrawData*>* m_list = nullptr;
     // A deque: the list of a cell stays where it is while frames are added.
@@ -436,16 +437,20 @@ void RdPageConverter::Conversion::leaveComposite(const CT_Composite& composite)
     }
 }
 
-void RdPageConverter::Conversion::enterAnnotation(const CT_Annot&)
+void RdPageConverter::Conversion::enterAnnotation(const CT_Annot& annot)
 {
     Frame frame;
     frame.first = m_list->size();
+    frame.outerScale = m_unitScale;
+    m_unitScale *= QTransform::fromTranslate(UnitTool::mmToPixelF(annot.boundary.x()),
+                                             UnitTool::mmToPixelF(annot.boundary.y()));
     m_frames.push_back(std::move(frame));
 }
 
 void RdPageConverter::Conversion::leaveAnnotation(const CT_Annot& annot)
 {
     const int first = m_frames.back().first;
+    m_unitScale = m_frames.back().outerScale;
     m_frames.pop_back();
     RdPageAnnots::place(annot, *m_list, first);
 }

@@ -782,6 +782,22 @@ private slots:
                           "<ofd:CompositeObject ID=\"34\" Boundary=\"0 0 10 10\" CTM=\"0.1 0 0 0.1 0 0\" ResourceID=\"41\"/>"
                           "</ofd:CellContent></ofd:Pattern></ofd:FillColor>" + square)
             << QList<QPointF>{{25, 25}, {35, 25}, {45, 25}} << QList<QColor>{QColor(Qt::red), white, QColor(Qt::red)};
+        // Cells of 20 mm with a red square of 10 mm, from the object's origin
+        // at 25 mm or from the page's.
+        const QByteArray cells = "<ofd:CellContent>" + pathObject(35, "0 0 10 20", "Fill=\"true\" Stroke=\"false\"",
+                                                                 "<ofd:FillColor Value=\"255 0 0\"/><ofd:AbbreviatedData>"
+                                                                 "M 0 0 L 10 0 L 10 20 L 0 20 C</ofd:AbbreviatedData>")
+            + "</ofd:CellContent>";
+        QTest::newRow("pattern relative to its object")
+            << pathObject(30, "25 20 40 40", "Fill=\"true\" Stroke=\"false\"",
+                          "<ofd:FillColor><ofd:Pattern Width=\"20\" Height=\"20\">" + cells
+                              + "</ofd:Pattern></ofd:FillColor>" + square)
+            << QList<QPointF>{{32, 25}, {42, 25}} << QList<QColor>{QColor(Qt::red), white};
+        QTest::newRow("pattern relative to the page")
+            << pathObject(30, "25 20 40 40", "Fill=\"true\" Stroke=\"false\"",
+                          "<ofd:FillColor><ofd:Pattern Width=\"20\" Height=\"20\" RelativeTo=\"Page\">" + cells
+                              + "</ofd:Pattern></ofd:FillColor>" + square)
+            << QList<QPointF>{{32, 25}, {42, 25}} << QList<QColor>{white, QColor(Qt::red)};
         QTest::newRow("shading colour at Alpha 128")
             << pathObject(30, "20 20 40 40", "Fill=\"true\" Stroke=\"false\"",
                           "<ofd:FillColor Alpha=\"128\"><ofd:AxialShd StartPoint=\"0 0\" EndPoint=\"40 0\" Extend=\"3\">"
