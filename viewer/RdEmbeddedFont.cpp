@@ -121,9 +121,10 @@ const RdEmbeddedFont::Glyph& RdEmbeddedFont::glyph(uint index, bool bold)
     if (FT_Load_Glyph(face, index, FT_LOAD_NO_SCALE | FT_LOAD_NO_BITMAP | FT_LOAD_NO_HINTING) != 0
         || face->glyph->format != FT_GLYPH_FORMAT_OUTLINE)
         return result;
-    // Loaded unscaled, the outline is in font units; one that cannot be
-    // emboldened stays as it is.
-    if (bold && FT_Outline_Embolden(&face->glyph->outline, face->units_per_EM / 25) != 0)
+    // Loaded unscaled, the outline is in font units; a bold face is bold
+    // already, and an outline that cannot be emboldened stays as it is.
+    if (bold && !(face->style_flags & FT_STYLE_FLAG_BOLD)
+        && FT_Outline_Embolden(&face->glyph->outline, face->units_per_EM / 25) != 0)
         qWarning() << "RdEmbeddedFont::glyph" << "glyph" << index << "not emboldened";
     OutlineSink sink;
     sink.scale = 1.0 / face->units_per_EM;

@@ -37,7 +37,7 @@ public:
     // The glyph the font's character map gives a character; 0 when none.
     uint glyphIndex(uint character) const;
     // Empty for an index outside the font or a glyph that cannot be read.
-    // A bold outline is emboldened by a 25th of an em.
+    // A bold outline of a face that is not bold is emboldened by a 25th of an em.
     QPainterPath outline(uint glyph, bool bold = false);
     double advance(uint glyph);
 
