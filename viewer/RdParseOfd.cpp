@@ -1,6 +1,7 @@
 #include "RdParseOfd.h"
 
 #include "RdPageConverter.h"
+#include "RdPageWalker.h"
 #include "RdPagePipeline.h"
 #include "RdPkiDelegate.h"
 #include "RdSealCollector.h"
@@ -64,6 +65,40 @@ bool typesDisagree(const Signatures* signatures, const Signatures::Entry& entry)
     });
 }
 
+// Lists the image and font files of the objects a page walk visits, the
+// fonts of their clip texts included, decoding nothing.
+class FileLister : public RdPageWalker::Visitor
+{
+public:
+    FileLister(const Document* document, std::function<void(const QString&)> add)
+        : m_document(document), m_add(std::move(add))
+    {
+    }
+
+    void object(const CT_PageBlock::Object& object) override
+    {
+        if (object.image)
+            m_add(RdPageConverter::imageFile(m_document, object.image->resourceID));
+        if (object.text)
+            m_add(RdPageConverter::fontFile(m_document, object.text->font));
+        const CT_GraphicUnit* unit = object.path ? static_cast<const CT_GraphicUnit*>(object.path)
+            : object.text                        ? static_cast<const CT_GraphicUnit*>(object.text)
+                                                 : object.image;
+        if (!unit)
+            return;
+        for (const CT_Clip& clip : unit->clips) {
+            for (const CT_Clip::Area& area : clip.areas) {
+                if (area.text)
+                    m_add(RdPageConverter::fontFile(m_document, area.text->font));
+            }
+        }
+    }
+
+private:
+    const Document* m_document;
+    std::function<void(const QString&)> m_add;
+};
+
 }
 
 QStringList RdParseOfd::DrawnFiles(const Document* document)
@@ -98,17 +133,8 @@ QStringList RdParseOfd::DrawnFiles(const Document* document)
     for (const Page* page : document->getPages()) {
         // Held: a release meanwhile frees nothing in use, and the page keeps nothing after.
         const std::shared_ptr<const PageContent> held = page->hold();
-        QList<const CT_PageBlock*> blocks = page->getLayers();
-        for (const CT_Annot* annot : page->getAnnotations()) {
-            if (annot->appearance)
-                blocks.append(annot->appearance.get());
-        }
-        for (const CT_PageBlock* block : blocks) {
-            for (const CT_Image* image : block->getImageObject())
-                add(RdPageConverter::imageFile(document, image->resourceID));
-            for (const CT_Text* text : block->getTextObject())
-                add(RdPageConverter::fontFile(document, text->font));
-        }
+        FileLister lister(document, add);
+        RdPageWalker(document, lister, RdPageConverter::kMaxObjectsPerPage).walkPage(page);
     }
     return files;
 }
