@@ -1,6 +1,7 @@
 #pragma once
 
 #include "OfdDrawData.h"
+#include "RdPictureBudget.h"
 
 #include "CT_Clip.h"
 #include "CT_PageBlock.h"
@@ -18,6 +19,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 
 class CT_Color;
 class CT_Composite;
@@ -57,6 +59,10 @@ public:
 
     explicit RdPageConverter(const Document* document);
     ~RdPageConverter();
+
+    // Pictures are decoded within the budget, shared with other converters;
+    // without one, each as it comes.
+    void setPictureBudget(RdPictureBudget* budget);
 
     // The page's physical box (its own, else the document's, else A4) in whole pixels.
     QSize pageSize(const Page* page) const;
@@ -125,6 +131,9 @@ private:
     QPainterPath areaOutline(const CT_Clip::Area& area) const;
     void paintShadings(const CT_Color* fill, const CT_Color* stroke, OfdDrawData* data) const;
     QImage loadImage(int resourceId, const QSize& target) const;
+    // Reserves the bytes of a picture's decoding in the budget, when there
+    // is one; false when the conversion was cancelled.
+    bool reserve(qint64 bytes, std::optional<RdPictureBudget::Reservation>& room) const;
     // The text's system font at the outline size, made once per converter:
     // its index in m_systemFonts.
     int systemFont(const CT_Text* text) const;
@@ -139,6 +148,7 @@ private:
     QPainterPath cachedOutline(const OutlineKey& key, const std::function<QPainterPath()>& make) const;
 
     const Document* m_document;
+    RdPictureBudget* m_pictureBudget = nullptr;
     mutable QHash<OutlineKey, QPainterPath> m_glyphs;
     mutable QVector<QFont> m_systemFonts;
     // System fonts by weight, style and family.
