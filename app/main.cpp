@@ -11,9 +11,8 @@ int main(int argc, char* argv[])
 {
     StartUp::pinLocalTimeZone();
     QApplication app(argc, argv);
-    RdSignalQuit signalQuit;
     // Made at start, which also clears what killed earlier runs left behind.
-    TCommon::TempFolder::path();
+    RdSignalQuit signalQuit(TCommon::TempFolder::path());
     QApplication::setWindowIcon(QIcon(":/icons/source/icons/dudOvuzid.png"));
     QApplication::setStyle("Fusion");
 

@@ -1,5 +1,8 @@
 // The program removes its private temporary folder when it is told to end by
 // a signal, as at a normal exit, and creates nothing in the home folder.
+#include "OfdBuilder.h"
+#include "TestPictures.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -11,15 +14,27 @@
 namespace {
 
 // Starts the program with its temporary and home folders in tmp.
-void start(QProcess& program, const QTemporaryDir& tmp, const QStringList& arguments)
+void start(QProcess& program, const QTemporaryDir& tmp, const QStringList& arguments,
+           const QStringList& variables = QStringList())
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const QString& variable : variables)
+        env.insert(variable, "1");
     env.insert("TMPDIR", tmp.path());
     env.insert("HOME", tmp.path() + "/home");
     env.remove("NIMBRA_PRIVATE_TMP");
     QDir().mkpath(tmp.path() + "/home");
     program.setProcessEnvironment(env);
     program.start(NIMBRA_BINARY_DIR "/bin/NimbraTool", arguments);
+}
+
+// Reads the program's log until it says text; false when it ended first.
+bool waitForLog(QProcess& program, const QByteArray& text)
+{
+    QByteArray log;
+    while (!log.contains(text) && program.waitForReadyRead(60000))
+        log += program.readAllStandardError();
+    return log.contains(text);
 }
 
 // Sends the signal: the program ends with 128 + the signal and leaves no
@@ -91,10 +106,42 @@ private slots:
         QVERIFY(program.waitForStarted());
 
         // The failure is logged just before its box is shown.
-        QByteArray log;
-        while (!log.contains("RdPdfRoad::open") && program.waitForReadyRead(60000))
-            log += program.readAllStandardError();
-        QVERIFY2(log.contains("RdPdfRoad::open"), log.constData());
+        QVERIFY(waitForLog(program, "RdPdfRoad::open"));
+        endWith(program, tmp, signal);
+    }
+
+    // A signal while a page's picture is being decoded, and the decoder
+    // does not come back (a test hook holds it), still ends the program and
+    // removes its folder: what waits for the decoder is cut short.
+    void signalWhileADecoderIsStuck_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGHUP") << int(SIGHUP);
+    }
+    void signalWhileADecoderIsStuck()
+    {
+        QFETCH(int, signal);
+        QTemporaryDir tmp;
+        QVERIFY(tmp.isValid());
+        OfdBuilder builder;
+        builder.addDocument({OfdBuilder::xml("Page", "<ofd:Content><ofd:Layer ID=\"900\"><ofd:ImageObject ID=\"11\""
+                                                     " ResourceID=\"3\" Boundary=\"20 20 32 16\" CTM=\"32 0 0 16 0 0\"/>"
+                                                     "</ofd:Layer></ofd:Content>")},
+                            "<ofd:PublicRes>PublicRes.xml</ofd:PublicRes>");
+        builder.add("Doc_0/PublicRes.xml",
+                    OfdBuilder::xml("Res",
+                                    "<ofd:MultiMedias><ofd:MultiMedia ID=\"3\" Type=\"Image\" Format=\"GBIG2\">"
+                                    "<ofd:MediaFile>qr.jb2</ofd:MediaFile></ofd:MultiMedia></ofd:MultiMedias>",
+                                    "BaseLoc=\"Res\""));
+        builder.add("Doc_0/Res/qr.jb2", TestPictures::jbig2(32, 16));
+        const QString document = tmp.filePath("held.ofd");
+        QVERIFY(builder.write(document));
+        QProcess program;
+        program.setReadChannel(QProcess::StandardError);
+        start(program, tmp, QStringList{document}, QStringList{"NIMBRA_TEST_HOLD_DECODER"});
+        QVERIFY(program.waitForStarted());
+        QVERIFY(waitForLog(program, "held for a test"));
         endWith(program, tmp, signal);
     }
 };
