@@ -1,10 +1,11 @@
 #include "RdSignalQuit.h"
 
+#include "TempFolder.h"
+
 #include <QCoreApplication>
 #include <QDebug>
-#include <QSocketNotifier>
-
 #include <QFile>
+#include <QSocketNotifier>
 
 #include <cerrno>
 #include <csignal>
@@ -13,7 +14,6 @@
 #include <thread>
 
 #include <fcntl.h>
-#include <ftw.h>
 #include <unistd.h>
 
 namespace {
@@ -33,15 +33,6 @@ extern "C" void writeSignal(int signal)
     errno = saved;
 }
 
-int removeEntry(const char* path, const struct stat*, int type, struct FTW*)
-{
-    if (type == FTW_DP)
-        rmdir(path);
-    else
-        unlink(path);
-    return 0;
-}
-
 // Waits for the first signal, gives the normal exit its grace, then ends
 // the process: nothing here waits for Qt or for another thread.
 void watch()
@@ -57,7 +48,7 @@ void watch()
     static const char kMessage[] = "RdSignalQuit::watch the program did not end in time; ending it\n";
     [[maybe_unused]] const ssize_t logged = write(STDERR_FILENO, kMessage, sizeof kMessage - 1);
     if (g_folder)
-        nftw(g_folder, removeEntry, 16, FTW_DEPTH | FTW_PHYS);
+        TCommon::TempFolder::removeTree(g_folder);
     _exit(128 + signal);
 }
 

@@ -11,6 +11,8 @@
 
 #include <csignal>
 
+#include <sys/stat.h>
+
 namespace {
 
 // Starts the program with its temporary and home folders in tmp.
@@ -143,6 +145,57 @@ private slots:
         QVERIFY(program.waitForStarted());
         QVERIFY(waitForLog(program, "held for a test"));
         endWith(program, tmp, signal);
+    }
+
+    // What a killed run left (a folder of 3,000 files, its lock free) is
+    // not deleted before the window shows: while the box that says the
+    // document did not open holds the start, it lies renamed aside, whole.
+    // Ended there, the program leaves it to the next start, which finds it
+    // again and deletes it once its window shows; a signal then ends the
+    // program at once.
+    void leftoversGoAfterTheWindowShows()
+    {
+        QTemporaryDir tmp;
+        QVERIFY(tmp.isValid());
+        const QString leftover = tmp.filePath("NimbraTool-999999999-killed");
+        QVERIFY(QDir().mkpath(leftover + "/ofd-1"));
+        chmod(QFile::encodeName(leftover).constData(), 0700);
+        const int files = 3000;
+        for (int i = 0; i < files; ++i) {
+            QFile file(leftover + QString("/ofd-1/%1.xml").arg(i));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        QFile lock(leftover + "/.lock");
+        QVERIFY(lock.open(QIODevice::WriteOnly));
+        lock.close();
+        const QString broken = tmp.filePath("broken.pdf");
+        QFile pdf(broken);
+        QVERIFY(pdf.open(QIODevice::WriteOnly));
+        pdf.write("not a PDF at all");
+        pdf.close();
+
+        QProcess held;
+        held.setReadChannel(QProcess::StandardError);
+        start(held, tmp, QStringList{broken});
+        QVERIFY(held.waitForStarted());
+        QVERIFY(waitForLog(held, "RdPdfRoad::open"));
+        const QString aside = QString("NimbraTool-%1-leftover-*").arg(held.processId());
+        const QStringList found = QDir(tmp.path()).entryList({aside}, QDir::Dirs);
+        QCOMPARE(found.size(), 1);
+        QVERIFY(!QFileInfo::exists(leftover));
+        QCOMPARE(QDir(tmp.filePath(found.first() + "/ofd-1")).entryList(QDir::Files).size(), files);
+        ::kill(static_cast<pid_t>(held.processId()), SIGTERM);
+        QVERIFY(held.waitForFinished(60000));
+        QCOMPARE(held.exitCode(), 128 + SIGTERM);
+        QCOMPARE(QDir(tmp.path()).entryList({"NimbraTool-*"}, QDir::Dirs), found);
+
+        QProcess next;
+        next.setReadChannel(QProcess::StandardError);
+        start(next, tmp, QStringList());
+        QVERIFY(next.waitForStarted());
+        QVERIFY(waitForLog(next, "FolderRemover::removeUnwaited"));
+        QTRY_VERIFY_WITH_TIMEOUT(QDir(tmp.path()).entryList({"NimbraTool-*-leftover-*"}, QDir::Dirs).isEmpty(), 60000);
+        endWith(next, tmp, SIGTERM);
     }
 };
 
