@@ -211,8 +211,8 @@ bool readSteps(const QByteArray& data, QVector<Step>* steps, QString* error)
         return fail(error, QStringLiteral("truncated segment header"));
     if (sequential)
         return true;
-    steps->first().end = in.pos();
-    qint64 at = in.pos();
+    qint64 at = std::min<qint64>(in.pos(), data.size());
+    steps->first().end = at;
     for (Step body : bodies) {
         readContent(data, at, &body);
         body.begin = std::min<qint64>(at, data.size());
@@ -304,7 +304,7 @@ void* cappedRealloc(Jbig2Allocator* allocator, void* p, size_t size)
     return moved;
 }
 
-// Room for the page, regions of the budget and their decoding state.
+// The decoder's own state beside its images: contexts, tables, lines.
 const size_t kDecoderOverhead = 16u << 20;
 
 qint64 regionBudget(const QSize& page, qint64 maxPixels)
