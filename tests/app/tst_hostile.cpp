@@ -312,7 +312,8 @@ private slots:
         QVERIFY(jbig2Pages(4, 16384).write(path));
         FakePrompt prompt;
         PassageMainWindow window;
-        QVERIFY(resetPeakResident());
+        if (!resetPeakResident())
+            QSKIP("the peak resident memory cannot be reset here (/proc/self/clear_refs)");
         const qint64 before = peakResidentKb();
         window.openFile(path);
         QVERIFY(QTest::qWaitFor([&] {
