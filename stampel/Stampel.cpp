@@ -1,5 +1,7 @@
 #include "Stampel.h"
 
+#include "WipedBytes.h"
+
 #include "Certoria.h"
 #include "SealPicture.h"
 #include "SealReader.h"
@@ -75,6 +77,7 @@ Stampel::Stampel() = default;
 Stampel::~Stampel()
 {
     UnInitSealParams();
+    TCommon::wipe(pin);
 }
 
 void Stampel::setSealPathFile(const QString& path)

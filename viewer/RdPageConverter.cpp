@@ -21,6 +21,7 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QHash>
+#include <QImageReader>
 #include <QPainter>
 
 #include <algorithm>
@@ -173,6 +174,11 @@ void layoutGlyphs(const TextCode& code, const GlyphSink& sink)
         sink(text, QPointF(code.x, code.y));
     else
         layoutPerGlyph(code, sink);
+}
+
+qint64 pixelsOf(const QSize& size)
+{
+    return size.isValid() ? qint64(size.width()) * size.height() : 0;
 }
 
 quint64 bitsOf(double value)
@@ -857,15 +863,41 @@ QImage RdPageConverter::loadImage(int resourceId, const QSize& target) const
     }
     ZipTool::fetchFile(file);
     QFile in(file);
+    std::optional<RdPictureBudget::Reservation> room;
     if (in.open(QIODevice::ReadOnly) && RdJbig2Image::isJbig2(in.peek(8))) {
+        const QByteArray data = in.readAll();
+        if (!reserve(RdJbig2Image::memoryBound(data, kMaxImageSourcePixels) + pixelsOf(target), room))
+            return QImage();
         QString error;
-        const QImage image = RdJbig2Image::decode(in.readAll(), kMaxImageSourcePixels, &error);
+        const QImage image = RdJbig2Image::decode(data, kMaxImageSourcePixels, &error, target, [this] {
+            return m_pictureBudget && m_pictureBudget->cancelled();
+        });
         if (image.isNull())
-            qWarning() << "RdPageConverter::loadImage" << "cannot decode" << file << error;
-        return image.isNull() ? image : image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            qWarning() << "RdPageConverter::loadImage" << "picture left out:" << file << error;
+        return image;
     }
-    const QImage result = TCommon::BoundedImage::fromFile(file, target, kMaxImageSourcePixels);
+    in.close();
+    // Decoders make the whole picture in 32 bits, then scale it.
+    QImageReader reader(file);
+    if (!reserve(4 * (pixelsOf(reader.size()) + pixelsOf(target)), room))
+        return QImage();
+    const QImage result = TCommon::BoundedImage::fromReader(reader, target, kMaxImageSourcePixels);
     if (result.isNull())
         qWarning() << "RdPageConverter::loadImage" << "no readable image of a bounded size:" << file;
     return result;
+}
+
+void RdPageConverter::setPictureBudget(RdPictureBudget* budget)
+{
+    m_pictureBudget = budget;
+}
+
+bool RdPageConverter::reserve(qint64 bytes, std::optional<RdPictureBudget::Reservation>& room) const
+{
+    if (!m_pictureBudget)
+        return true;
+    room.emplace(*m_pictureBudget, bytes);
+    if (!room->held())
+        qWarning() << "RdPageConverter::loadImage" << "conversion cancelled";
+    return room->held();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "OfdDrawData.h"
+#include "RdPictureBudget.h"
 
 #include <QColor>
 #include <QPainterPath>
@@ -11,6 +12,7 @@
 #include <QVector>
 
 #include <memory>
+#include <optional>
 
 class CT_Color;
 class CT_Image;
@@ -50,6 +52,10 @@ public:
 
     explicit RdPageConverter(const Document* document);
     ~RdPageConverter();
+
+    // Pictures are decoded within the budget, shared with other converters;
+    // without one, each as it comes.
+    void setPictureBudget(RdPictureBudget* budget);
 
     // The page's physical box (its own, else the document's, else A4) in whole pixels.
     QSize pageSize(const Page* page) const;
@@ -97,9 +103,13 @@ private:
     // An embedded glyph's outline at a pixel size, made once per converter.
     QPainterPath embeddedOutline(RdEmbeddedFont& font, uint glyph, double sizePx, double hScale, bool bold) const;
     QImage loadImage(int resourceId, const QSize& target) const;
+    // Reserves the bytes of a picture's decoding in the budget, when there
+    // is one; false when the conversion was cancelled.
+    bool reserve(qint64 bytes, std::optional<RdPictureBudget::Reservation>& room) const;
 
     const Document* m_document;
     // Fonts and glyph outlines, kept for every page the converter converts;
     // a converter serves one thread at a time.
     std::unique_ptr<Fonts> m_fonts;
+    RdPictureBudget* m_pictureBudget = nullptr;
 };

@@ -1033,6 +1033,79 @@ private slots:
         }
     }
 
+    // The regions of a stream may cover four times its page: past that the
+    // stream is refused before the next region is decoded, whatever its
+    // data length says.
+    void jbig2RegionBudget_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("four full-page regions") << TestPictures::jbig2WhiteRegions(4096, 4096, 4) << QString();
+        QTest::newRow("2,000 full-page regions")
+            << TestPictures::jbig2WhiteRegions(4096, 4096, 2000) << QStringLiteral("after 4 regions");
+        QTest::newRow("2,000 full-page regions of unknown length")
+            << TestPictures::jbig2WhiteRegions(4096, 4096, 2000, true) << QStringLiteral("after 4 regions");
+        QTest::newRow("four full-page regions of unknown length")
+            << TestPictures::jbig2WhiteRegions(4096, 4096, 4, true) << QString();
+        QTest::newRow("a region of 32 x 65536 on a page of 32 x 32")
+            << TestPictures::jbig2WhiteRegions(32, 65536, 1) << QStringLiteral("after 0 regions");
+    }
+    void jbig2RegionBudget()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, refusal);
+        QString error;
+        const QImage image = RdJbig2Image::decode(file, 256 << 20, &error, QSize(64, 64));
+        QCOMPARE(image.isNull(), !refusal.isEmpty());
+        QVERIFY2(refusal.isEmpty() ? error.isEmpty() : error.endsWith(refusal), qPrintable(error));
+    }
+
+    void jbig2Cancelled()
+    {
+        int asked = 0;
+        QString error;
+        const QImage image = RdJbig2Image::decode(TestPictures::jbig2WhiteRegions(4096, 4096, 4), 256 << 20, &error,
+                                                  QSize(), [&asked] { return ++asked == 3; });
+        QVERIFY(image.isNull());
+        QCOMPARE(error, QStringLiteral("cancelled"));
+        QCOMPARE(asked, 3);
+    }
+
+    // A page of 16,384 x 16,384 pixels, its top quarter white, comes out at
+    // the asked size in grey levels; a small page's pixels are the share of
+    // white they cover.
+    void jbig2Scaled_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QPoint>("at");
+        QTest::addColumn<int>("grey");
+        const QByteArray huge = TestPictures::jbig2WhiteRegions(16384, 4096, 1);
+        QTest::newRow("huge page, white quarter") << huge << QSize(512, 256) << QPoint(100, 10) << 255;
+        QTest::newRow("huge page, black rest") << huge << QSize(512, 256) << QPoint(100, 200) << 0;
+        QTest::newRow("huge page, edge row") << huge << QSize(512, 256) << QPoint(511, 63) << 255;
+        QTest::newRow("huge page, below the edge") << huge << QSize(512, 256) << QPoint(511, 64) << 0;
+        const QByteArray small = TestPictures::jbig2(32, 16);
+        // 2 x 2 pixels of the square: black.
+        QTest::newRow("small page, in the square") << small << QSize(16, 8) << QPoint(3, 3) << 0;
+        // Pixels 2-3 of rows 14 and 15: the black row and a white one.
+        QTest::newRow("small page, half on the black row") << small << QSize(16, 8) << QPoint(1, 7) << 128;
+        QTest::newRow("small page, enlarged") << small << QSize(64, 32) << QPoint(9, 9) << 0;
+    }
+    void jbig2Scaled()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QSize, size);
+        QFETCH(QPoint, at);
+        QFETCH(int, grey);
+        QString error;
+        const QImage image = RdJbig2Image::decode(file, 256 << 20, &error, size);
+        QVERIFY2(!image.isNull(), qPrintable(error));
+        QCOMPARE(image.size(), size);
+        QCOMPARE(image.format(), QImage::Format_Grayscale8);
+        QCOMPARE(qGray(image.pixel(at)), grey);
+    }
+
     // An image resource holding a JBIG2 file (Format "GBIG2"), drawn at 1 mm per pixel.
     void jbig2Image_data()
     {
