@@ -1,7 +1,6 @@
 #include "RdPdfRecords.h"
 
 #include "CT_SealData.h"
-#include "RdCenterWidget.h"
 #include "RdPkiDelegate.h"
 
 #include <QDateTime>
@@ -162,19 +161,14 @@ void RdPdfRecords::fillPage(RdPkiDelegate* delegate, const pdf_info& info, int p
     }
 }
 
-void RdPdfRecords::addNewest(RdCenterWidget* tab, const pdf_info& info, int page)
+CT_SealData* RdPdfRecords::newest(const pdf_info& info, int page)
 {
     const pdf_signature_record* newest = info.head;
     if (!newest)
-        return;
+        return nullptr;
     while (newest->next)
         newest = newest->next;
-    const int fieldPage = newest->page < 0 ? page : newest->page;
-    RdPkiDelegate* delegate = tab->getPageDelegate(fieldPage);
-    if (!delegate)
-        delegate = new RdPkiDelegate;
-    CT_SealData* seal = newRecord(newest, fieldPage);
+    CT_SealData* seal = newRecord(newest, newest->page < 0 ? page : newest->page);
     seal->setSignTime(timeText(newest->sign_time));
-    delegate->addSealData(seal);
-    tab->addPdfSignature(delegate);
+    return seal;
 }
