@@ -16,13 +16,20 @@ RdOfdDocument::RdOfdDocument(RdParseOfd* loader, QObject* keeper, QObject* paren
     , m_loader(loader)
     , m_keeper(keeper)
 {
+    // What the loader sent before the close is still delivered; it is left
+    // to the loader, which frees what was not taken.
     connect(loader, &RdParseOfd::sigDocumentReady, this, [this](QSharedPointer<OFD> model) {
+        if (!m_loader)
+            return;
         m_model = model;
         emit sigModelReady(model);
     });
     connect(loader, &RdParseOfd::sigSendSign, this, &RdOfdDocument::onSignatures);
     connect(loader, &RdParseOfd::sigPageFinish, this, &RdOfdDocument::onPage, Qt::QueuedConnection);
-    connect(loader, &RdParseOfd::sigProgress, this, &RdOfdDocument::sigProgress);
+    connect(loader, &RdParseOfd::sigProgress, this, [this](double percent) {
+        if (m_loader)
+            emit sigProgress(percent);
+    });
     connect(loader, &RdParseOfd::sigPageSeals, this, &RdOfdDocument::onPageSeals);
     connect(loader, &RdParseOfd::sigSealsChecked, this, &RdOfdDocument::onLoaded);
     connect(loader, &RdParseOfd::sigLoadFailed, this, &RdOfdDocument::onLoadFailed);
@@ -52,6 +59,8 @@ void RdOfdDocument::waitForDocument()
 
 void RdOfdDocument::onSignatures(Signatures* signatures, const QString& folder)
 {
+    if (!m_loader)
+        return;
     m_folder = folder;
     auto* delegate = new DocDataDelegate;
     delegate->addSignatures(signatures);
@@ -62,8 +71,9 @@ void RdOfdDocument::onSignatures(Signatures* signatures, const QString& folder)
 
 void RdOfdDocument::onPage(PageInfo* page, const QList<OfdDrawData*>& records)
 {
-    if (m_loader)
-        m_loader->taken(page);
+    if (!m_loader)
+        return;
+    m_loader->taken(page);
     m_folder = page->tempPath;
     emit sigPageReady(page->pageIndex, page->tempPath, page->size, records);
     emit sigRecordsReady(page->pageIndex, page->pkiDelegate);
@@ -74,19 +84,24 @@ void RdOfdDocument::onPage(PageInfo* page, const QList<OfdDrawData*>& records)
 
 void RdOfdDocument::onPageSeals(int page, RdPkiDelegate* seals)
 {
-    if (m_loader)
-        m_loader->taken(seals);
+    if (!m_loader)
+        return;
+    m_loader->taken(seals);
     emit sigRecordsReady(page, seals);
 }
 
 void RdOfdDocument::onLoaded()
 {
+    if (!m_loader)
+        return;
     endLoader();
     emit sigLoadingDone();
 }
 
 void RdOfdDocument::onLoadFailed(const QString& reason, RdParseOfd::LoadFailure failure)
 {
+    if (!m_loader)
+        return;
     qWarning() << "RdOfdDocument::onLoadFailed" << m_documentPath << reason;
     endLoader();
     emit sigOpenFailed(failure == RdParseOfd::LoadFailure::TooManyPages ? RdDocumentRoad::tooManyPages(m_documentPath)
