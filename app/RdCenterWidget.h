@@ -55,7 +55,6 @@ public:
     void connectDelegate(DocDataDelegate* delegate);
     // Takes the document object over as a child; it draws into the tab's view.
     void setTabDocument(RdTabDocument* document);
-    RdTabDocument* tabDocument() const { return m_document; }
     // The scene draws from the OFD's model; the seal records point into it,
     // and the document object keeps it.
     void setDocument(const QSharedPointer<OFD>& document);
@@ -102,7 +101,8 @@ public:
     // Lists the record of a signature just written to a PDF with the page
     // of its pageIndex; the tab takes it over.
     void addSignedRecord(CT_SealData* record);
-    // The page count is known (a PDF's after its page tree was walked).
+    // The page count is known (a PDF's once its page tree was walked):
+    // sigPagesCounted follows.
     void onPagesCounted(int count);
     void setLoadProgress(double percent);
     // Shows the view; while the document is still loading the status bar

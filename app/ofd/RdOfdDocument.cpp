@@ -1,6 +1,5 @@
 #include "RdOfdDocument.h"
 
-#include "CT_SealData.h"
 #include "DocDataDelegate.h"
 #include "OfdDrawData.h"
 #include "PageInfo.h"

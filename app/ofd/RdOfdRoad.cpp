@@ -1,12 +1,10 @@
 #include "RdOfdRoad.h"
 
-#include "CT_SealData.h"
 #include "DocDataDelegate.h"
 #include "RdCenterWidget.h"
 #include "RdDocumentRoad.h"
 #include "RdOfdDocument.h"
 #include "RdParseOfd.h"
-#include "RdPkiDelegate.h"
 
 RdOfdRoad::RdOfdRoad(QObject* parent)
     : QObject(parent)

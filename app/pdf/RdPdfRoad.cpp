@@ -1,12 +1,10 @@
 #include "RdPdfRoad.h"
 
-#include "CT_SealData.h"
 #include "DocDataDelegate.h"
 #include "RdCenterWidget.h"
 #include "RdDocumentRoad.h"
 #include "RdPdfDocument.h"
 #include "RdPdfPageWalk.h"
-#include "RdPkiDelegate.h"
 #include "RdPrompt.h"
 #include "RdRecipientKeys.h"
 #include "TempFolder.h"
