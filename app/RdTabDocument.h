@@ -16,9 +16,10 @@ struct fz_document;
 // its signals, which the kind's road connects to the tab. The tab holds it
 // through this interface and never learns the kind's classes.
 //
-// A load's signals come in this order: the first page (shown by the road),
-// sigPagesCounted, the other pages, the pages' records (sigRecordsReady,
-// page by page), then sigLoadingDone; or sigOpenFailed, or sigCheckFailed
+// A load's signals come in this order: page 0 (shown by the PDF road, sent
+// by the OFD document), sigPagesCounted, the other pages; each page's
+// records (sigRecordsReady, in page order) after the page, a PDF's once all
+// pages are in; sigLoadingDone last. Or sigOpenFailed; sigCheckFailed comes
 // before sigLoadingDone. After close() nothing is emitted.
 class RdTabDocument : public QObject
 {
