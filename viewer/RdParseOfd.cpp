@@ -9,6 +9,7 @@
 
 #include "Lexifold.h"
 #include "Stampel.h"
+#include "seal-reason.h"
 
 #include <QDebug>
 #include <QDateTime>
@@ -223,10 +224,10 @@ QString packagePath(const Document* document, const QString& path)
     return QDir(document->getRootPath()).relativeFilePath(path).prepend(QLatin1Char('/'));
 }
 
-void markUnverifiable(CT_SealData* record, const QString& reason)
+void markUnverifiable(CT_SealData* record, int reason, const QString& value = QString())
 {
     record->unverifiable = true;
-    record->unverifiedReason = reason;
+    record->setReason(reason, value);
 }
 
 QByteArray readAll(const QString& path)
@@ -503,7 +504,7 @@ bool RdParseOfd::VerifySeal(CT_SealData* sealData, const Signatures* signatures,
     sealData->certVerifyResult = kNotVerified;
     sealData->docModified = true;
     sealData->unverifiable = false;
-    sealData->unverifiedReason.clear();
+    sealData->setReason(SEAL_REASON_NONE);
     if (!info)
         return true;
     sealData->signAlgorithm = RdSignCheck::algorithmName(info->getSignatureMethod());
@@ -513,7 +514,7 @@ bool RdParseOfd::VerifySeal(CT_SealData* sealData, const Signatures* signatures,
     bool modified = digests == Digests::Modified;
     const Signatures::Entry* entry = findEntry(signatures, info);
     if (entry && typesDisagree(signatures, *entry)) {
-        markUnverifiable(sealData, QStringLiteral("entries of different types name one Signature.xml"));
+        markUnverifiable(sealData, SEAL_REASON_ENTRY_TYPES_DISAGREE);
     } else if (entry && entry->type == QLatin1String("Sign")) {
         modified = checkSign(sealData, *entry) || modified;
     } else if (entry) {
@@ -521,22 +522,22 @@ bool RdParseOfd::VerifySeal(CT_SealData* sealData, const Signatures* signatures,
         modified = Stampel::CheckSealRecord(sealData, packageFile(signedValue), packageFile(entry->baseLoc.getPath()))
                    || modified;
     } else {
-        markUnverifiable(sealData, QStringLiteral("no signature value found"));
+        markUnverifiable(sealData, SEAL_REASON_NO_SIGNATURE_VALUE);
     }
     // A changed file is the reason a record is invalid, whatever its seal says.
     if (digests == Digests::Modified)
-        sealData->unverifiedReason.clear();
+        sealData->setReason(SEAL_REASON_NONE);
     if (!modified && digests == Digests::UnknownMethod)
-        markUnverifiable(sealData, QStringLiteral("unknown digest method %1").arg(info->getReferences().getCheckMethod()));
+        markUnverifiable(sealData, SEAL_REASON_UNKNOWN_DIGEST_METHOD, info->getReferences().getCheckMethod());
     if (modified && signatures && !signatures->isList && changed == signatures->location.getPath())
-        sealData->unverifiedReason = QStringLiteral("the signature list is not a signature list");
+        sealData->setReason(SEAL_REASON_NOT_A_SIGNATURE_LIST);
     if (!modified && signatures && !referencesCover(info, signatures->document.getPath())) {
         modified = true;
-        sealData->unverifiedReason = QStringLiteral("the seal does not protect the document shown");
+        sealData->setReason(SEAL_REASON_DOCUMENT_UNPROTECTED);
     }
     if (!modified && signatures && signatures->owner && !coversStampPages(info, signatures->owner)) {
         modified = true;
-        sealData->unverifiedReason = QStringLiteral("the seal does not protect the page it stands on");
+        sealData->setReason(SEAL_REASON_PAGE_UNPROTECTED);
     }
     if (modified)
         sealData->unverifiable = false;

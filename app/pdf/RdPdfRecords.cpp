@@ -1,7 +1,6 @@
 #include "RdPdfRecords.h"
 
 #include "CT_SealData.h"
-#include "RdCenterWidget.h"
 #include "RdPkiDelegate.h"
 
 #include <QDateTime>
@@ -21,23 +20,23 @@ QString timeText(qint64 seconds)
     return seconds > 0 ? QDateTime::fromSecsSinceEpoch(seconds).toString("yyyy-MM-dd hh:mm:ss") : QString();
 }
 
-// Why a status rejects the signer or its seal, in English as the verifier's
-// other reasons; empty for a status that names none.
-QString rejectionReason(int status)
+// Why a status rejects the signer or its seal; none for a status that
+// names none.
+int rejectionReason(int status)
 {
     switch (status) {
     case PDF_SIG_SIGNER_NOT_IN_SEAL:
-        return QStringLiteral("the signer is not authorised by the seal");
+        return SEAL_REASON_SIGNER_NOT_IN_SEAL;
     case PDF_SIG_SEAL_INVALID:
-        return QStringLiteral("the seal is not valid");
+        return SEAL_REASON_SEAL_INVALID;
     case PDF_SIG_TIMESTAMP_INVALID:
-        return QStringLiteral("the time stamp is not trusted");
+        return SEAL_REASON_TIMESTAMP_UNTRUSTED;
     case PDF_SIG_TIME_NOT_IN_VALIDITY:
-        return QStringLiteral("the signer's certificate was not valid at the signing time");
+        return SEAL_REASON_SIGNER_NOT_VALID_THEN;
     case PDF_SIG_SIGNER_REVOKED:
-        return QStringLiteral("the signer's certificate is revoked");
+        return SEAL_REASON_SIGNER_REVOKED;
     default:
-        return QString();
+        return SEAL_REASON_NONE;
     }
 }
 
@@ -71,7 +70,7 @@ void rejectSigner(CT_SealData* seal, const pdf_signature_record* record)
 {
     seal->docModified = !record->coverage_ok;
     if (!seal->docModified)
-        seal->unverifiedReason = rejectionReason(record->status);
+        seal->setReason(rejectionReason(record->status));
     if (seal->certVerifyResult == 0)
         seal->certVerifyResult = record->status == PDF_SIG_SIGNER_REVOKED ? kCertRevoked : kCertRejected;
 }
@@ -97,15 +96,15 @@ void applyStatus(CT_SealData* seal, const pdf_signature_record* record, int chai
         if (seal->docModified)
             return;
         seal->unverifiable = true;
-        seal->unverifiedReason = fieldText(record->unverified_reason);
+        seal->setReason(record->reason_code);
         return;
     case PDF_SIG_CHANGED:
         seal->docModified = true;
         return;
     case PDF_SIG_SEAL_CHECK_FAILED:
         // A seal whose maker's signature does not verify is not authentic.
-        seal->unverifiedReason = fieldText(record->unverified_reason);
-        seal->docModified = !seal->unverifiedReason.isEmpty();
+        seal->setReason(record->reason_code);
+        seal->docModified = record->reason_code != SEAL_REASON_NONE;
         if (!seal->docModified)
             rejectSigner(seal, record);
         return;
@@ -133,7 +132,7 @@ CT_SealData* RdPdfRecords::newRecord(const pdf_signature_record* record, int pag
     seal->laterChange = record->later_change;
     seal->onlineSkipped = record->online_skipped != 0;
     qDebug() << "RdPdfRecords::newRecord" << "--------------sign_cert result:------------"
-             << seal->certVerifyResult;
+             << seal->certVerifyResult << seal->unverifiedReason;
     seal->docFormat = 1;
     seal->pageIndex = page;
     seal->setSignAlgorithm(QString::fromLocal8Bit(record->algorithm, qstrnlen(record->algorithm, sizeof record->algorithm)).trimmed());
@@ -162,19 +161,14 @@ void RdPdfRecords::fillPage(RdPkiDelegate* delegate, const pdf_info& info, int p
     }
 }
 
-void RdPdfRecords::addNewest(RdCenterWidget* tab, const pdf_info& info, int page)
+CT_SealData* RdPdfRecords::newest(const pdf_info& info, int page)
 {
     const pdf_signature_record* newest = info.head;
     if (!newest)
-        return;
+        return nullptr;
     while (newest->next)
         newest = newest->next;
-    const int fieldPage = newest->page < 0 ? page : newest->page;
-    RdPkiDelegate* delegate = tab->getPageDelegate(fieldPage);
-    if (!delegate)
-        delegate = new RdPkiDelegate;
-    CT_SealData* seal = newRecord(newest, fieldPage);
+    CT_SealData* seal = newRecord(newest, newest->page < 0 ? page : newest->page);
     seal->setSignTime(timeText(newest->sign_time));
-    delegate->addSealData(seal);
-    tab->addPdfSignature(delegate);
+    return seal;
 }

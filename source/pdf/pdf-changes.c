@@ -697,7 +697,7 @@ pdf_signature_check_modifications(fz_context *ctx, pdf_document *doc, pdf_obj *f
 	{
 		/* The revisions of a repaired file are gone: nothing can be judged. */
 		if (rec->status != PDF_SIG_CHANGED)
-			pdf_signature_set_unverified(rec, "the file is damaged, so changes after signing cannot be judged");
+			pdf_signature_set_unverified(rec, SEAL_REASON_FILE_DAMAGED);
 		return;
 	}
 	pdf_signature_list_changes(ctx, doc, rec, field, end);

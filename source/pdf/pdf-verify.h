@@ -17,6 +17,8 @@
  * outcomes are never errors: they are statuses in the records.
  */
 
+#include "seal-reason.h"
+
 #include <mupdf/fitz.h>
 
 #include <stdint.h>
@@ -147,8 +149,9 @@ struct pdf_signature_record
 	/* 1 when /ByteRange covers the file from its start to the end of the
 	 * signature's revision except exactly the /Contents string. */
 	int coverage_ok;
-	char unverified_reason[96]; /* why the status is PDF_SIG_UNKNOWN, or why a seal with status
-		PDF_SIG_SEAL_CHECK_FAILED is not authentic (English); else empty */
+	int reason_code; /* seal_reason: why the status is PDF_SIG_UNKNOWN, or why a seal with status
+		PDF_SIG_SEAL_CHECK_FAILED is not authentic; else SEAL_REASON_NONE */
+	char unverified_reason[96]; /* the reason's English sentence, for logs; else empty */
 	pdf_signature_change *changes; /* objects changed after the signed range */
 	int later_change; /* PDF_LATER_* */
 	int online_skipped; /* 1 when downloads for it were skipped or cut short: the document's time for them ran out */

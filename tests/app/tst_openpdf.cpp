@@ -435,7 +435,7 @@ private slots:
         record.coverage_ok = coverage;
         record.signer_chain_result = chain;
         if (status == PDF_SIG_UNKNOWN)
-            std::strcpy(record.unverified_reason, "the signature algorithm is not supported");
+            record.reason_code = SEAL_REASON_SIGNATURE_ALGORITHM;
         record.later_change = PDF_LATER_FORM;
         unsigned char contents[] = {0x30, 0x00};
         if (status != PDF_SIG_NOT_SIGNED) {
@@ -458,27 +458,26 @@ private slots:
     // the seal check rejects the signer.
     void sealCheckFailures_data()
     {
-        QTest::addColumn<QString>("reason");
+        QTest::addColumn<int>("reason");
         QTest::addColumn<bool>("modified");
         QTest::addColumn<int>("certResult");
-        QTest::newRow("maker's signature does not verify")
-            << "the seal is not authentic: its maker's signature does not verify" << true << 0;
-        QTest::newRow("seal outside its validity period") << QString() << false << 28;
+        QTest::newRow("maker's signature does not verify") << int(SEAL_REASON_SEAL_NOT_AUTHENTIC) << true << 0;
+        QTest::newRow("seal outside its validity period") << int(SEAL_REASON_NONE) << false << 28;
     }
     void sealCheckFailures()
     {
-        QFETCH(QString, reason);
+        QFETCH(int, reason);
         QFETCH(bool, modified);
         QFETCH(int, certResult);
         pdf_signature_record record = makeRecord(0, PDF_SIG_KIND_GM_SEAL, PDF_SIG_SEAL_CHECK_FAILED);
         record.gm_signer_chain_result = 0;
-        std::strcpy(record.unverified_reason, reason.toUtf8().constData());
+        record.reason_code = reason;
         RdPkiDelegate delegate;
         const CT_SealData* seal = recordsOfPage(delegate, &record).value(0);
         QVERIFY(seal);
         QCOMPARE(seal->docModified, modified);
         QCOMPARE(seal->certVerifyResult, certResult);
-        QCOMPARE(seal->unverifiedReason, reason);
+        QCOMPARE(seal->reasonCode, reason);
         QVERIFY(!seal->unverifiable);
     }
 
