@@ -163,9 +163,9 @@ is_catalog_xmp(fz_context *ctx, diff_state *st, int num)
 	fz_buffer *buf = NULL;
 	int ok = 0;
 
-	if (!num || num != st->new_rev.metadata || !pdf_rev_sole_reference(&st->new_rev, num))
+	if (!num || num != st->new_rev->metadata || !pdf_rev_sole_reference(st->new_rev, num))
 		return 0;
-	if (pdf_rev_referred(&st->old_rev, num) && (num != st->old_rev.metadata || !pdf_rev_sole_reference(&st->old_rev, num)))
+	if (pdf_rev_referred(st->old_rev, num) && (num != st->old_rev->metadata || !pdf_rev_sole_reference(st->old_rev, num)))
 		return 0;
 	fz_var(obj);
 	fz_var(buf);
@@ -203,12 +203,12 @@ filter_bookkeeping(fz_context *ctx, diff_state *st, int num, pdf_obj *old, pdf_o
 	pdf_obj *type;
 
 	if (old && is_info(ctx, st, num, st->signed_from))
-		return (!obj || !is_metadata(ctx, obj)) && pdf_rev_trailers_alone(&st->old_rev, num)
-			&& pdf_rev_trailers_alone(&st->new_rev, num);
+		return (!obj || !is_metadata(ctx, obj)) && pdf_rev_trailers_alone(st->old_rev, num)
+			&& pdf_rev_trailers_alone(st->new_rev, num);
 	if (old)
 		return obj && is_catalog_xmp(ctx, st, num);
 	if (is_info(ctx, st, num, 0))
-		return pdf_rev_trailers_alone(&st->new_rev, num);
+		return pdf_rev_trailers_alone(st->new_rev, num);
 	type = pdf_dict_get(ctx, obj, PDF_NAME(Type));
 	return pdf_name_eq(ctx, type, PDF_NAME(XRef)) || pdf_name_eq(ctx, type, PDF_NAME(ObjStm));
 }
@@ -221,7 +221,7 @@ filter_bookkeeping(fz_context *ctx, diff_state *st, int num, pdf_obj *old, pdf_o
 static int
 filter_dss(const diff_state *st, int num, int existed)
 {
-	return st->new_rev.dss[num] && (!existed || st->old_rev.dss[num]);
+	return st->new_rev->dss[num] && (!existed || st->old_rev->dss[num]);
 }
 
 /* Adding, changing or deleting annotations: no certification on an
@@ -437,8 +437,8 @@ filter_appearance(fz_context *ctx, diff_state *st, int num)
 	int verdict = VERDICT_HARMLESS, owner;
 
 	for (owner = 1; owner < st->len && verdict != VERDICT_FORBIDDEN; owner++)
-		if ((st->old_rev.annot[owner] && pdf_rev_appearance_holds(ctx, st->doc, st->signed_from, &st->old_rev, owner, num))
-			|| (st->new_rev.annot[owner] && pdf_rev_appearance_holds(ctx, st->doc, 0, &st->new_rev, owner, num)))
+		if ((st->old_rev->annot[owner] && pdf_rev_appearance_holds(ctx, st->doc, st->signed_from, st->old_rev, owner, num))
+			|| (st->new_rev->annot[owner] && pdf_rev_appearance_holds(ctx, st->doc, 0, st->new_rev, owner, num)))
 			verdict = pdf_diff_worse(verdict, filter_appearance_owner(ctx, st, owner));
 	return verdict;
 }
@@ -448,8 +448,8 @@ filter_appearance(fz_context *ctx, diff_state *st, int num)
 static int
 sole_entry(const diff_state *st, int num, int old_entry, int new_entry)
 {
-	return num == old_entry && num == new_entry && pdf_rev_sole_reference(&st->old_rev, num)
-		&& pdf_rev_sole_reference(&st->new_rev, num);
+	return num == old_entry && num == new_entry && pdf_rev_sole_reference(st->old_rev, num)
+		&& pdf_rev_sole_reference(st->new_rev, num);
 }
 
 /* Verdict of an object that exists now and existed when signed, with a
@@ -459,28 +459,28 @@ judge_changed(fz_context *ctx, diff_state *st, int num, pdf_obj *old, pdf_obj *o
 {
 	if (filter_dss(st, num, 1))
 		return VERDICT_LTV;
-	if (sole_entry(st, num, st->old_rev.extensions, st->new_rev.extensions))
+	if (sole_entry(st, num, st->old_rev->extensions, st->new_rev->extensions))
 		return VERDICT_HARMLESS;
-	if (sole_entry(st, num, st->old_rev.dr, st->new_rev.dr))
+	if (sole_entry(st, num, st->old_rev->dr, st->new_rev->dr))
 		return pdf_diff_filter_default_resources(ctx, st, old, obj);
-	if (sole_entry(st, num, st->old_rev.dr_font, st->new_rev.dr_font))
+	if (sole_entry(st, num, st->old_rev->dr_font, st->new_rev->dr_font))
 		return pdf_diff_filter_font_names(ctx, st, old, obj);
-	if (num == st->new_rev.root && num == st->old_rev.root)
+	if (num == st->new_rev->root && num == st->old_rev->root)
 		return filter_catalog(ctx, st, old, obj);
-	if (num == st->new_rev.acroform && num == st->old_rev.acroform)
+	if (num == st->new_rev->acroform && num == st->old_rev->acroform)
 		return pdf_diff_filter_acroform(ctx, st, old, obj);
-	if (num == st->new_rev.fields && num == st->old_rev.fields)
+	if (num == st->new_rev->fields && num == st->old_rev->fields)
 		return pdf_diff_filter_fields_array(ctx, st, old, obj);
-	if (st->new_rev.page[num] == 3 && st->old_rev.page[num] == 3)
+	if (st->new_rev->page[num] == 3 && st->old_rev->page[num] == 3)
 		return filter_page(ctx, st, old, obj);
-	if (st->new_rev.annots[num] && st->old_rev.annots[num])
+	if (st->new_rev->annots[num] && st->old_rev->annots[num])
 		return filter_annots_array(ctx, st, old, obj);
-	if (is_annotation(ctx, &st->new_rev, obj, num) && is_annotation(ctx, &st->old_rev, old, num))
+	if (is_annotation(ctx, st->new_rev, obj, num) && is_annotation(ctx, st->old_rev, old, num))
 		return filter_annotation(ctx, st, old, obj);
-	if (st->new_rev.field_of[num] && st->new_rev.field_of[num] == st->old_rev.field_of[num])
+	if (st->new_rev->field_of[num] && st->new_rev->field_of[num] == st->old_rev->field_of[num])
 		return pdf_diff_filter_form_fill(ctx, st, old, obj);
-	if (st->new_rev.ap_owner[num] && st->old_rev.ap_owner[num] && !pdf_rev_other_role(&st->old_rev, num)
-		&& !pdf_rev_other_role(&st->new_rev, num))
+	if (st->new_rev->ap_owner[num] && st->old_rev->ap_owner[num] && !pdf_rev_other_role(st->old_rev, num)
+		&& !pdf_rev_other_role(st->new_rev, num))
 		return filter_appearance(ctx, st, num);
 	return VERDICT_FORBIDDEN;
 }
@@ -504,7 +504,7 @@ judge_added(fz_context *ctx, diff_state *st, int num, pdf_obj *obj)
 			return pdf_diff_filter_new_signature_field(ctx, st, obj);
 		return VERDICT_FORBIDDEN;
 	}
-	if (is_annotation(ctx, &st->new_rev, obj, num))
+	if (is_annotation(ctx, st->new_rev, obj, num))
 		return filter_annotation(ctx, st, NULL, obj);
 	return VERDICT_HARMLESS;
 }
@@ -515,12 +515,12 @@ what_changed(const diff_state *st, int num, pdf_obj *old, pdf_obj *obj)
 	if (!obj)
 		return "freed";
 	if (!old)
-		return pdf_rev_referred(&st->old_rev, num) ? "defines an object the signed revision referred to" : "added";
-	if (num == st->old_rev.root)
+		return pdf_rev_referred(st->old_rev, num) ? "defines an object the signed revision referred to" : "added";
+	if (num == st->old_rev->root)
 		return "catalog changed";
-	if (st->old_rev.page[num] == 3)
+	if (st->old_rev->page[num] == 3)
 		return "page changed";
-	if (st->old_rev.page[num])
+	if (st->old_rev->page[num])
 		return "page tree changed";
 	return "changed";
 }
@@ -530,7 +530,7 @@ what_changed(const diff_state *st, int num, pdf_obj *old, pdf_obj *obj)
 static int
 listed_annotation(fz_context *ctx, diff_state *st, int num, pdf_obj *obj)
 {
-	if (!pdf_is_dict(ctx, obj) || !is_annotation(ctx, &st->new_rev, obj, num))
+	if (!pdf_is_dict(ctx, obj) || !is_annotation(ctx, st->new_rev, obj, num))
 		return 0;
 	if (pdf_name_eq(ctx, pdf_dict_get(ctx, obj, PDF_NAME(Subtype)), PDF_NAME(Popup)))
 		return 0;
@@ -564,14 +564,14 @@ record_verdict(fz_context *ctx, diff_state *st, int num, pdf_obj *old, pdf_obj *
 static int
 judge_object(fz_context *ctx, diff_state *st, int num, pdf_obj *old, pdf_obj *obj)
 {
-	if (!old && pdf_rev_referred(&st->old_rev, num))
+	if (!old && pdf_rev_referred(st->old_rev, num))
 		return VERDICT_FORBIDDEN;
 	if (filter_bookkeeping(ctx, st, num, old, obj))
 		return VERDICT_HARMLESS;
 	if (!old)
 		return judge_added(ctx, st, num, obj);
 	if (!obj)
-		return is_annotation(ctx, &st->old_rev, old, num) ? filter_annotation(ctx, st, old, NULL) : VERDICT_FORBIDDEN;
+		return is_annotation(ctx, st->old_rev, old, num) ? filter_annotation(ctx, st, old, NULL) : VERDICT_FORBIDDEN;
 	return judge_changed(ctx, st, num, old, obj);
 }
 
@@ -630,7 +630,7 @@ check_trailer(fz_context *ctx, diff_state *st)
 {
 	int root = pdf_rev_num_in(ctx, pdf_dict_get(ctx, pdf_trailer(ctx, st->doc), PDF_NAME(Root)), st->len);
 
-	if (root != st->old_rev.root)
+	if (root != st->old_rev->root)
 		record_violation(ctx, st->rec, root, "catalog replaced");
 }
 
@@ -650,7 +650,8 @@ find_signed_revision(fz_context *ctx, pdf_document *doc, pdf_signature_record *r
 }
 
 static void
-pdf_signature_list_changes(fz_context *ctx, pdf_document *doc, pdf_signature_record *rec, pdf_obj *field, int64_t end)
+pdf_signature_list_changes(fz_context *ctx, pdf_document *doc, pdf_revision_cache *revisions,
+	pdf_signature_record *rec, pdf_obj *field, int64_t end)
 {
 	int repaired = doc->repair_attempted;
 	diff_state st = { 0 };
@@ -663,31 +664,24 @@ pdf_signature_list_changes(fz_context *ctx, pdf_document *doc, pdf_signature_rec
 	st.len = pdf_xref_len(ctx, doc);
 	if (st.signed_from < 0)
 		return;
-	fz_try(ctx)
+	/* The current revision first: every signature compares with it, so the
+	 * references of the signed ones are counted from it, one section apart. */
+	st.new_rev = pdf_rev_cached_map(ctx, revisions, 0);
+	st.old_rev = pdf_rev_cached_map(ctx, revisions, st.signed_from);
+	pdf_rev_check_not_repaired(ctx, doc, repaired);
+	check_trailer(ctx, &st);
+	for (num = 1; num < st.len; num++)
 	{
-		pdf_rev_map(ctx, doc, st.signed_from, st.len, &st.old_rev);
-		pdf_rev_map(ctx, doc, 0, st.len, &st.new_rev);
+		if (!written_later(doc, st.signed_from, num))
+			continue;
+		examine_object(ctx, &st, num);
 		pdf_rev_check_not_repaired(ctx, doc, repaired);
-		check_trailer(ctx, &st);
-		for (num = 1; num < st.len; num++)
-		{
-			if (!written_later(doc, st.signed_from, num))
-				continue;
-			examine_object(ctx, &st, num);
-			pdf_rev_check_not_repaired(ctx, doc, repaired);
-		}
 	}
-	fz_always(ctx)
-	{
-		pdf_rev_drop_map(ctx, &st.old_rev);
-		pdf_rev_drop_map(ctx, &st.new_rev);
-	}
-	fz_catch(ctx)
-		fz_rethrow(ctx);
 }
 
 void
-pdf_signature_check_modifications(fz_context *ctx, pdf_document *doc, pdf_obj *field, pdf_signature_record *rec)
+pdf_signature_check_modifications(fz_context *ctx, pdf_document *doc, pdf_revision_cache *revisions, pdf_obj *field,
+	pdf_signature_record *rec)
 {
 	int64_t end = signed_end(ctx, field);
 
@@ -700,5 +694,5 @@ pdf_signature_check_modifications(fz_context *ctx, pdf_document *doc, pdf_obj *f
 			pdf_signature_set_unverified(rec, "the file is damaged, so changes after signing cannot be judged");
 		return;
 	}
-	pdf_signature_list_changes(ctx, doc, rec, field, end);
+	pdf_signature_list_changes(ctx, doc, revisions, rec, field, end);
 }

@@ -4,6 +4,7 @@
 /* Internal routines of the PDF signature verifier. */
 
 #include "cert-revoke-check-ossl.h"
+#include "pdf-revision.h"
 #include "pdf-verify.h"
 #include "util-ossl.h"
 
@@ -49,9 +50,17 @@ typedef struct
  * a. */
 typedef struct pdf_range_digests pdf_range_digests;
 
-/* Verifies one field into the record, its ranges digested through digests
- * (optional); never raises. */
-void verifypdf_widget(fz_context *ctx, pdf_document *doc, const pdf_signature_widget *w, pdf_range_digests *digests,
+/* What the checks of one document's signatures share in one verification,
+ * made and dropped by the verification (digests optional). */
+typedef struct
+{
+	pdf_range_digests *digests;
+	pdf_revision_cache *revisions;
+} pdf_verify_run;
+
+/* Verifies one field into the record through what the run shares; never
+ * raises. */
+void verifypdf_widget(fz_context *ctx, pdf_document *doc, const pdf_signature_widget *w, const pdf_verify_run *run,
 	pdf_signature_record *rec);
 
 /* Descriptive members from the contents (no verdicts). */
