@@ -114,18 +114,6 @@ is_annotation(fz_context *ctx, const pdf_revision_map *m, pdf_obj *obj, int num)
 	return pdf_dict_get(ctx, obj, PDF_NAME(Subtype)) && m->annot[num];
 }
 
-/* The document information named by a trailer of section from or older. */
-static int
-is_info(fz_context *ctx, diff_state *st, int num, int from)
-{
-	int i;
-
-	for (i = from; i < st->doc->num_xref_sections; i++)
-		if (pdf_to_num(ctx, pdf_dict_get(ctx, st->doc->xref_sections[i].trailer, PDF_NAME(Info))) == num)
-			return 1;
-	return 0;
-}
-
 static int
 is_metadata(fz_context *ctx, pdf_obj *obj)
 {
@@ -202,12 +190,12 @@ filter_bookkeeping(fz_context *ctx, diff_state *st, int num, pdf_obj *old, pdf_o
 {
 	pdf_obj *type;
 
-	if (old && is_info(ctx, st, num, st->signed_from))
+	if (old && st->old_rev->info[num])
 		return (!obj || !is_metadata(ctx, obj)) && pdf_rev_trailers_alone(st->old_rev, num)
 			&& pdf_rev_trailers_alone(st->new_rev, num);
 	if (old)
 		return obj && is_catalog_xmp(ctx, st, num);
-	if (is_info(ctx, st, num, 0))
+	if (st->new_rev->info[num])
 		return pdf_rev_trailers_alone(st->new_rev, num);
 	type = pdf_dict_get(ctx, obj, PDF_NAME(Type));
 	return pdf_name_eq(ctx, type, PDF_NAME(XRef)) || pdf_name_eq(ctx, type, PDF_NAME(ObjStm));
@@ -615,6 +603,24 @@ written_later(pdf_document *doc, int signed_from, int num)
 	return 0;
 }
 
+/* The object numbers that a section newer than the signed revision names,
+ * and perhaps others: what written_later is asked about. The caller frees
+ * them. */
+static unsigned char *
+written_later_candidates(fz_context *ctx, pdf_document *doc, int signed_from, int len)
+{
+	unsigned char *marks = fz_calloc(ctx, (size_t)len, 1);
+	pdf_xref_subsec *sub;
+	int i, k;
+
+	for (i = 0; i < signed_from; i++)
+		for (sub = doc->xref_sections[i].subsec; sub; sub = sub->next)
+			for (k = 0; k < sub->len; k++)
+				if (sub->table[k].type && sub->start + k > 0 && sub->start + k < len)
+					marks[sub->start + k] = 1;
+	return marks;
+}
+
 /* A forbidden change that no object shows: the catalog or the history. */
 static void
 record_violation(fz_context *ctx, pdf_signature_record *rec, int num, const char *what)
@@ -655,6 +661,7 @@ pdf_signature_list_changes(fz_context *ctx, pdf_document *doc, pdf_revision_cach
 {
 	int repaired = doc->repair_attempted;
 	diff_state st = { 0 };
+	unsigned char *later;
 	int num;
 
 	st.doc = doc;
@@ -670,13 +677,19 @@ pdf_signature_list_changes(fz_context *ctx, pdf_document *doc, pdf_revision_cach
 	st.old_rev = pdf_rev_cached_map(ctx, revisions, st.signed_from);
 	pdf_rev_check_not_repaired(ctx, doc, repaired);
 	check_trailer(ctx, &st);
-	for (num = 1; num < st.len; num++)
-	{
-		if (!written_later(doc, st.signed_from, num))
-			continue;
-		examine_object(ctx, &st, num);
-		pdf_rev_check_not_repaired(ctx, doc, repaired);
-	}
+	later = written_later_candidates(ctx, doc, st.signed_from, st.len);
+	fz_try(ctx)
+		for (num = 1; num < st.len; num++)
+		{
+			if (!later[num] || !written_later(doc, st.signed_from, num))
+				continue;
+			examine_object(ctx, &st, num);
+			pdf_rev_check_not_repaired(ctx, doc, repaired);
+		}
+	fz_always(ctx)
+		fz_free(ctx, later);
+	fz_catch(ctx)
+		fz_rethrow(ctx);
 }
 
 void

@@ -770,6 +770,7 @@ static void
 drop_map(fz_context *ctx, pdf_revision_map *m)
 {
 	fz_free(ctx, m->dss);
+	fz_free(ctx, m->info);
 	fz_free(ctx, m->dss_refs);
 	fz_free(ctx, m->page);
 	fz_free(ctx, m->annots);
@@ -780,6 +781,19 @@ drop_map(fz_context *ctx, pdf_revision_map *m)
 	fz_free(ctx, m->ap_refs);
 	fz_free(ctx, m->trailer_refs);
 	memset(m, 0, sizeof *m);
+}
+
+static void
+mark_info(fz_context *ctx, pdf_document *doc, int base, pdf_revision_map *m, int len)
+{
+	int i;
+
+	for (i = base; i < doc->num_xref_sections; i++)
+	{
+		int num = pdf_to_num(ctx, pdf_dict_get(ctx, doc->xref_sections[i].trailer, PDF_NAME(Info)));
+		if (num > 0 && num < len)
+			m->info[num] = 1;
+	}
 }
 
 static atomic_int maps_built;
@@ -809,6 +823,7 @@ fill_map(fz_context *ctx, pdf_document *doc, reference_count *count, int base, p
 	{
 		doc->xref_base = base;
 		m->dss = fz_calloc(ctx, (size_t)len, 1);
+		m->info = fz_calloc(ctx, (size_t)len, 1);
 		m->dss_refs = fz_calloc(ctx, (size_t)len, sizeof(int));
 		m->page = fz_calloc(ctx, (size_t)len, 1);
 		m->annots = fz_calloc(ctx, (size_t)len, 1);
@@ -823,6 +838,7 @@ fill_map(fz_context *ctx, pdf_document *doc, reference_count *count, int base, p
 		memcpy(m->refs, count->refs, (size_t)len * sizeof *m->refs);
 		memcpy(m->trailer_refs, count->trailer_refs, (size_t)len * sizeof *m->trailer_refs);
 		m->incomplete = count->incomplete != 0;
+		mark_info(ctx, doc, base, m, len);
 		atomic_fetch_add(&maps_built, 1);
 		root = pdf_keep_obj(ctx, pdf_dict_get(ctx, doc->xref_sections[base].trailer, PDF_NAME(Root)));
 		m->root = pdf_rev_num_in(ctx, root, len);
@@ -878,7 +894,7 @@ struct pdf_revision_cache
 static void
 reset_cache(fz_context *ctx, pdf_revision_cache *cache, int len)
 {
-	size_t per_map = (size_t)(len > 0 ? len : 1) * (7 * sizeof(int) + 4);
+	size_t per_map = (size_t)(len > 0 ? len : 1) * (7 * sizeof(int) + 5);
 	int i;
 
 	for (i = 0; i < cache->filled; i++)

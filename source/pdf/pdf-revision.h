@@ -26,6 +26,7 @@ typedef struct
 	int *ap_refs; /* of them, references from an annotation's appearance */
 	int *dss_refs; /* references held by the /DSS structure: /DSS, its lists, /VRI and its entries */
 	unsigned char *dss; /* validation data: objects that only that structure refers to */
+	unsigned char *info; /* document information named by a trailer of the revision */
 	unsigned char *page; /* page objects */
 	unsigned char *annots; /* /Annots arrays of pages */
 	unsigned char *annot; /* objects listed in a page's /Annots */
