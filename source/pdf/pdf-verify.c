@@ -113,7 +113,8 @@ matches_reference(const pdf_signature_record *rec, const pdf_signature_record *r
  * info->head, the number of the others into info->unchecked_fields; in find
  * mode (head set on entry) keeps only the record whose contents equal the
  * reference's. The revocation data the signatures share is decoded once,
- * and each revision of the document is mapped once for all of them. */
+ * each revision of the document is mapped once for all of them, and each
+ * certificate chain is read once. */
 static void
 pdf_verify_signatures(fz_context *ctx, pdf_document *doc, pdf_info *info)
 {
@@ -134,6 +135,7 @@ pdf_verify_signatures(fz_context *ctx, pdf_document *doc, pdf_info *info)
 		pdf_collect_signature_widgets(ctx, doc, &list);
 		run.digests = pdf_new_range_digests(ctx, doc, list.items, list.len);
 		run.revisions = pdf_rev_new_cache(ctx, doc);
+		run.chains = cert_stack_cache_new();
 		if (!ref)
 			info->unchecked_fields = list.unchecked;
 		for (i = 0; i < list.len; i++)
@@ -146,7 +148,7 @@ pdf_verify_signatures(fz_context *ctx, pdf_document *doc, pdf_info *info)
 				pdf_drop_signature_record(ctx, rec);
 				continue;
 			}
-			pdf_signature_revocation_check(ctx, doc, rec, cache);
+			pdf_signature_revocation_check(ctx, doc, rec, cache, run.chains);
 			rec->online_skipped = download_budget_skipped() > skipped_before;
 			*tail = rec;
 			tail = &rec->next;
@@ -160,6 +162,7 @@ pdf_verify_signatures(fz_context *ctx, pdf_document *doc, pdf_info *info)
 		revocation_cache_free(cache);
 		pdf_drop_range_digests(ctx, run.digests);
 		pdf_rev_drop_cache(ctx, run.revisions);
+		cert_stack_cache_free(run.chains);
 	}
 	fz_catch(ctx)
 		fz_rethrow(ctx);

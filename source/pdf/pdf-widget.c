@@ -356,7 +356,7 @@ verify_contents(fz_context *ctx, pdf_document *doc, const pdf_signature_widget *
 	if (rec->nested)
 		copy_into_nested(rec, rec->nested);
 	check_signatures(ctx, doc, w->field, run->digests, rec);
-	pdf_signature_check_certs(rec);
+	pdf_signature_check_certs(rec, run->chains);
 	pdf_signature_check_modifications(ctx, doc, run->revisions, w->field, rec);
 }
 

@@ -3,6 +3,7 @@
 
 #include "CorpusGuard.h"
 #include "Verified.h"
+#include "cert-chain-ossl.h"
 #include "../DeepNesting.h"
 
 #include <gtest/gtest.h>
@@ -296,6 +297,18 @@ TEST(PdfVerify, ManySignaturesMapEachRevisionOnce)
     }
     EXPECT_EQ(signatures, 25);
     EXPECT_EQ(built, 25);
+}
+
+// The 25 signatures share one signer and its chain: the chain is read once
+// for the whole check, not again for each signature and each pass.
+TEST(PdfVerify, ManySignaturesReadTheirChainOnce)
+{
+    const long before = cert_sources_read();
+    Verified v(kFixtures + "/signed-25-times.pdf");
+    const long read = cert_sources_read() - before;
+    ASSERT_EQ(v.rc, 0) << v.error;
+    ASSERT_NE(v.info.head, nullptr);
+    EXPECT_EQ(read, 1);
 }
 
 struct CorpusCase {
