@@ -268,12 +268,50 @@ judge_element(fz_context *ctx, diff_state *st, pdf_obj *ref, int added)
 	return verdict;
 }
 
-static int
-array_holds(fz_context *ctx, pdf_obj *array, pdf_obj *item)
+/* An array's elements, its references sorted by number for looking up. */
+typedef struct
 {
-	int i;
-	for (i = 0; i < pdf_array_len(ctx, array); i++)
-		if (pdf_rev_values_equal(ctx, pdf_array_get(ctx, array, i), item, 0))
+	pdf_obj *array;
+	int *refs;
+	int ref_count;
+} element_index;
+
+static int
+compare_nums(const void *a, const void *b)
+{
+	int x = *(const int *)a, y = *(const int *)b;
+	return (x > y) - (x < y);
+}
+
+static void
+index_elements(fz_context *ctx, pdf_obj *array, element_index *index)
+{
+	int i, n = pdf_array_len(ctx, array);
+
+	index->array = array;
+	index->refs = fz_malloc_array(ctx, n > 0 ? n : 1, int);
+	index->ref_count = 0;
+	for (i = 0; i < n; i++)
+		if (pdf_is_indirect(ctx, pdf_array_get(ctx, array, i)))
+			index->refs[index->ref_count++] = pdf_to_num(ctx, pdf_array_get(ctx, array, i));
+	qsort(index->refs, (size_t)index->ref_count, sizeof *index->refs, compare_nums);
+}
+
+/* 1 when the array holds a value equal to item: a reference to the same
+ * number, or an equal direct value. */
+static int
+array_holds(fz_context *ctx, const element_index *index, pdf_obj *item)
+{
+	int i, num;
+
+	if (pdf_is_indirect(ctx, item))
+	{
+		num = pdf_to_num(ctx, item);
+		return bsearch(&num, index->refs, (size_t)index->ref_count, sizeof num, compare_nums) != NULL;
+	}
+	for (i = 0; i < pdf_array_len(ctx, index->array); i++)
+		if (!pdf_is_indirect(ctx, pdf_array_get(ctx, index->array, i))
+			&& pdf_rev_values_equal(ctx, pdf_array_get(ctx, index->array, i), item, 0))
 			return 1;
 	return 0;
 }
@@ -291,18 +329,33 @@ pdf_diff_worse(int a, int b)
 static int
 filter_container_array(fz_context *ctx, diff_state *st, pdf_obj *old, pdf_obj *obj, int fields)
 {
+	element_index was = { 0 }, is = { 0 };
 	int verdict = VERDICT_HARMLESS, i;
 
 	if (!pdf_is_array(ctx, old) && !pdf_is_array(ctx, obj))
 		return VERDICT_FORBIDDEN;
 	if (pdf_array_len(ctx, old) > MAX_MATCHED_ELEMENTS || pdf_array_len(ctx, obj) > MAX_MATCHED_ELEMENTS)
 		return VERDICT_FORBIDDEN;
-	for (i = 0; i < pdf_array_len(ctx, obj) && verdict != VERDICT_FORBIDDEN; i++)
-		if (!array_holds(ctx, old, pdf_array_get(ctx, obj, i)))
-			verdict = pdf_diff_worse(verdict, judge_element(ctx, st, pdf_array_get(ctx, obj, i), 1));
-	for (i = 0; i < pdf_array_len(ctx, old) && verdict != VERDICT_FORBIDDEN; i++)
-		if (!array_holds(ctx, obj, pdf_array_get(ctx, old, i)))
-			verdict = fields ? VERDICT_FORBIDDEN : pdf_diff_worse(verdict, judge_element(ctx, st, pdf_array_get(ctx, old, i), 0));
+	fz_var(verdict);
+	fz_try(ctx)
+	{
+		index_elements(ctx, old, &was);
+		index_elements(ctx, obj, &is);
+		for (i = 0; i < pdf_array_len(ctx, obj) && verdict != VERDICT_FORBIDDEN; i++)
+			if (!array_holds(ctx, &was, pdf_array_get(ctx, obj, i)))
+				verdict = pdf_diff_worse(verdict, judge_element(ctx, st, pdf_array_get(ctx, obj, i), 1));
+		for (i = 0; i < pdf_array_len(ctx, old) && verdict != VERDICT_FORBIDDEN; i++)
+			if (!array_holds(ctx, &is, pdf_array_get(ctx, old, i)))
+				verdict = fields ? VERDICT_FORBIDDEN
+					: pdf_diff_worse(verdict, judge_element(ctx, st, pdf_array_get(ctx, old, i), 0));
+	}
+	fz_always(ctx)
+	{
+		fz_free(ctx, was.refs);
+		fz_free(ctx, is.refs);
+	}
+	fz_catch(ctx)
+		fz_rethrow(ctx);
 	if (fields && verdict == VERDICT_ANNOTS)
 		return VERDICT_FORBIDDEN;
 	return verdict;
