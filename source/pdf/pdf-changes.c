@@ -153,7 +153,8 @@ is_catalog_xmp(fz_context *ctx, diff_state *st, int num)
 
 	if (!num || num != st->new_rev->metadata || !pdf_rev_sole_reference(st->new_rev, num))
 		return 0;
-	if (pdf_rev_referred(st->old_rev, num) && (num != st->old_rev->metadata || !pdf_rev_sole_reference(st->old_rev, num)))
+	if (pdf_rev_referred(st->old_rev, num)
+		&& (num != st->old_rev->metadata || !pdf_rev_sole_reference(st->old_rev, num)))
 		return 0;
 	fz_var(obj);
 	fz_var(buf);
@@ -478,7 +479,8 @@ filter_appearance(fz_context *ctx, diff_state *st, int num)
 	int verdict = VERDICT_HARMLESS, owner;
 
 	for (owner = 1; owner < st->len && verdict != VERDICT_FORBIDDEN; owner++)
-		if ((st->old_rev->annot[owner] && pdf_rev_appearance_holds(ctx, st->doc, st->signed_from, st->old_rev, owner, num))
+		if ((st->old_rev->annot[owner]
+				&& pdf_rev_appearance_holds(ctx, st->doc, st->signed_from, st->old_rev, owner, num))
 			|| (st->new_rev->annot[owner] && pdf_rev_appearance_holds(ctx, st->doc, 0, st->new_rev, owner, num)))
 			verdict = pdf_diff_worse(verdict, filter_appearance_owner(ctx, st, owner));
 	return verdict;

@@ -18,7 +18,7 @@
  * inside the signed bytes, is changed. A file the engine repaired gives
  * PDF_SIG_UNKNOWN. The revisions are mapped through revisions, which the
  * judgements of one document's signatures share. Raises engine errors. */
-void pdf_signature_check_modifications(fz_context *ctx, pdf_document *doc, pdf_revision_cache *revisions, pdf_obj *field,
-	pdf_signature_record *rec);
+void pdf_signature_check_modifications(fz_context *ctx, pdf_document *doc, pdf_revision_cache *revisions,
+	pdf_obj *field, pdf_signature_record *rec);
 
 #endif

@@ -783,6 +783,7 @@ drop_map(fz_context *ctx, pdf_revision_map *m)
 	memset(m, 0, sizeof *m);
 }
 
+/* The document information that a trailer of the revision names. */
 static void
 mark_info(fz_context *ctx, pdf_document *doc, int base, pdf_revision_map *m, int len)
 {
@@ -895,13 +896,14 @@ static void
 reset_cache(fz_context *ctx, pdf_revision_cache *cache, int len)
 {
 	size_t per_map = (size_t)(len > 0 ? len : 1) * (7 * sizeof(int) + 5);
+	size_t fit = REV_CACHE_BYTES / per_map;
 	int i;
 
 	for (i = 0; i < cache->filled; i++)
 		drop_map(ctx, &cache->slots[i].map);
 	cache->filled = 0;
-	cache->capacity = (int)(REV_CACHE_BYTES / per_map);
-	cache->capacity = cache->capacity < 2 ? 2 : cache->capacity > REV_CACHE_SLOTS ? REV_CACHE_SLOTS : cache->capacity;
+	/* Two maps, the current revision's and a signed one, are always kept. */
+	cache->capacity = fit < 2 ? 2 : fit > REV_CACHE_SLOTS ? REV_CACHE_SLOTS : (int)fit;
 	cache->count.entry = fz_realloc_array(ctx, cache->count.entry, len > 0 ? len : 1, pdf_xref_entry *);
 	cache->count.refs = fz_realloc_array(ctx, cache->count.refs, len > 0 ? len : 1, int);
 	cache->count.trailer_refs = fz_realloc_array(ctx, cache->count.trailer_refs, len > 0 ? len : 1, int);

@@ -123,7 +123,8 @@ check_record_certs(cert_stack_cache *chains, pdf_signature_record *rec)
 	 * trusted time stamp dates the signature, otherwise the chains must
 	 * hold now. */
 	at = rec->ts_time > 0 ? rec->ts_time : 0;
-	verify_chain_at_time(chains, usage, rec->signer_chain_pem, rec->signer_chain_pem_len, at, &rec->signer_chain_result);
+	verify_chain_at_time(chains, usage, rec->signer_chain_pem, rec->signer_chain_pem_len, at,
+		&rec->signer_chain_result);
 	verify_chain_at_time(chains, CERT_USAGE_TIME_STAMPING, rec->tsa_chain_pem, rec->tsa_chain_pem_len, at,
 		&rec->tsa_chain_result);
 	if (rec->kind != PDF_SIG_KIND_GM_SEAL && rec->kind != PDF_SIG_KIND_GM_0031)

@@ -214,7 +214,8 @@ gm_seal_check_revocation(pdf_signature_record *rec, pdf_revocation_cache *cache,
 	if (signer == REVOCATION_REVOKED)
 		rec->status = PDF_SIG_SIGNER_REVOKED;
 	else if (signer == REVOCATION_GOOD
-		&& pem_chain_with_data(chains, rec->gm_maker_chain_pem, rec->gm_maker_chain_pem_len, &data, &at) == REVOCATION_GOOD)
+		&& pem_chain_with_data(chains, rec->gm_maker_chain_pem, rec->gm_maker_chain_pem_len, &data, &at)
+			== REVOCATION_GOOD)
 		rec->ltv = 1;
 	revocation_data_free(&data);
 }

@@ -264,8 +264,9 @@ TEST(PdfChanges, SharedRevisionMapsEqualMapsOfTheirOwn)
         SCOPED_TRACE(file);
         char error[512];
         int revisions = 0;
-        const int differing = revision_maps_differing(PdfTest::engine().ctx, (kFixtures + "/" + file).c_str(), &revisions,
-                                                      error, sizeof error);
+        const std::string path = kFixtures + "/" + file;
+        const int differing =
+            revision_maps_differing(PdfTest::engine().ctx, path.c_str(), &revisions, error, sizeof error);
         EXPECT_EQ(differing, 0) << error;
         EXPECT_GE(revisions, 2);
     }

@@ -22,12 +22,15 @@ maps_equal(const pdf_revision_map *a, const pdf_revision_map *b, int len)
 	return a->root == b->root && a->acroform == b->acroform && a->fields == b->fields
 		&& a->extensions == b->extensions && a->metadata == b->metadata && a->dr == b->dr
 		&& a->dr_font == b->dr_font && a->incomplete == b->incomplete
-		&& same_bytes(a->refs, b->refs, len, sizeof(int)) && same_bytes(a->trailer_refs, b->trailer_refs, len, sizeof(int))
-		&& same_bytes(a->ap_refs, b->ap_refs, len, sizeof(int)) && same_bytes(a->dss_refs, b->dss_refs, len, sizeof(int))
+		&& same_bytes(a->refs, b->refs, len, sizeof(int))
+		&& same_bytes(a->trailer_refs, b->trailer_refs, len, sizeof(int))
+		&& same_bytes(a->ap_refs, b->ap_refs, len, sizeof(int))
+		&& same_bytes(a->dss_refs, b->dss_refs, len, sizeof(int))
 		&& same_bytes(a->dss, b->dss, len, 1) && same_bytes(a->info, b->info, len, 1)
 		&& same_bytes(a->page, b->page, len, 1)
 		&& same_bytes(a->annots, b->annots, len, 1) && same_bytes(a->annot, b->annot, len, 1)
-		&& same_bytes(a->ap_owner, b->ap_owner, len, sizeof(int)) && same_bytes(a->field_of, b->field_of, len, sizeof(int));
+		&& same_bytes(a->ap_owner, b->ap_owner, len, sizeof(int))
+		&& same_bytes(a->field_of, b->field_of, len, sizeof(int));
 }
 
 /* 1 when the shared cache's map of base equals a fresh cache's. */
