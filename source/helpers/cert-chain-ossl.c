@@ -8,6 +8,7 @@
 #include <openssl/pem.h>
 #include <openssl/x509v3.h>
 
+#include <stdatomic.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -116,12 +117,21 @@ read_certs(const cert_source *source, STACK_OF(X509) *list, int only_first)
 		sk_X509_push(list, cert);
 }
 
+static atomic_long sources_read;
+
+long
+cert_sources_read(void)
+{
+	return atomic_load(&sources_read);
+}
+
 static STACK_OF(X509) *
 load_certs(const void *data, size_t len, int only_first)
 {
 	STACK_OF(X509) *list = NULL;
 	cert_source source;
 
+	atomic_fetch_add(&sources_read, 1);
 	if (open_source(&source, data, len) && source.len <= CERT_SOURCE_MAX)
 	{
 		list = sk_X509_new_null();
@@ -136,6 +146,85 @@ load_certs(const void *data, size_t len, int only_first)
 		list = NULL;
 	}
 	return list;
+}
+
+/* Sources a cache keeps at most; a further one is read each time. */
+#define STACK_CACHE_MAX 32
+
+typedef struct
+{
+	unsigned char *bytes;
+	size_t len;
+	STACK_OF(X509) *certs; /* NULL when the source holds none */
+} cached_stack;
+
+struct cert_stack_cache
+{
+	cached_stack entries[STACK_CACHE_MAX];
+	int count;
+};
+
+cert_stack_cache *
+cert_stack_cache_new(void)
+{
+	return calloc(1, sizeof(cert_stack_cache));
+}
+
+void
+cert_stack_cache_free(cert_stack_cache *cache)
+{
+	int i;
+
+	if (!cache)
+		return;
+	for (i = 0; i < cache->count; i++)
+	{
+		free(cache->entries[i].bytes);
+		sk_X509_pop_free(cache->entries[i].certs, X509_free);
+	}
+	free(cache);
+}
+
+/* The entry of the source, read and kept when it is new and there is room;
+ * NULL otherwise. */
+static const cached_stack *
+cached_source(cert_stack_cache *cache, const void *data, size_t len)
+{
+	cached_stack *entry;
+	int i;
+
+	for (i = 0; i < cache->count; i++)
+		if (cache->entries[i].len == len && memcmp(cache->entries[i].bytes, data, len) == 0)
+			return &cache->entries[i];
+	if (cache->count == STACK_CACHE_MAX)
+		return NULL;
+	entry = &cache->entries[cache->count];
+	entry->bytes = malloc(len);
+	if (!entry->bytes)
+		return NULL;
+	memcpy(entry->bytes, data, len);
+	entry->len = len;
+	entry->certs = cert_load_stack(data, len);
+	cache->count++;
+	return entry;
+}
+
+STACK_OF(X509) *
+cert_load_stack_cached(cert_stack_cache *cache, const void *data, size_t len)
+{
+	const cached_stack *entry;
+	STACK_OF(X509) *copy;
+
+	if (!data || len == 0)
+		return NULL;
+	entry = cache ? cached_source(cache, data, len) : NULL;
+	if (!entry)
+		return cert_load_stack(data, len);
+	if (!entry->certs)
+		return NULL;
+	copy = X509_chain_up_ref(entry->certs);
+	ERR_clear_error();
+	return copy;
 }
 
 int

@@ -40,6 +40,23 @@ X509 *cert_load_one(const void *data, size_t len);
  * reading order, as a new list; NULL when none is read. */
 STACK_OF(X509) *cert_load_stack(const void *data, size_t len);
 
+/* Certificate lists decoded once: the certificates of each source asked for
+ * are read the first time and kept (decoded, their DER with them) until the
+ * cache is freed. One thread at a time. */
+typedef struct cert_stack_cache cert_stack_cache;
+
+cert_stack_cache *cert_stack_cache_new(void);
+void cert_stack_cache_free(cert_stack_cache *cache);
+
+/* As cert_load_stack for len bytes at data (len > 0), through cache
+ * (optional): a new list of new references to the certificates read when
+ * these bytes were first asked for. NULL when none is read. */
+STACK_OF(X509) *cert_load_stack_cached(cert_stack_cache *cache, const void *data, size_t len);
+
+/* Certificate sources read (decoded) since the process started, cached or
+ * not, by every thread. */
+long cert_sources_read(void);
+
 /* The single signer of a signed PKCS#7 and its issuers among the PKCS#7's own
  * certificates; NULL unless there is exactly one signer. */
 STACK_OF(X509) *pkcs7_signer_chain(PKCS7 *p7);

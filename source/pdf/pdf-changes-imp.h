@@ -27,8 +27,8 @@ typedef struct
 	pdf_obj *lock; /* the signature field's /Lock */
 	int signed_from; /* newest section of the signed revision */
 	int len; /* object numbers below len */
-	pdf_revision_map old_rev;
-	pdf_revision_map new_rev;
+	const pdf_revision_map *old_rev;
+	const pdf_revision_map *new_rev;
 } diff_state;
 
 typedef int (pdf_diff_filter)(fz_context *ctx, diff_state *st, pdf_obj *old, pdf_obj *obj);

@@ -114,18 +114,6 @@ is_annotation(fz_context *ctx, const pdf_revision_map *m, pdf_obj *obj, int num)
 	return pdf_dict_get(ctx, obj, PDF_NAME(Subtype)) && m->annot[num];
 }
 
-/* The document information named by a trailer of section from or older. */
-static int
-is_info(fz_context *ctx, diff_state *st, int num, int from)
-{
-	int i;
-
-	for (i = from; i < st->doc->num_xref_sections; i++)
-		if (pdf_to_num(ctx, pdf_dict_get(ctx, st->doc->xref_sections[i].trailer, PDF_NAME(Info))) == num)
-			return 1;
-	return 0;
-}
-
 static int
 is_metadata(fz_context *ctx, pdf_obj *obj)
 {
@@ -163,9 +151,10 @@ is_catalog_xmp(fz_context *ctx, diff_state *st, int num)
 	fz_buffer *buf = NULL;
 	int ok = 0;
 
-	if (!num || num != st->new_rev.metadata || !pdf_rev_sole_reference(&st->new_rev, num))
+	if (!num || num != st->new_rev->metadata || !pdf_rev_sole_reference(st->new_rev, num))
 		return 0;
-	if (pdf_rev_referred(&st->old_rev, num) && (num != st->old_rev.metadata || !pdf_rev_sole_reference(&st->old_rev, num)))
+	if (pdf_rev_referred(st->old_rev, num)
+		&& (num != st->old_rev->metadata || !pdf_rev_sole_reference(st->old_rev, num)))
 		return 0;
 	fz_var(obj);
 	fz_var(buf);
@@ -202,13 +191,13 @@ filter_bookkeeping(fz_context *ctx, diff_state *st, int num, pdf_obj *old, pdf_o
 {
 	pdf_obj *type;
 
-	if (old && is_info(ctx, st, num, st->signed_from))
-		return (!obj || !is_metadata(ctx, obj)) && pdf_rev_trailers_alone(&st->old_rev, num)
-			&& pdf_rev_trailers_alone(&st->new_rev, num);
+	if (old && st->old_rev->info[num])
+		return (!obj || !is_metadata(ctx, obj)) && pdf_rev_trailers_alone(st->old_rev, num)
+			&& pdf_rev_trailers_alone(st->new_rev, num);
 	if (old)
 		return obj && is_catalog_xmp(ctx, st, num);
-	if (is_info(ctx, st, num, 0))
-		return pdf_rev_trailers_alone(&st->new_rev, num);
+	if (st->new_rev->info[num])
+		return pdf_rev_trailers_alone(st->new_rev, num);
 	type = pdf_dict_get(ctx, obj, PDF_NAME(Type));
 	return pdf_name_eq(ctx, type, PDF_NAME(XRef)) || pdf_name_eq(ctx, type, PDF_NAME(ObjStm));
 }
@@ -221,7 +210,7 @@ filter_bookkeeping(fz_context *ctx, diff_state *st, int num, pdf_obj *old, pdf_o
 static int
 filter_dss(const diff_state *st, int num, int existed)
 {
-	return st->new_rev.dss[num] && (!existed || st->old_rev.dss[num]);
+	return st->new_rev->dss[num] && (!existed || st->old_rev->dss[num]);
 }
 
 /* Adding, changing or deleting annotations: no certification on an
@@ -280,12 +269,50 @@ judge_element(fz_context *ctx, diff_state *st, pdf_obj *ref, int added)
 	return verdict;
 }
 
-static int
-array_holds(fz_context *ctx, pdf_obj *array, pdf_obj *item)
+/* An array's elements, its references sorted by number for looking up. */
+typedef struct
 {
-	int i;
-	for (i = 0; i < pdf_array_len(ctx, array); i++)
-		if (pdf_rev_values_equal(ctx, pdf_array_get(ctx, array, i), item, 0))
+	pdf_obj *array;
+	int *refs;
+	int ref_count;
+} element_index;
+
+static int
+compare_nums(const void *a, const void *b)
+{
+	int x = *(const int *)a, y = *(const int *)b;
+	return (x > y) - (x < y);
+}
+
+static void
+index_elements(fz_context *ctx, pdf_obj *array, element_index *index)
+{
+	int i, n = pdf_array_len(ctx, array);
+
+	index->array = array;
+	index->refs = fz_malloc_array(ctx, n > 0 ? n : 1, int);
+	index->ref_count = 0;
+	for (i = 0; i < n; i++)
+		if (pdf_is_indirect(ctx, pdf_array_get(ctx, array, i)))
+			index->refs[index->ref_count++] = pdf_to_num(ctx, pdf_array_get(ctx, array, i));
+	qsort(index->refs, (size_t)index->ref_count, sizeof *index->refs, compare_nums);
+}
+
+/* 1 when the array holds a value equal to item: a reference to the same
+ * number, or an equal direct value. */
+static int
+array_holds(fz_context *ctx, const element_index *index, pdf_obj *item)
+{
+	int i, num;
+
+	if (pdf_is_indirect(ctx, item))
+	{
+		num = pdf_to_num(ctx, item);
+		return bsearch(&num, index->refs, (size_t)index->ref_count, sizeof num, compare_nums) != NULL;
+	}
+	for (i = 0; i < pdf_array_len(ctx, index->array); i++)
+		if (!pdf_is_indirect(ctx, pdf_array_get(ctx, index->array, i))
+			&& pdf_rev_values_equal(ctx, pdf_array_get(ctx, index->array, i), item, 0))
 			return 1;
 	return 0;
 }
@@ -303,18 +330,33 @@ pdf_diff_worse(int a, int b)
 static int
 filter_container_array(fz_context *ctx, diff_state *st, pdf_obj *old, pdf_obj *obj, int fields)
 {
+	element_index was = { 0 }, is = { 0 };
 	int verdict = VERDICT_HARMLESS, i;
 
 	if (!pdf_is_array(ctx, old) && !pdf_is_array(ctx, obj))
 		return VERDICT_FORBIDDEN;
 	if (pdf_array_len(ctx, old) > MAX_MATCHED_ELEMENTS || pdf_array_len(ctx, obj) > MAX_MATCHED_ELEMENTS)
 		return VERDICT_FORBIDDEN;
-	for (i = 0; i < pdf_array_len(ctx, obj) && verdict != VERDICT_FORBIDDEN; i++)
-		if (!array_holds(ctx, old, pdf_array_get(ctx, obj, i)))
-			verdict = pdf_diff_worse(verdict, judge_element(ctx, st, pdf_array_get(ctx, obj, i), 1));
-	for (i = 0; i < pdf_array_len(ctx, old) && verdict != VERDICT_FORBIDDEN; i++)
-		if (!array_holds(ctx, obj, pdf_array_get(ctx, old, i)))
-			verdict = fields ? VERDICT_FORBIDDEN : pdf_diff_worse(verdict, judge_element(ctx, st, pdf_array_get(ctx, old, i), 0));
+	fz_var(verdict);
+	fz_try(ctx)
+	{
+		index_elements(ctx, old, &was);
+		index_elements(ctx, obj, &is);
+		for (i = 0; i < pdf_array_len(ctx, obj) && verdict != VERDICT_FORBIDDEN; i++)
+			if (!array_holds(ctx, &was, pdf_array_get(ctx, obj, i)))
+				verdict = pdf_diff_worse(verdict, judge_element(ctx, st, pdf_array_get(ctx, obj, i), 1));
+		for (i = 0; i < pdf_array_len(ctx, old) && verdict != VERDICT_FORBIDDEN; i++)
+			if (!array_holds(ctx, &is, pdf_array_get(ctx, old, i)))
+				verdict = fields ? VERDICT_FORBIDDEN
+					: pdf_diff_worse(verdict, judge_element(ctx, st, pdf_array_get(ctx, old, i), 0));
+	}
+	fz_always(ctx)
+	{
+		fz_free(ctx, was.refs);
+		fz_free(ctx, is.refs);
+	}
+	fz_catch(ctx)
+		fz_rethrow(ctx);
 	if (fields && verdict == VERDICT_ANNOTS)
 		return VERDICT_FORBIDDEN;
 	return verdict;
@@ -437,8 +479,9 @@ filter_appearance(fz_context *ctx, diff_state *st, int num)
 	int verdict = VERDICT_HARMLESS, owner;
 
 	for (owner = 1; owner < st->len && verdict != VERDICT_FORBIDDEN; owner++)
-		if ((st->old_rev.annot[owner] && pdf_rev_appearance_holds(ctx, st->doc, st->signed_from, &st->old_rev, owner, num))
-			|| (st->new_rev.annot[owner] && pdf_rev_appearance_holds(ctx, st->doc, 0, &st->new_rev, owner, num)))
+		if ((st->old_rev->annot[owner]
+				&& pdf_rev_appearance_holds(ctx, st->doc, st->signed_from, st->old_rev, owner, num))
+			|| (st->new_rev->annot[owner] && pdf_rev_appearance_holds(ctx, st->doc, 0, st->new_rev, owner, num)))
 			verdict = pdf_diff_worse(verdict, filter_appearance_owner(ctx, st, owner));
 	return verdict;
 }
@@ -448,8 +491,8 @@ filter_appearance(fz_context *ctx, diff_state *st, int num)
 static int
 sole_entry(const diff_state *st, int num, int old_entry, int new_entry)
 {
-	return num == old_entry && num == new_entry && pdf_rev_sole_reference(&st->old_rev, num)
-		&& pdf_rev_sole_reference(&st->new_rev, num);
+	return num == old_entry && num == new_entry && pdf_rev_sole_reference(st->old_rev, num)
+		&& pdf_rev_sole_reference(st->new_rev, num);
 }
 
 /* Verdict of an object that exists now and existed when signed, with a
@@ -459,28 +502,28 @@ judge_changed(fz_context *ctx, diff_state *st, int num, pdf_obj *old, pdf_obj *o
 {
 	if (filter_dss(st, num, 1))
 		return VERDICT_LTV;
-	if (sole_entry(st, num, st->old_rev.extensions, st->new_rev.extensions))
+	if (sole_entry(st, num, st->old_rev->extensions, st->new_rev->extensions))
 		return VERDICT_HARMLESS;
-	if (sole_entry(st, num, st->old_rev.dr, st->new_rev.dr))
+	if (sole_entry(st, num, st->old_rev->dr, st->new_rev->dr))
 		return pdf_diff_filter_default_resources(ctx, st, old, obj);
-	if (sole_entry(st, num, st->old_rev.dr_font, st->new_rev.dr_font))
+	if (sole_entry(st, num, st->old_rev->dr_font, st->new_rev->dr_font))
 		return pdf_diff_filter_font_names(ctx, st, old, obj);
-	if (num == st->new_rev.root && num == st->old_rev.root)
+	if (num == st->new_rev->root && num == st->old_rev->root)
 		return filter_catalog(ctx, st, old, obj);
-	if (num == st->new_rev.acroform && num == st->old_rev.acroform)
+	if (num == st->new_rev->acroform && num == st->old_rev->acroform)
 		return pdf_diff_filter_acroform(ctx, st, old, obj);
-	if (num == st->new_rev.fields && num == st->old_rev.fields)
+	if (num == st->new_rev->fields && num == st->old_rev->fields)
 		return pdf_diff_filter_fields_array(ctx, st, old, obj);
-	if (st->new_rev.page[num] == 3 && st->old_rev.page[num] == 3)
+	if (st->new_rev->page[num] == 3 && st->old_rev->page[num] == 3)
 		return filter_page(ctx, st, old, obj);
-	if (st->new_rev.annots[num] && st->old_rev.annots[num])
+	if (st->new_rev->annots[num] && st->old_rev->annots[num])
 		return filter_annots_array(ctx, st, old, obj);
-	if (is_annotation(ctx, &st->new_rev, obj, num) && is_annotation(ctx, &st->old_rev, old, num))
+	if (is_annotation(ctx, st->new_rev, obj, num) && is_annotation(ctx, st->old_rev, old, num))
 		return filter_annotation(ctx, st, old, obj);
-	if (st->new_rev.field_of[num] && st->new_rev.field_of[num] == st->old_rev.field_of[num])
+	if (st->new_rev->field_of[num] && st->new_rev->field_of[num] == st->old_rev->field_of[num])
 		return pdf_diff_filter_form_fill(ctx, st, old, obj);
-	if (st->new_rev.ap_owner[num] && st->old_rev.ap_owner[num] && !pdf_rev_other_role(&st->old_rev, num)
-		&& !pdf_rev_other_role(&st->new_rev, num))
+	if (st->new_rev->ap_owner[num] && st->old_rev->ap_owner[num] && !pdf_rev_other_role(st->old_rev, num)
+		&& !pdf_rev_other_role(st->new_rev, num))
 		return filter_appearance(ctx, st, num);
 	return VERDICT_FORBIDDEN;
 }
@@ -504,7 +547,7 @@ judge_added(fz_context *ctx, diff_state *st, int num, pdf_obj *obj)
 			return pdf_diff_filter_new_signature_field(ctx, st, obj);
 		return VERDICT_FORBIDDEN;
 	}
-	if (is_annotation(ctx, &st->new_rev, obj, num))
+	if (is_annotation(ctx, st->new_rev, obj, num))
 		return filter_annotation(ctx, st, NULL, obj);
 	return VERDICT_HARMLESS;
 }
@@ -515,12 +558,12 @@ what_changed(const diff_state *st, int num, pdf_obj *old, pdf_obj *obj)
 	if (!obj)
 		return "freed";
 	if (!old)
-		return pdf_rev_referred(&st->old_rev, num) ? "defines an object the signed revision referred to" : "added";
-	if (num == st->old_rev.root)
+		return pdf_rev_referred(st->old_rev, num) ? "defines an object the signed revision referred to" : "added";
+	if (num == st->old_rev->root)
 		return "catalog changed";
-	if (st->old_rev.page[num] == 3)
+	if (st->old_rev->page[num] == 3)
 		return "page changed";
-	if (st->old_rev.page[num])
+	if (st->old_rev->page[num])
 		return "page tree changed";
 	return "changed";
 }
@@ -530,7 +573,7 @@ what_changed(const diff_state *st, int num, pdf_obj *old, pdf_obj *obj)
 static int
 listed_annotation(fz_context *ctx, diff_state *st, int num, pdf_obj *obj)
 {
-	if (!pdf_is_dict(ctx, obj) || !is_annotation(ctx, &st->new_rev, obj, num))
+	if (!pdf_is_dict(ctx, obj) || !is_annotation(ctx, st->new_rev, obj, num))
 		return 0;
 	if (pdf_name_eq(ctx, pdf_dict_get(ctx, obj, PDF_NAME(Subtype)), PDF_NAME(Popup)))
 		return 0;
@@ -564,14 +607,14 @@ record_verdict(fz_context *ctx, diff_state *st, int num, pdf_obj *old, pdf_obj *
 static int
 judge_object(fz_context *ctx, diff_state *st, int num, pdf_obj *old, pdf_obj *obj)
 {
-	if (!old && pdf_rev_referred(&st->old_rev, num))
+	if (!old && pdf_rev_referred(st->old_rev, num))
 		return VERDICT_FORBIDDEN;
 	if (filter_bookkeeping(ctx, st, num, old, obj))
 		return VERDICT_HARMLESS;
 	if (!old)
 		return judge_added(ctx, st, num, obj);
 	if (!obj)
-		return is_annotation(ctx, &st->old_rev, old, num) ? filter_annotation(ctx, st, old, NULL) : VERDICT_FORBIDDEN;
+		return is_annotation(ctx, st->old_rev, old, num) ? filter_annotation(ctx, st, old, NULL) : VERDICT_FORBIDDEN;
 	return judge_changed(ctx, st, num, old, obj);
 }
 
@@ -615,6 +658,24 @@ written_later(pdf_document *doc, int signed_from, int num)
 	return 0;
 }
 
+/* The object numbers that a section newer than the signed revision names,
+ * and perhaps others: what written_later is asked about. The caller frees
+ * them. */
+static unsigned char *
+written_later_candidates(fz_context *ctx, pdf_document *doc, int signed_from, int len)
+{
+	unsigned char *marks = fz_calloc(ctx, (size_t)len, 1);
+	pdf_xref_subsec *sub;
+	int i, k;
+
+	for (i = 0; i < signed_from; i++)
+		for (sub = doc->xref_sections[i].subsec; sub; sub = sub->next)
+			for (k = 0; k < sub->len; k++)
+				if (sub->table[k].type && sub->start + k > 0 && sub->start + k < len)
+					marks[sub->start + k] = 1;
+	return marks;
+}
+
 /* A forbidden change that no object shows: the catalog or the history. */
 static void
 record_violation(fz_context *ctx, pdf_signature_record *rec, int num, const char *what)
@@ -630,7 +691,7 @@ check_trailer(fz_context *ctx, diff_state *st)
 {
 	int root = pdf_rev_num_in(ctx, pdf_dict_get(ctx, pdf_trailer(ctx, st->doc), PDF_NAME(Root)), st->len);
 
-	if (root != st->old_rev.root)
+	if (root != st->old_rev->root)
 		record_violation(ctx, st->rec, root, "catalog replaced");
 }
 
@@ -650,10 +711,12 @@ find_signed_revision(fz_context *ctx, pdf_document *doc, pdf_signature_record *r
 }
 
 static void
-pdf_signature_list_changes(fz_context *ctx, pdf_document *doc, pdf_signature_record *rec, pdf_obj *field, int64_t end)
+pdf_signature_list_changes(fz_context *ctx, pdf_document *doc, pdf_revision_cache *revisions,
+	pdf_signature_record *rec, pdf_obj *field, int64_t end)
 {
 	int repaired = doc->repair_attempted;
 	diff_state st = { 0 };
+	unsigned char *later;
 	int num;
 
 	st.doc = doc;
@@ -663,31 +726,30 @@ pdf_signature_list_changes(fz_context *ctx, pdf_document *doc, pdf_signature_rec
 	st.len = pdf_xref_len(ctx, doc);
 	if (st.signed_from < 0)
 		return;
+	/* The current revision first: every signature compares with it, so the
+	 * references of the signed ones are counted from it, one section apart. */
+	st.new_rev = pdf_rev_cached_map(ctx, revisions, 0);
+	st.old_rev = pdf_rev_cached_map(ctx, revisions, st.signed_from);
+	pdf_rev_check_not_repaired(ctx, doc, repaired);
+	check_trailer(ctx, &st);
+	later = written_later_candidates(ctx, doc, st.signed_from, st.len);
 	fz_try(ctx)
-	{
-		pdf_rev_map(ctx, doc, st.signed_from, st.len, &st.old_rev);
-		pdf_rev_map(ctx, doc, 0, st.len, &st.new_rev);
-		pdf_rev_check_not_repaired(ctx, doc, repaired);
-		check_trailer(ctx, &st);
 		for (num = 1; num < st.len; num++)
 		{
-			if (!written_later(doc, st.signed_from, num))
+			if (!later[num] || !written_later(doc, st.signed_from, num))
 				continue;
 			examine_object(ctx, &st, num);
 			pdf_rev_check_not_repaired(ctx, doc, repaired);
 		}
-	}
 	fz_always(ctx)
-	{
-		pdf_rev_drop_map(ctx, &st.old_rev);
-		pdf_rev_drop_map(ctx, &st.new_rev);
-	}
+		fz_free(ctx, later);
 	fz_catch(ctx)
 		fz_rethrow(ctx);
 }
 
 void
-pdf_signature_check_modifications(fz_context *ctx, pdf_document *doc, pdf_obj *field, pdf_signature_record *rec)
+pdf_signature_check_modifications(fz_context *ctx, pdf_document *doc, pdf_revision_cache *revisions, pdf_obj *field,
+	pdf_signature_record *rec)
 {
 	int64_t end = signed_end(ctx, field);
 
@@ -700,5 +762,5 @@ pdf_signature_check_modifications(fz_context *ctx, pdf_document *doc, pdf_obj *f
 			pdf_signature_set_unverified(rec, SEAL_REASON_FILE_DAMAGED);
 		return;
 	}
-	pdf_signature_list_changes(ctx, doc, rec, field, end);
+	pdf_signature_list_changes(ctx, doc, revisions, rec, field, end);
 }

@@ -3,6 +3,7 @@
 
 /* Changes after signing, judged against a signature's permissions. */
 
+#include "pdf-revision.h"
 #include "pdf-verify.h"
 
 #include <mupdf/pdf.h>
@@ -15,7 +16,9 @@
  * signed revision is the section that the last startxref of the signed
  * bytes names; a file whose history lacks it, or hides a newer section
  * inside the signed bytes, is changed. A file the engine repaired gives
- * PDF_SIG_UNKNOWN. Raises engine errors. */
-void pdf_signature_check_modifications(fz_context *ctx, pdf_document *doc, pdf_obj *field, pdf_signature_record *rec);
+ * PDF_SIG_UNKNOWN. The revisions are mapped through revisions, which the
+ * judgements of one document's signatures share. Raises engine errors. */
+void pdf_signature_check_modifications(fz_context *ctx, pdf_document *doc, pdf_revision_cache *revisions,
+	pdf_obj *field, pdf_signature_record *rec);
 
 #endif

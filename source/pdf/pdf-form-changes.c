@@ -116,7 +116,7 @@ widget_passes(fz_context *ctx, diff_state *st, int defaults_only, widget_test *t
 	fz_try(ctx)
 		for (num = 1; num < st->len && !found; num++)
 		{
-			if (!st->new_rev.field_of[num])
+			if (!st->new_rev->field_of[num])
 				continue;
 			obj = pdf_rev_load(ctx, st->doc, 0, num);
 			found = pdf_diff_is_widget(ctx, obj) && (!defaults_only || draws_from_defaults(ctx, obj, need))
@@ -415,7 +415,7 @@ static int
 shared_appearance(fz_context *ctx, diff_state *st, pdf_obj *old)
 {
 	int num = pdf_rev_num_in(ctx, pdf_dict_get(ctx, old, PDF_NAME(AP)), st->len);
-	return num && !pdf_rev_sole_reference(&st->old_rev, num);
+	return num && !pdf_rev_sole_reference(st->old_rev, num);
 }
 
 /* A field or widget whose value (and its appearance) changed: form filling
@@ -491,7 +491,7 @@ pdf_diff_filter_new_signature_field(fz_context *ctx, diff_state *st, pdf_obj *ob
 int
 pdf_diff_new_signature_parent(fz_context *ctx, diff_state *st, int num, pdf_obj *obj)
 {
-	int top = st->new_rev.field_of[num];
+	int top = st->new_rev->field_of[num];
 	pdf_obj *field;
 	int found = 0;
 

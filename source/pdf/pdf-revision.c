@@ -3,6 +3,7 @@
 
 #include "pdf-revision.h"
 
+#include <stdatomic.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -537,58 +538,6 @@ map_fields(fz_context *ctx, pdf_obj *node, int top, pdf_revision_map *m, int len
 		map_fields(ctx, pdf_array_get(ctx, kids, i), top, m, len, depth + 1);
 }
 
-/* Adds the references a value holds to refs; 0 when it nests deeper than
- * the walks go. */
-static int
-count_references(fz_context *ctx, pdf_obj *obj, int *refs, int len, int depth)
-{
-	int i, n, num;
-
-	if (depth > PDF_REV_MAX_DEPTH)
-		return 0;
-	if (pdf_is_indirect(ctx, obj))
-	{
-		if ((num = pdf_rev_num_in(ctx, obj, len)) != 0)
-			refs[num]++;
-		return 1;
-	}
-	if (pdf_is_dict(ctx, obj))
-	{
-		n = pdf_dict_len(ctx, obj);
-		for (i = 0; i < n; i++)
-			if (!count_references(ctx, pdf_dict_get_val(ctx, obj, i), refs, len, depth + 1))
-				return 0;
-	}
-	else if (pdf_is_array(ctx, obj))
-	{
-		n = pdf_array_len(ctx, obj);
-		for (i = 0; i < n; i++)
-			if (!count_references(ctx, pdf_array_get(ctx, obj, i), refs, len, depth + 1))
-				return 0;
-	}
-	return 1;
-}
-
-static int
-count_object_references(fz_context *ctx, pdf_document *doc, int num, int *refs, int len)
-{
-	pdf_obj *obj = NULL;
-	int complete = 0;
-
-	fz_var(obj);
-	fz_var(complete);
-	fz_try(ctx)
-	{
-		obj = pdf_load_object(ctx, doc, num);
-		complete = count_references(ctx, obj, refs, len, 0);
-	}
-	fz_always(ctx)
-		pdf_drop_obj(ctx, obj);
-	fz_catch(ctx)
-		fz_rethrow(ctx);
-	return complete;
-}
-
 static int
 compare_offsets(const void *a, const void *b)
 {
@@ -620,34 +569,177 @@ is_section_stream(const pdf_xref_entry *e, const int64_t *positions, int count)
 	return e->type == 'n' && bsearch(&e->ofs, positions, (size_t)count, sizeof *positions, compare_offsets);
 }
 
-/* The references held by every object in use in the revision ending with
- * section base (the document being seen at that base) and by its trailers. */
-static void
-map_references(fz_context *ctx, pdf_document *doc, int base, int len, pdf_revision_map *m)
+/* The references held by every object in use in the revision ending with a
+ * base section and by its trailers. It moves from one base to another by
+ * taking out what the objects whose entry differs held at the old base and
+ * adding what they hold at the new one, so that the revisions of one
+ * document are counted once together rather than each from nothing. A value
+ * that nests too deep leaves the count incomplete; the same value taken out
+ * again stops at the same place, so the count returns exactly. */
+typedef struct
 {
-	int64_t *positions = NULL;
-	int num, i, count, complete = 1;
+	int base; /* num_xref_sections before the first move: nothing counted */
+	int len;
+	pdf_xref_entry **entry; /* the entry each object number has at base */
+	int *refs;
+	int *trailer_refs;
+	int incomplete; /* values counted at base that nest too deep */
+} reference_count;
 
-	fz_var(positions);
-	fz_var(complete);
-	fz_try(ctx)
+/* Nothing counted: every object number without an entry. */
+static void
+clear_count(pdf_document *doc, reference_count *c)
+{
+	c->base = doc->num_xref_sections;
+	c->incomplete = 0;
+	memset(c->entry, 0, (size_t)c->len * sizeof *c->entry);
+	memset(c->refs, 0, (size_t)c->len * sizeof *c->refs);
+	memset(c->trailer_refs, 0, (size_t)c->len * sizeof *c->trailer_refs);
+}
+
+/* Adds sign to the count of every reference a value holds; 0 when it nests
+ * deeper than the walks go (the references met before are counted). */
+static int
+count_references(fz_context *ctx, pdf_obj *obj, int *refs, int len, int sign, int depth)
+{
+	int i, n, num;
+
+	if (depth > PDF_REV_MAX_DEPTH)
+		return 0;
+	if (pdf_is_indirect(ctx, obj))
 	{
-		positions = section_positions(ctx, doc, base, &count);
-		for (num = 1; num < len && complete; num++)
-		{
-			pdf_xref_entry *e = pdf_rev_find_entry(doc, base, num);
-			if (pdf_rev_entry_in_use(e) && !is_section_stream(e, positions, count))
-				complete = count_object_references(ctx, doc, num, m->refs, len);
-		}
-		for (i = base; i < doc->num_xref_sections && complete; i++)
-			complete = count_references(ctx, doc->xref_sections[i].trailer, m->refs, len, 0)
-				&& count_references(ctx, doc->xref_sections[i].trailer, m->trailer_refs, len, 0);
+		if ((num = pdf_rev_num_in(ctx, obj, len)) != 0)
+			refs[num] += sign;
+		return 1;
 	}
+	if (pdf_is_dict(ctx, obj))
+	{
+		n = pdf_dict_len(ctx, obj);
+		for (i = 0; i < n; i++)
+			if (!count_references(ctx, pdf_dict_get_val(ctx, obj, i), refs, len, sign, depth + 1))
+				return 0;
+	}
+	else if (pdf_is_array(ctx, obj))
+	{
+		n = pdf_array_len(ctx, obj);
+		for (i = 0; i < n; i++)
+			if (!count_references(ctx, pdf_array_get(ctx, obj, i), refs, len, sign, depth + 1))
+				return 0;
+	}
+	return 1;
+}
+
+static void
+count_value(fz_context *ctx, reference_count *c, pdf_obj *obj, int sign)
+{
+	if (!count_references(ctx, obj, c->refs, c->len, sign, 0))
+		c->incomplete += sign;
+}
+
+/* Counts (sign 1) or takes out (sign -1) what object num holds at base. */
+static void
+count_object(fz_context *ctx, pdf_document *doc, reference_count *c, int base, int num, int sign)
+{
+	pdf_obj *obj = at_base(ctx, doc, base, num, load_object);
+
+	fz_try(ctx)
+		count_value(ctx, c, obj, sign);
 	fz_always(ctx)
-		fz_free(ctx, positions);
+		pdf_drop_obj(ctx, obj);
 	fz_catch(ctx)
 		fz_rethrow(ctx);
-	m->incomplete = !complete;
+}
+
+static void
+count_trailers(fz_context *ctx, pdf_document *doc, reference_count *c, int from, int to, int sign)
+{
+	int i;
+
+	for (i = from; i < to; i++)
+	{
+		pdf_obj *trailer = doc->xref_sections[i].trailer;
+		count_value(ctx, c, trailer, sign);
+		count_references(ctx, trailer, c->trailer_refs, c->len, sign, 0);
+	}
+}
+
+/* The entries object numbers have at base, from those they have at the
+ * count's base: the sections between are laid over them, newest last, or
+ * the numbers they define are looked up again. */
+static void
+entries_at(pdf_document *doc, const reference_count *c, int base, pdf_xref_entry **out)
+{
+	int from = base < c->base ? base : c->base, to = base < c->base ? c->base : base, i, num;
+	pdf_xref_subsec *sub;
+
+	memcpy(out, c->entry, (size_t)c->len * sizeof *out);
+	for (i = to - 1; i >= from; i--)
+		for (sub = doc->xref_sections[i].subsec; sub; sub = sub->next)
+			for (num = sub->start > 1 ? sub->start : 1; num < sub->start + sub->len && num < c->len; num++)
+			{
+				pdf_xref_entry *e = pdf_rev_section_entry(doc, i, num);
+				if (e == &sub->table[num - sub->start] && e->type)
+					out[num] = base < c->base ? e : pdf_rev_find_entry(doc, base, num);
+			}
+}
+
+/* 1 when the entry's object is counted at a base with these section
+ * positions. */
+static int
+counted(const pdf_xref_entry *e, const int64_t *positions, int count)
+{
+	return pdf_rev_entry_in_use(e) && !is_section_stream(e, positions, count);
+}
+
+/* Moves the count to base. */
+static void
+move_count(fz_context *ctx, pdf_document *doc, reference_count *c, int base)
+{
+	pdf_xref_entry **entry = NULL;
+	int64_t *old_positions = NULL, *positions = NULL;
+	int repaired = doc->repair_attempted;
+	int old_count, count, num;
+
+	if (base == c->base)
+		return;
+	fz_var(entry);
+	fz_var(old_positions);
+	fz_var(positions);
+	fz_try(ctx)
+	{
+		entry = fz_malloc_array(ctx, c->len, pdf_xref_entry *);
+		entries_at(doc, c, base, entry);
+		old_positions = section_positions(ctx, doc, c->base, &old_count);
+		positions = section_positions(ctx, doc, base, &count);
+		for (num = 1; num < c->len; num++)
+		{
+			int was = c->entry[num] && counted(c->entry[num], old_positions, old_count);
+			int is = entry[num] && counted(entry[num], positions, count);
+			if (entry[num] == c->entry[num] && was == is)
+				continue;
+			if (was)
+				count_object(ctx, doc, c, c->base, num, -1);
+			if (is)
+				count_object(ctx, doc, c, base, num, 1);
+			pdf_rev_check_not_repaired(ctx, doc, repaired);
+		}
+		if (base < c->base)
+			count_trailers(ctx, doc, c, base, c->base, 1);
+		else
+			count_trailers(ctx, doc, c, c->base, base, -1);
+		fz_free(ctx, c->entry);
+		c->entry = entry;
+		entry = NULL;
+		c->base = base;
+	}
+	fz_always(ctx)
+	{
+		fz_free(ctx, entry);
+		fz_free(ctx, old_positions);
+		fz_free(ctx, positions);
+	}
+	fz_catch(ctx)
+		fz_rethrow(ctx);
 }
 
 int
@@ -674,10 +766,11 @@ pdf_rev_trailers_alone(const pdf_revision_map *m, int num)
 	return !m->incomplete && m->refs[num] == m->trailer_refs[num];
 }
 
-void
-pdf_rev_drop_map(fz_context *ctx, pdf_revision_map *m)
+static void
+drop_map(fz_context *ctx, pdf_revision_map *m)
 {
 	fz_free(ctx, m->dss);
+	fz_free(ctx, m->info);
 	fz_free(ctx, m->dss_refs);
 	fz_free(ctx, m->page);
 	fz_free(ctx, m->annots);
@@ -690,13 +783,36 @@ pdf_rev_drop_map(fz_context *ctx, pdf_revision_map *m)
 	memset(m, 0, sizeof *m);
 }
 
-/* Fills the map of the revision ending with section base. Loading an object
- * may make the engine repair the file, which replaces its sections: then the
- * map is not finished, and the catalog and fields it reads are kept so they
- * outlive such a repair. */
-void
-pdf_rev_map(fz_context *ctx, pdf_document *doc, int base, int len, pdf_revision_map *m)
+/* The document information that a trailer of the revision names. */
+static void
+mark_info(fz_context *ctx, pdf_document *doc, int base, pdf_revision_map *m, int len)
 {
+	int i;
+
+	for (i = base; i < doc->num_xref_sections; i++)
+	{
+		int num = pdf_to_num(ctx, pdf_dict_get(ctx, doc->xref_sections[i].trailer, PDF_NAME(Info)));
+		if (num > 0 && num < len)
+			m->info[num] = 1;
+	}
+}
+
+static atomic_int maps_built;
+
+int
+pdf_revision_maps_built(void)
+{
+	return atomic_load(&maps_built);
+}
+
+/* Fills the map of the revision ending with section base, its references
+ * from the count moved there. Loading an object may make the engine repair
+ * the file, which replaces its sections: then the map is not finished, and
+ * the catalog and fields it reads are kept so they outlive such a repair. */
+static void
+fill_map(fz_context *ctx, pdf_document *doc, reference_count *count, int base, pdf_revision_map *m)
+{
+	int len = count->len;
 	int saved = doc->xref_base;
 	int repaired = doc->repair_attempted;
 	pdf_obj *root = NULL, *fields = NULL;
@@ -708,17 +824,23 @@ pdf_rev_map(fz_context *ctx, pdf_document *doc, int base, int len, pdf_revision_
 	{
 		doc->xref_base = base;
 		m->dss = fz_calloc(ctx, (size_t)len, 1);
+		m->info = fz_calloc(ctx, (size_t)len, 1);
 		m->dss_refs = fz_calloc(ctx, (size_t)len, sizeof(int));
 		m->page = fz_calloc(ctx, (size_t)len, 1);
 		m->annots = fz_calloc(ctx, (size_t)len, 1);
 		m->annot = fz_calloc(ctx, (size_t)len, 1);
 		m->ap_owner = fz_calloc(ctx, (size_t)len, sizeof(int));
 		m->field_of = fz_calloc(ctx, (size_t)len, sizeof(int));
-		m->refs = fz_calloc(ctx, (size_t)len, sizeof(int));
+		m->refs = fz_malloc_array(ctx, len, int);
 		m->ap_refs = fz_calloc(ctx, (size_t)len, sizeof(int));
-		m->trailer_refs = fz_calloc(ctx, (size_t)len, sizeof(int));
-		map_references(ctx, doc, base, len, m);
+		m->trailer_refs = fz_malloc_array(ctx, len, int);
+		move_count(ctx, doc, count, base);
 		pdf_rev_check_not_repaired(ctx, doc, repaired);
+		memcpy(m->refs, count->refs, (size_t)len * sizeof *m->refs);
+		memcpy(m->trailer_refs, count->trailer_refs, (size_t)len * sizeof *m->trailer_refs);
+		m->incomplete = count->incomplete != 0;
+		mark_info(ctx, doc, base, m, len);
+		atomic_fetch_add(&maps_built, 1);
 		root = pdf_keep_obj(ctx, pdf_dict_get(ctx, doc->xref_sections[base].trailer, PDF_NAME(Root)));
 		m->root = pdf_rev_num_in(ctx, root, len);
 		m->acroform = pdf_rev_num_in(ctx, pdf_dict_get(ctx, root, PDF_NAME(AcroForm)), len);
@@ -745,4 +867,127 @@ pdf_rev_map(fz_context *ctx, pdf_document *doc, int base, int len, pdf_revision_
 	}
 	fz_catch(ctx)
 		fz_rethrow(ctx);
+}
+
+/* Revision maps kept at most, and the memory they may take together. */
+#define REV_CACHE_SLOTS 8
+#define REV_CACHE_BYTES (64 << 20)
+
+typedef struct
+{
+	int base;
+	unsigned used; /* when last asked for */
+	pdf_revision_map map;
+} cached_map;
+
+struct pdf_revision_cache
+{
+	pdf_document *doc;
+	int repaired; /* doc->repair_attempted when the cache was emptied */
+	reference_count count;
+	cached_map slots[REV_CACHE_SLOTS];
+	int capacity;
+	int filled;
+	unsigned clock;
+};
+
+/* Empties the cache for object numbers below len: no map, nothing counted. */
+static void
+reset_cache(fz_context *ctx, pdf_revision_cache *cache, int len)
+{
+	size_t per_map = (size_t)(len > 0 ? len : 1) * (7 * sizeof(int) + 5);
+	size_t fit = REV_CACHE_BYTES / per_map;
+	int i;
+
+	for (i = 0; i < cache->filled; i++)
+		drop_map(ctx, &cache->slots[i].map);
+	cache->filled = 0;
+	/* Two maps, the current revision's and a signed one, are always kept. */
+	cache->capacity = fit < 2 ? 2 : fit > REV_CACHE_SLOTS ? REV_CACHE_SLOTS : (int)fit;
+	cache->count.entry = fz_realloc_array(ctx, cache->count.entry, len > 0 ? len : 1, pdf_xref_entry *);
+	cache->count.refs = fz_realloc_array(ctx, cache->count.refs, len > 0 ? len : 1, int);
+	cache->count.trailer_refs = fz_realloc_array(ctx, cache->count.trailer_refs, len > 0 ? len : 1, int);
+	cache->count.len = len;
+	cache->repaired = cache->doc->repair_attempted;
+	clear_count(cache->doc, &cache->count);
+}
+
+pdf_revision_cache *
+pdf_rev_new_cache(fz_context *ctx, pdf_document *doc)
+{
+	pdf_revision_cache *cache = fz_malloc_struct(ctx, pdf_revision_cache);
+
+	cache->doc = doc;
+	fz_try(ctx)
+		reset_cache(ctx, cache, pdf_xref_len(ctx, doc));
+	fz_catch(ctx)
+	{
+		pdf_rev_drop_cache(ctx, cache);
+		fz_rethrow(ctx);
+	}
+	return cache;
+}
+
+void
+pdf_rev_drop_cache(fz_context *ctx, pdf_revision_cache *cache)
+{
+	int i;
+
+	if (!cache)
+		return;
+	for (i = 0; i < cache->filled; i++)
+		drop_map(ctx, &cache->slots[i].map);
+	fz_free(ctx, cache->count.entry);
+	fz_free(ctx, cache->count.refs);
+	fz_free(ctx, cache->count.trailer_refs);
+	fz_free(ctx, cache);
+}
+
+/* The slot for a new map: a free one, else the one asked for longest ago. */
+static cached_map *
+free_slot(fz_context *ctx, pdf_revision_cache *cache)
+{
+	cached_map *slot = &cache->slots[0];
+	int i;
+
+	if (cache->filled < cache->capacity)
+		return &cache->slots[cache->filled++];
+	for (i = 1; i < cache->filled; i++)
+		if (cache->slots[i].used < slot->used)
+			slot = &cache->slots[i];
+	drop_map(ctx, &slot->map);
+	return slot;
+}
+
+const pdf_revision_map *
+pdf_rev_cached_map(fz_context *ctx, pdf_revision_cache *cache, int base)
+{
+	pdf_document *doc = cache->doc;
+	cached_map *slot;
+	int i;
+
+	/* A repair replaces the sections the maps and the count point into. */
+	if (pdf_xref_len(ctx, doc) != cache->count.len || doc->repair_attempted != cache->repaired)
+		reset_cache(ctx, cache, pdf_xref_len(ctx, doc));
+	for (i = 0; i < cache->filled; i++)
+		if (cache->slots[i].base == base)
+		{
+			cache->slots[i].used = ++cache->clock;
+			return &cache->slots[i].map;
+		}
+	slot = free_slot(ctx, cache);
+	slot->base = -1;
+	fz_var(slot);
+	fz_try(ctx)
+		fill_map(ctx, doc, &cache->count, base, &slot->map);
+	fz_catch(ctx)
+	{
+		/* Counted in part: the next map counts from nothing. */
+		drop_map(ctx, &slot->map);
+		clear_count(doc, &cache->count);
+		fz_rethrow(ctx);
+	}
+	slot->base = base;
+	slot->used = ++cache->clock;
+	return &slot->map;
 }

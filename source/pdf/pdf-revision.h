@@ -26,6 +26,7 @@ typedef struct
 	int *ap_refs; /* of them, references from an annotation's appearance */
 	int *dss_refs; /* references held by the /DSS structure: /DSS, its lists, /VRI and its entries */
 	unsigned char *dss; /* validation data: objects that only that structure refers to */
+	unsigned char *info; /* document information named by a trailer of the revision */
 	unsigned char *page; /* page objects */
 	unsigned char *annots; /* /Annots arrays of pages */
 	unsigned char *annot; /* objects listed in a page's /Annots */
@@ -70,10 +71,18 @@ int pdf_rev_differs_only_in(fz_context *ctx, pdf_obj *a, pdf_obj *b, const char 
 
 /* The object number of a reference below len; 0 otherwise. */
 int pdf_rev_num_in(fz_context *ctx, pdf_obj *ref, int len);
-/* Fills the map of the revision ending with section base, for object
- * numbers below len. */
-void pdf_rev_map(fz_context *ctx, pdf_document *doc, int base, int len, pdf_revision_map *m);
-void pdf_rev_drop_map(fz_context *ctx, pdf_revision_map *m);
+/* The maps of one document's revisions, shared by the judgements of its
+ * signatures in one verification: each revision is mapped once while the
+ * cache keeps its map, and the references of all of them are counted
+ * together, each revision's from the one mapped before. */
+typedef struct pdf_revision_cache pdf_revision_cache;
+
+pdf_revision_cache *pdf_rev_new_cache(fz_context *ctx, pdf_document *doc);
+void pdf_rev_drop_cache(fz_context *ctx, pdf_revision_cache *cache);
+/* The map of the revision ending with section base, for the object numbers
+ * below pdf_xref_len; it stays valid through one more call. Raises engine
+ * errors (a map that fails is not kept). */
+const pdf_revision_map *pdf_rev_cached_map(fz_context *ctx, pdf_revision_cache *cache, int base);
 
 /* 1 when an object or trailer of the revision refers to num, whether num is
  * in use there, free or missing. */

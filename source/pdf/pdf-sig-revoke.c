@@ -132,9 +132,9 @@ revocation_attribute(PKCS7 *p7)
  * signed attribute. Sets ltv, or status 14 for a revoked signer. */
 static void
 pdf_signature_check_embedded_revocation(fz_context *ctx, pdf_document *doc, pdf_signature_record *rec,
-	pdf_revocation_cache *cache)
+	pdf_revocation_cache *cache, cert_stack_cache *chains)
 {
-	STACK_OF(X509) *chain = cert_load_stack(rec->signer_chain_pem, (size_t)rec->signer_chain_pem_len);
+	STACK_OF(X509) *chain = cert_load_stack_cached(chains, rec->signer_chain_pem, (size_t)rec->signer_chain_pem_len);
 	X509 *signer = sk_X509_value(chain, 0);
 	time64 at = rec->ts_time;
 	pdf_obj *entry;
@@ -186,9 +186,10 @@ add_seal_ocsp_pieces(const char *text, pdf_revocation_data *data)
 
 /* A chain's check with the data: its first certificate and the list. */
 static int
-pem_chain_with_data(const char *pem, int len, const pdf_revocation_data *data, const time64 *at)
+pem_chain_with_data(cert_stack_cache *chains, const char *pem, int len, const pdf_revocation_data *data,
+	const time64 *at)
 {
-	STACK_OF(X509) *chain = pem && len > 0 ? cert_load_stack(pem, (size_t)len) : NULL;
+	STACK_OF(X509) *chain = pem && len > 0 ? cert_load_stack_cached(chains, pem, (size_t)len) : NULL;
 	X509 *cert = sk_X509_value(chain, 0);
 	int result = cert ? cert_chain_revocation_with_data(cert, chain, data, at) : REVOCATION_UNDETERMINED;
 
@@ -197,7 +198,7 @@ pem_chain_with_data(const char *pem, int len, const pdf_revocation_data *data, c
 }
 
 static void
-gm_seal_check_revocation(pdf_signature_record *rec, pdf_revocation_cache *cache)
+gm_seal_check_revocation(pdf_signature_record *rec, pdf_revocation_cache *cache, cert_stack_cache *chains)
 {
 	pdf_revocation_data data = { 0 };
 	unsigned char *text = NULL;
@@ -209,11 +210,12 @@ gm_seal_check_revocation(pdf_signature_record *rec, pdf_revocation_cache *cache)
 	if (gm_seal_data_item(rec->contents, rec->contents_len, GM_SEAL_ITEM_OCSP, rec->kind, &text, &len))
 		add_seal_ocsp_pieces((const char *)text, &data);
 	free(text);
-	signer = pem_chain_with_data(rec->gm_signer_chain_pem, rec->gm_signer_chain_pem_len, &data, &at);
+	signer = pem_chain_with_data(chains, rec->gm_signer_chain_pem, rec->gm_signer_chain_pem_len, &data, &at);
 	if (signer == REVOCATION_REVOKED)
 		rec->status = PDF_SIG_SIGNER_REVOKED;
 	else if (signer == REVOCATION_GOOD
-		&& pem_chain_with_data(rec->gm_maker_chain_pem, rec->gm_maker_chain_pem_len, &data, &at) == REVOCATION_GOOD)
+		&& pem_chain_with_data(chains, rec->gm_maker_chain_pem, rec->gm_maker_chain_pem_len, &data, &at)
+			== REVOCATION_GOOD)
 		rec->ltv = 1;
 	revocation_data_free(&data);
 }
@@ -222,9 +224,10 @@ gm_seal_check_revocation(pdf_signature_record *rec, pdf_revocation_cache *cache)
  * against the trust anchors; untouched otherwise, so a document's untrusted
  * certificates never direct requests. */
 static void
-cert_pem_online_revocation(const char *pem, int len, int *verdict, int *chain_result)
+cert_pem_online_revocation(cert_stack_cache *chains, const char *pem, int len, int *verdict, int *chain_result)
 {
-	STACK_OF(X509) *chain = pem && len > 0 && *chain_result == X509_V_OK ? cert_load_stack(pem, (size_t)len) : NULL;
+	STACK_OF(X509) *chain =
+		pem && len > 0 && *chain_result == X509_V_OK ? cert_load_stack_cached(chains, pem, (size_t)len) : NULL;
 	X509 *cert = sk_X509_value(chain, 0);
 	pdf_revocation_data data = { 0 };
 
@@ -239,33 +242,34 @@ cert_pem_online_revocation(const char *pem, int len, int *verdict, int *chain_re
 }
 
 static void
-check_online(pdf_signature_record *rec)
+check_online(pdf_signature_record *rec, cert_stack_cache *chains)
 {
 	rec->signer_online_result = 0;
 	rec->tsa_online_result = 0;
 	rec->gm_signer_online_result = 0;
 	rec->gm_maker_online_result = 0;
-	cert_pem_online_revocation(rec->signer_chain_pem, rec->signer_chain_pem_len, &rec->signer_online_result,
+	cert_pem_online_revocation(chains, rec->signer_chain_pem, rec->signer_chain_pem_len, &rec->signer_online_result,
 		&rec->signer_chain_result);
-	cert_pem_online_revocation(rec->tsa_chain_pem, rec->tsa_chain_pem_len, &rec->tsa_online_result,
+	cert_pem_online_revocation(chains, rec->tsa_chain_pem, rec->tsa_chain_pem_len, &rec->tsa_online_result,
 		&rec->tsa_chain_result);
-	cert_pem_online_revocation(rec->gm_signer_chain_pem, rec->gm_signer_chain_pem_len,
+	cert_pem_online_revocation(chains, rec->gm_signer_chain_pem, rec->gm_signer_chain_pem_len,
 		&rec->gm_signer_online_result, &rec->gm_signer_chain_result);
-	cert_pem_online_revocation(rec->gm_maker_chain_pem, rec->gm_maker_chain_pem_len,
+	cert_pem_online_revocation(chains, rec->gm_maker_chain_pem, rec->gm_maker_chain_pem_len,
 		&rec->gm_maker_online_result, &rec->gm_maker_chain_result);
 }
 
 /* One record's embedded data, then online unless the data confirmed the
  * chain or showed the signer revoked. */
 static void
-check_record(fz_context *ctx, pdf_document *doc, pdf_signature_record *rec, pdf_revocation_cache *cache)
+check_record(fz_context *ctx, pdf_document *doc, pdf_signature_record *rec, pdf_revocation_cache *cache,
+	cert_stack_cache *chains)
 {
 	if (rec->kind == PDF_SIG_KIND_GM_SEAL || rec->kind == PDF_SIG_KIND_GM_0031)
-		gm_seal_check_revocation(rec, cache);
+		gm_seal_check_revocation(rec, cache, chains);
 	else if (rec->kind != PDF_SIG_KIND_TRAILING_PKCS7)
-		pdf_signature_check_embedded_revocation(ctx, doc, rec, cache);
+		pdf_signature_check_embedded_revocation(ctx, doc, rec, cache, chains);
 	if (rec->ltv != 1 && rec->status == PDF_SIG_OK)
-		check_online(rec);
+		check_online(rec, chains);
 }
 
 static int
@@ -280,15 +284,15 @@ nested_checked(const pdf_signature_record *rec)
 
 void
 pdf_signature_revocation_check(fz_context *ctx, pdf_document *doc, pdf_signature_record *rec,
-	pdf_revocation_cache *cache)
+	pdf_revocation_cache *cache, cert_stack_cache *chains)
 {
 	if (rec->status != PDF_SIG_OK || !rec->contents || rec->contents_len <= 0)
 		return;
 	fz_try(ctx)
 	{
-		check_record(ctx, doc, rec, cache);
+		check_record(ctx, doc, rec, cache, chains);
 		if (nested_checked(rec))
-			check_record(ctx, doc, rec->nested, cache);
+			check_record(ctx, doc, rec->nested, cache, chains);
 		if (rec->nested && rec->nested->status == PDF_SIG_SIGNER_REVOKED)
 			rec->status = PDF_SIG_SIGNER_REVOKED;
 	}

@@ -3,7 +3,9 @@
 
 /* Internal routines of the PDF signature verifier. */
 
+#include "cert-chain-ossl.h"
 #include "cert-revoke-check-ossl.h"
+#include "pdf-revision.h"
 #include "pdf-verify.h"
 #include "util-ossl.h"
 
@@ -50,9 +52,18 @@ typedef struct
  * a. */
 typedef struct pdf_range_digests pdf_range_digests;
 
-/* Verifies one field into the record, its ranges digested through digests
- * (optional); never raises. */
-void verifypdf_widget(fz_context *ctx, pdf_document *doc, const pdf_signature_widget *w, pdf_range_digests *digests,
+/* What the checks of one document's signatures share in one verification,
+ * made and dropped by the verification (digests and chains optional). */
+typedef struct
+{
+	pdf_range_digests *digests;
+	pdf_revision_cache *revisions;
+	cert_stack_cache *chains; /* the records' certificate chains */
+} pdf_verify_run;
+
+/* Verifies one field into the record through what the run shares; never
+ * raises. */
+void verifypdf_widget(fz_context *ctx, pdf_document *doc, const pdf_signature_widget *w, const pdf_verify_run *run,
 	pdf_signature_record *rec);
 
 /* Descriptive members from the contents (no verdicts). */
@@ -108,8 +119,9 @@ void cert_pem_verify_at_time(int usage, const char *pem, int len, time64 at, int
  * becomes 0 and a signature time stamp gives status 9); each chain of the
  * record is then verified at the time of the trusted time stamp, else now.
  * A nested record is checked the same way, and a failure of its chains
- * becomes the outer record's signer_chain_result when that one passed. */
-void pdf_signature_check_certs(pdf_signature_record *rec);
+ * becomes the outer record's signer_chain_result when that one passed. The
+ * chains are read through chains (optional). */
+void pdf_signature_check_certs(pdf_signature_record *rec, cert_stack_cache *chains);
 
 /* Checks signer and chain against the DER of a signed revocation-information
  * attribute (SEQUENCE of [0] CRLs, [1] OCSP responses, [2] other) at *at,
@@ -120,9 +132,10 @@ int pkcs7_check_revocation_attribute(X509 *signer, STACK_OF(X509) *chain, const 
 
 /* Revocation pass of a record whose status is 0 and of its nested record:
  * the document's own data first, decoded through the document's cache
- * (optional), then online; never raises. */
+ * (optional), then online; the record's chains read through chains
+ * (optional); never raises. */
 void pdf_signature_revocation_check(fz_context *ctx, pdf_document *doc, pdf_signature_record *rec,
-	pdf_revocation_cache *cache);
+	pdf_revocation_cache *cache, cert_stack_cache *chains);
 
 /* Status of VerifyGMSignature's result. */
 int gm_seal_status(int result);

@@ -112,7 +112,9 @@ matches_reference(const pdf_signature_record *rec, const pdf_signature_record *r
 /* Verifies every signature field, up to PDF_MAX_SIGNATURE_FIELDS, into
  * info->head, the number of the others into info->unchecked_fields; in find
  * mode (head set on entry) keeps only the record whose contents equal the
- * reference's. The revocation data the signatures share is decoded once. */
+ * reference's. The revocation data the signatures share is decoded once,
+ * each revision of the document is mapped once for all of them, and each
+ * certificate chain is read once. */
 static void
 pdf_verify_signatures(fz_context *ctx, pdf_document *doc, pdf_info *info)
 {
@@ -120,31 +122,33 @@ pdf_verify_signatures(fz_context *ctx, pdf_document *doc, pdf_info *info)
 	pdf_signature_record **tail = &info->head;
 	widget_list list = { 0 };
 	pdf_revocation_cache *cache = NULL;
-	pdf_range_digests *digests = NULL;
+	pdf_verify_run run = { 0 };
 	int i;
 
 	info->head = NULL;
 	fz_var(tail);
 	fz_var(cache);
-	fz_var(digests);
+	fz_var(run);
 	fz_try(ctx)
 	{
 		cache = revocation_cache_new();
 		pdf_collect_signature_widgets(ctx, doc, &list);
-		digests = pdf_new_range_digests(ctx, doc, list.items, list.len);
+		run.digests = pdf_new_range_digests(ctx, doc, list.items, list.len);
+		run.revisions = pdf_rev_new_cache(ctx, doc);
+		run.chains = cert_stack_cache_new();
 		if (!ref)
 			info->unchecked_fields = list.unchecked;
 		for (i = 0; i < list.len; i++)
 		{
 			pdf_signature_record *rec = pdf_new_signature_record(ctx);
 			int skipped_before = download_budget_skipped();
-			verifypdf_widget(ctx, doc, &list.items[i], digests, rec);
+			verifypdf_widget(ctx, doc, &list.items[i], &run, rec);
 			if (ref && !matches_reference(rec, ref))
 			{
 				pdf_drop_signature_record(ctx, rec);
 				continue;
 			}
-			pdf_signature_revocation_check(ctx, doc, rec, cache);
+			pdf_signature_revocation_check(ctx, doc, rec, cache, run.chains);
 			rec->online_skipped = download_budget_skipped() > skipped_before;
 			*tail = rec;
 			tail = &rec->next;
@@ -156,7 +160,9 @@ pdf_verify_signatures(fz_context *ctx, pdf_document *doc, pdf_info *info)
 	{
 		widget_list_drop(ctx, &list);
 		revocation_cache_free(cache);
-		pdf_drop_range_digests(ctx, digests);
+		pdf_drop_range_digests(ctx, run.digests);
+		pdf_rev_drop_cache(ctx, run.revisions);
+		cert_stack_cache_free(run.chains);
 	}
 	fz_catch(ctx)
 		fz_rethrow(ctx);

@@ -190,6 +190,10 @@ void pdf_verify_file(fz_context *ctx, const char *path, pdf_info *info);
  * thread, every digest method). */
 int64_t pdf_signature_hashed_bytes(void);
 
+/* Maps of a document revision built for the judgement of changes after
+ * signing since the process started (every thread). */
+int pdf_revision_maps_built(void);
+
 /* Releases one record, its buffers, changes and nested record; not next. */
 void pdf_drop_signature_record(fz_context *ctx, pdf_signature_record *record);
 

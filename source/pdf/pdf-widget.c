@@ -337,7 +337,7 @@ check_signatures(fz_context *ctx, pdf_document *doc, pdf_obj *field, pdf_range_d
 }
 
 static void
-verify_contents(fz_context *ctx, pdf_document *doc, const pdf_signature_widget *w, pdf_range_digests *digests,
+verify_contents(fz_context *ctx, pdf_document *doc, const pdf_signature_widget *w, const pdf_verify_run *run,
 	pdf_signature_record *rec)
 {
 	pdf_obj *v = pdf_dict_get(ctx, w->field, PDF_NAME(V));
@@ -355,13 +355,13 @@ verify_contents(fz_context *ctx, pdf_document *doc, const pdf_signature_widget *
 	rec->coverage_ok = coverage_sound(ctx, doc, v, rec);
 	if (rec->nested)
 		copy_into_nested(rec, rec->nested);
-	check_signatures(ctx, doc, w->field, digests, rec);
-	pdf_signature_check_certs(rec);
-	pdf_signature_check_modifications(ctx, doc, w->field, rec);
+	check_signatures(ctx, doc, w->field, run->digests, rec);
+	pdf_signature_check_certs(rec, run->chains);
+	pdf_signature_check_modifications(ctx, doc, run->revisions, w->field, rec);
 }
 
 void
-verifypdf_widget(fz_context *ctx, pdf_document *doc, const pdf_signature_widget *w, pdf_range_digests *digests,
+verifypdf_widget(fz_context *ctx, pdf_document *doc, const pdf_signature_widget *w, const pdf_verify_run *run,
 	pdf_signature_record *rec)
 {
 	rec->kind = PDF_SIG_KIND_NONE;
@@ -369,7 +369,7 @@ verifypdf_widget(fz_context *ctx, pdf_document *doc, const pdf_signature_widget 
 	fz_try(ctx)
 	{
 		fill_field_facts(ctx, doc, w, rec);
-		verify_contents(ctx, doc, w, digests, rec);
+		verify_contents(ctx, doc, w, run, rec);
 	}
 	fz_catch(ctx)
 	{

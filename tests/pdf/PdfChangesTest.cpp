@@ -32,6 +32,7 @@
 
 #include "CorpusGuard.h"
 #include "Verified.h"
+#include "revision_call.h"
 
 #include <gtest/gtest.h>
 
@@ -240,6 +241,34 @@ TEST(PdfChanges, ForbiddenChangeNamesTheObject)
         EXPECT_EQ(c->num, t.num);
         EXPECT_STREQ(c->what, t.what);
         EXPECT_EQ(c->violation, 1);
+    }
+}
+
+// The signatures of one file share its revision maps, whose references are
+// counted once and moved from revision to revision: each map equals the one
+// counted from nothing, whatever revision the count comes from.
+TEST(PdfChanges, SharedRevisionMapsEqualMapsOfTheirOwn)
+{
+    const char* const kFiles[] = {
+        "signed-25-times.pdf", // a revision per signature
+        "changes-locked-dss-annot.pdf", // validation data, then an annotation
+        "changes-approval-ltv-second.pdf", // validation data twice
+        "changes-form-frm-third.pdf", // shared appearances and form resources, twice updated
+        "changes-roles-shared-xobject.pdf", // an appearance the page draws too
+        "changes-info-shared-rewritten.pdf", // document information of a second role
+        "changes-approval-packed-annot.pdf", // objects in an object stream
+        "changes-approval-doc-ts-visible.pdf", // a document time stamp with an appearance
+        "changes-roles-dangling.pdf", // an object defined after the signed revision referred to it
+    };
+    for (const char* file : kFiles) {
+        SCOPED_TRACE(file);
+        char error[512];
+        int revisions = 0;
+        const std::string path = kFixtures + "/" + file;
+        const int differing =
+            revision_maps_differing(PdfTest::engine().ctx, path.c_str(), &revisions, error, sizeof error);
+        EXPECT_EQ(differing, 0) << error;
+        EXPECT_GE(revisions, 2);
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include "CorpusGuard.h"
 #include "Verified.h"
+#include "cert-chain-ossl.h"
 #include "../DeepNesting.h"
 
 #include <gtest/gtest.h>
@@ -272,6 +273,42 @@ TEST(PdfVerify, ManySignaturesHashTheFileAtMostTwice)
     EXPECT_EQ(signatures, 25);
     EXPECT_GT(hashed, size / 2);
     EXPECT_LE(hashed, 2 * size);
+}
+
+// Every signature of that file but the last is followed by later
+// revisions; their judgements share the current revision's map and each
+// revision is mapped once: 24 signed revisions and the current one, not two
+// maps per signature.
+TEST(PdfVerify, ManySignaturesMapEachRevisionOnce)
+{
+    const int before = pdf_revision_maps_built();
+    Verified v(kFixtures + "/signed-25-times.pdf");
+    const int built = pdf_revision_maps_built() - before;
+    ASSERT_EQ(v.rc, 0) << v.error;
+    int signatures = 0;
+    for (const pdf_signature_record* r = v.info.head; r; r = r->next) {
+        if (r->status == PDF_SIG_NOT_SIGNED)
+            continue;
+        SCOPED_TRACE(r->field_name);
+        signatures++;
+        EXPECT_EQ(r->status, PDF_SIG_OK);
+        EXPECT_EQ(r->later_change, r->next ? PDF_LATER_FORM : PDF_LATER_NONE);
+        EXPECT_EQ(r->changes, nullptr);
+    }
+    EXPECT_EQ(signatures, 25);
+    EXPECT_EQ(built, 25);
+}
+
+// The 25 signatures share one signer and its chain: the chain is read once
+// for the whole check, not again for each signature and each pass.
+TEST(PdfVerify, ManySignaturesReadTheirChainOnce)
+{
+    const long before = cert_sources_read();
+    Verified v(kFixtures + "/signed-25-times.pdf");
+    const long read = cert_sources_read() - before;
+    ASSERT_EQ(v.rc, 0) << v.error;
+    ASSERT_NE(v.info.head, nullptr);
+    EXPECT_EQ(read, 1);
 }
 
 struct CorpusCase {
