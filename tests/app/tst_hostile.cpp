@@ -15,9 +15,11 @@
 
 #include <QFile>
 #include <QLabel>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstdio>
 #include <functional>
 
 namespace {
@@ -196,6 +198,36 @@ OfdBuilder jbig2Pages(int count, quint32 side)
     return builder;
 }
 
+const char kMicroHei[] = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";
+
+// 500 lines of the same 1,000 characters from an embedded font, each line
+// at a size of its own: 500,000 glyphs, no two of one outline and size.
+OfdBuilder distinctGlyphs(const QByteArray& font)
+{
+    QString characters;
+    for (uint c = 0x4e00; c < 0x4e00 + 1000; ++c)
+        characters += QChar(c);
+    const QByteArray line = characters.toUtf8();
+    QByteArray content;
+    for (int i = 0; i < 500; ++i) {
+        const QByteArray y = QByteArray::number(5 + i * 0.55, 'f', 2);
+        content += "<ofd:TextObject ID=\"" + QByteArray::number(1000 + i) + "\" Boundary=\"0 " + y
+            + " 210 1\" Font=\"2\" Size=\"" + QByteArray::number(0.2 + i * 0.0001, 'f', 4)
+            + "\"><ofd:TextCode X=\"2\" Y=\"0.5\">" + line + "</ofd:TextCode></ofd:TextObject>";
+    }
+    OfdBuilder builder;
+    builder.addDocument({OfdBuilder::xml("Page", "<ofd:Content><ofd:Layer ID=\"900\">" + content
+                                                     + "</ofd:Layer></ofd:Content>")},
+                        "<ofd:PublicRes>PublicRes.xml</ofd:PublicRes>");
+    builder.add("Doc_0/PublicRes.xml",
+                OfdBuilder::xml("Res",
+                                "<ofd:Fonts><ofd:Font ID=\"2\" FontName=\"Embedded\"><ofd:FontFile>font.ttf"
+                                "</ofd:FontFile></ofd:Font></ofd:Fonts>",
+                                "BaseLoc=\"Res\""));
+    builder.add("Doc_0/Res/font.ttf", font);
+    return builder;
+}
+
 // The process's peak resident memory (kB), and its reset to the present.
 qint64 peakResidentKb()
 {
@@ -332,6 +364,74 @@ private slots:
             QCOMPARE(qGray(picture.pixel(10, 10)), 255);
             QCOMPARE(qGray(picture.pixel(10, picture.height() - 10)), 0);
         }
+    }
+
+    // A page of 500,000 distinct glyphs of an embedded font, loaded and
+    // painted whole: the program stays under 300 MB. Measured in a child
+    // process, which runs only this row, so the peak is the page's program.
+    void distinctGlyphPage()
+    {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+        QSKIP("the sanitizers' own memory hides the program's");
+#endif
+        const QString child = qEnvironmentVariable("NIMBRA_GLYPH_PAGE");
+        if (!child.isEmpty()) {
+            paintWholePage(child);
+            return;
+        }
+        QFile font(QString::fromLatin1(kMicroHei));
+        if (!font.open(QIODevice::ReadOnly))
+            QSKIP("the WenQuanYi Micro Hei font is not installed");
+        QTemporaryDir dir;
+        const QString path = dir.filePath("glyphs.ofd");
+        QVERIFY(distinctGlyphs(font.readAll()).write(path));
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("NIMBRA_GLYPH_PAGE", path);
+        process.setProcessEnvironment(environment);
+        process.start(QCoreApplication::applicationFilePath(), {"distinctGlyphPage"});
+        QVERIFY(process.waitForFinished(600000));
+        const QByteArray output = process.readAllStandardOutput();
+        QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0,
+                 output + process.readAllStandardError().right(4000));
+        const int at = output.indexOf("peak-kB ");
+        QVERIFY2(at >= 0, output);
+        const qint64 peak = output.mid(at + 8).split('\n').first().trimmed().toLongLong();
+        QVERIFY2(peak > 0 && peak < 300 * 1024, qPrintable(QString("%1 kB at the peak").arg(peak)));
+    }
+
+private:
+    // The child's part: the page opened, painted whole twice, and the
+    // program's peak resident memory written out.
+    void paintWholePage(const QString& path)
+    {
+        FakePrompt prompt;
+        PassageMainWindow window;
+        window.openFile(path);
+        QVERIFY(QTest::qWaitFor([&] {
+            RdCenterWidget* tab = window.curCenterWidget();
+            return tab && !tab->isLoading();
+        }, 300000));
+        QCOMPARE(prompt.shown, QStringList());
+        RdDocScene* scene = window.curCenterWidget()->findChild<RdDocView*>()->docScene();
+        const auto* page = dynamic_cast<RdOfdPageItem*>(scene->pageItem(0));
+        QVERIFY(page && page->recordCount() == 500);
+        int glyphs = 0;
+        for (int i = 0; i < page->recordCount(); ++i)
+            glyphs += page->record(i)->glyphs.size();
+        QCOMPARE(glyphs, 500000);
+        for (int i = 0; i < 2; ++i) {
+            const QImage picture = scene->renderPage(0);
+            int inked = 0;
+            for (int y = 0; y < picture.height(); ++y) {
+                for (int x = 0; x < picture.width(); ++x)
+                    inked += qGray(picture.pixel(x, y)) < 200;
+            }
+            QVERIFY2(inked > picture.width() * picture.height() / 50, qPrintable(QString::number(inked)));
+        }
+        QTest::qWait(200);
+        printf("peak-kB %lld\n", peakResidentKb());
+        fflush(stdout);
     }
 };
 
