@@ -15,7 +15,10 @@
 
 #include <QFile>
 #include <QLabel>
+#include <QElapsedTimer>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -120,6 +123,16 @@ QByteArray nestedFields(int count)
            << "<< /Type /Sig /Filter /Adobe.PPKLite /SubFilter /adbe.pkcs7.detached "
               "/ByteRange [0 10 20 10] /Contents <3082> >>";
     return pdfWithFields("4 0 R", fields);
+}
+
+// A cross-reference stream whose entries claim fields of 2 GB each.
+QByteArray wideXrefFields()
+{
+    const QByteArray head = "%PDF-1.5\n1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n"
+                            "2 0 obj\n<< /Type /Pages /Count 0 /Kids [] >>\nendobj\n";
+    const QByteArray xref = "3 0 obj\n<< /Type /XRef /Size 4 /W [2147483647 1 1] /Root 1 0 R /Length 6 >>\nstream\n"
+        + QByteArray(6, '\0') + "\nendstream\nendobj\n";
+    return head + xref + "startxref\n" + QByteArray::number(head.size()) + "\n%%EOF\n";
 }
 
 const QByteArray kOfdPage = OfdBuilder::xml("Page", "<ofd:Content><ofd:Layer ID=\"900\"/></ofd:Content>");
@@ -247,6 +260,18 @@ bool resetPeakResident()
     return refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;
 }
 
+// Counts the paint events a widget gets.
+struct PaintCounter : QObject
+{
+    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        count += event->type() == QEvent::Paint;
+        return false;
+    }
+    int count = 0;
+};
+
 struct Hostile
 {
     const char* name;
@@ -329,6 +354,74 @@ private slots:
         QVERIFY2(tipsText(tab).contains(t.message), qPrintable(tipsText(tab)));
         if (t.message != kOneUnchecked)
             QVERIFY2(!tipsText(tab).contains("not checked"), qPrintable(tipsText(tab)));
+    }
+
+    // A cross-reference stream declaring /W [2147483647 1 1] is refused by
+    // the walk of the chain, before the engine reads the file.
+    void wideXrefFieldsRefused()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("wide.pdf");
+        QVERIFY(writePdf(path, wideXrefFields()));
+        FakePrompt prompt;
+        PassageMainWindow window;
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression("^RdPdfRoad::open cannot open document: a cross-reference stream at 110 "
+                                                "declares fields wider than 8 bytes$"));
+        window.openFile(path);
+        QCOMPARE(prompt.shown.size(), 1);
+        QVERIFY2(prompt.shown.first().contains("could not be opened"), qPrintable(prompt.shown.first()));
+        QVERIFY(window.centerWidgets().isEmpty());
+    }
+
+    // While the engine is held over a file (a test hook), the window shows
+    // the file's tab and is painted; the open ends with the open-failure
+    // message once its 10 s are spent. Closing the tab instead abandons it
+    // at once, with nothing said.
+    void slowOpenKeepsTheWindowAnswering_data()
+    {
+        QTest::addColumn<bool>("closeTab");
+        QTest::newRow("held past its time") << false;
+        QTest::newRow("tab closed meanwhile") << true;
+    }
+    void slowOpenKeepsTheWindowAnswering()
+    {
+        QFETCH(bool, closeTab);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("slow.pdf");
+        QVERIFY(writePdf(path, countLie()));
+        FakePrompt prompt;
+        PassageMainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        PaintCounter painted(&window);
+        int tabsSeen = 0;
+        QTimer ticks;
+        QObject::connect(&ticks, &QTimer::timeout, [&] {
+            window.update();
+            tabsSeen = std::max(tabsSeen, window.centerWidgets().size());
+            if (closeTab && painted.count > 2 && !window.centerWidgets().isEmpty())
+                window.closePassageRequest(0);
+        });
+        ticks.start(50);
+        qputenv("NIMBRA_TEST_HOLD_PDF_OPEN", "1");
+        QElapsedTimer took;
+        took.start();
+        window.openFile(path);
+        const qint64 ms = took.elapsed();
+        qunsetenv("NIMBRA_TEST_HOLD_PDF_OPEN");
+        ticks.stop();
+        QCOMPARE(tabsSeen, 1);
+        QVERIFY2(painted.count > 2, qPrintable(QString::number(painted.count)));
+        QVERIFY(window.centerWidgets().isEmpty());
+        if (closeTab) {
+            QCOMPARE(prompt.shown, QStringList());
+            QVERIFY2(ms < 9000, qPrintable(QString::number(ms)));
+            return;
+        }
+        QCOMPARE(prompt.shown.size(), 1);
+        QVERIFY2(prompt.shown.first().contains("could not be opened"), qPrintable(prompt.shown.first()));
+        QVERIFY2(ms >= 9000 && ms < 30000, qPrintable(QString::number(ms)));
     }
 
     // A 1 KB JBIG2 picture of 16,384 x 16,384 pixels drawn on four pages:
