@@ -62,7 +62,8 @@ qint64 offsetOf(const QByteArray& dictionary, const char* key)
     return at < 0 ? -1 : numberAt(dictionary, at);
 }
 
-// The /W entries of a stream's dictionary that are wider than allowed or negative.
+// Whether a number of a stream's /W is wider than allowed or negative; a
+// /W that is no array of numbers (a font's widths) is not the engine's /W.
 bool hasWideField(const QByteArray& dictionary)
 {
     int at = valueOf(dictionary, "/W");
@@ -75,8 +76,8 @@ bool hasWideField(const QByteArray& dictionary)
     const QList<QByteArray> entries = dictionary.mid(at + 1, end < 0 ? -1 : end - at - 1).simplified().split(' ');
     for (const QByteArray& entry : entries) {
         bool ok = false;
-        const qint64 width = entry.toLongLong(&ok);
-        if (!entry.isEmpty() && (!ok || width < 0 || width > RdPdfXrefChain::kMaxFieldBytes))
+        const double width = entry.toDouble(&ok);
+        if (ok && (width < 0 || width > RdPdfXrefChain::kMaxFieldBytes))
             return true;
     }
     return false;
