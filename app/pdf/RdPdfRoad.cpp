@@ -52,6 +52,9 @@ bool RdPdfRoad::open(const QString& filePath, const QString& certPath, QObject* 
     if (m_copy.isEmpty())
         return fail("cannot open document:", "no private copy");
     const QByteArray copyPath = m_copy.toUtf8();
+    // Made here: it readies the cryptographic library and the engine's key
+    // look-up before a worker needs them.
+    RdRecipientKeys& keys = RdRecipientKeys::instance();
     // First the cross-reference chain and the recipients, then, with the
     // keys asked for here, the open and page 0's measuring.
     auto refusal = std::make_shared<QString>();
@@ -68,7 +71,7 @@ bool RdPdfRoad::open(const QString& filePath, const QString& certPath, QObject* 
         return ended(outcome);
     if (!refusal->isEmpty())
         return fail("cannot open document:", qPrintable(*refusal));
-    const QStringList lines = RdRecipientKeys::instance().prepare(m_parent, *recipients, certPath);
+    const QStringList lines = keys.prepare(m_parent, *recipients, certPath);
     struct Opened
     {
         rd_pdf_open_result result = RD_PDF_OPEN_FAILED;
