@@ -26,6 +26,7 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QDateTime>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -323,10 +324,20 @@ void PassageMainWindow::openPDFFile(QString filePath)
 {
     // The keys of a certificate-encrypted document may come with the current tab's certificate.
     RdCenterWidget* current = curCenterWidget();
-    RdPdfRoad road(this);
-    if (!road.open(filePath, current ? current->certPath() : QString()))
-        return;
+    const QString certPath = current ? current->certPath() : QString();
+    // The tab shows at once; the engine opens the file on a worker while
+    // the window keeps answering. Closing the tab abandons the open.
     RdCenterWidget* tab = createCenterWidget(filePath, 0);
+    tab->setLoading(true);
+    const QPointer<RdCenterWidget> opening(tab);
+    RdPdfRoad road(this);
+    const bool opened = road.open(filePath, certPath, tab);
+    if (!opening)
+        return;
+    if (!opened) {
+        closeTab(m_centerWidgets.indexOf(tab));
+        return;
+    }
     connect(tab, &RdCenterWidget::signals_SignFinsh, this, &PassageMainWindow::onReLoadDocSignInfo);
     road.fillTab(tab);
     followTab(tab);

@@ -75,6 +75,15 @@ seed der_retyper "${pkcs7[@]}" "${pkcs12[@]}"
 seed pkcs12 "${pkcs12[@]}"
 seed pdf_file "$build"/tests/pdf/fixtures/*.pdf "$corpus"/pdf/*.pdf "$corpus"/pdf/*/*.pdf
 "$build"/bin/pubsec_seeds "$build"/tests/gmcrypto/pki/rsa-leaf "$out/fuzz_pdf_file"
+# A cross-reference stream whose entries claim fields of 2 GB each.
+python3 - "$out/fuzz_pdf_file" <<'PY'
+import sys
+head = (b'%PDF-1.5\n1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n'
+        b'2 0 obj\n<< /Type /Pages /Count 0 /Kids [] >>\nendobj\n')
+xref = (b'3 0 obj\n<< /Type /XRef /Size 4 /W [2147483647 1 1] /Root 1 0 R /Length 6 >>\nstream\n'
+        + bytes(6) + b'\nendstream\nendobj\n')
+open(sys.argv[1] + '/xref-wide-fields.pdf', 'wb').write(head + xref + b'startxref\n%d\n%%%%EOF\n' % len(head))
+PY
 
 # Seal pictures as the seals carry them: every picture (PNG, JPEG, GIF or an
 # OFD package) held in an OCTET STRING of a seal or seal signature file, those

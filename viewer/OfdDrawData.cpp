@@ -6,11 +6,28 @@ void OfdDrawData::registerMetaType()
     Q_UNUSED(id);
 }
 
+QPainterPath OfdDrawData::ownCopy(const QPainterPath& path)
+{
+    QPainterPath own;
+    own.setFillRule(path.fillRule());
+    own.addPath(path);
+    return own;
+}
+
+QPainterPath OfdDrawData::PlacedGlyph::placed() const
+{
+    // Any other transform gives a path of its own already.
+    const QTransform transform = toRecord();
+    return transform.isIdentity() ? ownCopy(outline) : transform.map(outline);
+}
+
 QRectF OfdDrawData::outlineBounds() const
 {
     QRectF bounds = path.isEmpty() ? QRectF() : path.controlPointRect();
-    for (const PlacedGlyph& glyph : glyphs)
-        bounds |= glyph.outline.controlPointRect().translated(glyph.origin);
+    for (const PlacedGlyph& glyph : glyphs) {
+        if (!glyph.outline.isEmpty())
+            bounds |= glyph.toRecord().mapRect(glyph.outline.controlPointRect());
+    }
     return bounds;
 }
 
@@ -18,6 +35,6 @@ QPainterPath OfdDrawData::outline() const
 {
     QPainterPath result = path;
     for (const PlacedGlyph& glyph : glyphs)
-        result.addPath(glyph.outline.translated(glyph.origin));
+        result.addPath(glyph.placed());
     return result;
 }

@@ -18,12 +18,23 @@ struct OfdDrawData
 {
     enum Type { Text = 0, Path = 1, Image = 2 };
 
-    // A glyph outline at its origin; outlines of one character are shared.
+    // A glyph: its outline, shared by every glyph of that character and
+    // font, scaled by (scaleX, scaleY) and put at origin in the record's space.
     struct PlacedGlyph
     {
         QPointF origin;
         QPainterPath outline;
+        double scaleX = 1;
+        double scaleY = 1;
+
+        QTransform toRecord() const { return QTransform(scaleX, 0, 0, scaleY, origin.x(), origin.y()); }
+        // The outline in the record's space, a path of its own (ownCopy).
+        QPainterPath placed() const;
     };
+
+    // A path with its own data: Qt keeps a converted copy inside every path
+    // it paints, so a long-lived path is painted through one of these.
+    static QPainterPath ownCopy(const QPainterPath& path);
 
     // Makes QList<OfdDrawData*> travel through queued signals; idempotent.
     static void registerMetaType();

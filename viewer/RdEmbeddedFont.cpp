@@ -99,40 +99,44 @@ uint RdEmbeddedFont::glyphIndex(uint character) const
 
 QPainterPath RdEmbeddedFont::outline(uint glyph, bool bold)
 {
-    return this->glyph(glyph, bold).outline;
+    if (m_status != Status::Loaded || glyph >= FT_ULong(m_face->num_glyphs))
+        return QPainterPath();
+    return m_outlines.take(quint64(glyph) << 1 | (bold ? 1 : 0), [&] { return makeOutline(glyph, bold); });
 }
 
 double RdEmbeddedFont::advance(uint glyph)
 {
-    return this->glyph(glyph).advance;
+    const auto known = m_advances.constFind(glyph);
+    if (known != m_advances.constEnd())
+        return *known;
+    const double advance = load(glyph) ? double(m_face->glyph->advance.x) / m_face->units_per_EM : 0;
+    m_advances.insert(glyph, advance);
+    return advance;
 }
 
-const RdEmbeddedFont::Glyph& RdEmbeddedFont::glyph(uint index, bool bold)
+bool RdEmbeddedFont::load(uint index)
 {
-    static const Glyph none;
     FT_Face face = m_face.get();
-    if (m_status != Status::Loaded || index >= FT_ULong(face->num_glyphs))
-        return none;
-    const quint64 key = quint64(index) << 1 | (bold ? 1 : 0);
-    const auto cached = m_glyphs.constFind(key);
-    if (cached != m_glyphs.constEnd())
-        return *cached;
-    Glyph& result = m_glyphs[key];
-    if (FT_Load_Glyph(face, index, FT_LOAD_NO_SCALE | FT_LOAD_NO_BITMAP | FT_LOAD_NO_HINTING) != 0
-        || face->glyph->format != FT_GLYPH_FORMAT_OUTLINE)
-        return result;
+    return m_status == Status::Loaded && index < FT_ULong(face->num_glyphs)
+        && FT_Load_Glyph(face, index, FT_LOAD_NO_SCALE | FT_LOAD_NO_BITMAP | FT_LOAD_NO_HINTING) == 0
+        && face->glyph->format == FT_GLYPH_FORMAT_OUTLINE;
+}
+
+QPainterPath RdEmbeddedFont::makeOutline(uint index, bool bold)
+{
+    if (!load(index))
+        return QPainterPath();
+    FT_Face face = m_face.get();
     // Loaded unscaled, the outline is in font units; a bold face is bold
     // already, and an outline that cannot be emboldened stays as it is.
     if (bold && !(face->style_flags & FT_STYLE_FLAG_BOLD)
         && FT_Outline_Embolden(&face->glyph->outline, face->units_per_EM / 25) != 0)
-        qWarning() << "RdEmbeddedFont::glyph" << "glyph" << index << "not emboldened";
+        qWarning() << "RdEmbeddedFont::makeOutline" << "glyph" << index << "not emboldened";
     OutlineSink sink;
     sink.scale = 1.0 / face->units_per_EM;
     const FT_Outline_Funcs funcs = {moveTo, lineTo, conicTo, cubicTo, 0, 0};
     if (FT_Outline_Decompose(&face->glyph->outline, &funcs, &sink) != 0)
-        return result;
+        return QPainterPath();
     sink.path.setFillRule(Qt::WindingFill);
-    result.outline = sink.path;
-    result.advance = face->glyph->advance.x * sink.scale;
-    return result;
+    return sink.path;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "RdOutlineCache.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QPainterPath>
@@ -50,18 +52,16 @@ private:
     {
         void operator()(FT_FaceRec_* face) const;
     };
-    struct Glyph
-    {
-        QPainterPath outline;
-        double advance = 0;
-    };
-
-    const Glyph& glyph(uint index, bool bold = false);
+    // Loads a glyph unscaled; false for an index outside the font or a
+    // glyph that cannot be read.
+    bool load(uint index);
+    QPainterPath makeOutline(uint index, bool bold);
 
     Status m_status = Status::Unreadable;
     QByteArray m_data;
     std::unique_ptr<FT_LibraryRec_, LibraryDeleter> m_library;
     std::unique_ptr<FT_FaceRec_, FaceDeleter> m_face;
     // By index, twice over with the bold ones.
-    QHash<quint64, Glyph> m_glyphs;
+    RdOutlineCache<quint64> m_outlines;
+    QHash<uint, double> m_advances;
 };

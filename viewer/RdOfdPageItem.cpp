@@ -12,35 +12,19 @@ bool isDrawable(const OfdDrawData& record)
     return record.type == OfdDrawData::Text || record.type == OfdDrawData::Path || record.type == OfdDrawData::Image;
 }
 
-// A brush for a path drawn at origin in the record's space: a shading or
-// pattern stays where the record's space puts it.
-QBrush placedAt(QBrush brush, const QPointF& origin)
-{
-    if ((brush.gradient() || brush.style() == Qt::TexturePattern) && !origin.isNull())
-        brush.setTransform(brush.transform() * QTransform::fromTranslate(-origin.x(), -origin.y()));
-    return brush;
-}
-
-void paintPath(QPainter* painter, const OfdDrawData& record, const QPainterPath& path, const QPointF& origin)
+void paintPath(QPainter* painter, const OfdDrawData& record, const QPainterPath& path)
 {
     if (path.isEmpty())
         return;
     if (record.fill) {
         const bool shaded = record.fillShading.style() != Qt::NoBrush;
-        const QBrush brush = placedAt(shaded ? record.fillShading : QBrush(record.fillColor), origin);
+        const QBrush brush = shaded ? record.fillShading : QBrush(record.fillColor);
         painter->fillPath(path, brush);
         if (record.embolden > 0)
             painter->strokePath(path, QPen(brush, record.embolden, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     }
-    if (!record.stroke)
-        return;
-    if (!record.pen.brush().gradient() && record.pen.brush().style() != Qt::TexturePattern) {
+    if (record.stroke)
         painter->strokePath(path, record.pen);
-        return;
-    }
-    QPen pen = record.pen;
-    pen.setBrush(placedAt(pen.brush(), origin));
-    painter->strokePath(path, pen);
 }
 
 // Fills and strokes the outline and the glyphs as the flags say.
@@ -49,12 +33,9 @@ void paintOutline(QPainter* painter, const OfdDrawData& record)
     if (!record.fill && !record.stroke)
         return;
     painter->setRenderHint(QPainter::Antialiasing);
-    paintPath(painter, record, record.path, QPointF());
-    for (const OfdDrawData::PlacedGlyph& glyph : record.glyphs) {
-        painter->translate(glyph.origin);
-        paintPath(painter, record, glyph.outline, glyph.origin);
-        painter->translate(-glyph.origin);
-    }
+    paintPath(painter, record, OfdDrawData::ownCopy(record.path));
+    for (const OfdDrawData::PlacedGlyph& glyph : record.glyphs)
+        paintPath(painter, record, glyph.placed());
 }
 
 void paintImage(QPainter* painter, const OfdDrawData& record)
@@ -155,7 +136,7 @@ void RdOfdPageItem::paintRecord(QPainter* painter, const OfdDrawData& record, co
         return;
     painter->save();
     for (const QPainterPath& clip : record.clips)
-        painter->setClipPath(clip, Qt::IntersectClip);
+        painter->setClipPath(OfdDrawData::ownCopy(clip), Qt::IntersectClip);
     painter->setTransform(toPage, true);
     painter->setOpacity(painter->opacity() * record.opacity);
     if (record.type == OfdDrawData::Image)

@@ -7,6 +7,7 @@
 #include "RdEmbeddedText.h"
 #include "RdJbig2Image.h"
 #include "RdOfdPageItem.h"
+#include "RdOutlineCache.h"
 #include "RdPageAnnots.h"
 #include "RdPageWalker.h"
 #include "RdShading.h"
@@ -37,7 +38,6 @@ namespace {
 const int kGlyphPixels = 256;
 const double kA4Width = 210;
 const double kA4Height = 297;
-const int kMaxCachedGlyphs = 20000;
 // Bold drawn from a regular face grows the outlines by a 25th of an em.
 const double kEmbolden = 1.0 / 25;
 
@@ -188,44 +188,26 @@ quint64 bitsOf(double value)
     return bits;
 }
 
-template <class Key>
-QPainterPath cachedOutline(QHash<Key, QPainterPath>& cache, const Key& key, const std::function<QPainterPath()>& make)
-{
-    const auto cached = cache.constFind(key);
-    if (cached != cache.constEnd())
-        return *cached;
-    const QPainterPath outline = make();
-    if (cache.size() >= kMaxCachedGlyphs)
-        cache.clear();
-    cache.insert(key, outline);
-    return outline;
-}
-
 // What an outline is made from: characters of a system font (its index)
-// or a glyph of an embedded font (its address), at a pixel size and
-// horizontal scale (compared bit for bit), emboldened or not.
+// at a pixel size and horizontal scale, compared bit for bit.
 struct OutlineKey
 {
-    quintptr font;
-    bool embedded;
-    bool bold;
+    int font;
     quint64 sizeBits;
     quint64 hScaleBits;
     QString text;
-    uint glyph;
 
     bool operator==(const OutlineKey& other) const
     {
-        return font == other.font && embedded == other.embedded && bold == other.bold && sizeBits == other.sizeBits
-            && hScaleBits == other.hScaleBits && glyph == other.glyph && text == other.text;
+        return font == other.font && sizeBits == other.sizeBits && hScaleBits == other.hScaleBits
+            && text == other.text;
     }
 };
 
 uint qHash(const OutlineKey& key, uint seed = 0)
 {
     uint hash = ::qHash(key.text, seed);
-    for (const quint64 part : {quint64(key.font), quint64(key.embedded), quint64(key.bold), key.sizeBits,
-                               key.hScaleBits, quint64(key.glyph)})
+    for (const quint64 part : {quint64(key.font), key.sizeBits, key.hScaleBits})
         hash = hash * 31 + ::qHash(part, seed);
     return hash;
 }
@@ -312,7 +294,7 @@ QTransform cellToTile(const CT_Pattern& pattern, const QSize& tile)
 
 struct RdPageConverter::Fonts
 {
-    QHash<OutlineKey, QPainterPath> outlines;
+    RdOutlineCache<OutlineKey> outlines;
     QVector<QFont> system;
     // Per system font: bold asked for and drawn from a face that is not.
     QVector<bool> synthetic;
@@ -640,7 +622,7 @@ void RdPageConverter::Conversion::embeddedGlyphs(const CT_Text* text, RdEmbedded
         if (!takeGlyph())
             return;
         data->glyphs.append(
-            {toPixels(glyph.position), m_converter.embeddedOutline(font, glyph.index, sizePx, text->hScale, bold)});
+            {toPixels(glyph.position), font.outline(glyph.index, bold), sizePx * text->hScale, sizePx});
     }
 }
 
@@ -774,15 +756,6 @@ RdEmbeddedFont* RdPageConverter::embeddedFont(const CT_Text* text) const
     return font->status() == RdEmbeddedFont::Status::Unreadable ? nullptr : font.get();
 }
 
-QPainterPath RdPageConverter::embeddedOutline(RdEmbeddedFont& font, uint glyph, double sizePx, double hScale,
-                                              bool bold) const
-{
-    const OutlineKey key{quintptr(&font), true, bold, bitsOf(sizePx), bitsOf(hScale), QString(), glyph};
-    return cachedOutline(m_fonts->outlines, key, [&] {
-        return QTransform::fromScale(sizePx * hScale, sizePx).map(font.outline(glyph, bold));
-    });
-}
-
 QVector<double> RdPageConverter::advancesOf(const ST_Array& deltas, int count)
 {
     QVector<double> advances;
@@ -813,8 +786,8 @@ QList<RdPageConverter::Glyph> RdPageConverter::layoutTextCode(const TextCode& co
 
 QPainterPath RdPageConverter::outline(int systemFont, double sizePx, double hScale, const QString& text) const
 {
-    const OutlineKey key{quintptr(systemFont), false, false, bitsOf(sizePx), bitsOf(hScale), text, 0};
-    return cachedOutline(m_fonts->outlines, key, [&] {
+    const OutlineKey key{systemFont, bitsOf(sizePx), bitsOf(hScale), text};
+    return m_fonts->outlines.take(key, [&] {
         QFont font = m_fonts->system.at(systemFont);
         // A run of several characters is one string with 95 % letter spacing.
         font.setLetterSpacing(QFont::PercentageSpacing, text.size() > 1 ? 95 : 100);

@@ -100,8 +100,6 @@ private:
     // The embedded font of the text's font resource, read once per
     // converter; null when there is none or its file cannot be read.
     RdEmbeddedFont* embeddedFont(const CT_Text* text) const;
-    // An embedded glyph's outline at a pixel size, made once per converter.
-    QPainterPath embeddedOutline(RdEmbeddedFont& font, uint glyph, double sizePx, double hScale, bool bold) const;
     QImage loadImage(int resourceId, const QSize& target) const;
     // Reserves the bytes of a picture's decoding in the budget, when there
     // is one; false when the conversion was cancelled.

@@ -5,6 +5,7 @@
 #include "RdDocumentRoad.h"
 #include "RdPdfDocument.h"
 #include "RdPdfPageWalk.h"
+#include "RdPdfXrefChain.h"
 #include "RdPrompt.h"
 #include "RdRecipientKeys.h"
 #include "TempFolder.h"
@@ -31,9 +32,9 @@ RdPdfRoad::RdPdfRoad(QWidget* parent)
 
 RdPdfRoad::~RdPdfRoad() = default;
 
-bool RdPdfRoad::fail(const char* what, const QString& refusal)
+bool RdPdfRoad::fail(const char* what, const char* message, const QString& refusal)
 {
-    qWarning() << "RdPdfRoad::open" << what << m_message;
+    qWarning() << "RdPdfRoad::open" << what << message;
     if (refusal.isEmpty())
         RdDocumentRoad::showOpenFailed(m_parent, m_filePath);
     else
@@ -41,27 +42,71 @@ bool RdPdfRoad::fail(const char* what, const QString& refusal)
     return false;
 }
 
-bool RdPdfRoad::open(const QString& filePath, const QString& certPath)
+bool RdPdfRoad::open(const QString& filePath, const QString& certPath, QObject* watched)
 {
     m_filePath = filePath;
     m_copy = CreateTempFile(filePath);
-    const QByteArray copyPath = m_copy.toUtf8();
-    m_context.reset(rd_pdf_new_context(m_message, sizeof m_message));
-    if (!m_context)
-        return fail("cannot create mupdf context");
+    RdPdfOpening opening;
+    if (!opening.ready())
+        return fail("cannot create mupdf context", opening.message());
     if (m_copy.isEmpty())
-        return fail("cannot open document:");
-    const QStringList recipients = RdRecipientKeys::instance().prepare(m_parent, m_context.get(), m_copy, certPath);
-    fz_document* document = nullptr;
-    const rd_pdf_open_result opened = rd_pdf_open_document(m_context.get(), copyPath.constData(), &document,
-                                                           m_message, sizeof m_message);
-    m_document = RdPdfDocumentHandle(document, RdPdfDocumentDrop(m_context.get()));
-    if (opened != RD_PDF_OPENED)
-        return fail("cannot open document:", encryptionRefusal(opened, recipients));
+        return fail("cannot open document:", "no private copy");
+    const QByteArray copyPath = m_copy.toUtf8();
+    // Made here: it readies the cryptographic library and the engine's key
+    // look-up before a worker needs them.
+    RdRecipientKeys& keys = RdRecipientKeys::instance();
+    // First the cross-reference chain and the recipients, then, with the
+    // keys asked for here, the open and page 0's measuring.
+    auto refusal = std::make_shared<QString>();
+    auto recipients = std::make_shared<RdRecipientKeys::Recipients>();
+    RdPdfOpening::Outcome outcome = opening.run(
+        [copyPath, refusal, recipients](RdPdfOpening::State& state) {
+            RdPdfOpening::holdForTests(state);
+            *refusal = RdPdfXrefChain::refusal(QString::fromUtf8(copyPath));
+            if (refusal->isEmpty())
+                recipients->read(state.context, copyPath);
+        },
+        watched);
+    if (outcome != RdPdfOpening::Outcome::Done)
+        return ended(outcome);
+    if (!refusal->isEmpty())
+        return fail("cannot open document:", qPrintable(*refusal));
+    const QStringList lines = keys.prepare(m_parent, *recipients, certPath);
+    struct Opened
+    {
+        rd_pdf_open_result result = RD_PDF_OPEN_FAILED;
+        int unmeasured = 0;
+        fz_rect firstPage = {};
+    };
+    auto opened = std::make_shared<Opened>();
+    outcome = opening.run(
+        [copyPath, opened](RdPdfOpening::State& state) {
+            opened->result = rd_pdf_open_document(state.context, copyPath.constData(), &state.document,
+                                                  state.message, sizeof state.message);
+            if (opened->result == RD_PDF_OPENED)
+                opened->unmeasured = rd_pdf_bound_pages(state.context, state.document, &opened->firstPage, 1,
+                                                        state.message, sizeof state.message);
+        },
+        watched);
+    if (outcome != RdPdfOpening::Outcome::Done)
+        return ended(outcome);
+    m_context = opening.takeContext();
+    m_document = opening.takeDocument(m_context.get());
+    if (opened->result != RD_PDF_OPENED)
+        return fail("cannot open document:", opening.message(), encryptionRefusal(opened->result, lines));
     // The first page is measured now; the document object walks the page tree.
-    if (rd_pdf_bound_pages(m_context.get(), m_document.get(), &m_firstPage, 1, m_message, sizeof m_message) > 0)
-        return fail("cannot load page:");
+    if (opened->unmeasured > 0)
+        return fail("cannot load page:", opening.message());
+    m_firstPage = opened->firstPage;
     return true;
+}
+
+bool RdPdfRoad::ended(RdPdfOpening::Outcome outcome)
+{
+    if (outcome == RdPdfOpening::Outcome::TimedOut)
+        return fail("cannot open document:", "the engine took too long");
+    qWarning() << "RdPdfRoad::open" << "given up:" << m_filePath;
+    return false;
 }
 
 void RdPdfRoad::fillTab(RdCenterWidget* tab)

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "RdPdfHandles.h"
+#include "RdPdfOpening.h"
 
 #include <QCoreApplication>
 #include <QString>
 #include <QStringList>
 
+class QObject;
 class QWidget;
 class RdCenterWidget;
 
@@ -25,11 +27,13 @@ public:
     RdPdfRoad(const RdPdfRoad&) = delete;
     RdPdfRoad& operator=(const RdPdfRoad&) = delete;
 
-    // Opens a private copy of the file and measures its first page; false,
-    // with the user told why, when it does not open. The keys of a
-    // certificate-encrypted file are asked for first, the signing
-    // certificate's among them.
-    bool open(const QString& filePath, const QString& certPath);
+    // Opens a private copy of the file and measures its first page, on
+    // workers (RdPdfOpening) while the window keeps answering; false, with
+    // the user told why, when it does not open within the budget. The keys
+    // of a certificate-encrypted file are asked for between, the signing
+    // certificate's among them. Abandoned, and false with nothing said,
+    // when the program quits or watched (when not null) goes meanwhile.
+    bool open(const QString& filePath, const QString& certPath, QObject* watched = nullptr);
     // Hands the document over to the tab: delegate, the first page, shown at
     // once, and the document object, which walks the page tree for the other
     // pages (RdPdfPageWalk), then checks the signatures.
@@ -44,7 +48,9 @@ private:
     // What the user is told when an encrypted document does not open; empty
     // for any other failure.
     static QString encryptionRefusal(int openResult, const QStringList& recipients);
-    bool fail(const char* what, const QString& refusal = QString());
+    bool fail(const char* what, const char* message, const QString& refusal = QString());
+    // An open that did not end: told as a failure when it took too long.
+    bool ended(RdPdfOpening::Outcome outcome);
     static bool copyInKernel(const QString& from, const QString& to);
 
     QWidget* m_parent = nullptr;
@@ -53,5 +59,4 @@ private:
     RdPdfContext m_context;
     RdPdfDocumentHandle m_document;
     fz_rect m_firstPage = {};
-    char m_message[256] = {};
 };

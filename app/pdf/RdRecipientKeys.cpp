@@ -125,17 +125,26 @@ void RdRecipientKeys::clear()
     m_asked.clear();
 }
 
-QStringList RdRecipientKeys::prepare(QWidget* parent, fz_context* ctx, const QString& pdfPath,
-                                     const QString& signingCertificate)
+RdRecipientKeys::Recipients::~Recipients()
 {
-    pdf_pubsec_recipient_id* ids = nullptr;
-    const QByteArray path = pdfPath.toUtf8();
-    const int count = rd_pdf_load_recipient_ids(ctx, path.constData(), &ids);
-    const std::vector<pdf_pubsec_recipient_id> recipients(ids, ids + count);
+    pdf_pubsec_drop_recipient_ids(m_read, int(m_ids.size()));
+}
+
+void RdRecipientKeys::Recipients::read(fz_context* ctx, const QByteArray& pdfPath)
+{
+    pdf_pubsec_drop_recipient_ids(m_read, int(m_ids.size()));
+    m_read = nullptr;
+    const int count = rd_pdf_load_recipient_ids(ctx, pdfPath.constData(), &m_read);
+    m_ids.assign(m_read, m_read + count);
+}
+
+QStringList RdRecipientKeys::prepare(QWidget* parent, const Recipients& read, const QString& signingCertificate)
+{
+    const std::vector<pdf_pubsec_recipient_id>& recipients = read.ids();
     QStringList lines;
     for (const pdf_pubsec_recipient_id& recipient : recipients)
         lines << tr("Issuer: %1, serial number: %2").arg(nameText(recipient.issuer), serialText(recipient.serial));
-    if (count > 0) {
+    if (!recipients.empty()) {
         QStringList files;
         const QString certificates = folder();
         if (!certificates.isEmpty()) {
@@ -150,7 +159,6 @@ QStringList RdRecipientKeys::prepare(QWidget* parent, fz_context* ctx, const QSt
             offer(parent, file, recipients);
         }
     }
-    pdf_pubsec_drop_recipient_ids(ids, count);
     return lines;
 }
 

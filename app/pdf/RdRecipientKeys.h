@@ -30,10 +30,27 @@ public:
     // $XDG_CONFIG_HOME/Lumvard/Certificates, created with mode 0700.
     static QString folder();
 
-    // Reads the recipients of the PDF file and asks for the passphrases that
-    // may open one of them. Returns the recipients as "issuer, serial" lines,
-    // none for a file that is not certificate-encrypted.
-    QStringList prepare(QWidget* parent, fz_context* ctx, const QString& pdfPath, const QString& signingCertificate);
+    // The recipients a PDF file names, read by the engine on the caller's
+    // thread; none for a file that is not certificate-encrypted.
+    class Recipients
+    {
+    public:
+        Recipients() = default;
+        ~Recipients();
+        Recipients(const Recipients&) = delete;
+        Recipients& operator=(const Recipients&) = delete;
+
+        void read(fz_context* ctx, const QByteArray& pdfPath);
+        const std::vector<pdf_pubsec_recipient_id>& ids() const { return m_ids; }
+
+    private:
+        pdf_pubsec_recipient_id* m_read = nullptr;
+        std::vector<pdf_pubsec_recipient_id> m_ids;
+    };
+
+    // Asks for the passphrases that may open one of the recipients. Returns
+    // the recipients as "issuer, serial" lines.
+    QStringList prepare(QWidget* parent, const Recipients& recipients, const QString& signingCertificate);
 
     // A DER certificate as "subject (issuer, serial number)"; empty when it does not decode.
     static QString describe(const QByteArray& der);

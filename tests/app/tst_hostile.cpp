@@ -15,9 +15,14 @@
 
 #include <QFile>
 #include <QLabel>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstdio>
 #include <functional>
 
 namespace {
@@ -120,6 +125,16 @@ QByteArray nestedFields(int count)
     return pdfWithFields("4 0 R", fields);
 }
 
+// A cross-reference stream whose entries claim fields of 2 GB each.
+QByteArray wideXrefFields()
+{
+    const QByteArray head = "%PDF-1.5\n1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n"
+                            "2 0 obj\n<< /Type /Pages /Count 0 /Kids [] >>\nendobj\n";
+    const QByteArray xref = "3 0 obj\n<< /Type /XRef /Size 4 /W [2147483647 1 1] /Root 1 0 R /Length 6 >>\nstream\n"
+        + QByteArray(6, '\0') + "\nendstream\nendobj\n";
+    return head + xref + "startxref\n" + QByteArray::number(head.size()) + "\n%%EOF\n";
+}
+
 const QByteArray kOfdPage = OfdBuilder::xml("Page", "<ofd:Content><ofd:Layer ID=\"900\"/></ofd:Content>");
 
 // 200,000 page entries sharing one content file, stored so that the
@@ -196,6 +211,36 @@ OfdBuilder jbig2Pages(int count, quint32 side)
     return builder;
 }
 
+const char kMicroHei[] = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";
+
+// 500 lines of the same 1,000 characters from an embedded font, each line
+// at a size of its own: 500,000 glyphs, no two of one outline and size.
+OfdBuilder distinctGlyphs(const QByteArray& font)
+{
+    QString characters;
+    for (uint c = 0x4e00; c < 0x4e00 + 1000; ++c)
+        characters += QChar(c);
+    const QByteArray line = characters.toUtf8();
+    QByteArray content;
+    for (int i = 0; i < 500; ++i) {
+        const QByteArray y = QByteArray::number(5 + i * 0.55, 'f', 2);
+        content += "<ofd:TextObject ID=\"" + QByteArray::number(1000 + i) + "\" Boundary=\"0 " + y
+            + " 210 1\" Font=\"2\" Size=\"" + QByteArray::number(0.2 + i * 0.0001, 'f', 4)
+            + "\"><ofd:TextCode X=\"2\" Y=\"0.5\">" + line + "</ofd:TextCode></ofd:TextObject>";
+    }
+    OfdBuilder builder;
+    builder.addDocument({OfdBuilder::xml("Page", "<ofd:Content><ofd:Layer ID=\"900\">" + content
+                                                     + "</ofd:Layer></ofd:Content>")},
+                        "<ofd:PublicRes>PublicRes.xml</ofd:PublicRes>");
+    builder.add("Doc_0/PublicRes.xml",
+                OfdBuilder::xml("Res",
+                                "<ofd:Fonts><ofd:Font ID=\"2\" FontName=\"Embedded\"><ofd:FontFile>font.ttf"
+                                "</ofd:FontFile></ofd:Font></ofd:Fonts>",
+                                "BaseLoc=\"Res\""));
+    builder.add("Doc_0/Res/font.ttf", font);
+    return builder;
+}
+
 // The process's peak resident memory (kB), and its reset to the present.
 qint64 peakResidentKb()
 {
@@ -214,6 +259,18 @@ bool resetPeakResident()
     QFile refs("/proc/self/clear_refs");
     return refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;
 }
+
+// Counts the paint events a widget gets.
+struct PaintCounter : QObject
+{
+    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        count += event->type() == QEvent::Paint;
+        return false;
+    }
+    int count = 0;
+};
 
 struct Hostile
 {
@@ -299,6 +356,74 @@ private slots:
             QVERIFY2(!tipsText(tab).contains("not checked"), qPrintable(tipsText(tab)));
     }
 
+    // A cross-reference stream declaring /W [2147483647 1 1] is refused by
+    // the walk of the chain, before the engine reads the file.
+    void wideXrefFieldsRefused()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("wide.pdf");
+        QVERIFY(writePdf(path, wideXrefFields()));
+        FakePrompt prompt;
+        PassageMainWindow window;
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression("^RdPdfRoad::open cannot open document: a cross-reference stream at 110 "
+                                                "declares fields wider than 8 bytes$"));
+        window.openFile(path);
+        QCOMPARE(prompt.shown.size(), 1);
+        QVERIFY2(prompt.shown.first().contains("could not be opened"), qPrintable(prompt.shown.first()));
+        QVERIFY(window.centerWidgets().isEmpty());
+    }
+
+    // While the engine is held over a file (a test hook), the window shows
+    // the file's tab and is painted; the open ends with the open-failure
+    // message once its 10 s are spent. Closing the tab instead abandons it
+    // at once, with nothing said.
+    void slowOpenKeepsTheWindowAnswering_data()
+    {
+        QTest::addColumn<bool>("closeTab");
+        QTest::newRow("held past its time") << false;
+        QTest::newRow("tab closed meanwhile") << true;
+    }
+    void slowOpenKeepsTheWindowAnswering()
+    {
+        QFETCH(bool, closeTab);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("slow.pdf");
+        QVERIFY(writePdf(path, countLie()));
+        FakePrompt prompt;
+        PassageMainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        PaintCounter painted(&window);
+        int tabsSeen = 0;
+        QTimer ticks;
+        QObject::connect(&ticks, &QTimer::timeout, [&] {
+            window.update();
+            tabsSeen = std::max(tabsSeen, window.centerWidgets().size());
+            if (closeTab && painted.count > 2 && !window.centerWidgets().isEmpty())
+                window.closePassageRequest(0);
+        });
+        ticks.start(50);
+        qputenv("NIMBRA_TEST_HOLD_PDF_OPEN", "1");
+        QElapsedTimer took;
+        took.start();
+        window.openFile(path);
+        const qint64 ms = took.elapsed();
+        qunsetenv("NIMBRA_TEST_HOLD_PDF_OPEN");
+        ticks.stop();
+        QCOMPARE(tabsSeen, 1);
+        QVERIFY2(painted.count > 2, qPrintable(QString::number(painted.count)));
+        QVERIFY(window.centerWidgets().isEmpty());
+        if (closeTab) {
+            QCOMPARE(prompt.shown, QStringList());
+            QVERIFY2(ms < 9000, qPrintable(QString::number(ms)));
+            return;
+        }
+        QCOMPARE(prompt.shown.size(), 1);
+        QVERIFY2(prompt.shown.first().contains("could not be opened"), qPrintable(prompt.shown.first()));
+        QVERIFY2(ms >= 9000 && ms < 30000, qPrintable(QString::number(ms)));
+    }
+
     // A 1 KB JBIG2 picture of 16,384 x 16,384 pixels drawn on four pages:
     // the pages converted at once stay within the pictures' shared budget,
     // each decoded straight to the size it is drawn at.
@@ -332,6 +457,74 @@ private slots:
             QCOMPARE(qGray(picture.pixel(10, 10)), 255);
             QCOMPARE(qGray(picture.pixel(10, picture.height() - 10)), 0);
         }
+    }
+
+    // A page of 500,000 distinct glyphs of an embedded font, loaded and
+    // painted whole: the program stays under 300 MB. Measured in a child
+    // process, which runs only this row, so the peak is the page's program.
+    void distinctGlyphPage()
+    {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+        QSKIP("the sanitizers' own memory hides the program's");
+#endif
+        const QString child = qEnvironmentVariable("NIMBRA_GLYPH_PAGE");
+        if (!child.isEmpty()) {
+            paintWholePage(child);
+            return;
+        }
+        QFile font(QString::fromLatin1(kMicroHei));
+        if (!font.open(QIODevice::ReadOnly))
+            QSKIP("the WenQuanYi Micro Hei font is not installed");
+        QTemporaryDir dir;
+        const QString path = dir.filePath("glyphs.ofd");
+        QVERIFY(distinctGlyphs(font.readAll()).write(path));
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("NIMBRA_GLYPH_PAGE", path);
+        process.setProcessEnvironment(environment);
+        process.start(QCoreApplication::applicationFilePath(), {"distinctGlyphPage"});
+        QVERIFY(process.waitForFinished(600000));
+        const QByteArray output = process.readAllStandardOutput();
+        QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0,
+                 output + process.readAllStandardError().right(4000));
+        const int at = output.indexOf("peak-kB ");
+        QVERIFY2(at >= 0, output);
+        const qint64 peak = output.mid(at + 8).split('\n').first().trimmed().toLongLong();
+        QVERIFY2(peak > 0 && peak < 300 * 1024, qPrintable(QString("%1 kB at the peak").arg(peak)));
+    }
+
+private:
+    // The child's part: the page opened, painted whole twice, and the
+    // program's peak resident memory written out.
+    void paintWholePage(const QString& path)
+    {
+        FakePrompt prompt;
+        PassageMainWindow window;
+        window.openFile(path);
+        QVERIFY(QTest::qWaitFor([&] {
+            RdCenterWidget* tab = window.curCenterWidget();
+            return tab && !tab->isLoading();
+        }, 300000));
+        QCOMPARE(prompt.shown, QStringList());
+        RdDocScene* scene = window.curCenterWidget()->findChild<RdDocView*>()->docScene();
+        const auto* page = dynamic_cast<RdOfdPageItem*>(scene->pageItem(0));
+        QVERIFY(page && page->recordCount() == 500);
+        int glyphs = 0;
+        for (int i = 0; i < page->recordCount(); ++i)
+            glyphs += page->record(i)->glyphs.size();
+        QCOMPARE(glyphs, 500000);
+        for (int i = 0; i < 2; ++i) {
+            const QImage picture = scene->renderPage(0);
+            int inked = 0;
+            for (int y = 0; y < picture.height(); ++y) {
+                for (int x = 0; x < picture.width(); ++x)
+                    inked += qGray(picture.pixel(x, y)) < 200;
+            }
+            QVERIFY2(inked > picture.width() * picture.height() / 50, qPrintable(QString::number(inked)));
+        }
+        QTest::qWait(200);
+        printf("peak-kB %lld\n", peakResidentKb());
+        fflush(stdout);
     }
 };
 

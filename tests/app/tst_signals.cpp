@@ -147,6 +147,28 @@ private slots:
         endWith(program, tmp, signal);
     }
 
+    // A signal while the engine is held over a PDF named on the command
+    // line (a test hook) ends the program as at a normal exit: the open is
+    // abandoned and nothing waits for it, so the watchdog need not step in.
+    void signalWhileAPdfOpens()
+    {
+        QTemporaryDir tmp;
+        QVERIFY(tmp.isValid());
+        const QString document = tmp.filePath("held.pdf");
+        QFile file(document);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("%PDF-1.4\n");
+        file.close();
+        QProcess program;
+        program.setReadChannel(QProcess::StandardError);
+        start(program, tmp, QStringList{document}, QStringList{"NIMBRA_TEST_HOLD_PDF_OPEN"});
+        QVERIFY(program.waitForStarted());
+        QVERIFY(waitForLog(program, "the open is held for a test"));
+        endWith(program, tmp, SIGTERM);
+        const QByteArray rest = program.readAllStandardError();
+        QVERIFY2(!rest.contains("did not end in time"), rest.constData());
+    }
+
     // What a killed run left (a folder of 3,000 files, its lock free) is
     // not deleted before the window shows: while the box that says the
     // document did not open holds the start, it lies renamed aside, whole.
