@@ -123,7 +123,7 @@ QString laterChangeText(int laterChange)
 bool isSealResult(long result)
 {
     return result == Stampel::kSignerNotInSeal || result == Stampel::kSealNotInPeriod
-           || result == Stampel::kMakerNotTrusted;
+           || result == Stampel::kSealExpired || result == Stampel::kMakerNotTrusted;
 }
 
 QString sealErrorText(const CT_SealData& record)

@@ -39,6 +39,7 @@ const char* const kReasons[] = {
     // OFD seals and signatures
     QT_TRANSLATE_NOOP("RdSealVerdict", "the seal is not authentic: its maker's signature does not verify"),
     QT_TRANSLATE_NOOP("RdSealVerdict", "the seal was not valid at the signing time"),
+    QT_TRANSLATE_NOOP("RdSealVerdict", "the seal has expired"),
     QT_TRANSLATE_NOOP("RdSealVerdict", "the seal's maker is not trusted"),
     QT_TRANSLATE_NOOP("RdSealVerdict", "entries of different types name one Signature.xml"),
     QT_TRANSLATE_NOOP("RdSealVerdict", "no signature value found"),

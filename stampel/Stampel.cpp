@@ -181,8 +181,14 @@ long Stampel::VerifySealValidity(const QString& signedValuePath, long long at)
     if (!signature)
         return -1;
     const SealFields& seal = signature->seal;
-    if (!TCommon::SealPeriod::holds(seal.validStart, seal.validEnd, static_cast<time_t>(at), signature->signTime))
+    switch (TCommon::SealPeriod::check(seal.validStart, seal.validEnd, static_cast<time_t>(at), signature->signTime)) {
+    case TCommon::SealPeriod::Outcome::NotAtSigning:
         return kSealNotInPeriod;
+    case TCommon::SealPeriod::Outcome::NotAtCheck:
+        return kSealExpired;
+    case TCommon::SealPeriod::Outcome::Holds:
+        break;
+    }
     const auto* maker = reinterpret_cast<const unsigned char*>(seal.makerCert.constData());
     if (!seal.createDate || VerifyCertValidityAt(maker, seal.makerCert.size(), at) != CERTORIA_OK
         || CheckCertTime(maker, seal.makerCert.size(), *seal.createDate) != CERTORIA_OK)
@@ -203,7 +209,8 @@ long Stampel::CheckSealUser(const QString& sealPath, const QByteArray& certifica
 
 bool Stampel::IsCertificateResult(long result)
 {
-    return result == -9 || result == kSignerNotInSeal || result == kSealNotInPeriod || result == kMakerNotTrusted;
+    return result == -9 || result == kSignerNotInSeal || result == kSealNotInPeriod || result == kSealExpired
+        || result == kMakerNotTrusted;
 }
 
 QString Stampel::ResultReason(long result)
@@ -213,6 +220,8 @@ QString Stampel::ResultReason(long result)
         return QStringLiteral("the seal is not authentic: its maker's signature does not verify");
     case kSealNotInPeriod:
         return QStringLiteral("the seal was not valid at the signing time");
+    case kSealExpired:
+        return QStringLiteral("the seal has expired");
     case kMakerNotTrusted:
         return QStringLiteral("the seal's maker is not trusted");
     default:

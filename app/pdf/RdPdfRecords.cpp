@@ -3,6 +3,7 @@
 #include "CT_SealData.h"
 #include "RdCenterWidget.h"
 #include "RdPkiDelegate.h"
+#include "Stampel.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -76,6 +77,17 @@ void rejectSigner(CT_SealData* seal, const pdf_signature_record* record)
         seal->certVerifyResult = record->status == PDF_SIG_SIGNER_REVOKED ? kCertRevoked : kCertRejected;
 }
 
+// A seal used outside its validity period, or whose period has ended since
+// its use: the seal's own result, as for an OFD seal, in place of the chain's.
+void rejectSealPeriod(CT_SealData* seal, const pdf_signature_record* record)
+{
+    const long result = record->seal_period == PDF_SEAL_PERIOD_ENDED ? Stampel::kSealExpired : Stampel::kSealNotInPeriod;
+    seal->certVerifyResult = int(result);
+    seal->docModified = !record->coverage_ok;
+    if (!seal->docModified)
+        seal->unverifiedReason = Stampel::ResultReason(result);
+}
+
 // The record's verdict flags from the verifier's status. Only a mismatch, a
 // coverage fault or a change after signing makes the document modified; a
 // status that rejects the signer or its seal is a certificate failure; a
@@ -103,6 +115,10 @@ void applyStatus(CT_SealData* seal, const pdf_signature_record* record, int chai
         seal->docModified = true;
         return;
     case PDF_SIG_SEAL_CHECK_FAILED:
+        if (record->seal_period != PDF_SEAL_PERIOD_HOLDS) {
+            rejectSealPeriod(seal, record);
+            return;
+        }
         // A seal whose maker's signature does not verify is not authentic.
         seal->unverifiedReason = fieldText(record->unverified_reason);
         seal->docModified = !seal->unverifiedReason.isEmpty();

@@ -545,6 +545,10 @@
         <translation>签章时印章不在有效期内</translation>
     </message>
     <message>
+        <source>the seal has expired</source>
+        <translation>印章已过有效期</translation>
+    </message>
+    <message>
         <source>the seal's maker is not trusted</source>
         <translation>印章制作者不受信任</translation>
     </message>

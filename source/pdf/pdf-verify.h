@@ -64,6 +64,15 @@ enum
 	PDF_ENCRYPTED_CERTIFICATE = 2 /* Adobe.PubSec */
 };
 
+/* A seal's validity period (pdf_signature_record.seal_period), told for a
+ * seal signature with status PDF_SIG_SEAL_CHECK_FAILED. */
+enum
+{
+	PDF_SEAL_PERIOD_HOLDS = 0, /* held, or not the reason */
+	PDF_SEAL_PERIOD_NOT_AT_SIGNING = 1, /* the signing time lies outside it */
+	PDF_SEAL_PERIOD_ENDED = 2 /* the check time lies outside it, the signing time inside: expired since */
+};
+
 typedef struct pdf_signature_change pdf_signature_change;
 typedef struct pdf_signature_record pdf_signature_record;
 
@@ -149,6 +158,7 @@ struct pdf_signature_record
 	int coverage_ok;
 	char unverified_reason[96]; /* why the status is PDF_SIG_UNKNOWN, or why a seal with status
 		PDF_SIG_SEAL_CHECK_FAILED is not authentic (English); else empty */
+	int seal_period; /* PDF_SEAL_PERIOD_* */
 	pdf_signature_change *changes; /* objects changed after the signed range */
 	int later_change; /* PDF_LATER_* */
 	int online_skipped; /* 1 when downloads for it were skipped or cut short: the document's time for them ran out */

@@ -331,7 +331,10 @@ check_signatures(fz_context *ctx, pdf_document *doc, pdf_obj *field, pdf_range_d
 		nested->status = check_record(ctx, doc, field, digests, nested);
 		status = nested->status;
 		if (status == PDF_SIG_SEAL_CHECK_FAILED)
+		{
 			memcpy(rec->unverified_reason, nested->unverified_reason, sizeof rec->unverified_reason);
+			rec->seal_period = nested->seal_period;
+		}
 	}
 	rec->status = status;
 }

@@ -8,6 +8,7 @@
 #include "RdPkiDelegate.h"
 #include "RdRecipientKeys.h"
 #include "RdSignTipsWidget.h"
+#include "Stampel.h"
 #include "TrustStore.h"
 #include "pubsec_call.h"
 
@@ -454,31 +455,45 @@ private slots:
     }
 
     // A seal that fails its seal check because its maker's signature does
-    // not verify is not authentic, with its reason; any other failure of
-    // the seal check rejects the signer.
+    // not verify is not authentic, with its reason; a seal used outside its
+    // validity period, or expired since its use, gives the seal's own result
+    // and reason, as an OFD seal does; any other failure of the seal check
+    // rejects the signer.
     void sealCheckFailures_data()
     {
         QTest::addColumn<QString>("reason");
+        QTest::addColumn<int>("period");
         QTest::addColumn<bool>("modified");
         QTest::addColumn<int>("certResult");
+        QTest::addColumn<QString>("shown");
+        const QString notAuthentic = "the seal is not authentic: its maker's signature does not verify";
         QTest::newRow("maker's signature does not verify")
-            << "the seal is not authentic: its maker's signature does not verify" << true << 0;
-        QTest::newRow("seal outside its validity period") << QString() << false << 28;
+            << notAuthentic << int(PDF_SEAL_PERIOD_HOLDS) << true << 0 << notAuthentic;
+        QTest::newRow("seal check failed, period held") << QString() << int(PDF_SEAL_PERIOD_HOLDS) << false << 28
+                                                        << QString();
+        QTest::newRow("seal used outside its validity period")
+            << QString() << int(PDF_SEAL_PERIOD_NOT_AT_SIGNING) << false << int(Stampel::kSealNotInPeriod)
+            << "the seal was not valid at the signing time";
+        QTest::newRow("seal expired since its use") << QString() << int(PDF_SEAL_PERIOD_ENDED) << false
+                                                    << int(Stampel::kSealExpired) << "the seal has expired";
     }
     void sealCheckFailures()
     {
         QFETCH(QString, reason);
+        QFETCH(int, period);
         QFETCH(bool, modified);
         QFETCH(int, certResult);
+        QFETCH(QString, shown);
         pdf_signature_record record = makeRecord(0, PDF_SIG_KIND_GM_SEAL, PDF_SIG_SEAL_CHECK_FAILED);
         record.gm_signer_chain_result = 0;
+        record.seal_period = period;
         std::strcpy(record.unverified_reason, reason.toUtf8().constData());
         RdPkiDelegate delegate;
         const CT_SealData* seal = recordsOfPage(delegate, &record).value(0);
         QVERIFY(seal);
         QCOMPARE(seal->docModified, modified);
         QCOMPARE(seal->certVerifyResult, certResult);
-        QCOMPARE(seal->unverifiedReason, reason);
+        QCOMPARE(seal->unverifiedReason, shown);
         QVERIFY(!seal->unverifiable);
     }
 

@@ -80,9 +80,10 @@ private slots:
         const QStringList warnedEverywhere{warned, warned, warned};
         const QStringList unverified{"无法验证此签名", "无法验证此签名", "无法验证此签名"};
         const QString unchanged = "文档自验证后未被更改";
-        // The corpus seals chain to no trusted root, and their seals' periods have ended.
-        QTest::newRow("invoice, seal period over") << "ofd/999.ofd" << identity << "warning" << "warning" << warnedEverywhere
-                                                   << "签章时印章不在有效期内" << unchanged;
+        // The corpus seals chain to no trusted root, and their seals' periods
+        // have ended since they were used.
+        QTest::newRow("invoice, seal expired since its use")
+            << "ofd/999.ofd" << identity << "warning" << "warning" << warnedEverywhere << "印章已过有效期" << unchanged;
         QTest::newRow("OFD signer expired before signing") << "ofd/SESV4SignDoc.ofd" << identity << "warning" << "warning"
                                                            << warnedEverywhere << "签名时签名者证书不在有效期内"
                                                            << unchanged;

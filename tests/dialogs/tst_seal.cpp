@@ -317,8 +317,9 @@ private slots:
     }
 
     // Seal failures say what failed: a seal that is not authentic is invalid
-    // with its reason, not a changed document; a seal outside its period or
-    // made outside the trust store is a seal error of its own.
+    // with its reason, not a changed document; a seal used outside its
+    // period, expired since its use or made outside the trust store is a
+    // seal error of its own.
     void sealFailureTexts_data()
     {
         QTest::addColumn<bool>("modified");
@@ -337,6 +338,10 @@ private slots:
             << false << int(Stampel::kSealNotInPeriod) << "the seal was not valid at the signing time"
             << "文档自验证后未被更改" << "印章验证错误：签章时印章不在有效期内"
             << "签名有效，但签名者身份未能验证\n-文档自验证后未被修改\n-签章时印章不在有效期内";
+        QTest::newRow("seal expired since its use")
+            << false << int(Stampel::kSealExpired) << "the seal has expired" << "文档自验证后未被更改"
+            << "印章验证错误：印章已过有效期"
+            << "签名有效，但签名者身份未能验证\n-文档自验证后未被修改\n-印章已过有效期";
         QTest::newRow("maker not trusted")
             << false << int(Stampel::kMakerNotTrusted) << "the seal's maker is not trusted" << "文档自验证后未被更改"
             << "印章验证错误：印章制作者不受信任"

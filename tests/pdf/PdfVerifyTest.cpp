@@ -169,6 +169,34 @@ TEST(PdfVerify, UnverifiedReasons)
     }
 }
 
+// A seal's period: used outside it, or expired since its use (the fixtures'
+// seals were used on 2021-06-01; the "ended" ones ran until 2022-01-01).
+TEST(PdfVerify, SealPeriodResults)
+{
+    const struct
+    {
+        const char* name;
+        const char* file;
+        int status;
+        int period;
+    } kTests[] = {
+        { "seal valid", "seal-sig-valid.pdf", PDF_SIG_OK, PDF_SEAL_PERIOD_HOLDS },
+        { "seal expired since its use", "seal-sig-seal-ended.pdf", PDF_SIG_SEAL_CHECK_FAILED, PDF_SEAL_PERIOD_ENDED },
+        { "GM.0031 seal expired since its use", "gm0031-gm-seal-ended.pdf", PDF_SIG_SEAL_CHECK_FAILED, PDF_SEAL_PERIOD_ENDED },
+        { "seal used after its period", "seal-sig-seal-expired.pdf", PDF_SIG_SEAL_CHECK_FAILED, PDF_SEAL_PERIOD_NOT_AT_SIGNING },
+        { "seal: forged maker signature", "seal-sig-forged-seal.pdf", PDF_SIG_SEAL_CHECK_FAILED, PDF_SEAL_PERIOD_HOLDS },
+    };
+    for (const auto& t : kTests) {
+        SCOPED_TRACE(t.name);
+        Verified v(kFixtures + "/" + t.file);
+        ASSERT_EQ(v.rc, 0) << v.error;
+        const pdf_signature_record* r = v.field(nullptr);
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(r->status, t.status);
+        EXPECT_EQ(r->seal_period, t.period);
+    }
+}
+
 // The check time is the genTime of a verified token of a trusted authority
 // only (none is trusted here; see the chain tests); /M stays the signer's claim.
 TEST(PdfVerify, TimeStampTimes)
