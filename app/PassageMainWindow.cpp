@@ -285,6 +285,12 @@ RdCenterWidget* PassageMainWindow::createCenterWidget(const QString& filePath, i
     m_docType = docType;
 
     auto* tab = new RdCenterWidget;
+    connect(tab, &RdCenterWidget::sigPagesCounted, this, [this, tab] {
+        if (tab == curCenterWidget())
+            followTab(tab);
+    });
+    // Closed on a later turn: the document's worker is still on the stack.
+    connect(tab, &RdCenterWidget::sigOpenFailed, this, &PassageMainWindow::onOpenFailed, Qt::QueuedConnection);
     connect(tab, &RdCenterWidget::sigGetCertDetail, this, &PassageMainWindow::slots_getCertificate);
     connect(tab, &RdCenterWidget::sigSignaturDetail, this, &PassageMainWindow::slots_showCertificateDlg);
     connect(tab, &RdCenterWidget::sigPageChange, m_pageTool, &RdPageToolWidget::setCurrentPage);
@@ -305,42 +311,7 @@ RdCenterWidget* PassageMainWindow::createCenterWidget(const QString& filePath, i
 void PassageMainWindow::openOfdFile(const QString& filePath)
 {
     RdCenterWidget* tab = createCenterWidget(filePath, 1);
-    auto* loader = new RdParseOfd;
-    connect(loader, &RdParseOfd::sigPageFinish, this, &PassageMainWindow::onPageFinish, Qt::QueuedConnection);
-    connect(loader, &RdParseOfd::sigProgress, this, &PassageMainWindow::onLoadFileProgress);
-    connect(loader, &RdParseOfd::sigDocumentReady, m_ofdRoad.get(), &RdOfdRoad::onDocumentReady);
-    connect(loader, &RdParseOfd::sigSendSign, m_ofdRoad.get(), &RdOfdRoad::onSendSign);
-    connect(loader, &RdParseOfd::sigPageSeals, m_ofdRoad.get(), &RdOfdRoad::onPageSeals);
-    connect(loader, &RdParseOfd::sigSealsChecked, m_ofdRoad.get(), &RdOfdRoad::onSealsChecked);
-    connect(loader, &RdParseOfd::sigLoadFailed, this, &PassageMainWindow::onLoadFailed);
-    m_ofdRoad->start(loader, tab, filePath);
-}
-
-void PassageMainWindow::onPageFinish(PageInfo* page, QList<OfdDrawData*> dataList)
-{
-    RdCenterWidget* tab = m_ofdRoad->addPage(qobject_cast<RdParseOfd*>(sender()), page, dataList);
-    if (tab && tab == curCenterWidget())
-        followTab(tab);
-}
-
-void PassageMainWindow::onLoadFileProgress(double value)
-{
-    if (RdCenterWidget* tab = m_ofdRoad->tabOf(qobject_cast<RdParseOfd*>(sender())))
-        tab->setLoadProgress(value);
-}
-
-void PassageMainWindow::onLoadFailed(QString reason, RdParseOfd::LoadFailure failure)
-{
-    RdCenterWidget* tab = m_ofdRoad->endLoader(qobject_cast<RdParseOfd*>(sender()));
-    if (!tab)
-        return;
-    const QString path = tab->documentPath();
-    closeTab(m_centerWidgets.indexOf(tab));
-    qWarning() << "PassageMainWindow::onLoadFailed" << path << reason;
-    if (failure == RdParseOfd::LoadFailure::TooManyPages)
-        RdPrompt::instance()->warning(this, QStringLiteral("提示"), RdDocumentRoad::tooManyPages(path));
-    else
-        RdDocumentRoad::showOpenFailed(this, path);
+    m_ofdRoad->fillTab(tab, filePath);
 }
 
 QString PassageMainWindow::CreateTempFile(QString filePath)
@@ -357,17 +328,11 @@ void PassageMainWindow::openPDFFile(QString filePath)
         return;
     RdCenterWidget* tab = createCenterWidget(filePath, 0);
     connect(tab, &RdCenterWidget::signals_SignFinsh, this, &PassageMainWindow::onReLoadDocSignInfo);
-    connect(tab, &RdCenterWidget::sigPagesCounted, this, [this, tab] {
-        if (tab == curCenterWidget())
-            followTab(tab);
-    });
-    // Closed on a later turn: the tab's page walk is still on the stack.
-    connect(tab, &RdCenterWidget::sigOpenFailed, this, &PassageMainWindow::onPdfOpenFailed, Qt::QueuedConnection);
     road.fillTab(tab);
     followTab(tab);
 }
 
-void PassageMainWindow::onPdfOpenFailed(const QString& refusal)
+void PassageMainWindow::onOpenFailed(const QString& refusal)
 {
     // The sender is compared, not used: it may be gone already.
     const int index = m_centerWidgets.indexOf(static_cast<RdCenterWidget*>(sender()));
@@ -399,7 +364,8 @@ void PassageMainWindow::onReLoadDocSignInfo(QString)
 
 void PassageMainWindow::updatePDFSignSealData(RdCenterWidget* centerWidget, pdf_info info, int npageno)
 {
-    RdPdfRecords::addNewest(centerWidget, info, npageno);
+    if (CT_SealData* record = RdPdfRecords::newest(info, npageno))
+        centerWidget->addSignedRecord(record);
 }
 
 void PassageMainWindow::setDefaultSealPaths()
@@ -492,9 +458,7 @@ void PassageMainWindow::closeTab(int index)
 {
     m_tabWidget->removeTab(index);
     if (index >= 0 && index < m_centerWidgets.size()) {
-        RdCenterWidget* tab = m_centerWidgets.takeAt(index);
-        m_ofdRoad->forgetTab(tab);
-        delete tab;
+        delete m_centerWidgets.takeAt(index);
     }
 
     if (!m_centerWidgets.isEmpty()) {

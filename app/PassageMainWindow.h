@@ -31,7 +31,6 @@ class RdPkiDelegate;
 class RdScaleToolWidget;
 class RdUsagePoster;
 class RdVersionUpdateDialog;
-struct PageInfo;
 
 // The main window: one tab per open document, menus, tool bar, seal side
 // panel and the dialogs.
@@ -86,8 +85,6 @@ public slots:
     void onPageTurn(int page);
     void onZoomChanged(qreal scale);
     void onCerEmpty();
-    void onPageFinish(PageInfo* page, QList<OfdDrawData*> dataList);
-    void onLoadFileProgress(double value);
     void slots_getCertificate(const QByteArray qbCert, int nLenCert);
     void slots_showCertificateDlg(const CertDetailInfo& cerInfo, QList<CertDetailInfo> infoList, bool isValid);
     void onFeedback();
@@ -110,9 +107,8 @@ private:
     RdCenterWidget* createCenterWidget(const QString& filePath, int docType);
     RdCenterWidget* findOpenDocument(const QString& filePath) const;
     void setDefaultSealPaths();
-    void onLoadFailed(QString reason, RdParseOfd::LoadFailure failure);
-    // A PDF tab's page walk found no page or too many: the tab closes.
-    void onPdfOpenFailed(const QString& refusal);
+    // A tab's document cannot be shown after all: the tab closes.
+    void onOpenFailed(const QString& refusal);
     void followTab(RdCenterWidget* tab);
     void closeTab(int index);
 

@@ -289,8 +289,8 @@ void RdAttributeDialog::showValidity(const CT_SealData& record, const QString& s
     const RdSealVerdict verdict = sealVerdict(record);
     // An invalid record that gives its reason (a seal that is not authentic,
     // a page it does not protect) says that, not that the document changed.
-    const QString invalid = record.unverifiedReason.isEmpty() ? QString("文档签名后已被更改")
-                                                              : "签名无效：" + sealReasonText(record);
+    const QString invalid = record.reasonCode == 0 ? QString("文档签名后已被更改")
+                                                   : "签名无效：" + sealReasonText(record);
     QString text = verdict == RdSealVerdict::Modified       ? invalid
                    : verdict == RdSealVerdict::Unverifiable ? sealUnverifiedText(record)
                                                             : "文档自验证后未被更改" + laterChangeText(record.laterChange);

@@ -30,6 +30,7 @@ public:
     // The certificate a certificate-encrypted document was opened for, named
     // in the summary of every record; empty for other documents.
     void setRecipientCertificate(const QString& text);
+    QString recipientCertificate() const { return m_recipient; }
 
 public slots:
     // Fills every tab from the record; a null record changes nothing. The

@@ -2,23 +2,21 @@
 
 #include "CT_SealData.h"
 #include "DocDataDelegate.h"
-#include "OFD.h"
 #include "RdAttributeDialog.h"
 #include "RdDocScene.h"
-#include "RdDocumentRoad.h"
+#include "RdDocumentFile.h"
 #include "RdDocView.h"
 #include "RdLeftToolWidget.h"
 #include "RdPageItem.h"
 #include "RdPagePrinter.h"
-#include "RdPdfCheck.h"
-#include "RdPdfPageCache.h"
-#include "RdPdfPageWalk.h"
 #include "RdPkiDelegate.h"
 #include "RdProgressWidget.h"
 #include "RdPrompt.h"
 #include "RdShowcertificationresults.h"
+#include "RdSealSummary.h"
 #include "RdSealVerdict.h"
 #include "RdSignTipsWidget.h"
+#include "RdTabDocument.h"
 #include "ZipTool.h"
 
 #include <QDebug>
@@ -91,19 +89,17 @@ RdCenterWidget::RdCenterWidget(QWidget* parent)
 RdCenterWidget::~RdCenterWidget()
 {
     qDebug() << "RdCenterWidget::~RdCenterWidget";
-    // The page walk and the verifier end before the engine and the private copy go.
-    delete m_pdfWalk;
-    delete m_pdfCheck;
+    // The document's workers end, and its renderer stops, before the view
+    // goes; the view's items and the seal records go before the model they
+    // point into, which the document object keeps.
+    if (m_document)
+        m_document->close();
     delete m_attributeDialog;
     delete m_resultDialog;
     delete m_docDelegate;
-    // The page renderer stops, and the engine closes, before the view goes;
-    // the view's items and the seal records go before the model they point into.
-    delete m_pdfPages;
     delete m_docView;
-    qDeleteAll(m_pageDelegates);
-    m_pageDelegates.clear();
-    m_document.reset();
+    m_pageSeals.clear();
+    delete m_document;
     // Unsaved work stays unless its removal was asked for. A loader still
     // reading the unpack folder gives it up later; the folder goes then, its
     // files deleted off this thread.
@@ -111,20 +107,10 @@ RdCenterWidget::~RdCenterWidget()
         ZipTool::discardFolder(m_tempPath);
 }
 
-void RdCenterWidget::setDocType(int type)
-{
-    m_docType = type;
-}
-
 void RdCenterWidget::setDocumentPath(const QString& path)
 {
     m_documentPath = path;
     m_openedFile.recordStamp(path);
-}
-
-void RdCenterWidget::setTempPath(const QString& path)
-{
-    m_tempPath = path;
 }
 
 void RdCenterWidget::collapseLeftPanel()
@@ -140,9 +126,19 @@ void RdCenterWidget::connectDelegate(DocDataDelegate* delegate)
         connect(m_docDelegate, &DocDataDelegate::signals_SignOFDFinsh, this, &RdCenterWidget::onFinshSignOFD);
 }
 
+void RdCenterWidget::setTabDocument(RdTabDocument* document)
+{
+    delete m_document;
+    m_document = document;
+    if (!m_document)
+        return;
+    m_document->setParent(this);
+    m_document->attachView(m_docView);
+    connect(m_document, &RdTabDocument::sigThumbnail, m_leftPanel, &RdLeftToolWidget::setThumbnailImage);
+}
+
 void RdCenterWidget::setDocument(const QSharedPointer<OFD>& document)
 {
-    m_document = document;
     m_docView->docScene()->setDocument(document);
 }
 
@@ -186,96 +182,92 @@ void RdCenterWidget::addPages(const QVector<QSize>& sizes)
     m_docView->updateSceneRect(scene->sceneRect());
 }
 
-void RdCenterWidget::setPdfDocument(fz_context* context, fz_document* document)
-{
-    delete m_pdfPages;
-    m_pdfPages = new RdPdfPageCache(m_docView, context, document, m_tempPath, this);
-    connect(m_pdfPages->renderer(), &RdPdfRenderer::thumbnailRendered, m_leftPanel,
-            &RdLeftToolWidget::setThumbnailImage);
-}
-
 fz_context* RdCenterWidget::pdfContext() const
 {
-    return m_pdfPages ? m_pdfPages->context() : nullptr;
+    return m_document ? m_document->pdfContext() : nullptr;
 }
 
 fz_document* RdCenterWidget::pdfDocument() const
 {
-    return m_pdfPages ? m_pdfPages->document() : nullptr;
+    return m_document ? m_document->pdfDocument() : nullptr;
 }
 
-void RdCenterWidget::walkPdfPages(const QSize& firstPage)
+void RdCenterWidget::renderPdfPages()
 {
-    delete m_pdfWalk;
-    m_pdfWalk = new RdPdfPageWalk(this, m_tempPath, firstPage);
+    if (m_document)
+        m_document->viewChanged();
+}
+
+void RdCenterWidget::onPagesCounted(int count)
+{
+    setPageCount(count);
+    emit sigPagesCounted();
 }
 
 void RdCenterWidget::checkPdfSignatures()
 {
     setLoading(true);
-    delete m_pdfCheck;
-    m_pdfCheck = new RdPdfCheck(this, m_tempPath, RdPdfCheck::Purpose::Opening);
+    if (m_document)
+        m_document->check();
 }
 
 void RdCenterWidget::checkNewPdfSignature(const QString& signedCopy)
 {
     setLoading(true);
     updateSignTips();
-    delete m_pdfCheck;
-    m_pdfCheck = new RdPdfCheck(this, signedCopy, RdPdfCheck::Purpose::NewSignature);
-}
-
-void RdCenterWidget::setCheckFailed()
-{
-    m_checkFailed = true;
+    if (m_document)
+        m_document->checkNewSignature(signedCopy, m_currentPage);
 }
 
 void RdCenterWidget::loadPageSignatures(RdPkiDelegate* delegate)
 {
-    m_pageDelegates.append(delegate);
+    m_pageSeals.append(delegate);
     listPage(delegate);
+}
+
+void RdCenterWidget::takePageSeals(int page, RdPkiDelegate* seals)
+{
+    if (page == m_pageSeals.size())
+        loadPageSignatures(seals);
+    else
+        setPageSeals(page, seals);
 }
 
 void RdCenterWidget::setPageSeals(int page, RdPkiDelegate* seals)
 {
-    if (page < 0 || page >= m_pageDelegates.size()) {
+    if (!m_pageSeals.replace(page, seals)) {
         qWarning() << "RdCenterWidget::setPageSeals" << "no page" << page;
-        delete seals;
         return;
     }
-    delete m_pageDelegates[page];
-    m_pageDelegates[page] = seals;
     listPage(seals);
 }
 
 void RdCenterWidget::listPage(RdPkiDelegate* delegate)
 {
     const QList<CT_SealData*> records = delegate->getSealDataList();
-    CT_SealData* firstSigned = nullptr;
-    for (int k = 0; k < records.size(); ++k) {
+    for (int k = 0; k < records.size(); ++k)
         listRecord(delegate, records[k], records[k]->pageIndex, k, true);
-        foldIntoSummary(records[k]);
-        if (!firstSigned && !records[k]->unsignedField)
-            firstSigned = records[k];
-    }
-    if (firstSigned && m_allValid)
-        m_tipsSeal = firstSigned;
-}
-
-void RdCenterWidget::setUncheckedSignatures(int count)
-{
-    m_uncheckedSignatures = count;
+    m_summary.addPage(records);
 }
 
 void RdCenterWidget::addPdfSignature(RdPkiDelegate* delegate)
 {
-    if (!m_pageDelegates.contains(delegate))
-        m_pageDelegates.append(delegate);
+    if (!m_pageSeals.contains(delegate))
+        m_pageSeals.append(delegate);
     const QList<CT_SealData*> records = delegate->getSealDataList();
     if (records.isEmpty())
         return;
     listSigned(delegate, records.last());
     m_leftPanel->onThumbChecked(0);
+}
+
+void RdCenterWidget::addSignedRecord(CT_SealData* record)
+{
+    RdPkiDelegate* delegate = getPageDelegate(record->pageIndex);
+    if (!delegate)
+        delegate = new RdPkiDelegate;
+    delegate->addSealData(record);
+    addPdfSignature(delegate);
 }
 
 void RdCenterWidget::listRecord(RdPkiDelegate* delegate, CT_SealData* record, int page, int index, bool draw)
@@ -292,75 +284,20 @@ void RdCenterWidget::listRecord(RdPkiDelegate* delegate, CT_SealData* record, in
 void RdCenterWidget::listSigned(RdPkiDelegate* delegate, CT_SealData* record)
 {
     listRecord(delegate, record, record->pageIndex, delegate->getSealDataList().size() - 1, false);
-    foldIntoSummary(record);
+    m_summary.add(record);
     updateSignTips();
-}
-
-// An unsigned field is listed but neither signs the document nor fails it.
-void RdCenterWidget::foldIntoSummary(CT_SealData* record)
-{
-    if (record->unsignedField)
-        return;
-    m_hasSignatures = true;
-    if (m_allValid && !sealIdentityVerified(*record))
-        m_tipsSeal = record;
-    foldVerdict(record);
-    if (!m_hasCertifying) {
-        m_hasCertifying = record->certifyFlag != 0;
-        if (m_hasCertifying)
-            m_tipsSeal = record;
-    }
-    if (!m_hasTimestamp && record->hasTsa)
-        m_hasTimestamp = true;
-    if (m_hasCertifying)
-        m_certifyLevel = record->ltvEnabled;
-}
-
-// A signature that could not be verified at all proves no identity, as one
-// whose chain failed; only a modified one makes the document changed.
-void RdCenterWidget::foldVerdict(const CT_SealData* record)
-{
-    if (!sealIdentityVerified(*record))
-        m_allValid = false;
-    if (sealVerdict(*record) == RdSealVerdict::Modified)
-        m_anyModified = true;
 }
 
 void RdCenterWidget::updateSignTips()
 {
-    const bool valid = m_allValid && !m_anyModified && m_uncheckedSignatures == 0;
-    QString text;
-    int state;
-    if (m_loading) {
-        state = -1;
-        text = tr("Signatures are being checked");
-    } else if (m_checkFailed) {
-        state = RdSignTipsWidget::TipsWarning;
-        text = tr("The signatures of this document could not be verified");
-    } else if (!m_hasSignatures && m_uncheckedSignatures == 0) {
-        state = RdSignTipsWidget::TipsUnsigned;
-        text = tr("This document is unsigned and the publisher is unknown");
-        qDebug() << "RdCenterWidget::updateSignTips" << text;
-    } else {
-        if (valid)
-            m_tipsBar->setTimestampVisible(m_hasTimestamp);
-        if (!valid && !m_anyModified)
-            state = RdSignTipsWidget::TipsWarning;
-        else if (m_hasCertifying)
-            state = valid ? RdSignTipsWidget::TipsCertifiedValid : RdSignTipsWidget::TipsCertifiedInvalid;
-        else
-            state = valid ? RdSignTipsWidget::TipsAllValid : RdSignTipsWidget::TipsInvalid;
-        text = valid            ? tr("Signed and all signatures are valid")
-               : m_anyModified ? tr("At least one signature is invalid")
-                               : tr("The signer's identity of at least one signature could not be verified");
-        if (m_uncheckedSignatures > 0)
-            text = tr("%1. %2 more signatures were not checked.").arg(text).arg(m_uncheckedSignatures);
-    }
-    m_tipsBar->setText(text);
-    m_tipsBar->setStatus(state);
-    m_tipsBar->setSealData(m_tipsSeal);
-    if (m_hasCertifying)
-        m_tipsBar->setLevel(m_certifyLevel);
+    const RdSealSummary::Tips tips = m_summary.tips(m_loading);
+    if (tips.showsTimestamp)
+        m_tipsBar->setTimestampVisible(tips.hasTimestamp);
+    m_tipsBar->setText(tips.text);
+    m_tipsBar->setStatus(tips.state);
+    m_tipsBar->setSealData(tips.seal);
+    if (tips.level >= 0)
+        m_tipsBar->setLevel(tips.level);
 }
 
 void RdCenterWidget::setLoadProgress(double percent)
@@ -377,8 +314,7 @@ void RdCenterWidget::showView()
     m_firstShow = true;
     updateSignTips();
     m_docView->show();
-    if (m_pdfPages)
-        m_pdfPages->schedule();
+    renderPdfPages();
     onResizeUi();
 }
 
@@ -393,17 +329,12 @@ void RdCenterWidget::setLoading(bool loading)
 
 RdPkiDelegate* RdCenterWidget::getPageDelegate(int page) const
 {
-    if (m_pageDelegates.isEmpty() || page < 0 || page > m_pageDelegates.size())
-        return nullptr;
-    if (m_pageDelegates.size() == 1)
-        return page <= 1 ? m_pageDelegates.first() : nullptr;
-    return m_pageDelegates.value(page, nullptr);
+    return m_pageSeals.forPage(page);
 }
 
 int RdCenterWidget::currentPageSealCount() const
 {
-    const RdPkiDelegate* delegate = m_pageDelegates.value(m_currentPage, nullptr);
-    return delegate ? delegate->getSealDataList().size() : 0;
+    return m_pageSeals.count(m_currentPage);
 }
 
 double RdCenterWidget::scale() const
@@ -418,8 +349,7 @@ void RdCenterWidget::setScale(double scale)
     const int page = m_currentPage;
     m_docView->setScale(scale);
     selectPage(page);
-    if (m_pdfPages)
-        m_pdfPages->schedule();
+    renderPdfPages();
 }
 
 void RdCenterWidget::selectPage(int page)
@@ -428,20 +358,14 @@ void RdCenterWidget::selectPage(int page)
     onThumbnailChange(page);
 }
 
-void RdCenterWidget::setCertPath(const QString& path)
-{
-    m_signing.setCertPath(path);
-}
-
-void RdCenterWidget::setSealPath(const QString& path)
-{
-    m_signing.setSealPath(path);
-}
-
 void RdCenterWidget::setRecipientCertificate(const QString& text)
 {
-    m_recipientCertificate = text;
     m_attributeDialog->setRecipientCertificate(text);
+}
+
+QString RdCenterWidget::recipientCertificate() const
+{
+    return m_attributeDialog->recipientCertificate();
 }
 
 void RdCenterWidget::insertSeal()
@@ -451,8 +375,7 @@ void RdCenterWidget::insertSeal()
                                       tr("The document is still being loaded and checked. Sign it when its signatures have been checked."));
         return;
     }
-    // Its new objects would have to be encrypted with the recipient's file key.
-    if (m_docType == 0 && m_pdfPages && m_pdfPages->isCertEncrypted()) {
+    if (m_document && !m_document->canSign()) {
         RdPrompt::instance()->warning(this, QStringLiteral("提示"), tr("A document encrypted for a certificate cannot be signed."));
         return;
     }
@@ -494,8 +417,8 @@ void RdCenterWidget::onStampFinish(int index, QPointF pos)
 
 void RdCenterWidget::onFinshSignOFD(CT_SealData* sealData, int npageno)
 {
-    if (m_pageDelegates.isEmpty())
-        m_pageDelegates.append(new RdPkiDelegate);
+    if (m_pageSeals.size() == 0)
+        m_pageSeals.append(new RdPkiDelegate);
     RdPkiDelegate* delegate = getPageDelegate(npageno);
     if (!delegate) {
         qWarning() << "RdCenterWidget::onFinshSignOFD" << "no page" << npageno;
@@ -508,18 +431,8 @@ void RdCenterWidget::onFinshSignOFD(CT_SealData* sealData, int npageno)
 
 void RdCenterWidget::waitForDocument()
 {
-    if (m_pdfWalk)
-        m_pdfWalk->finish();
-    if (m_docType != 1)
-        return;
-    const ZipTool::Result unpacked = ZipTool::waitUnpacked(m_tempPath);
-    if (!unpacked.ok())
-        qWarning() << "RdCenterWidget::waitForDocument" << unpacked.message;
-}
-
-bool RdCenterWidget::isModified() const
-{
-    return m_modified;
+    if (m_document)
+        m_document->waitForDocument();
 }
 
 bool RdCenterWidget::documentChanged() const
@@ -539,7 +452,15 @@ void RdCenterWidget::compareDocumentWith(const QString& copy)
 
 bool RdCenterWidget::saveDocument()
 {
-    if (!RdDocumentRoad::save(this))
+    if (documentChanged()) {
+        qWarning() << "RdCenterWidget::saveDocument" << m_documentPath << "changed since it was opened; not replaced";
+        return false;
+    }
+    // A PDF is written from its signed copy, an OFD from its unpacked folder
+    // once it holds new signatures.
+    const QString source = m_docType == 1 ? (m_modified ? m_tempPath : QString())
+                                          : (m_docDelegate ? m_docDelegate->signedCopy() : QString());
+    if (source.isEmpty() || !RdDocumentFile::write(m_docType, source, m_documentPath))
         return false;
     m_modified = false;
     m_openedFile.recordStamp(m_documentPath);
@@ -564,16 +485,14 @@ void RdCenterWidget::printPages(QPrinter& printer)
 
 QImage RdCenterWidget::pageImage(int page, double scale)
 {
-    return m_pdfPages ? m_pdfPages->pageImage(page, scale)
-                      : m_docView->renderPage(page, RdDocScene::RenderFor::Print);
+    return m_document && m_document->drawsPages() ? m_document->pageImage(page, scale)
+                                                  : m_docView->renderPage(page, RdDocScene::RenderFor::Print);
 }
 
 void RdCenterWidget::removeTempFiles()
 {
-    if (m_pdfWalk)
-        m_pdfWalk->finish();
-    if (m_pdfCheck)
-        m_pdfCheck->wait();
+    if (m_document)
+        m_document->releaseFiles();
     if (QFileInfo(m_tempPath).isFile())
         QFile::remove(m_tempPath);
     else
@@ -597,8 +516,8 @@ void RdCenterWidget::onLoadThumbnail()
         m_thumbTimer->stop();
         return;
     }
-    if (m_pdfPages)
-        m_pdfPages->requestThumbnail(m_nextThumb, kThumbnailBox);
+    if (m_document && m_document->drawsPages())
+        m_document->requestThumbnail(m_nextThumb, kThumbnailBox);
     else
         m_leftPanel->setThumbnailImage(m_nextThumb, m_docView->renderPage(m_nextThumb));
     if (++m_nextThumb == m_pageCount)
@@ -671,35 +590,16 @@ void RdCenterWidget::mouseReleaseEvent(QMouseEvent* event)
     QWidget::mouseReleaseEvent(event);
 }
 
-CT_SealData* RdCenterWidget::findRecord(int page, int index, RdPkiDelegate** delegate) const
-{
-    RdPkiDelegate* pageDelegate = m_pageDelegates.value(page, nullptr);
-    if (!pageDelegate)
-        return nullptr;
-    const QList<CT_SealData*> records = pageDelegate->getSealDataList();
-    if (index < 0 || index >= records.size())
-        return nullptr;
-    if (delegate)
-        *delegate = pageDelegate;
-    return records[index];
-}
-
-QImage RdCenterWidget::sealPictureOf(CT_SealData* record) const
-{
-    const RdPkiDelegate* delegate = m_pageDelegates.value(record->pageIndex, nullptr);
-    return delegate ? delegate->sealPicture(delegate->getSealDataList().indexOf(record)) : QImage();
-}
-
 void RdCenterWidget::showProperties(CT_SealData* record, int tab)
 {
-    m_attributeDialog->onShowSealInfo(record, sealPictureOf(record));
+    m_attributeDialog->onShowSealInfo(record, m_pageSeals.pictureOf(record));
     m_attributeDialog->setCurrentTab(tab);
     m_attributeDialog->exec();
 }
 
 void RdCenterWidget::showResult(CT_SealData* record)
 {
-    m_resultDialog->setSealData(record, sealPictureOf(record));
+    m_resultDialog->setSealData(record, m_pageSeals.pictureOf(record));
     m_resultDialog->exec();
 }
 
@@ -708,14 +608,14 @@ void RdCenterWidget::onItemClicked(SignaTriggerType type, int page, int index)
     RdPkiDelegate* delegate = nullptr;
     switch (type) {
     case TriggerCertificate:
-        if (CT_SealData* record = findRecord(page, index, &delegate)) {
+        if (CT_SealData* record = m_pageSeals.find(page, index, &delegate)) {
             emit sigGetCertDetail(record->signCert, record->signCert.size());
             emit sigSignaturDetail(delegate->signerDetails(*record), delegate->chainDetails(*record),
                                    sealIdentityVerified(*record));
         }
         break;
     case TriggerProperty:
-        if (CT_SealData* record = findRecord(page, index))
+        if (CT_SealData* record = m_pageSeals.find(page, index))
             showProperties(record, SignatureTab);
         break;
     case TriggerLocate:
@@ -730,7 +630,7 @@ void RdCenterWidget::onItemClicked(SignaTriggerType type, int page, int index)
 
 void RdCenterWidget::onSealClicked(int pageIndex, int sealIndex)
 {
-    if (CT_SealData* record = findRecord(pageIndex, sealIndex))
+    if (CT_SealData* record = m_pageSeals.find(pageIndex, sealIndex))
         showResult(record);
 }
 
@@ -740,7 +640,7 @@ void RdCenterWidget::getSealDataWithNoRect(int pageIndex, QPointF point)
 {
     if (m_docType != 0)
         return;
-    const RdPkiDelegate* delegate = m_pageDelegates.value(pageIndex, nullptr);
+    const RdPkiDelegate* delegate = m_pageSeals.at(pageIndex);
     const RdPageItem* page = m_docView->docScene()->pageItem(pageIndex);
     if (!delegate || !page)
         return;

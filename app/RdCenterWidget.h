@@ -2,6 +2,8 @@
 
 #include "CertDetailInfo.h"
 #include "RdOpenedFile.h"
+#include "RdPageSeals.h"
+#include "RdSealSummary.h"
 #include "RdSealSigning.h"
 #include "SignaTriggerType.h"
 
@@ -18,9 +20,9 @@
 #include <functional>
 
 class CT_SealData;
+class DocDataDelegate;
 struct fz_context;
 struct fz_document;
-class DocDataDelegate;
 class OFD;
 class OfdDrawData;
 class QPrinter;
@@ -28,17 +30,16 @@ class QTimer;
 class RdAttributeDialog;
 class RdDocView;
 class RdLeftToolWidget;
-class RdPdfPageCache;
 class RdPkiDelegate;
-class RdPdfCheck;
-class RdPdfPageWalk;
 class RdProgressWidget;
 class RdShowcertificationresults;
 class RdSignTipsWidget;
+class RdTabDocument;
 
 // The page of one open document in the main window's tab widget: status bar,
-// left panel, page view and loading overlay. It owns the document's model,
-// its seal lists, its delegate and its temporary files.
+// left panel, page view and loading overlay. It owns the document object
+// (RdTabDocument), which reads the document and hands over pages and seal
+// records, the seal lists, the signing delegate and the temporary files.
 class RdCenterWidget : public QWidget
 {
     Q_OBJECT
@@ -46,13 +47,16 @@ public:
     explicit RdCenterWidget(QWidget* parent = nullptr);
     ~RdCenterWidget() override;
 
-    void setDocType(int type);
+    void setDocType(int type) { m_docType = type; }
     void setDocumentPath(const QString& path);
-    void setTempPath(const QString& path);
+    void setTempPath(const QString& path) { m_tempPath = path; }
     void collapseLeftPanel();
     // Takes the delegate over.
     void connectDelegate(DocDataDelegate* delegate);
-    // Keeps the document's model; the seal records point into it.
+    // Takes the document object over as a child; it draws into the tab's view.
+    void setTabDocument(RdTabDocument* document);
+    // The scene draws from the OFD's model; the seal records point into it,
+    // and the document object keeps it.
     void setDocument(const QSharedPointer<OFD>& document);
     void setPageCount(int count);
     void setPageHeight(int height);
@@ -62,17 +66,16 @@ public:
     // PDF pages of these sizes in points: pages of the view, each rendered
     // while it is in or next to the viewport.
     void addPages(const QVector<QSize>& sizes);
-    // Takes the engine context and document of a PDF over and starts the
-    // page renderer on the temporary copy.
-    void setPdfDocument(fz_context* context, fz_document* document);
+    // A PDF's engine context and document, held by its document object;
+    // null for an OFD.
     fz_context* pdfContext() const;
     fz_document* pdfDocument() const;
-    // Walks the PDF's page tree in the background (page 0, of this size, is
-    // already shown); the other pages follow, then the signatures are
-    // checked.
-    void walkPdfPages(const QSize& firstPage);
-    // Verifies the PDF's signatures in the background; until the records are
-    // in, the status bar says they are being checked and signing waits.
+    // Draws the PDF pages in or next to the viewport again, at the view's
+    // scale, once control is back in the event loop.
+    void renderPdfPages();
+    // Verifies the document's signatures in the background; until the
+    // records are in, the status bar says they are being checked and
+    // signing waits.
     void checkPdfSignatures();
     // Verifies a signed copy of the PDF in the background and lists the
     // signature just written; the status bar says it is being checked and
@@ -80,18 +83,27 @@ public:
     void checkNewPdfSignature(const QString& signedCopy);
     // The verifier failed: the status bar says the signatures could not be
     // verified.
-    void setCheckFailed();
+    void setCheckFailed() { m_summary.setCheckFailed(); }
     // Takes the page's seal list over.
     void loadPageSignatures(RdPkiDelegate* delegate);
+    // Takes a page's seal list over: the next page's, or a page's checked
+    // list in place of the one it came with.
+    void takePageSeals(int page, RdPkiDelegate* seals);
     // Takes the checked seal list of a page already added over, in place of
     // the empty one the page came with.
     void setPageSeals(int page, RdPkiDelegate* seals);
     // Signatures of the document beyond those checked: the summary says so,
     // and never that all signatures are valid.
-    void setUncheckedSignatures(int count);
+    void setUncheckedSignatures(int count) { m_summary.setUnchecked(count); }
     // Lists the newest record of a page's seal list after a PDF was signed;
     // a list the tab did not have is taken over.
     void addPdfSignature(RdPkiDelegate* delegate);
+    // Lists the record of a signature just written to a PDF with the page
+    // of its pageIndex; the tab takes it over.
+    void addSignedRecord(CT_SealData* record);
+    // The page count is known (a PDF's once its page tree was walked):
+    // sigPagesCounted follows.
+    void onPagesCounted(int count);
     void setLoadProgress(double percent);
     // Shows the view; while the document is still loading the status bar
     // says that signatures are being checked.
@@ -105,11 +117,11 @@ public:
 
     void setScale(double scale);
     void selectPage(int page);
-    void setCertPath(const QString& path);
-    void setSealPath(const QString& path);
+    void setCertPath(const QString& path) { m_signing.setCertPath(path); }
+    void setSealPath(const QString& path) { m_signing.setSealPath(path); }
     // The recipient certificate of a certificate-encrypted PDF, as text.
     void setRecipientCertificate(const QString& text);
-    QString recipientCertificate() const { return m_recipientCertificate; }
+    QString recipientCertificate() const;
     QString certPath() const { return m_signing.certPath(); }
     QString sealPath() const { return m_signing.sealPath(); }
     // "Insert seal": checks the signing material, asks for the PIN once per
@@ -124,7 +136,7 @@ public:
     QString documentPath() const { return m_documentPath; }
     DocDataDelegate* docDelegate() const { return m_docDelegate; }
 
-    virtual bool isModified() const;
+    virtual bool isModified() const { return m_modified; }
     // True when another program changed the document file since the tab
     // opened it or last wrote it.
     bool documentChanged() const;
@@ -194,11 +206,6 @@ private:
     void listPage(RdPkiDelegate* delegate);
     void listRecord(RdPkiDelegate* delegate, CT_SealData* record, int page, int index, bool draw);
     void listSigned(RdPkiDelegate* delegate, CT_SealData* record);
-    void foldIntoSummary(CT_SealData* record);
-    void foldVerdict(const CT_SealData* record);
-    CT_SealData* findRecord(int page, int index, RdPkiDelegate** delegate = nullptr) const;
-    // The picture a listed record shows on its page; null when it has none.
-    QImage sealPictureOf(CT_SealData* record) const;
     void showProperties(CT_SealData* record, int tab);
     void showResult(CT_SealData* record);
     // A page as an image about the scale (1 = one pixel per point) for
@@ -213,21 +220,13 @@ private:
     QPoint m_lastMousePos;
     int m_currentPage = 0;
     int m_pageCount = 0;
-    bool m_hasSignatures = false;
-    int m_uncheckedSignatures = 0;
-    bool m_allValid = true;
-    bool m_anyModified = false;
-    bool m_hasCertifying = false;
-    bool m_hasTimestamp = false;
-    int m_certifyLevel = 0;
-    CT_SealData* m_tipsSeal = nullptr;
+    RdSealSummary m_summary;
     DocDataDelegate* m_docDelegate = nullptr;
-    QString m_recipientCertificate;
     RdSealSigning m_signing;
     QString m_documentPath;
     RdOpenedFile m_openedFile;
     QString m_tempPath;
-    QList<RdPkiDelegate*> m_pageDelegates;
+    RdPageSeals m_pageSeals;
     RdAttributeDialog* m_attributeDialog = nullptr;
     bool m_modified = false;
     int m_docType = 1;
@@ -236,10 +235,6 @@ private:
     RdShowcertificationresults* m_resultDialog = nullptr;
     QTimer* m_thumbTimer = nullptr;
     int m_nextThumb = 0;
-    RdPdfPageCache* m_pdfPages = nullptr;
-    RdPdfCheck* m_pdfCheck = nullptr;
-    RdPdfPageWalk* m_pdfWalk = nullptr;
-    bool m_checkFailed = false;
-    QSharedPointer<OFD> m_document;
+    RdTabDocument* m_document = nullptr;
     bool m_removeTempFiles = false;
 };

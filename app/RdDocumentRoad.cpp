@@ -1,13 +1,13 @@
 #include "RdDocumentRoad.h"
 
+#include "CT_SealData.h"
 #include "DocDataDelegate.h"
 #include "PageInfo.h"
 #include "RdCenterWidget.h"
-#include "RdOfdRoad.h"
-#include "RdPdfRoad.h"
+#include "RdDocumentFile.h"
+#include "RdPkiDelegate.h"
 #include "RdPrompt.h"
-#include "RdSafeFile.h"
-#include "ZipTool.h"
+#include "RdTabDocument.h"
 
 #include <QDebug>
 #include <QFileInfo>
@@ -26,6 +26,17 @@ RdDocumentRoad::Material RdDocumentRoad::defaultMaterial(int docType)
     return {};
 }
 
+void RdDocumentRoad::connectDocument(RdTabDocument* document, RdCenterWidget* tab)
+{
+    QObject::connect(document, &RdTabDocument::sigPagesCounted, tab, &RdCenterWidget::onPagesCounted);
+    QObject::connect(document, &RdTabDocument::sigRecordsReady, tab, &RdCenterWidget::takePageSeals);
+    QObject::connect(document, &RdTabDocument::sigUncheckedSignatures, tab, &RdCenterWidget::setUncheckedSignatures);
+    QObject::connect(document, &RdTabDocument::sigCheckFailed, tab, &RdCenterWidget::setCheckFailed);
+    QObject::connect(document, &RdTabDocument::sigLoadingDone, tab, [tab] { tab->setLoading(false); });
+    QObject::connect(document, &RdTabDocument::sigOpenFailed, tab, &RdCenterWidget::sigOpenFailed);
+    QObject::connect(document, &RdTabDocument::sigSignatureAdded, tab, &RdCenterWidget::addSignedRecord);
+}
+
 void RdDocumentRoad::showOpenFailed(QWidget* parent, const QString& path)
 {
     RdPrompt::instance()->warning(
@@ -36,15 +47,6 @@ void RdDocumentRoad::showOpenFailed(QWidget* parent, const QString& path)
 QString RdDocumentRoad::tooManyPages(const QString& path)
 {
     return tr("The document %1 has more than %2 pages and is not opened.").arg(path).arg(PageInfo::kMaxPageCount);
-}
-
-bool RdDocumentRoad::save(RdCenterWidget* tab)
-{
-    if (tab->documentChanged()) {
-        qWarning() << "RdDocumentRoad::save" << tab->documentPath() << "changed since it was opened; not replaced";
-        return false;
-    }
-    return tab->docType() == 1 ? RdOfdRoad::save(tab) : RdPdfRoad::save(tab);
 }
 
 bool RdDocumentRoad::saveOrWarn(QWidget* parent, RdCenterWidget* tab)
@@ -94,7 +96,7 @@ bool RdDocumentRoad::saveAs(QWidget* parent, const RdCenterWidget* tab)
     if (target.isEmpty())
         return false;
     const QString current = tab->docDelegate() ? tab->docDelegate()->currentPath() : tab->tempPath();
-    const bool written = ofd ? ZipTool::compressDir(target, current, true) : RdSafeFile::copyReplacing(current, target);
+    const bool written = RdDocumentFile::write(tab->docType(), current, target);
     if (!written) {
         qWarning() << "RdDocumentRoad::saveAs" << "cannot write" << target;
         warnNotSaved(parent);

@@ -5,9 +5,11 @@
 
 class QWidget;
 class RdCenterWidget;
+class RdTabDocument;
 
-// What the OFD and the PDF road share: telling the user that a document
-// did not open, and writing a tab's document by its kind.
+// What the OFD and the PDF road share: connecting a document object to its
+// tab, telling the user that a document did not open, and saving a tab's
+// document.
 class RdDocumentRoad
 {
     Q_DECLARE_TR_FUNCTIONS(RdDocumentRoad)
@@ -22,15 +24,14 @@ public:
     // a file that is not there is not offered.
     static Material defaultMaterial(int docType);
 
+    // The signals both kinds of document object send go to the tab.
+    static void connectDocument(RdTabDocument* document, RdCenterWidget* tab);
+
     // The engine's own text went to the log; the user gets a sentence of ours.
     static void showOpenFailed(QWidget* parent, const QString& path);
     // What the user is told about a document of more pages than
     // PageInfo::kMaxPageCount, which is not opened.
     static QString tooManyPages(const QString& path);
-    // Writes the tab's signed state back to its document; false when
-    // nothing was written, also when the document changed since the tab
-    // opened it (that is asked about first, by saveOrWarn).
-    static bool save(RdCenterWidget* tab);
     // Saves the tab's document; false, with the user told, when it held
     // unsaved signatures and they could not be written. When another
     // program changed the document since it was opened, the user chooses:

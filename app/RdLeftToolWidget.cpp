@@ -162,7 +162,7 @@ void RdLeftToolWidget::addSignatureItem(CT_SealData* sealData, const CertDetailI
 // signature is not valid.
 QString RdLeftToolWidget::changeText(const CT_SealData& record, const RdVerdictText& shown)
 {
-    if (shown.verdict == RdSealVerdict::Modified && record.unverifiedReason.isEmpty())
+    if (shown.verdict == RdSealVerdict::Modified && record.reasonCode == 0)
         return tr("The document has been changed since it was signed");
     if (shown.verdict == RdSealVerdict::Modified || shown.verdict == RdSealVerdict::Unverifiable)
         return tr("Reason: %1").arg(shown.reason);

@@ -7,6 +7,7 @@
 #include "RdSealPicture.h"
 #include "TempFolder.h"
 #include "UnitTool.h"
+#include "WipedBytes.h"
 
 #include <QDebug>
 #include <QFile>
@@ -14,7 +15,6 @@
 
 RdSealSigning::~RdSealSigning()
 {
-    forgetPin();
     endPlacing();
 }
 
@@ -30,10 +30,12 @@ QString RdSealSigning::begin(QWidget* parent, DocDataDelegate* delegate)
     }
     const QString picture = makePicture();
     if (picture.isEmpty()) {
+        forgetPin();
         RdPrompt::instance()->warning(parent, QStringLiteral("提示"), tr("The seal has no picture."));
         return QString();
     }
     if (delegate) {
+        m_delegate = delegate;
         delegate->setCerDataPath(m_certPath);
         delegate->setSealDataPath(m_sealPath);
         delegate->setStampPin(m_pin);
@@ -67,6 +69,12 @@ bool RdSealSigning::stamp(DocDataDelegate* delegate, int page, QPointF point, QS
 
 void RdSealSigning::endPlacing()
 {
+    removePicture();
+    forgetPin();
+}
+
+void RdSealSigning::removePicture()
+{
     if (!m_picture.isEmpty())
         QFile::remove(m_picture);
     m_picture.clear();
@@ -84,21 +92,23 @@ bool RdSealSigning::askPin(QWidget* parent)
         return false;
     }
     m_pin = pin;
-    pin.fill(QChar());
+    TCommon::wipe(pin);
     return true;
 }
 
 void RdSealSigning::forgetPin()
 {
-    m_pin.fill(QChar());
-    m_pin.clear();
+    TCommon::wipe(m_pin);
+    if (m_delegate)
+        m_delegate->wipeStampPin();
+    m_delegate = nullptr;
 }
 
 QString RdSealSigning::makePicture()
 {
     if (m_sealPath.lastIndexOf(QLatin1String(".esl")) < 0)
         return m_sealPath;
-    endPlacing();
+    removePicture();
     m_picture = TCommon::TempFolder::createFile(QStringLiteral("seal-XXXXXX.png"));
     if (m_picture.isEmpty())
         return QString();

@@ -4,6 +4,7 @@
 #include "RdParseOfd.h"
 #include "Stampel.h"
 #include "pdf-verify.h"
+#include "seal-reason.h"
 
 #include <openssl/x509_vfy.h>
 
@@ -18,42 +19,59 @@ QString translated(const char* text)
     return QCoreApplication::translate(kContext, text);
 }
 
-// Every reason the verifiers give in English; "%1" stands for a value the
-// reason names.
-const char* const kReasons[] = {
+struct ReasonText
+{
+    int code;
+    const char* text;
+};
+
+// What the user is shown for each reason code of the verifiers; "%1"
+// stands for the value the reason names.
+const ReasonText kReasons[] = {
     // PDF signatures
-    QT_TRANSLATE_NOOP("RdSealVerdict", "the file is damaged, so changes after signing cannot be judged"),
-    QT_TRANSLATE_NOOP("RdSealVerdict", "adbe.pkcs7.sha1 signatures are not supported"),
-    QT_TRANSLATE_NOOP("RdSealVerdict", "the signature or the updates after it could not be read"),
-    QT_TRANSLATE_NOOP("RdSealVerdict", "the signature could not be checked"),
-    QT_TRANSLATE_NOOP("RdSealVerdict", "the signer's certificate is not in the signature"),
-    QT_TRANSLATE_NOOP("RdSealVerdict", "the signature algorithm is not supported"),
-    QT_TRANSLATE_NOOP("RdSealVerdict", "the digest algorithm is not supported"),
-    QT_TRANSLATE_NOOP("RdSealVerdict", "the signed bytes could not be digested"),
-    QT_TRANSLATE_NOOP("RdSealVerdict", "the signature data cannot be decoded"),
-    QT_TRANSLATE_NOOP("RdSealVerdict", "the signer is not authorised by the seal"),
-    QT_TRANSLATE_NOOP("RdSealVerdict", "the seal is not valid"),
-    QT_TRANSLATE_NOOP("RdSealVerdict", "the time stamp is not trusted"),
-    QT_TRANSLATE_NOOP("RdSealVerdict", "the signer's certificate was not valid at the signing time"),
-    QT_TRANSLATE_NOOP("RdSealVerdict", "the signer's certificate is revoked"),
+    {SEAL_REASON_FILE_DAMAGED,
+     QT_TRANSLATE_NOOP("RdSealVerdict", "the file is damaged, so changes after signing cannot be judged")},
+    {SEAL_REASON_SHA1_SUBFILTER, QT_TRANSLATE_NOOP("RdSealVerdict", "adbe.pkcs7.sha1 signatures are not supported")},
+    {SEAL_REASON_UNREADABLE,
+     QT_TRANSLATE_NOOP("RdSealVerdict", "the signature or the updates after it could not be read")},
+    {SEAL_REASON_NOT_CHECKED, QT_TRANSLATE_NOOP("RdSealVerdict", "the signature could not be checked")},
+    {SEAL_REASON_SIGNER_CERT_MISSING,
+     QT_TRANSLATE_NOOP("RdSealVerdict", "the signer's certificate is not in the signature")},
+    {SEAL_REASON_SIGNATURE_ALGORITHM, QT_TRANSLATE_NOOP("RdSealVerdict", "the signature algorithm is not supported")},
+    {SEAL_REASON_DIGEST_ALGORITHM, QT_TRANSLATE_NOOP("RdSealVerdict", "the digest algorithm is not supported")},
+    {SEAL_REASON_DIGEST_FAILED, QT_TRANSLATE_NOOP("RdSealVerdict", "the signed bytes could not be digested")},
+    {SEAL_REASON_UNDECODABLE, QT_TRANSLATE_NOOP("RdSealVerdict", "the signature data cannot be decoded")},
+    {SEAL_REASON_SIGNER_NOT_IN_SEAL, QT_TRANSLATE_NOOP("RdSealVerdict", "the signer is not authorised by the seal")},
+    {SEAL_REASON_SEAL_INVALID, QT_TRANSLATE_NOOP("RdSealVerdict", "the seal is not valid")},
+    {SEAL_REASON_TIMESTAMP_UNTRUSTED, QT_TRANSLATE_NOOP("RdSealVerdict", "the time stamp is not trusted")},
+    {SEAL_REASON_SIGNER_NOT_VALID_THEN,
+     QT_TRANSLATE_NOOP("RdSealVerdict", "the signer's certificate was not valid at the signing time")},
+    {SEAL_REASON_SIGNER_REVOKED, QT_TRANSLATE_NOOP("RdSealVerdict", "the signer's certificate is revoked")},
+    // Seals, PDF and OFD
+    {SEAL_REASON_SEAL_NOT_AUTHENTIC,
+     QT_TRANSLATE_NOOP("RdSealVerdict", "the seal is not authentic: its maker's signature does not verify")},
+    {SEAL_REASON_SEAL_NOT_IN_PERIOD, QT_TRANSLATE_NOOP("RdSealVerdict", "the seal was not valid at the signing time")},
+    {SEAL_REASON_SEAL_EXPIRED, QT_TRANSLATE_NOOP("RdSealVerdict", "the seal has expired")},
+    {SEAL_REASON_MAKER_UNTRUSTED, QT_TRANSLATE_NOOP("RdSealVerdict", "the seal's maker is not trusted")},
     // OFD seals and signatures
-    QT_TRANSLATE_NOOP("RdSealVerdict", "the seal is not authentic: its maker's signature does not verify"),
-    QT_TRANSLATE_NOOP("RdSealVerdict", "the seal was not valid at the signing time"),
-    QT_TRANSLATE_NOOP("RdSealVerdict", "the seal has expired"),
-    QT_TRANSLATE_NOOP("RdSealVerdict", "the seal's maker is not trusted"),
-    QT_TRANSLATE_NOOP("RdSealVerdict", "entries of different types name one Signature.xml"),
-    QT_TRANSLATE_NOOP("RdSealVerdict", "no signature value found"),
-    QT_TRANSLATE_NOOP("RdSealVerdict", "unknown digest method %1"),
-    QT_TRANSLATE_NOOP("RdSealVerdict", "the signature list is not a signature list"),
-    QT_TRANSLATE_NOOP("RdSealVerdict", "the seal does not protect the document shown"),
-    QT_TRANSLATE_NOOP("RdSealVerdict", "the seal does not protect the page it stands on"),
-    QT_TRANSLATE_NOOP("RdSealVerdict", "unsupported digest algorithm"),
-    QT_TRANSLATE_NOOP("RdSealVerdict", "no signer certificate"),
-    QT_TRANSLATE_NOOP("RdSealVerdict", "unsupported signature algorithm"),
-    QT_TRANSLATE_NOOP("RdSealVerdict", "a bare signature value without the signer's certificate"),
-    QT_TRANSLATE_NOOP("RdSealVerdict", "the signature value is not a signed-data structure"),
-    QT_TRANSLATE_NOOP("RdSealVerdict", "the signature covers other data than Signature.xml"),
-    QT_TRANSLATE_NOOP("RdSealVerdict", "the signed data has no signer"),
+    {SEAL_REASON_ENTRY_TYPES_DISAGREE,
+     QT_TRANSLATE_NOOP("RdSealVerdict", "entries of different types name one Signature.xml")},
+    {SEAL_REASON_NO_SIGNATURE_VALUE, QT_TRANSLATE_NOOP("RdSealVerdict", "no signature value found")},
+    {SEAL_REASON_UNKNOWN_DIGEST_METHOD, QT_TRANSLATE_NOOP("RdSealVerdict", "unknown digest method %1")},
+    {SEAL_REASON_NOT_A_SIGNATURE_LIST, QT_TRANSLATE_NOOP("RdSealVerdict", "the signature list is not a signature list")},
+    {SEAL_REASON_DOCUMENT_UNPROTECTED,
+     QT_TRANSLATE_NOOP("RdSealVerdict", "the seal does not protect the document shown")},
+    {SEAL_REASON_PAGE_UNPROTECTED, QT_TRANSLATE_NOOP("RdSealVerdict", "the seal does not protect the page it stands on")},
+    {SEAL_REASON_UNSUPPORTED_DIGEST, QT_TRANSLATE_NOOP("RdSealVerdict", "unsupported digest algorithm")},
+    {SEAL_REASON_NO_SIGNER_CERT, QT_TRANSLATE_NOOP("RdSealVerdict", "no signer certificate")},
+    {SEAL_REASON_UNSUPPORTED_SIGNATURE, QT_TRANSLATE_NOOP("RdSealVerdict", "unsupported signature algorithm")},
+    {SEAL_REASON_BARE_SIGNATURE_VALUE,
+     QT_TRANSLATE_NOOP("RdSealVerdict", "a bare signature value without the signer's certificate")},
+    {SEAL_REASON_NOT_SIGNED_DATA,
+     QT_TRANSLATE_NOOP("RdSealVerdict", "the signature value is not a signed-data structure")},
+    {SEAL_REASON_OTHER_CONTENT,
+     QT_TRANSLATE_NOOP("RdSealVerdict", "the signature covers other data than Signature.xml")},
+    {SEAL_REASON_NO_SIGNER, QT_TRANSLATE_NOOP("RdSealVerdict", "the signed data has no signer")},
 };
 
 struct CertificateReason
@@ -200,8 +218,8 @@ QString sealReasonText(const CT_SealData& record)
     const RdSealVerdict verdict = sealVerdict(record);
     if (verdict == RdSealVerdict::Valid || verdict == RdSealVerdict::Unsigned)
         return QString();
-    if (!record.unverifiedReason.isEmpty())
-        return sealTranslatedReason(record.unverifiedReason);
+    if (record.reasonCode != SEAL_REASON_NONE)
+        return sealReasonOfCode(record.reasonCode, record.reasonValue);
     if (verdict == RdSealVerdict::Modified)
         return translated(QT_TRANSLATE_NOOP("RdSealVerdict", "the document has been changed since it was signed"));
     if (verdict == RdSealVerdict::Unverifiable)
@@ -209,17 +227,13 @@ QString sealReasonText(const CT_SealData& record)
     return certificateReason(record);
 }
 
-QString sealTranslatedReason(const QString& reason)
+QString sealReasonOfCode(int code, const QString& value)
 {
-    for (const char* english : kReasons) {
-        const QString source = QString::fromUtf8(english);
-        const int value = source.indexOf(QLatin1String("%1"));
-        if (value < 0 && reason == source)
-            return translated(english);
-        if (value >= 0 && reason.startsWith(source.left(value)) && reason.endsWith(source.mid(value + 2)))
-            return translated(english).arg(reason.mid(value, reason.size() - source.size() + 2));
+    for (const ReasonText& reason : kReasons) {
+        if (reason.code == code)
+            return value.isEmpty() ? translated(reason.text) : translated(reason.text).arg(value);
     }
-    return reason;
+    return QString();
 }
 
 QString sealLaterChangeText(const CT_SealData& record)

@@ -46,13 +46,12 @@ QString sealIconPath(RdVerdictIcon icon, bool small);
 bool sealIdentityVerified(const CT_SealData& record);
 
 // Why the record is not valid, in the user's language: the verifier's
-// English reason through the translation table, else the certificate
-// result; empty for a valid record.
+// reason code, else the certificate result; empty for a valid record.
 QString sealReasonText(const CT_SealData& record);
 
-// A verifier's English reason in the user's language; a text the table
-// does not know stays as given.
-QString sealTranslatedReason(const QString& reason);
+// A verifier's reason code (seal-reason.h) in the user's language, with the
+// value it names; empty for a code without a text.
+QString sealReasonOfCode(int code, const QString& value = QString());
 
 // What a PDF revision written after the signature did, when the signature
 // allows it, for the signature list; empty when nothing was written.

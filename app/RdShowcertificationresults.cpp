@@ -81,7 +81,7 @@ QString RdShowcertificationresults::resultText(const CT_SealData& record, const 
         return shown.headline + "\n-" + unchangedText(record) + "\n-" + shown.reason;
     case RdSealVerdict::Modified:
         return shown.headline + "\n-"
-               + (record.unverifiedReason.isEmpty() ? QStringLiteral("文档自签名后已被更改或损坏") : shown.reason) + "\n"
+               + (record.reasonCode == 0 ? QStringLiteral("文档自签名后已被更改或损坏") : shown.reason) + "\n"
                + (sealIdentityVerified(record) ? "-签名者的身份真实可信" : "-签名者的身份不信任\n");
     case RdSealVerdict::Valid:
         break;

@@ -1,3 +1,4 @@
+#include "FolderRemover.h"
 #include "PassageMainWindow.h"
 #include "RdSignalQuit.h"
 #include "StartUp.h"
@@ -11,9 +12,8 @@ int main(int argc, char* argv[])
 {
     StartUp::pinLocalTimeZone();
     QApplication app(argc, argv);
-    RdSignalQuit signalQuit;
-    // Made at start, which also clears what killed earlier runs left behind.
-    TCommon::TempFolder::path();
+    // Made at start, which also sets aside what killed earlier runs left behind.
+    RdSignalQuit signalQuit(TCommon::TempFolder::path());
     QApplication::setWindowIcon(QIcon(":/icons/source/icons/dudOvuzid.png"));
     QApplication::setStyle("Fusion");
 
@@ -30,6 +30,8 @@ int main(int argc, char* argv[])
     if (const int signal = signalQuit.caughtSignal())
         return 128 + signal;
     window.show();
+    // What killed runs left goes now, without holding the start or the end.
+    FolderRemover::instance().removeUnwaited(TCommon::TempFolder::takeLeftovers());
     window.checkUpdate();
     const int result = app.exec();
     return signalQuit.caughtSignal() ? 128 + signalQuit.caughtSignal() : result;

@@ -9,8 +9,11 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <mutex>
+#include <utility>
 
 #include <fcntl.h>
+#include <ftw.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -66,20 +69,43 @@ bool ownerEnded(const QString& folderPath, const QString& name)
     return isNumber && pid > 0 && kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
 }
 
-// Removes the private folders that processes of this user left behind when
-// they were killed or crashed.
-void removeLeftovers()
+// Renames the private folders that processes of this user left behind
+// when they were killed or crashed to fresh names of this process
+// ("NimbraTool-<pid>-leftover-XXXXXX"): their lock is free, so a later
+// start takes them for leftovers too should this process end before they
+// are deleted. Returns the new names.
+QStringList setLeftoversAside()
 {
     const QDir tmp(QDir::tempPath());
     const QStringList names =
         tmp.entryList({QString(kFolderPrefix) + '*'}, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+    QStringList aside;
     for (const QString& name : names) {
         const QString path = tmp.filePath(name);
         if (!isOwnPrivateFolder(path) || !ownerEnded(path, name))
             continue;
-        qDebug() << "TempFolder::removeLeftovers" << path;
-        QDir(path).removeRecursively();
+        // rename replaces the fresh folder, which is empty.
+        QByteArray target = QFile::encodeName(tmp.filePath(kFolderPrefix + QString::number(qint64(getpid()))
+                                                           + "-leftover-XXXXXX"));
+        if (!mkdtemp(target.data()))
+            continue;
+        if (rename(QFile::encodeName(path).constData(), target.constData()) != 0) {
+            rmdir(target.constData());
+            continue;
+        }
+        qDebug() << "TempFolder::setLeftoversAside" << path << "as" << target;
+        aside << QFile::decodeName(target);
     }
+    return aside;
+}
+
+int removeEntry(const char* path, const struct stat*, int type, struct FTW*)
+{
+    if (type == FTW_DP)
+        rmdir(path);
+    else
+        unlink(path);
+    return 0;
 }
 
 class Folder
@@ -90,7 +116,7 @@ public:
         m_path = inheritedFolder();
         if (!m_path.isEmpty())
             return;
-        removeLeftovers();
+        m_leftovers = setLeftoversAside();
         // mkdtemp creates the folder with mode 0700 from the start.
         QByteArray pattern = QFile::encodeName(QDir::tempPath() + '/' + kFolderPrefix
                                                + QString::number(static_cast<qint64>(getpid())) + "-XXXXXX");
@@ -116,6 +142,11 @@ public:
     Folder& operator=(const Folder&) = delete;
 
     const QString& path() const { return m_path; }
+    QStringList takeLeftovers()
+    {
+        const std::lock_guard<std::mutex> guard(m_leftoversLock);
+        return std::exchange(m_leftovers, QStringList());
+    }
 
 private:
     // The lock is taken under a scratch name and then renamed, so the lock
@@ -137,6 +168,8 @@ private:
     QString m_path;
     bool m_owned = false;
     int m_lock = -1;
+    std::mutex m_leftoversLock;
+    QStringList m_leftovers;
 };
 
 Folder& folder()
@@ -173,6 +206,16 @@ QString TempFolder::createFolder(const QString& prefix)
     if (!mkdtemp(pattern.data()))
         return QString();
     return QFile::decodeName(pattern);
+}
+
+void TempFolder::removeTree(const char* path)
+{
+    nftw(path, removeEntry, 16, FTW_DEPTH | FTW_PHYS);
+}
+
+QStringList TempFolder::takeLeftovers()
+{
+    return folder().takeLeftovers();
 }
 
 bool TempFolder::contains(const QString& path)

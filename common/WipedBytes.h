@@ -30,4 +30,14 @@ private:
     QByteArray m_bytes;
 };
 
+// Empties a text that holds a secret. Its characters are overwritten when
+// this holder is their last; a holder that shares them only lets go, so
+// that the last one, wiping in turn, overwrites them in place.
+inline void wipe(QString& text)
+{
+    if (text.isDetached())
+        OPENSSL_cleanse(text.data(), static_cast<std::size_t>(text.size()) * sizeof(QChar));
+    text = QString();
+}
+
 } // namespace TCommon

@@ -133,7 +133,7 @@ open(out + '/png-chunk-past-the-end', 'wb').write(
     b'\x89PNG\r\n\x1a\n' + header + struct.pack('>I', 0x6A090019) + b'tEXtComment\0' + rows + chunk(b'IEND', b''))
 PY
 
-# OFD packages drawing page annotations, a JBIG2 image and parts named in
+# OFD packages drawing page annotations, JBIG2 images and parts named in
 # another letter case than their entries.
 python3 - "$out/fuzz_ofd_package" <<'PY'
 import struct, sys, zipfile
@@ -189,6 +189,32 @@ package('jbig2.ofd', common % '' + pages, {
     'Doc_0/Res/qr.jb2': jbig2,
     'Doc_0/Pages/Page_0/Content.xml': page(image),
 })
+# JBIG2 pages black unless cleared, covered by regions of white MMR rows
+# (one bit a row), each replacing the top rows: a 16,384 x 16,384 picture
+# on four pages, and 2,000 full-page regions (of known and unknown length).
+def white_regions(side, region_height, regions, unknown=False):
+    data = struct.pack('>IIIIBB', side, region_height, 0, 0, 4, 1) + b'\xff' * ((region_height + 7) // 8)
+    if unknown:
+        data += b'\0\0' + struct.pack('>I', region_height)
+    stream = (b'\x97JB2\r\n\x1a\n\x01' + struct.pack('>I', 1)
+              + segment(0, 48, struct.pack('>IIIIBH', side, side, 0, 0, 4, 0)))
+    for i in range(regions):
+        header = segment(1 + i, 38, data)
+        stream += header[:7] + struct.pack('>I', 0xffffffff) + header[11:] if unknown else header
+    return stream + segment(1 + regions, 49, b'')
+
+full_page = '<ofd:ImageObject ID="11" ResourceID="3" Boundary="0 0 210 297" CTM="210 0 0 297 0 0"/>'
+def image_pages(count):
+    return '<ofd:Pages>%s</ofd:Pages>' % ''.join(
+        '<ofd:Page ID="%d" BaseLoc="Pages/Page_0/Content.xml"/>' % (1 + i) for i in range(count))
+for name, stream, count in (('jbig2-huge.ofd', white_regions(16384, 8192, 1), 4),
+                            ('jbig2-regions.ofd', white_regions(4096, 4096, 2000), 1),
+                            ('jbig2-regions-unknown-length.ofd', white_regions(4096, 4096, 2000, True), 1)):
+    package(name, common % '' + image_pages(count), {
+        'Doc_0/PublicRes.xml': resources('scan.jb2'),
+        'Doc_0/Res/scan.jb2': stream,
+        'Doc_0/Pages/Page_0/Content.xml': page(full_page),
+    })
 package('letter-case.ofd', common % '<ofd:TemplatePage ID="5" BaseLoc="TPLS/Tpl_0/Content.xml"/>'
         + pages, {
     'DOC_0/PublicRes.xml': resources('QR.JB2'),

@@ -1,5 +1,7 @@
 #include "CT_SealData.h"
 
+#include "seal-reason.h"
+
 #include <cmath>
 #include <limits>
 
@@ -200,4 +202,13 @@ QByteArray CT_SealData::getTsaCert() const
 void CT_SealData::setTsaCert(const QByteArray& cert)
 {
     tsaCert = cert;
+}
+
+void CT_SealData::setReason(int code, const QString& value)
+{
+    reasonCode = code;
+    reasonValue = value;
+    unverifiedReason = QString::fromUtf8(seal_reason_text(code));
+    if (!value.isEmpty())
+        unverifiedReason = unverifiedReason.arg(value);
 }

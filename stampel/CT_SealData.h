@@ -75,10 +75,17 @@ public:
     int certVerifyResult = 0;
     // The signature could not be verified at all (contents not decodable,
     // algorithm or digest method unsupported, no signer certificate, a file
-    // that cannot be judged): neither intact nor modified. The reason is a
-    // short English text for the log and the dialogs.
+    // that cannot be judged): neither intact nor modified.
     bool unverifiable = false;
+    // Why the record is unverifiable or its seal not authentic: a code of
+    // seal-reason.h, shown in the user's language; 0 when there is none.
+    // reasonValue is the value the reason names (a digest method), and
+    // unverifiedReason its English sentence, for the log.
+    int reasonCode = 0;
+    QString reasonValue;
     QString unverifiedReason;
+    // Sets the reason, its value and its sentence; code 0 clears them.
+    void setReason(int code, const QString& value = QString());
     // Files the document's pages draw from (contents, templates, resource
     // files) that no reference of the seal covers, package-relative ("/Doc_0/...").
     // Shown to the user; they do not change the verdict.

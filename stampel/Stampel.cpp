@@ -1,11 +1,14 @@
 #include "Stampel.h"
 
+#include "WipedBytes.h"
+
 #include "Certoria.h"
 #include "SealPicture.h"
 #include "SealReader.h"
 #include "SealPeriod.h"
 #include "SealRecord.h"
 #include "StampelUtil.h"
+#include "seal-reason.h"
 #include "TempFolder.h"
 
 #include <QDebug>
@@ -75,6 +78,7 @@ Stampel::Stampel() = default;
 Stampel::~Stampel()
 {
     UnInitSealParams();
+    TCommon::wipe(pin);
 }
 
 void Stampel::setSealPathFile(const QString& path)
@@ -213,19 +217,19 @@ bool Stampel::IsCertificateResult(long result)
         || result == kMakerNotTrusted;
 }
 
-QString Stampel::ResultReason(long result)
+int Stampel::ResultReason(long result)
 {
     switch (result) {
     case -8:
-        return QStringLiteral("the seal is not authentic: its maker's signature does not verify");
+        return SEAL_REASON_SEAL_NOT_AUTHENTIC;
     case kSealNotInPeriod:
-        return QStringLiteral("the seal was not valid at the signing time");
+        return SEAL_REASON_SEAL_NOT_IN_PERIOD;
     case kSealExpired:
-        return QStringLiteral("the seal has expired");
+        return SEAL_REASON_SEAL_EXPIRED;
     case kMakerNotTrusted:
-        return QStringLiteral("the seal's maker is not trusted");
+        return SEAL_REASON_MAKER_UNTRUSTED;
     default:
-        return QString();
+        return SEAL_REASON_NONE;
     }
 }
 
@@ -237,7 +241,7 @@ bool Stampel::CheckSealRecord(CT_SealData* record, const QString& signedValuePat
     if (result == 0)
         result = stampel.VerifySealValidity(signedValuePath, std::time(nullptr));
     qDebug() << "Stampel::CheckSealRecord" << "result" << result;
-    record->unverifiedReason = ResultReason(result);
+    record->setReason(ResultReason(result));
     if (IsCertificateResult(result))
         record->certVerifyResult = int(result);
     return result != 0 && !IsCertificateResult(result);

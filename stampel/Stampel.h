@@ -94,14 +94,14 @@ public:
     // concern the certificates or the seal (-9, -11, -12, -13, -15), not the
     // signed document.
     static bool IsCertificateResult(long result);
-    // The reason shown for a result of those checks; empty when the result
-    // needs none.
-    static QString ResultReason(long result);
+    // The reason (a code of seal-reason.h) shown for a result of those
+    // checks; 0 when the result needs none.
+    static int ResultReason(long result);
     // Checks the seal signature of an OFD record: the record's signer
     // certificate (VerifyCertsValidity), VerifySignData, then
     // VerifySealValidity now (seal signatures carry no trusted time stamp
     // here). Certificate results also go into certVerifyResult, and the
-    // result's reason into unverifiedReason. True when the signature shows
+    // result's reason into the record's reason. True when the signature shows
     // the document changed or the seal is not authentic.
     static bool CheckSealRecord(CT_SealData* record, const QString& signedValuePath, const QString& signatureXmlPath);
 

@@ -3,7 +3,8 @@
 // Pictures made by tests: ordinary PNG files, small PNG files whose header
 // declares a huge picture (a valid header, a few rows of pixels, the rest
 // missing), small PNG files with a chunk declaring more than they hold, and
-// a small stand-alone JBIG2 file.
+// stand-alone JBIG2 files: a small one, and small ones that decode to huge
+// pages or regions.
 
 #include <QBuffer>
 #include <QByteArray>
@@ -117,6 +118,39 @@ inline QByteArray jbig2(quint32 pageWidth, quint32 pageHeight)
         + QByteArray(3, '\0');
     const QByteArray region = bigEndian(32) + bigEndian(16) + bigEndian(0) + bigEndian(0) + '\0' + '\1' + strip;
     return header + jbig2Segment(0, 48, pageInfo) + jbig2Segment(1, 39, region) + jbig2Segment(2, 49, QByteArray());
+}
+
+// A generic region segment's data: region information (width, height, at
+// 0, 0, combination operator), MMR coding, and rows that are all white
+// (with a white row above, each is coded by one bit). Of unknown length,
+// the data ends with MMR's end marker and its row count.
+inline QByteArray jbig2WhiteRegion(quint32 width, quint32 height, quint8 combination, bool unknownLength)
+{
+    QByteArray data = bigEndian(width) + bigEndian(height) + bigEndian(0) + bigEndian(0) + char(combination) + '\1'
+        + QByteArray(int((height + 7) / 8), '\xff');
+    if (unknownLength)
+        data += QByteArray(2, '\0') + bigEndian(height);
+    return data;
+}
+
+// A stand-alone JBIG2 file whose page (black unless cleared) is covered by
+// `regions` immediate generic regions of all-white rows, each replacing
+// `regionHeight` rows from the top with white.
+inline QByteArray jbig2WhiteRegions(quint32 side, quint32 regionHeight, int regions, bool unknownLength = false)
+{
+    const QByteArray header = QByteArray("\x97\x4a\x42\x32\x0d\x0a\x1a\x0a\x01", 9) + bigEndian(1);
+    const char blackPage = 0x04;
+    QByteArray file = header
+        + jbig2Segment(0, 48, bigEndian(side) + bigEndian(side) + bigEndian(0) + bigEndian(0) + blackPage + QByteArray(2, '\0'));
+    const quint8 replace = 4;
+    for (int i = 0; i < regions; ++i) {
+        const QByteArray region = jbig2WhiteRegion(side, regionHeight, replace, unknownLength);
+        QByteArray segment = jbig2Segment(quint32(1 + i), 38, region);
+        if (unknownLength)
+            segment.replace(7, 4, bigEndian(0xffffffff));
+        file += segment;
+    }
+    return file + jbig2Segment(quint32(1 + regions), 49, QByteArray());
 }
 
 } // namespace TestPictures

@@ -35,11 +35,14 @@ struct OfdDrawData
 
     int type = Text;
     QColor fillColor = Qt::black;
-    // A shading the fill paints with instead of fillColor; Qt::NoBrush for none.
+    // A shading or pattern the fill paints with instead of fillColor; Qt::NoBrush for none.
     QBrush fillShading;
     QColor strokeColor = Qt::black;
     bool fill = false;
     bool stroke = false;
+    // Bold drawn from a font without a bold face: the fill also strokes the
+    // outlines this wide (pixels in the record's space); 0 for none.
+    double embolden = 0;
     QPen pen;
     // Outline of a path, relative to (x, y) before the transform.
     QPainterPath path;

@@ -4,7 +4,6 @@
 #include "RdPageSource.h"
 #include "RdRootItem.h"
 
-#include <QDebug>
 #include <QGraphicsSceneMouseEvent>
 #include <QGraphicsView>
 #include <QPainter>
@@ -34,10 +33,7 @@ RdDocScene::RdDocScene(QObject* parent)
     addItem(root);
 }
 
-RdDocScene::~RdDocScene()
-{
-    qDebug() << "RdDocScene::~RdDocScene" << "~RdDocScene";
-}
+RdDocScene::~RdDocScene() = default;
 
 void RdDocScene::setDocument(const QSharedPointer<OFD>& ofd)
 {

@@ -97,9 +97,9 @@ uint RdEmbeddedFont::glyphIndex(uint character) const
     return m_status == Status::Loaded ? FT_Get_Char_Index(m_face.get(), character) : 0;
 }
 
-QPainterPath RdEmbeddedFont::outline(uint glyph)
+QPainterPath RdEmbeddedFont::outline(uint glyph, bool bold)
 {
-    return this->glyph(glyph).outline;
+    return this->glyph(glyph, bold).outline;
 }
 
 double RdEmbeddedFont::advance(uint glyph)
@@ -107,19 +107,25 @@ double RdEmbeddedFont::advance(uint glyph)
     return this->glyph(glyph).advance;
 }
 
-const RdEmbeddedFont::Glyph& RdEmbeddedFont::glyph(uint index)
+const RdEmbeddedFont::Glyph& RdEmbeddedFont::glyph(uint index, bool bold)
 {
     static const Glyph none;
     FT_Face face = m_face.get();
     if (m_status != Status::Loaded || index >= FT_ULong(face->num_glyphs))
         return none;
-    const auto cached = m_glyphs.constFind(index);
+    const quint64 key = quint64(index) << 1 | (bold ? 1 : 0);
+    const auto cached = m_glyphs.constFind(key);
     if (cached != m_glyphs.constEnd())
         return *cached;
-    Glyph& result = m_glyphs[index];
+    Glyph& result = m_glyphs[key];
     if (FT_Load_Glyph(face, index, FT_LOAD_NO_SCALE | FT_LOAD_NO_BITMAP | FT_LOAD_NO_HINTING) != 0
         || face->glyph->format != FT_GLYPH_FORMAT_OUTLINE)
         return result;
+    // Loaded unscaled, the outline is in font units; a bold face is bold
+    // already, and an outline that cannot be emboldened stays as it is.
+    if (bold && !(face->style_flags & FT_STYLE_FLAG_BOLD)
+        && FT_Outline_Embolden(&face->glyph->outline, face->units_per_EM / 25) != 0)
+        qWarning() << "RdEmbeddedFont::glyph" << "glyph" << index << "not emboldened";
     OutlineSink sink;
     sink.scale = 1.0 / face->units_per_EM;
     const FT_Outline_Funcs funcs = {moveTo, lineTo, conicTo, cubicTo, 0, 0};

@@ -37,7 +37,8 @@ public:
     // The glyph the font's character map gives a character; 0 when none.
     uint glyphIndex(uint character) const;
     // Empty for an index outside the font or a glyph that cannot be read.
-    QPainterPath outline(uint glyph);
+    // A bold outline of a face that is not bold is emboldened by a 25th of an em.
+    QPainterPath outline(uint glyph, bool bold = false);
     double advance(uint glyph);
 
 private:
@@ -55,11 +56,12 @@ private:
         double advance = 0;
     };
 
-    const Glyph& glyph(uint index);
+    const Glyph& glyph(uint index, bool bold = false);
 
     Status m_status = Status::Unreadable;
     QByteArray m_data;
     std::unique_ptr<FT_LibraryRec_, LibraryDeleter> m_library;
     std::unique_ptr<FT_FaceRec_, FaceDeleter> m_face;
-    QHash<uint, Glyph> m_glyphs;
+    // By index, twice over with the bold ones.
+    QHash<quint64, Glyph> m_glyphs;
 };

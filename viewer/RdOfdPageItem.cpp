@@ -3,6 +3,8 @@
 #include <QPainter>
 #include <QStyleOptionGraphicsItem>
 
+#include <algorithm>
+
 namespace {
 
 bool isDrawable(const OfdDrawData& record)
@@ -10,12 +12,12 @@ bool isDrawable(const OfdDrawData& record)
     return record.type == OfdDrawData::Text || record.type == OfdDrawData::Path || record.type == OfdDrawData::Image;
 }
 
-// A brush for a path drawn at origin in the record's space: a shading
-// stays where the record's space puts it.
+// A brush for a path drawn at origin in the record's space: a shading or
+// pattern stays where the record's space puts it.
 QBrush placedAt(QBrush brush, const QPointF& origin)
 {
-    if (brush.gradient() && !origin.isNull())
-        brush.setTransform(QTransform::fromTranslate(-origin.x(), -origin.y()));
+    if ((brush.gradient() || brush.style() == Qt::TexturePattern) && !origin.isNull())
+        brush.setTransform(brush.transform() * QTransform::fromTranslate(-origin.x(), -origin.y()));
     return brush;
 }
 
@@ -25,11 +27,14 @@ void paintPath(QPainter* painter, const OfdDrawData& record, const QPainterPath&
         return;
     if (record.fill) {
         const bool shaded = record.fillShading.style() != Qt::NoBrush;
-        painter->fillPath(path, placedAt(shaded ? record.fillShading : QBrush(record.fillColor), origin));
+        const QBrush brush = placedAt(shaded ? record.fillShading : QBrush(record.fillColor), origin);
+        painter->fillPath(path, brush);
+        if (record.embolden > 0)
+            painter->strokePath(path, QPen(brush, record.embolden, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     }
     if (!record.stroke)
         return;
-    if (!record.pen.brush().gradient()) {
+    if (!record.pen.brush().gradient() && record.pen.brush().style() != Qt::TexturePattern) {
         painter->strokePath(path, record.pen);
         return;
     }
@@ -111,7 +116,7 @@ void RdOfdPageItem::addRecords(const QList<OfdDrawData*>& records)
         Placed placed;
         placed.record = record;
         placed.toPage = placement(*record);
-        const double margin = record->stroke ? record->pen.widthF() : 0;
+        const double margin = std::max(record->stroke ? record->pen.widthF() : 0, record->embolden);
         const QRectF area = record->rect.united(record->outlineBounds().adjusted(-margin, -margin, margin, margin));
         placed.bounds = placed.toPage.mapRect(area);
         m_records.append(placed);

@@ -3,24 +3,17 @@
 #include "UnitTool.h"
 
 #include "CT_Annot.h"
-#include "Page.h"
 
-void RdPageAnnots::append(const Page* page, QList<OfdDrawData*>& list, const BlockConverter& convert)
+void RdPageAnnots::place(const CT_Annot& annot, QList<OfdDrawData*>& list, int first)
 {
-    for (const CT_Annot* annot : page->getAnnotations()) {
-        if (!annot->visible || !annot->appearance)
-            continue;
-        const int first = list.size();
-        convert(annot->appearance.get(), list);
-        const double dx = UnitTool::mmToPixelF(annot->boundary.x());
-        const double dy = UnitTool::mmToPixelF(annot->boundary.y());
-        for (int i = first; i < list.size(); ++i) {
-            OfdDrawData* record = list.at(i);
-            record->x += dx;
-            record->y += dy;
-            for (QPainterPath& clip : record->clips)
-                clip.translate(dx, dy);
-            record->printed = annot->print;
-        }
+    const double dx = UnitTool::mmToPixelF(annot.boundary.x());
+    const double dy = UnitTool::mmToPixelF(annot.boundary.y());
+    for (int i = first; i < list.size(); ++i) {
+        OfdDrawData* record = list.at(i);
+        record->x += dx;
+        record->y += dy;
+        for (QPainterPath& clip : record->clips)
+            clip.translate(dx, dy);
+        record->printed = annot.print;
     }
 }

@@ -1,13 +1,9 @@
 #pragma once
 
 #include "OfdDrawData.h"
-
-#include "CT_Clip.h"
-#include "CT_PageBlock.h"
+#include "RdPictureBudget.h"
 
 #include <QColor>
-#include <QFont>
-#include <QHash>
 #include <QPainterPath>
 #include <QList>
 #include <QPointF>
@@ -15,33 +11,32 @@
 #include <QSize>
 #include <QVector>
 
-#include <functional>
-#include <map>
 #include <memory>
+#include <optional>
 
 class CT_Color;
-class CT_Composite;
-class CT_GraphicUnit;
 class CT_Image;
 class CT_Path;
 class CT_Text;
-class ST_Array;
 class Document;
 class Page;
 class RdEmbeddedFont;
 class ST_Array;
 class TextCode;
 
-// Turns the objects of an OFD page into drawing records in pixels, in
-// document order, template layers included, then the page's annotations.
-// Reads the model only.
+// Turns the objects of an OFD page into drawing records in pixels, in the
+// order RdPageWalker visits them: document order, template layers
+// included, then the page's annotations. Each page is converted by a
+// conversion of its own that holds what the page may still spend; the
+// converter keeps the fonts. Reads the model only.
 class RdPageConverter
 {
 public:
     // A hostile page cannot exhaust memory: objects and glyphs past these
-    // counts are dropped, and pictures are decoded at their drawn size
-    // within a pixel budget per page. Clip areas, the objects of composite
-    // units and shading stops count as objects, clip text as glyphs.
+    // counts are dropped, and pictures and pattern tiles are made at their
+    // drawn size within a pixel budget per page. Clip areas, the objects of
+    // composite units and pattern cells and shading stops count as objects,
+    // clip text as glyphs.
     static constexpr int kMaxObjectsPerPage = 100000;
     static constexpr int kMaxGlyphsPerPage = 500000;
     static constexpr int kMaxImageSide = 4096;
@@ -58,12 +53,18 @@ public:
     explicit RdPageConverter(const Document* document);
     ~RdPageConverter();
 
+    // Pictures are decoded within the budget, shared with other converters;
+    // without one, each as it comes.
+    void setPictureBudget(RdPictureBudget* budget);
+
     // The page's physical box (its own, else the document's, else A4) in whole pixels.
     QSize pageSize(const Page* page) const;
     // New records the caller owns, in drawing order.
     QList<OfdDrawData*> convertPage(const Page* page) const;
 
+    // The colour's value in its colour space with its Alpha; black for none.
     QColor toQColor(const CT_Color* color) const;
+    // One object converted as on a page of its own.
     void pathToDrawData(const CT_Path* path, QList<OfdDrawData*>& list) const;
     void textToDrawData(const CT_Text* text, QList<OfdDrawData*>& list) const;
     void imageToDrawData(const CT_Image* image, QList<OfdDrawData*>& list) const;
@@ -88,67 +89,27 @@ public:
     static QString fontFile(const Document* document, int resourceId);
 
 private:
-    // What an outline is made from: characters of a system font (its index)
-    // or a glyph of an embedded font (its address), at a pixel size and
-    // horizontal scale (compared bit for bit).
-    struct OutlineKey
-    {
-        quintptr font;
-        bool embedded;
-        quint64 sizeBits;
-        quint64 hScaleBits;
-        QString text;
-        uint glyph;
+    class Conversion;
+    struct Fonts;
 
-        bool operator==(const OutlineKey& other) const
-        {
-            return font == other.font && embedded == other.embedded && sizeBits == other.sizeBits
-                && hScaleBits == other.hScaleBits && glyph == other.glyph && text == other.text;
-        }
-        friend uint qHash(const OutlineKey& key, uint seed = 0)
-        {
-            uint hash = ::qHash(key.text, seed);
-            for (const quint64 part :
-                 {quint64(key.font), quint64(key.embedded), key.sizeBits, key.hScaleBits, quint64(key.glyph)})
-                hash = hash * 31 + ::qHash(part, seed);
-            return hash;
-        }
-    };
-
-    void convertBlock(const CT_PageBlock* block, QList<OfdDrawData*>& list, int depth) const;
-    void convertObject(const CT_PageBlock::Object& object, QList<OfdDrawData*>& list, int depth) const;
-    // The records of the unit the composite names, moved into the page.
-    void compositeToDrawData(const CT_Composite* composite, QList<OfdDrawData*>& list, int depth) const;
-    // Clips the last record of the list by the object's Clips.
-    void clipLast(const CT_GraphicUnit* unit, QList<OfdDrawData*>& list) const;
-    QVector<QPainterPath> clipRegions(const CT_GraphicUnit& unit) const;
-    QPainterPath areaOutline(const CT_Clip::Area& area) const;
-    void paintShadings(const CT_Color* fill, const CT_Color* stroke, OfdDrawData* data) const;
-    QImage loadImage(int resourceId, const QSize& target) const;
     // The text's system font at the outline size, made once per converter:
-    // its index in m_systemFonts.
-    int systemFont(const CT_Text* text) const;
+    // its index in the system fonts.
+    int systemFont(const CT_Text* text, bool bold) const;
     // Glyph outlines of a system font at a pixel size, made once per converter.
     QPainterPath outline(int systemFont, double sizePx, double hScale, const QString& text) const;
     // The embedded font of the text's font resource, read once per
     // converter; null when there is none or its file cannot be read.
     RdEmbeddedFont* embeddedFont(const CT_Text* text) const;
-    void embeddedGlyphs(const CT_Text* text, RdEmbeddedFont& font, OfdDrawData* data) const;
-    // Takes one glyph from the page's budget; false, with a warning, when it is spent.
-    bool takeGlyph() const;
-    QPainterPath cachedOutline(const OutlineKey& key, const std::function<QPainterPath()>& make) const;
+    // An embedded glyph's outline at a pixel size, made once per converter.
+    QPainterPath embeddedOutline(RdEmbeddedFont& font, uint glyph, double sizePx, double hScale, bool bold) const;
+    QImage loadImage(int resourceId, const QSize& target) const;
+    // Reserves the bytes of a picture's decoding in the budget, when there
+    // is one; false when the conversion was cancelled.
+    bool reserve(qint64 bytes, std::optional<RdPictureBudget::Reservation>& room) const;
 
     const Document* m_document;
-    mutable QHash<OutlineKey, QPainterPath> m_glyphs;
-    mutable QVector<QFont> m_systemFonts;
-    // System fonts by weight, style and family.
-    mutable QHash<QString, int> m_fontIndex;
-    // Embedded fonts by file; a converter serves one thread at a time.
-    mutable std::map<QString, std::unique_ptr<RdEmbeddedFont>> m_fonts;
-    // What the page being converted may still use.
-    mutable int m_objectBudget = kMaxObjectsPerPage;
-    mutable int m_glyphBudget = kMaxGlyphsPerPage;
-    mutable qint64 m_pixelBudget = kMaxImagePixelsPerPage;
-    // From the space of the composite unit being converted into the page.
-    mutable QTransform m_unitScale;
+    // Fonts and glyph outlines, kept for every page the converter converts;
+    // a converter serves one thread at a time.
+    std::unique_ptr<Fonts> m_fonts;
+    RdPictureBudget* m_pictureBudget = nullptr;
 };

@@ -10,11 +10,12 @@
 #include <algorithm>
 
 RdPagePipeline::RdPagePipeline(const Document* document, const QList<Page*>& pages, int threads,
-                               std::function<bool(int)> converted)
+                               std::function<bool(int)> converted, qint64 pictureBytes)
     : m_document(document)
     , m_pages(pages)
     , m_converted(std::move(converted))
     , m_slots(size_t(pages.size()))
+    , m_pictures(pictureBytes)
 {
     if (threads <= 0)
         threads = std::max(1, QThread::idealThreadCount() - 1);
@@ -32,6 +33,7 @@ RdPagePipeline::~RdPagePipeline()
         m_cancel = true;
     }
     m_workToDo.notify_all();
+    m_pictures.cancel();
     // Each worker says under the lock that it is done, so everything it did
     // is ordered before what follows, also for checkers that cannot see the
     // pool's own waiting.
@@ -47,7 +49,8 @@ RdPagePipeline::~RdPagePipeline()
 void RdPagePipeline::work()
 {
     {
-        const RdPageConverter converter(m_document);
+        RdPageConverter converter(m_document);
+        converter.setPictureBudget(&m_pictures);
         int page = 0;
         while (claim(&page)) {
             if (!m_converted || m_converted(page)) {

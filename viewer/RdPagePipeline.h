@@ -1,6 +1,7 @@
 #pragma once
 
 #include "OfdDrawData.h"
+#include "RdPictureBudget.h"
 
 #include <QList>
 #include <QThreadPool>
@@ -23,16 +24,21 @@ class RdPagePipeline
 public:
     // Pages converted ahead of the one taken, per thread.
     static constexpr int kLookAheadPerThread = 8;
+    // Bytes the pictures being decoded on its threads may take together.
+    static constexpr qint64 kPictureBytes = 256LL << 20;
 
     // threads 0: one fewer than the machine has, at least one. A page that
     // converted says false for (called on the workers) is only read, for
     // its area, and handed out without records; without it every page is
     // converted.
     RdPagePipeline(const Document* document, const QList<Page*>& pages, int threads = 0,
-                   std::function<bool(int page)> converted = {});
+                   std::function<bool(int page)> converted = {}, qint64 pictureBytes = kPictureBytes);
     ~RdPagePipeline();
     RdPagePipeline(const RdPagePipeline&) = delete;
     RdPagePipeline& operator=(const RdPagePipeline&) = delete;
+
+    // The most the pictures being decoded held at once.
+    qint64 picturePeak() const { return m_pictures.peak(); }
 
     // The records of the page, in drawing order; waits for them. Pages are
     // taken in order, each once.
@@ -67,5 +73,6 @@ private:
     int m_waitingFor = -1;
     int m_running = 0;
     bool m_cancel = false;
+    RdPictureBudget m_pictures;
     QThreadPool m_pool;
 };

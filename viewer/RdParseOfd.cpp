@@ -1,6 +1,7 @@
 #include "RdParseOfd.h"
 
 #include "RdPageConverter.h"
+#include "RdPageWalker.h"
 #include "RdPagePipeline.h"
 #include "RdPkiDelegate.h"
 #include "RdSealCollector.h"
@@ -8,6 +9,7 @@
 
 #include "Lexifold.h"
 #include "Stampel.h"
+#include "seal-reason.h"
 
 #include <QDebug>
 #include <QDateTime>
@@ -64,6 +66,40 @@ bool typesDisagree(const Signatures* signatures, const Signatures::Entry& entry)
     });
 }
 
+// Lists the image and font files of the objects a page walk visits, the
+// fonts of their clip texts included, decoding nothing.
+class FileLister : public RdPageWalker::Visitor
+{
+public:
+    FileLister(const Document* document, std::function<void(const QString&)> add)
+        : m_document(document), m_add(std::move(add))
+    {
+    }
+
+    void object(const CT_PageBlock::Object& object) override
+    {
+        if (object.image)
+            m_add(RdPageConverter::imageFile(m_document, object.image->resourceID));
+        if (object.text)
+            m_add(RdPageConverter::fontFile(m_document, object.text->font));
+        const CT_GraphicUnit* unit = object.path ? static_cast<const CT_GraphicUnit*>(object.path)
+            : object.text                        ? static_cast<const CT_GraphicUnit*>(object.text)
+                                                 : object.image;
+        if (!unit)
+            return;
+        for (const CT_Clip& clip : unit->clips) {
+            for (const CT_Clip::Area& area : clip.areas) {
+                if (area.text)
+                    m_add(RdPageConverter::fontFile(m_document, area.text->font));
+            }
+        }
+    }
+
+private:
+    const Document* m_document;
+    std::function<void(const QString&)> m_add;
+};
+
 }
 
 QStringList RdParseOfd::DrawnFiles(const Document* document)
@@ -98,17 +134,8 @@ QStringList RdParseOfd::DrawnFiles(const Document* document)
     for (const Page* page : document->getPages()) {
         // Held: a release meanwhile frees nothing in use, and the page keeps nothing after.
         const std::shared_ptr<const PageContent> held = page->hold();
-        QList<const CT_PageBlock*> blocks = page->getLayers();
-        for (const CT_Annot* annot : page->getAnnotations()) {
-            if (annot->appearance)
-                blocks.append(annot->appearance.get());
-        }
-        for (const CT_PageBlock* block : blocks) {
-            for (const CT_Image* image : block->getImageObject())
-                add(RdPageConverter::imageFile(document, image->resourceID));
-            for (const CT_Text* text : block->getTextObject())
-                add(RdPageConverter::fontFile(document, text->font));
-        }
+        FileLister lister(document, add);
+        RdPageWalker(document, lister, RdPageConverter::kMaxObjectsPerPage).walkPage(page);
     }
     return files;
 }
@@ -197,10 +224,10 @@ QString packagePath(const Document* document, const QString& path)
     return QDir(document->getRootPath()).relativeFilePath(path).prepend(QLatin1Char('/'));
 }
 
-void markUnverifiable(CT_SealData* record, const QString& reason)
+void markUnverifiable(CT_SealData* record, int reason, const QString& value = QString())
 {
     record->unverifiable = true;
-    record->unverifiedReason = reason;
+    record->setReason(reason, value);
 }
 
 QByteArray readAll(const QString& path)
@@ -477,7 +504,7 @@ bool RdParseOfd::VerifySeal(CT_SealData* sealData, const Signatures* signatures,
     sealData->certVerifyResult = kNotVerified;
     sealData->docModified = true;
     sealData->unverifiable = false;
-    sealData->unverifiedReason.clear();
+    sealData->setReason(SEAL_REASON_NONE);
     if (!info)
         return true;
     sealData->signAlgorithm = RdSignCheck::algorithmName(info->getSignatureMethod());
@@ -487,7 +514,7 @@ bool RdParseOfd::VerifySeal(CT_SealData* sealData, const Signatures* signatures,
     bool modified = digests == Digests::Modified;
     const Signatures::Entry* entry = findEntry(signatures, info);
     if (entry && typesDisagree(signatures, *entry)) {
-        markUnverifiable(sealData, QStringLiteral("entries of different types name one Signature.xml"));
+        markUnverifiable(sealData, SEAL_REASON_ENTRY_TYPES_DISAGREE);
     } else if (entry && entry->type == QLatin1String("Sign")) {
         modified = checkSign(sealData, *entry) || modified;
     } else if (entry) {
@@ -495,22 +522,22 @@ bool RdParseOfd::VerifySeal(CT_SealData* sealData, const Signatures* signatures,
         modified = Stampel::CheckSealRecord(sealData, packageFile(signedValue), packageFile(entry->baseLoc.getPath()))
                    || modified;
     } else {
-        markUnverifiable(sealData, QStringLiteral("no signature value found"));
+        markUnverifiable(sealData, SEAL_REASON_NO_SIGNATURE_VALUE);
     }
     // A changed file is the reason a record is invalid, whatever its seal says.
     if (digests == Digests::Modified)
-        sealData->unverifiedReason.clear();
+        sealData->setReason(SEAL_REASON_NONE);
     if (!modified && digests == Digests::UnknownMethod)
-        markUnverifiable(sealData, QStringLiteral("unknown digest method %1").arg(info->getReferences().getCheckMethod()));
+        markUnverifiable(sealData, SEAL_REASON_UNKNOWN_DIGEST_METHOD, info->getReferences().getCheckMethod());
     if (modified && signatures && !signatures->isList && changed == signatures->location.getPath())
-        sealData->unverifiedReason = QStringLiteral("the signature list is not a signature list");
+        sealData->setReason(SEAL_REASON_NOT_A_SIGNATURE_LIST);
     if (!modified && signatures && !referencesCover(info, signatures->document.getPath())) {
         modified = true;
-        sealData->unverifiedReason = QStringLiteral("the seal does not protect the document shown");
+        sealData->setReason(SEAL_REASON_DOCUMENT_UNPROTECTED);
     }
     if (!modified && signatures && signatures->owner && !coversStampPages(info, signatures->owner)) {
         modified = true;
-        sealData->unverifiedReason = QStringLiteral("the seal does not protect the page it stands on");
+        sealData->setReason(SEAL_REASON_PAGE_UNPROTECTED);
     }
     if (modified)
         sealData->unverifiable = false;

@@ -98,9 +98,10 @@ public:
                            const QStringList* drawn = nullptr);
     // The files the pages of the document draw from, each once: page and
     // template contents, document and page resource files, the annotation
-    // list and the pages' annotation files, then the files of the pages' image
-    // objects and the embedded fonts of their text objects (template layers
-    // and annotations included). Reads every page.
+    // list and the pages' annotation files, then the image and font files of
+    // the objects the page walk that draws them visits (RdPageWalker:
+    // template layers, annotations, composite units and pattern cells
+    // included). Reads every page.
     static QStringList DrawnFiles(const Document* document);
     // The package-relative paths of the drawn files (DrawnFiles of document)
     // that no reference of info covers, in that order; empty without a document.

@@ -19,9 +19,10 @@ class RdPkiDelegate;
 // Builds the seal and signature records of each page of a document. Every
 // stamp annotation gives a record on its own page showing the slice of the
 // seal picture its Clip selects, decoded in memory; a signature without
-// annotation shows on the first page without picture. Each signature is
-// checked once, by checkAll or when the first page that shows it is filled;
-// an entry naming a Signature.xml that an earlier entry names gives no record.
+// annotation shows on the first page without picture. checkAll checks every
+// signature once, page by page; the checked records of a page are then
+// handed over by takeRecords. An entry naming a Signature.xml that an
+// earlier entry names gives no record.
 class RdSealCollector
 {
 public:

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -200,9 +201,22 @@ QBrush radialBrush(const CT_Shading& shading, const QVector<Stop>& stops)
     return QBrush(gradient);
 }
 
+// The stops' colours under the Alpha of the colour holding the shading.
+RdShading::ColorOf withAlpha(const RdShading::ColorOf& colorOf, int alpha)
+{
+    if (alpha >= 255)
+        return colorOf;
+    const double factor = std::clamp(alpha / 255.0, 0.0, 1.0);
+    return [colorOf, factor](const CT_Color& color) {
+        QColor result = colorOf(color);
+        result.setAlphaF(result.alphaF() * factor);
+        return result;
+    };
+}
+
 } // namespace
 
-QBrush RdShading::brush(const CT_Shading& shading, const ColorOf& colorOf, int* budget)
+QBrush RdShading::brush(const CT_Shading& shading, const ColorOf& colorOf, const Take& take)
 {
     if (!shading.error.isEmpty()) {
         qWarning() << "RdShading::brush" << shading.error;
@@ -215,12 +229,10 @@ QBrush RdShading::brush(const CT_Shading& shading, const ColorOf& colorOf, int* 
     const bool repeats = shading.mapType != CT_Shading::Direct && shading.mapUnit > 0 && shading.mapUnit < length;
     const double unit = repeats ? shading.mapUnit / length : 1;
     const double cost = std::ceil(1 / unit) * (colors.size() + 2);
-    if (cost > *budget) {
+    if (cost > std::numeric_limits<int>::max() || !take(int(cost))) {
         qWarning() << "RdShading::brush" << "the page's objects and shading stops pass their bound";
-        *budget = 0;
         return QBrush();
     }
-    *budget -= int(cost);
     if (shading.kind == CT_Shading::Gouraud || shading.kind == CT_Shading::LaGouraud)
         return QBrush(average(colors));
     const QVector<Stop> stops =
@@ -228,16 +240,16 @@ QBrush RdShading::brush(const CT_Shading& shading, const ColorOf& colorOf, int* 
     return shading.kind == CT_Shading::Axial ? axialBrush(shading, stops) : radialBrush(shading, stops);
 }
 
-void RdShading::paint(const CT_Color* fill, const CT_Color* stroke, const ColorOf& colorOf, int* budget,
+void RdShading::paint(const CT_Color* fill, const CT_Color* stroke, const ColorOf& colorOf, const Take& take,
                       OfdDrawData* data)
 {
     bool unpaintable = false;
     if (data->fill && fill && fill->shading) {
-        data->fillShading = brush(*fill->shading, colorOf, budget);
+        data->fillShading = brush(*fill->shading, withAlpha(colorOf, fill->alpha), take);
         unpaintable = data->fillShading.style() == Qt::NoBrush;
     }
     if (data->stroke && stroke && stroke->shading) {
-        data->pen.setBrush(brush(*stroke->shading, colorOf, budget));
+        data->pen.setBrush(brush(*stroke->shading, withAlpha(colorOf, stroke->alpha), take));
         unpaintable = unpaintable || data->pen.brush().style() == Qt::NoBrush;
     }
     if (unpaintable) {

@@ -4,6 +4,7 @@
 #include "cert-chain-ossl.h"
 #include "cert-timestamp-ossl.h"
 #include "gm_crypto.h"
+#include "seal-reason.h"
 #include "util-ossl.h"
 
 #include <openssl/err.h>
@@ -19,7 +20,7 @@ using GmCrypto::Owned;
 using Result = RdSignCheck::Result;
 using State = RdSignCheck::State;
 
-Result unverifiable(const QString& reason)
+Result unverifiable(int reason)
 {
     Result result;
     result.reason = reason;
@@ -66,12 +67,12 @@ QDateTime signingTimeOf(PKCS7_SIGNER_INFO* si)
 }
 
 // One signer over the digest of Signature.xml.
-State verifySigner(PKCS7* p7, PKCS7_SIGNER_INFO* si, const QByteArray& signatureXml, QString* reason)
+State verifySigner(PKCS7* p7, PKCS7_SIGNER_INFO* si, const QByteArray& signatureXml, int* reason)
 {
     const EVP_MD* md = gm_signer_digest(si);
     unsigned char digest[EVP_MAX_MD_SIZE];
     if (!md || !ossl_digest_buffer(signatureXml.constData(), static_cast<size_t>(signatureXml.size()), md, digest)) {
-        *reason = QStringLiteral("unsupported digest algorithm");
+        *reason = SEAL_REASON_UNSUPPORTED_DIGEST;
         return State::Unverifiable;
     }
     switch (gm_pkcs7_signer_verify(p7, si, nullptr, digest, gm_digest_size(md))) {
@@ -81,13 +82,13 @@ State verifySigner(PKCS7* p7, PKCS7_SIGNER_INFO* si, const QByteArray& signature
     case GM_SIGNER_DIGEST_MISMATCH:
         return State::Modified;
     case GM_SIGNER_MISSING_CERTIFICATE:
-        *reason = QStringLiteral("no signer certificate");
+        *reason = SEAL_REASON_NO_SIGNER_CERT;
         return State::Unverifiable;
     case GM_SIGNER_KEY_NOT_SM2:
     case GM_SIGNER_UNSUPPORTED:
         break;
     }
-    *reason = QStringLiteral("unsupported signature algorithm");
+    *reason = SEAL_REASON_UNSUPPORTED_SIGNATURE;
     return State::Unverifiable;
 }
 
@@ -146,19 +147,18 @@ RdSignCheck::Result RdSignCheck::check(const QByteArray& signedValue, const QByt
                                        static_cast<size_t>(signedValue.size()), nullptr));
     ERR_clear_error();
     if (!p7 || !PKCS7_type_is_signed(p7.get()))
-        return unverifiable(isBareSignature(signedValue)
-                                ? QStringLiteral("a bare signature value without the signer's certificate")
-                                : QStringLiteral("the signature value is not a signed-data structure"));
+        return unverifiable(isBareSignature(signedValue) ? SEAL_REASON_BARE_SIGNATURE_VALUE
+                                                         : SEAL_REASON_NOT_SIGNED_DATA);
     if (!coversSignatureXml(p7.get(), signatureXml))
-        return unverifiable(QStringLiteral("the signature covers other data than Signature.xml"));
+        return unverifiable(SEAL_REASON_OTHER_CONTENT);
     STACK_OF(PKCS7_SIGNER_INFO)* signers = PKCS7_get_signer_info(p7.get());
     const int count = sk_PKCS7_SIGNER_INFO_num(signers);
     if (count <= 0)
-        return unverifiable(QStringLiteral("the signed data has no signer"));
+        return unverifiable(SEAL_REASON_NO_SIGNER);
     Result result;
     result.state = State::Intact;
     for (int i = 0; i < count && result.state != State::Modified; ++i) {
-        QString reason;
+        int reason = SEAL_REASON_NONE;
         const State one = verifySigner(p7.get(), sk_PKCS7_SIGNER_INFO_value(signers, i), signatureXml, &reason);
         if (one != State::Intact && result.state == State::Intact)
             result.reason = reason;
@@ -169,7 +169,7 @@ RdSignCheck::Result RdSignCheck::check(const QByteArray& signedValue, const QByt
     result.algorithm = algorithmOf(first, gm_signer_digest(first));
     if (result.state == State::Intact)
         checkChain(p7.get(), first, signatureDateTime, result);
-    qDebug() << "RdSignCheck::check" << int(result.state) << result.certResult << result.reason;
+    qDebug() << "RdSignCheck::check" << int(result.state) << result.certResult << seal_reason_text(result.reason);
     return result;
 }
 

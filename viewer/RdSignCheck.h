@@ -21,8 +21,8 @@ public:
         // The trust store's verdict on the signer's chain (0 trusted); only
         // set when the signature verified.
         int certResult = -1;
-        // Why the signature could not be verified.
-        QString reason;
+        // Why the signature could not be verified (seal-reason.h).
+        int reason = 0;
         // The signer's DER certificate, the signing time (the trusted time
         // stamp's, else the one the signer states: the signingTime attribute,
         // else SignatureDateTime) and the signature algorithm ("SM2-SM3",

@@ -1,18 +1,19 @@
 #include "RdPdfCheck.h"
 
-#include "RdCenterWidget.h"
+#include "CT_SealData.h"
 #include "RdPdfRecords.h"
 #include "RdPkiDelegate.h"
 #include "RdRecipientKeys.h"
 
 #include <QDebug>
 
-RdPdfCheck::RdPdfCheck(RdCenterWidget* tab, const QString& path, Purpose purpose)
-    : m_tab(tab)
-    , m_path(path.toUtf8())
+RdPdfCheck::RdPdfCheck(fz_context* context, const QString& path, Purpose purpose, int pageCount, int page)
+    : m_path(path.toUtf8())
     , m_purpose(purpose)
-    , m_page(tab->currentPage())
-    , m_context(rd_pdf_clone_context(tab->pdfContext()))
+    , m_pageCount(pageCount)
+    , m_page(page)
+    , m_context(rd_pdf_clone_context(context))
+    , m_info(context)
 {
     connect(this, &RdPdfCheck::checked, this, &RdPdfCheck::deliver, Qt::QueuedConnection);
     if (!m_context) {
@@ -28,7 +29,6 @@ RdPdfCheck::RdPdfCheck(RdCenterWidget* tab, const QString& path, Purpose purpose
 RdPdfCheck::~RdPdfCheck()
 {
     wait();
-    rd_pdf_clear_info(m_tab->pdfContext(), &m_info);
 }
 
 void RdPdfCheck::wait()
@@ -41,20 +41,20 @@ void RdPdfCheck::run()
 {
     pdf_info info;
     char message[256] = {};
-    const int result = rd_pdf_verify(m_context, m_path.constData(), &info, message, sizeof message);
-    rd_pdf_close(m_context, nullptr);
+    const int result = rd_pdf_verify(m_context.get(), m_path.constData(), &info, message, sizeof message);
+    m_context.reset();
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
-        m_info = info;
+        m_info.take(&info);
         m_result = result;
         m_message = message;
     }
     emit checked();
 }
 
-// Lists the records (at open, over several event-loop turns), then lets the
-// tab show its summary. A signed copy that cannot be verified lists nothing;
-// the signatures checked at open stand.
+// Lists the records (at open, over several event-loop turns), then ends. A
+// signed copy that cannot be verified lists nothing; the signatures checked
+// at open stand.
 void RdPdfCheck::deliver()
 {
     const std::lock_guard<std::mutex> lock(m_mutex);
@@ -65,19 +65,19 @@ void RdPdfCheck::deliver()
     if (m_result != 0) {
         qWarning() << "RdPdfCheck::deliver" << "cannot verify document:" << m_message;
         if (m_purpose == Purpose::Opening)
-            m_tab->setCheckFailed();
-    } else {
-        RdPdfRecords::addNewest(m_tab, m_info, m_page);
+            emit sigCheckFailed();
+    } else if (CT_SealData* record = RdPdfRecords::newest(*m_info, m_page)) {
+        emit sigSignatureAdded(record);
     }
     finish();
 }
 
 void RdPdfCheck::startListing()
 {
-    if (m_info.encrypt_kind == PDF_ENCRYPTED_CERTIFICATE && m_info.recipient_cert_len > 0)
-        m_tab->setRecipientCertificate(RdRecipientKeys::describe(
-            QByteArray(reinterpret_cast<const char*>(m_info.recipient_cert), m_info.recipient_cert_len)));
-    m_tab->setUncheckedSignatures(m_info.unchecked_fields);
+    if (m_info->encrypt_kind == PDF_ENCRYPTED_CERTIFICATE && m_info->recipient_cert_len > 0)
+        emit sigRecipientCertificate(RdRecipientKeys::describe(
+            QByteArray(reinterpret_cast<const char*>(m_info->recipient_cert), m_info->recipient_cert_len)));
+    emit sigUncheckedSignatures(m_info->unchecked_fields);
     listNextPage();
 }
 
@@ -85,18 +85,18 @@ void RdPdfCheck::startListing()
 // window keeps answering while many signatures are listed.
 void RdPdfCheck::listNextPage()
 {
-    if (m_nextPage >= m_tab->pageCount()) {
+    if (m_nextPage >= m_pageCount) {
         finish();
         return;
     }
     auto* delegate = new RdPkiDelegate;
-    RdPdfRecords::fillPage(delegate, m_info, m_nextPage++);
-    m_tab->loadPageSignatures(delegate);
+    RdPdfRecords::fillPage(delegate, *m_info, m_nextPage);
+    emit sigRecordsReady(m_nextPage++, delegate);
     QMetaObject::invokeMethod(this, &RdPdfCheck::listNextPage, Qt::QueuedConnection);
 }
 
 void RdPdfCheck::finish()
 {
-    rd_pdf_clear_info(m_tab->pdfContext(), &m_info);
-    m_tab->setLoading(false);
+    m_info.clear();
+    emit sigDone();
 }

@@ -1,35 +1,47 @@
 #pragma once
 
-#include "rd-pdf-document.h"
+#include "RdPdfHandles.h"
 
 #include <QByteArray>
 #include <QObject>
+#include <QString>
 
 #include <mutex>
 #include <thread>
 
-class RdCenterWidget;
+class CT_SealData;
+class RdPkiDelegate;
 
-// Verifies the signatures of a tab's PDF on a thread of its own, with a
-// clone of the tab's engine context; the verifier opens the document itself,
-// so the tab's and the renderer's documents are never touched. The result
-// comes back queued: at open the tab then gets every page's seal records and
-// its summary, after a signing the signature just written.
+// Verifies the signatures of a PDF on a thread of its own, with a clone of
+// the document's engine context; the verifier opens the file itself, so no
+// other engine document is touched. The result comes back queued: at open
+// every page's seal records follow, page by page, after a signing the record
+// of the signature just written; sigDone comes last.
 class RdPdfCheck : public QObject
 {
     Q_OBJECT
 public:
     enum class Purpose { Opening, NewSignature };
 
-    // A new signature is listed on the tab's current page as it is now.
-    RdPdfCheck(RdCenterWidget* tab, const QString& path, Purpose purpose);
+    // context: the document's, which outlives the check. At open the records
+    // of pages 0 to pageCount - 1 are listed; a new signature that is
+    // invisible is listed on page.
+    RdPdfCheck(fz_context* context, const QString& path, Purpose purpose, int pageCount, int page);
     // Waits for the verifier.
     ~RdPdfCheck() override;
 
-    // Waits for the verifier; its result still reaches the tab.
+    // Waits for the verifier; its result still comes.
     void wait();
 
 signals:
+    void sigRecipientCertificate(const QString& text);
+    void sigUncheckedSignatures(int count);
+    // A page's records, taken over by the receiver.
+    void sigRecordsReady(int page, RdPkiDelegate* seals);
+    void sigSignatureAdded(CT_SealData* record);
+    // The verifier failed at open.
+    void sigCheckFailed();
+    void sigDone();
     // Emitted on the verifier's thread when it is done.
     void checked();
 
@@ -40,14 +52,14 @@ private:
     void listNextPage();
     void finish();
 
-    RdCenterWidget* m_tab = nullptr;
     QByteArray m_path;
     Purpose m_purpose = Purpose::Opening;
+    int m_pageCount = 0;
     int m_page = 0;
     int m_nextPage = 0;
-    fz_context* m_context = nullptr;
+    RdPdfContext m_context;
     std::mutex m_mutex;
-    pdf_info m_info = {};
+    RdPdfInfo m_info;
     int m_result = 0;
     QByteArray m_message;
     std::thread m_thread;

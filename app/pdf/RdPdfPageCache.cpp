@@ -43,12 +43,6 @@ RdPdfPageCache::~RdPdfPageCache()
 {
     // The worker stops before anything it reports to goes.
     delete m_renderer;
-    rd_pdf_close(m_context, m_document);
-}
-
-bool RdPdfPageCache::isCertEncrypted() const
-{
-    return rd_pdf_is_cert_encrypted(m_context, m_document);
 }
 
 QImage RdPdfPageCache::pageImage(int page, double scale) const

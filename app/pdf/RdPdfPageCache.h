@@ -11,7 +11,7 @@
 
 class RdDocView;
 
-// The engine document of a PDF tab and its rendered pages. Only pages in or next to the viewport
+// The rendered pages of a PDF tab. Only pages in or next to the viewport
 // are rendered, at the view's scale, by a worker; a page too large to keep
 // whole at that scale is rendered for the part in sight. Images of pages
 // out of sight are kept up to a budget, least recently used first to go.
@@ -19,17 +19,13 @@ class RdPdfPageCache : public QObject
 {
     Q_OBJECT
 public:
-    // Takes the engine context and document over; the renderer opens the
-    // file at path on its own thread.
+    // The engine context and document outlive the cache; the renderer opens
+    // the file at path on its own thread.
     RdPdfPageCache(RdDocView* view, fz_context* context, fz_document* document, const QString& path,
                    QObject* parent = nullptr);
-    // Stops the renderer, then closes the document and the context.
+    // Stops the renderer.
     ~RdPdfPageCache() override;
 
-    fz_context* context() const { return m_context; }
-    fz_document* document() const { return m_document; }
-    // 1 when the document was opened for a recipient certificate.
-    bool isCertEncrypted() const;
     // A page as an image at the scale (1 = one pixel per point), drawn on
     // the calling thread; null when it cannot be drawn.
     QImage pageImage(int page, double scale) const;

@@ -1,7 +1,6 @@
 #include "RdPdfPageWalk.h"
 
 #include "PageInfo.h"
-#include "RdCenterWidget.h"
 #include "RdDocumentRoad.h"
 
 #include <QDebug>
@@ -16,20 +15,21 @@ const int kPagesPerTurn = 1000;
 
 } // namespace
 
-RdPdfPageWalk::RdPdfPageWalk(RdCenterWidget* tab, const QString& path, const QSize& firstPage)
-    : m_tab(tab)
-    , m_path(path.toUtf8())
+RdPdfPageWalk::RdPdfPageWalk(fz_context* context, const QString& path, const QSize& firstPage,
+                             const QString& documentPath)
+    : m_path(path.toUtf8())
+    , m_documentPath(documentPath)
     , m_firstPage(firstPage)
 {
     connect(this, &RdPdfPageWalk::walked, this, &RdPdfPageWalk::finish, Qt::QueuedConnection);
-    fz_context* context = rd_pdf_clone_context(tab->pdfContext());
-    if (!context) {
+    RdPdfContext clone(rd_pdf_clone_context(context));
+    if (!clone) {
         m_result = -1;
         qstrncpy(m_message, "cannot clone the engine context", sizeof m_message);
         emit walked();
         return;
     }
-    m_thread = std::thread([this, context] { run(context); });
+    m_thread = std::thread([this](RdPdfContext own) { run(std::move(own)); }, std::move(clone));
 }
 
 RdPdfPageWalk::~RdPdfPageWalk()
@@ -45,21 +45,21 @@ QSize RdPdfPageWalk::pageSize(const fz_rect& bounds)
 
 // On the worker: the document is opened again, so the tab's own document,
 // which the GUI thread may use meanwhile (printing), is never touched here.
-void RdPdfPageWalk::run(fz_context* context)
+void RdPdfPageWalk::run(RdPdfContext context)
 {
-    fz_document* document = nullptr;
-    if (rd_pdf_open_document(context, m_path.constData(), &document, m_message, sizeof m_message) != RD_PDF_OPENED) {
-        m_result = -1;
-    } else {
-        m_result = rd_pdf_count_pages(context, document, PageInfo::kMaxPageCount, &m_count, m_message,
-                                      sizeof m_message);
-    }
+    fz_document* opened = nullptr;
+    const rd_pdf_open_result open = rd_pdf_open_document(context.get(), m_path.constData(), &opened, m_message,
+                                                         sizeof m_message);
+    const RdPdfDocumentHandle document(opened, RdPdfDocumentDrop(context.get()));
+    m_result = open != RD_PDF_OPENED ? -1
+                                     : rd_pdf_count_pages(context.get(), document.get(), PageInfo::kMaxPageCount,
+                                                          &m_count, m_message, sizeof m_message);
     if (m_result == 0 && m_count >= 1 && m_count <= PageInfo::kMaxPageCount) {
         m_bounds.resize(m_count);
-        if (rd_pdf_bound_pages(context, document, m_bounds.data(), m_count, m_message, sizeof m_message) > 0)
+        if (rd_pdf_bound_pages(context.get(), document.get(), m_bounds.data(), m_count, m_message, sizeof m_message)
+            > 0)
             qWarning() << "RdPdfPageWalk::run" << "cannot load page:" << m_message;
     }
-    rd_pdf_close(context, document);
     emit walked();
 }
 
@@ -72,25 +72,24 @@ void RdPdfPageWalk::finish()
     m_delivered = true;
     if (m_result != 0) {
         qWarning() << "RdPdfPageWalk::finish" << "cannot count number of pages:" << m_message;
-        emit m_tab->sigOpenFailed(QString());
+        emit sigOpenFailed(QString());
         return;
     }
     if (m_count > PageInfo::kMaxPageCount) {
         qWarning() << "RdPdfPageWalk::finish" << "too many pages" << m_count;
-        emit m_tab->sigOpenFailed(RdDocumentRoad::tooManyPages(m_tab->documentPath()));
+        emit sigOpenFailed(RdDocumentRoad::tooManyPages(m_documentPath));
         return;
     }
     if (m_count < 1) {
         qWarning() << "RdPdfPageWalk::finish" << "page number out of range: " << 1 << "page count:" << m_count;
-        emit m_tab->sigOpenFailed(QString());
+        emit sigOpenFailed(QString());
         return;
     }
-    m_tab->setPageCount(m_count);
     m_sizes.reserve(m_count - 1);
     for (int i = 1; i < m_count; ++i)
         m_sizes.append(fz_is_empty_rect(m_bounds[i]) ? m_firstPage : pageSize(m_bounds[i]));
     m_bounds.clear();
-    emit m_tab->sigPagesCounted();
+    emit sigPagesCounted(m_count);
     QMetaObject::invokeMethod(this, [this] { addPages(0); }, Qt::QueuedConnection);
 }
 
@@ -98,11 +97,11 @@ void RdPdfPageWalk::finish()
 void RdPdfPageWalk::addPages(int from)
 {
     const int to = std::min(m_sizes.size(), from + kPagesPerTurn);
-    m_tab->addPages(m_sizes.mid(from, to - from));
+    emit sigPagesReady(m_sizes.mid(from, to - from));
     if (to < m_sizes.size()) {
         QMetaObject::invokeMethod(this, [this, to] { addPages(to); }, Qt::QueuedConnection);
         return;
     }
     m_sizes.clear();
-    m_tab->checkPdfSignatures();
+    emit sigDone();
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "rd-pdf-document.h"
+#include "RdPdfHandles.h"
 
 #include <QObject>
 #include <QSize>
@@ -9,41 +9,45 @@
 
 #include <thread>
 
-class RdCenterWidget;
-
-// Walks the page tree of a tab's PDF and measures every page on a thread of
-// its own, with a clone of the tab's engine context and a document of its
-// own, so the tab's first page is drawn meanwhile. The pages come back
-// queued and are added to the tab a batch per turn of the event loop; after
-// the last the tab checks the signatures. A walk that finds no page or too
-// many ends the tab's opening (RdCenterWidget::sigOpenFailed).
+// Walks the page tree of a PDF and measures every page on a thread of its
+// own, with a clone of the document's engine context and a document of its
+// own, so the first page is drawn meanwhile. The count comes back queued,
+// then the other pages' sizes a batch per turn of the event loop, then
+// sigDone. A walk that finds no page or too many sends sigOpenFailed alone.
 class RdPdfPageWalk : public QObject
 {
     Q_OBJECT
 public:
     // firstPage: the size of page 0, already shown, and of any page that
-    // cannot be measured.
-    RdPdfPageWalk(RdCenterWidget* tab, const QString& path, const QSize& firstPage);
+    // cannot be measured; documentPath: the file the user opened, for the
+    // refusal of too many pages.
+    RdPdfPageWalk(fz_context* context, const QString& path, const QSize& firstPage, const QString& documentPath);
     // Waits for the worker.
     ~RdPdfPageWalk() override;
 
-    // Waits for the worker and gives the tab its page count now, if it has
-    // not had it yet.
+    // Waits for the worker and sends the page count now, if it has not gone
+    // yet.
     void finish();
 
     // The size of a page of these bounds in points.
     static QSize pageSize(const fz_rect& bounds);
 
 signals:
+    void sigPagesCounted(int count);
+    // Pages 1 and on, in order, sizes in points.
+    void sigPagesReady(const QVector<QSize>& sizes);
+    void sigOpenFailed(const QString& refusal);
+    // Every page was sent.
+    void sigDone();
     // Emitted on the worker when the walk is done.
     void walked();
 
 private:
-    void run(fz_context* context);
+    void run(RdPdfContext context);
     void addPages(int from);
 
-    RdCenterWidget* m_tab = nullptr;
     QByteArray m_path;
+    QString m_documentPath;
     QSize m_firstPage;
     bool m_delivered = false;
     // Written by the worker, read after it is joined.

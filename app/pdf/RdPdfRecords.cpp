@@ -1,7 +1,6 @@
 #include "RdPdfRecords.h"
 
 #include "CT_SealData.h"
-#include "RdCenterWidget.h"
 #include "RdPkiDelegate.h"
 #include "Stampel.h"
 
@@ -22,23 +21,23 @@ QString timeText(qint64 seconds)
     return seconds > 0 ? QDateTime::fromSecsSinceEpoch(seconds).toString("yyyy-MM-dd hh:mm:ss") : QString();
 }
 
-// Why a status rejects the signer or its seal, in English as the verifier's
-// other reasons; empty for a status that names none.
-QString rejectionReason(int status)
+// Why a status rejects the signer or its seal; none for a status that
+// names none.
+int rejectionReason(int status)
 {
     switch (status) {
     case PDF_SIG_SIGNER_NOT_IN_SEAL:
-        return QStringLiteral("the signer is not authorised by the seal");
+        return SEAL_REASON_SIGNER_NOT_IN_SEAL;
     case PDF_SIG_SEAL_INVALID:
-        return QStringLiteral("the seal is not valid");
+        return SEAL_REASON_SEAL_INVALID;
     case PDF_SIG_TIMESTAMP_INVALID:
-        return QStringLiteral("the time stamp is not trusted");
+        return SEAL_REASON_TIMESTAMP_UNTRUSTED;
     case PDF_SIG_TIME_NOT_IN_VALIDITY:
-        return QStringLiteral("the signer's certificate was not valid at the signing time");
+        return SEAL_REASON_SIGNER_NOT_VALID_THEN;
     case PDF_SIG_SIGNER_REVOKED:
-        return QStringLiteral("the signer's certificate is revoked");
+        return SEAL_REASON_SIGNER_REVOKED;
     default:
-        return QString();
+        return SEAL_REASON_NONE;
     }
 }
 
@@ -72,20 +71,26 @@ void rejectSigner(CT_SealData* seal, const pdf_signature_record* record)
 {
     seal->docModified = !record->coverage_ok;
     if (!seal->docModified)
-        seal->unverifiedReason = rejectionReason(record->status);
+        seal->setReason(rejectionReason(record->status));
     if (seal->certVerifyResult == 0)
         seal->certVerifyResult = record->status == PDF_SIG_SIGNER_REVOKED ? kCertRevoked : kCertRejected;
+}
+
+bool isSealPeriodReason(int reason)
+{
+    return reason == SEAL_REASON_SEAL_NOT_IN_PERIOD || reason == SEAL_REASON_SEAL_EXPIRED;
 }
 
 // A seal used outside its validity period, or whose period has ended since
 // its use: the seal's own result, as for an OFD seal, in place of the chain's.
 void rejectSealPeriod(CT_SealData* seal, const pdf_signature_record* record)
 {
-    const long result = record->seal_period == PDF_SEAL_PERIOD_ENDED ? Stampel::kSealExpired : Stampel::kSealNotInPeriod;
+    const long result =
+        record->reason_code == SEAL_REASON_SEAL_EXPIRED ? Stampel::kSealExpired : Stampel::kSealNotInPeriod;
     seal->certVerifyResult = int(result);
     seal->docModified = !record->coverage_ok;
     if (!seal->docModified)
-        seal->unverifiedReason = Stampel::ResultReason(result);
+        seal->setReason(Stampel::ResultReason(result));
 }
 
 // The record's verdict flags from the verifier's status. Only a mismatch, a
@@ -109,19 +114,19 @@ void applyStatus(CT_SealData* seal, const pdf_signature_record* record, int chai
         if (seal->docModified)
             return;
         seal->unverifiable = true;
-        seal->unverifiedReason = fieldText(record->unverified_reason);
+        seal->setReason(record->reason_code);
         return;
     case PDF_SIG_CHANGED:
         seal->docModified = true;
         return;
     case PDF_SIG_SEAL_CHECK_FAILED:
-        if (record->seal_period != PDF_SEAL_PERIOD_HOLDS) {
+        if (isSealPeriodReason(record->reason_code)) {
             rejectSealPeriod(seal, record);
             return;
         }
         // A seal whose maker's signature does not verify is not authentic.
-        seal->unverifiedReason = fieldText(record->unverified_reason);
-        seal->docModified = !seal->unverifiedReason.isEmpty();
+        seal->setReason(record->reason_code);
+        seal->docModified = record->reason_code != SEAL_REASON_NONE;
         if (!seal->docModified)
             rejectSigner(seal, record);
         return;
@@ -149,7 +154,7 @@ CT_SealData* RdPdfRecords::newRecord(const pdf_signature_record* record, int pag
     seal->laterChange = record->later_change;
     seal->onlineSkipped = record->online_skipped != 0;
     qDebug() << "RdPdfRecords::newRecord" << "--------------sign_cert result:------------"
-             << seal->certVerifyResult;
+             << seal->certVerifyResult << seal->unverifiedReason;
     seal->docFormat = 1;
     seal->pageIndex = page;
     seal->setSignAlgorithm(QString::fromLocal8Bit(record->algorithm, qstrnlen(record->algorithm, sizeof record->algorithm)).trimmed());
@@ -178,19 +183,14 @@ void RdPdfRecords::fillPage(RdPkiDelegate* delegate, const pdf_info& info, int p
     }
 }
 
-void RdPdfRecords::addNewest(RdCenterWidget* tab, const pdf_info& info, int page)
+CT_SealData* RdPdfRecords::newest(const pdf_info& info, int page)
 {
     const pdf_signature_record* newest = info.head;
     if (!newest)
-        return;
+        return nullptr;
     while (newest->next)
         newest = newest->next;
-    const int fieldPage = newest->page < 0 ? page : newest->page;
-    RdPkiDelegate* delegate = tab->getPageDelegate(fieldPage);
-    if (!delegate)
-        delegate = new RdPkiDelegate;
-    CT_SealData* seal = newRecord(newest, fieldPage);
+    CT_SealData* seal = newRecord(newest, newest->page < 0 ? page : newest->page);
     seal->setSignTime(timeText(newest->sign_time));
-    delegate->addSealData(seal);
-    tab->addPdfSignature(delegate);
+    return seal;
 }

@@ -109,11 +109,13 @@ bool RdPdfRenderer::nextJob(Job* job, bool* thumbnail)
 
 void RdPdfRenderer::run()
 {
-    fz_document* document = nullptr;
+    fz_document* opened = nullptr;
     char message[256] = {};
-    if (rd_pdf_open_document(m_context, m_path.constData(), &document, message, sizeof message) != 0) {
+    const rd_pdf_open_result open = rd_pdf_open_document(m_context.get(), m_path.constData(), &opened, message,
+                                                         sizeof message);
+    const RdPdfDocumentHandle document(opened, RdPdfDocumentDrop(m_context.get()));
+    if (open != RD_PDF_OPENED) {
         qWarning() << "RdPdfRenderer::run" << "cannot open document:" << message;
-        rd_pdf_close(m_context, nullptr);
         return;
     }
     Job job;
@@ -121,7 +123,7 @@ void RdPdfRenderer::run()
     while (nextJob(&job, &thumbnail)) {
         QString error;
         QRect region;
-        const QImage image = render(m_context, document, job, &error, &region, &m_cookie);
+        const QImage image = render(m_context.get(), document.get(), job, &error, &region, &m_cookie);
         if (image.isNull()) {
             if (error != kStopped)
                 qWarning() << "RdPdfRenderer::run" << "cannot render page:" << job.page + 1 << error;
@@ -130,5 +132,4 @@ void RdPdfRenderer::run()
         else
             emit pageRendered(job.page, job.scale, region, image);
     }
-    rd_pdf_close(m_context, document);
 }

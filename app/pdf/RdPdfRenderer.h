@@ -1,6 +1,6 @@
 #pragma once
 
-#include "rd-pdf-document.h"
+#include "RdPdfHandles.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -63,7 +63,7 @@ private:
     bool nextJob(Job* job, bool* thumbnail);
 
     QByteArray m_path;
-    fz_context* m_context = nullptr;
+    RdPdfContext m_context;
     std::mutex m_mutex;
     std::condition_variable m_wake;
     QVector<Job> m_jobs;

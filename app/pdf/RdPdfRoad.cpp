@@ -3,10 +3,10 @@
 #include "DocDataDelegate.h"
 #include "RdCenterWidget.h"
 #include "RdDocumentRoad.h"
+#include "RdPdfDocument.h"
 #include "RdPdfPageWalk.h"
 #include "RdPrompt.h"
 #include "RdRecipientKeys.h"
-#include "RdSafeFile.h"
 #include "TempFolder.h"
 #include "rd-pdf-document.h"
 
@@ -29,10 +29,7 @@ RdPdfRoad::RdPdfRoad(QWidget* parent)
 {
 }
 
-RdPdfRoad::~RdPdfRoad()
-{
-    rd_pdf_close(m_context, m_document);
-}
+RdPdfRoad::~RdPdfRoad() = default;
 
 bool RdPdfRoad::fail(const char* what, const QString& refusal)
 {
@@ -49,18 +46,20 @@ bool RdPdfRoad::open(const QString& filePath, const QString& certPath)
     m_filePath = filePath;
     m_copy = CreateTempFile(filePath);
     const QByteArray copyPath = m_copy.toUtf8();
-    m_context = rd_pdf_new_context(m_message, sizeof m_message);
+    m_context.reset(rd_pdf_new_context(m_message, sizeof m_message));
     if (!m_context)
         return fail("cannot create mupdf context");
     if (m_copy.isEmpty())
         return fail("cannot open document:");
-    const QStringList recipients = RdRecipientKeys::instance().prepare(m_parent, m_context, m_copy, certPath);
-    const rd_pdf_open_result opened = rd_pdf_open_document(m_context, copyPath.constData(), &m_document, m_message,
-                                                           sizeof m_message);
+    const QStringList recipients = RdRecipientKeys::instance().prepare(m_parent, m_context.get(), m_copy, certPath);
+    fz_document* document = nullptr;
+    const rd_pdf_open_result opened = rd_pdf_open_document(m_context.get(), copyPath.constData(), &document,
+                                                           m_message, sizeof m_message);
+    m_document = RdPdfDocumentHandle(document, RdPdfDocumentDrop(m_context.get()));
     if (opened != RD_PDF_OPENED)
         return fail("cannot open document:", encryptionRefusal(opened, recipients));
-    // The first page is measured now; the tab walks the page tree.
-    if (rd_pdf_bound_pages(m_context, m_document, &m_firstPage, 1, m_message, sizeof m_message) > 0)
+    // The first page is measured now; the document object walks the page tree.
+    if (rd_pdf_bound_pages(m_context.get(), m_document.get(), &m_firstPage, 1, m_message, sizeof m_message) > 0)
         return fail("cannot load page:");
     return true;
 }
@@ -72,17 +71,19 @@ void RdPdfRoad::fillTab(RdCenterWidget* tab)
     auto* delegate = new DocDataDelegate;
     delegate->setTempPath(m_copy);
     tab->connectDelegate(delegate);
-    tab->setPdfDocument(m_context, m_document);
-    // The tab owns the engine from now on.
-    m_context = nullptr;
-    m_document = nullptr;
+    // The tab owns the engine from now on, through the document object.
+    auto* document = new RdPdfDocument(std::move(m_context), std::move(m_document), m_copy, tab->documentPath());
+    QObject::connect(document, &RdPdfDocument::sigPagesReady, tab, &RdCenterWidget::addPages);
+    QObject::connect(document, &RdPdfDocument::sigRecipientCertificate, tab, &RdCenterWidget::setRecipientCertificate);
+    RdDocumentRoad::connectDocument(document, tab);
+    tab->setTabDocument(document);
     tab->setPageHeight(int(m_firstPage.y1));
     tab->setPageCount(1);
     const QSize firstPage = RdPdfPageWalk::pageSize(m_firstPage);
     tab->addPages({firstPage});
     tab->setLoading(true);
     tab->showView();
-    tab->walkPdfPages(firstPage);
+    document->walkPages(firstPage);
 }
 
 // The copy made by the kernel, without the bytes passing through the
@@ -145,10 +146,4 @@ void RdPdfRoad::listNewSignature(RdCenterWidget* tab)
     const QString signedCopy = tab->docDelegate() ? tab->docDelegate()->signedCopy() : QString();
     if (!signedCopy.isEmpty())
         tab->checkNewPdfSignature(signedCopy);
-}
-
-bool RdPdfRoad::save(const RdCenterWidget* tab)
-{
-    const QString signedCopy = tab->docDelegate() ? tab->docDelegate()->signedCopy() : QString();
-    return !signedCopy.isEmpty() && RdSafeFile::copyReplacing(signedCopy, tab->documentPath());
 }

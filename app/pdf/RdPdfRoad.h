@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pdf-verify.h"
+#include "RdPdfHandles.h"
 
 #include <QCoreApplication>
 #include <QString>
@@ -10,10 +10,10 @@ class QWidget;
 class RdCenterWidget;
 
 // The PDF road: a private copy of the file, opened by the engine and its
-// first page measured before any tab shows it; the tab then gets the engine
-// and the first page, walks the page tree and verifies the signatures in the
-// background. After a signing the signed copy is verified again in the
-// background, and saving puts it over the document.
+// first page measured before any tab shows it; the tab then gets the first
+// page and a document object (RdPdfDocument) with the engine, which walks
+// the page tree and verifies the signatures in the background. After a
+// signing the signed copy is verified again in the background.
 class RdPdfRoad
 {
     Q_DECLARE_TR_FUNCTIONS(RdPdfRoad)
@@ -30,9 +30,9 @@ public:
     // certificate-encrypted file are asked for first, the signing
     // certificate's among them.
     bool open(const QString& filePath, const QString& certPath);
-    // Hands the document over to the tab: engine, delegate and the first
-    // page, shown at once; the tab walks the page tree for the other pages
-    // (RdPdfPageWalk), then checks the signatures.
+    // Hands the document over to the tab: delegate, the first page, shown at
+    // once, and the document object, which walks the page tree for the other
+    // pages (RdPdfPageWalk), then checks the signatures.
     void fillTab(RdCenterWidget* tab);
 
     // A copy of the file in a private folder of its own; empty on failure.
@@ -40,9 +40,6 @@ public:
     // Verifies the tab's signed copy in the background and lists the
     // signature just written.
     static void listNewSignature(RdCenterWidget* tab);
-    // Puts the tab's signed copy over its document; false when there is
-    // none or it cannot be written, the document then unchanged.
-    static bool save(const RdCenterWidget* tab);
 private:
     // What the user is told when an encrypted document does not open; empty
     // for any other failure.
@@ -53,8 +50,8 @@ private:
     QWidget* m_parent = nullptr;
     QString m_filePath;
     QString m_copy;
-    struct fz_context* m_context = nullptr;
-    struct fz_document* m_document = nullptr;
+    RdPdfContext m_context;
+    RdPdfDocumentHandle m_document;
     fz_rect m_firstPage = {};
     char m_message[256] = {};
 };

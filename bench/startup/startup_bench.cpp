@@ -215,10 +215,11 @@ QString writeSealedOfd(const QString& folder, const QString& package, int pageCo
     delegate.setTempPath(unpacked);
     delegate.setCerDataPath(StampelFixtures::path("signer-default.pfx"));
     delegate.setSealDataPath(SigningFixtures::writeSeal(folder));
-    delegate.setStampPin(SigningFixtures::kPin);
     QObject::connect(&delegate, &DocDataDelegate::signals_SignOFDFinsh, [](CT_SealData* record, int) { delete record; });
     for (int i = 0; i < count; ++i) {
         QPointF centre(120 + (i % 4) * 150, 120 + (i / 4 % 6) * 150);
+        // Each stamping wipes its PIN when it ends.
+        delegate.setStampPin(SigningFixtures::kPin);
         if (delegate.stampFile(i % pageCount, centre) != 0) {
             std::fprintf(stderr, "startup_bench: cannot seal: %s\n", qPrintable(delegate.errorText()));
             return QString();

@@ -5,10 +5,12 @@
 // clipped to a triangle plus 100 composite objects drawing a path and a
 // picture against their twins (plain colours, no clips, the same objects
 // drawn directly), and pages of 100 JBIG2 pictures in a page annotation
-// against 100 PNG pictures of the same pixels in the page's layer. Prints
-// the median time per page of
+// against 100 PNG pictures of the same pixels in the page's layer, and
+// pages filled with a tiled pattern of text cells against pages drawing the
+// same cells once each as objects. Prints the median time per page of
 // RdPageConverter::convertPage plus RdDocScene::renderPage for each and
-// their ratio. Goal: the features within 1.5x of the plain twin.
+// their ratio. Goal: the features within 1.5x of the plain twin, the
+// pattern within 2x.
 #include "OfdBuilder.h"
 #include "RdDocScene.h"
 #include "RdEmbeddedFont.h"
@@ -34,6 +36,7 @@ const char kFontFile[] = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";
 const int kPages = 20;
 const int kRuns = 5;
 const double kGoal = 1.5;
+const double kPatternGoal = 2.0;
 
 QByteArray pageContent(int index, bool features, const QByteArray& glyphs)
 {
@@ -192,6 +195,48 @@ QString writeAnnotationPackage(const QString& folder, bool features)
     return path;
 }
 
+// A watermark cell of 42 x 27 mm: text at Alpha 51 and a frame.
+QByteArray watermarkCell(const QByteArray& id, double x, double y)
+{
+    const QByteArray at = QByteArray::number(x) + " " + QByteArray::number(y);
+    return "<ofd:TextObject ID=\"" + id + "1\" Boundary=\"" + at + " 42 27\" Font=\"2\" Size=\"6\">"
+           "<ofd:FillColor Value=\"128 128 128\" Alpha=\"51\"/><ofd:TextCode X=\"4\" Y=\"15\">严禁复制</ofd:TextCode>"
+           "</ofd:TextObject><ofd:PathObject ID=\"" + id + "2\" Boundary=\"" + at + " 42 27\" LineWidth=\"0.3\">"
+           "<ofd:StrokeColor Value=\"200 200 200\"/><ofd:AbbreviatedData>M 1 1 L 41 1 L 41 26 L 1 26 C"
+           "</ofd:AbbreviatedData></ofd:PathObject>";
+}
+
+// The whole page tiled with watermark cells: by a pattern, or each cell
+// drawn as its objects.
+QString writePatternPackage(const QString& folder, bool features)
+{
+    QList<QByteArray> pages;
+    for (int i = 0; i < kPages; ++i) {
+        QByteArray objects;
+        if (features) {
+            objects = "<ofd:PathObject ID=\"" + QByteArray::number(i * 1000 + 10) + "\" Boundary=\"0 0 210 297\""
+                      " Fill=\"true\" Stroke=\"false\"><ofd:FillColor><ofd:Pattern Width=\"42\" Height=\"27\">"
+                      "<ofd:CellContent>" + watermarkCell("9", 0, 0) + "</ofd:CellContent></ofd:Pattern></ofd:FillColor>"
+                      "<ofd:AbbreviatedData>M 0 0 L 210 0 L 210 297 L 0 297 C</ofd:AbbreviatedData></ofd:PathObject>";
+        } else {
+            for (int k = 0; k < 55; ++k)
+                objects += watermarkCell(QByteArray::number(i * 1000 + 10 + k), 42 * (k % 5), 27 * (k / 5));
+        }
+        pages.append(OfdBuilder::xml("Page", "<ofd:Content><ofd:Layer ID=\"" + QByteArray::number(i * 1000 + 1) + "\">"
+                                                 + objects + "</ofd:Layer></ofd:Content>"));
+    }
+    OfdBuilder builder;
+    builder.addDocument(pages, "<ofd:PublicRes>PublicRes.xml</ofd:PublicRes>");
+    builder.add("Doc_0/PublicRes.xml",
+                OfdBuilder::xml("Res", "<ofd:Fonts><ofd:Font ID=\"2\" FontName=\"WenQuanYi Micro Hei\"/></ofd:Fonts>",
+                                "BaseLoc=\"Res\""));
+    const QString path = folder + (features ? QStringLiteral("/pattern-features.ofd") : QStringLiteral("/pattern-plain.ofd"));
+    QString error;
+    if (!builder.write(path, &error))
+        qFatal("viewer_text_render_bench: %s", qPrintable(error));
+    return path;
+}
+
 // Median milliseconds per page: a fresh converter per run, as the pipeline
 // has one per thread.
 double measure(const QString& package, const QString& folder)
@@ -220,7 +265,7 @@ double measure(const QString& package, const QString& folder)
     return perPage[perPage.size() / 2];
 }
 
-void report(QTextStream& out, const QString& features, double plainMs, double featuresMs)
+void report(QTextStream& out, const QString& features, double plainMs, double featuresMs, double goal = kGoal)
 {
     const double ratio = featuresMs / std::max(plainMs, 0.001);
     out << QStringLiteral("plain twin %1 ms  %2 %3 ms  ratio %4  %5\n")
@@ -228,8 +273,8 @@ void report(QTextStream& out, const QString& features, double plainMs, double fe
                .arg(features)
                .arg(featuresMs, 0, 'f', 2)
                .arg(ratio, 0, 'f', 2)
-               .arg(ratio <= kGoal ? QStringLiteral("met (goal %1x)").arg(kGoal)
-                                   : QStringLiteral("MISSED (goal %1x)").arg(kGoal));
+               .arg(ratio <= goal ? QStringLiteral("met (goal %1x)").arg(goal)
+                                  : QStringLiteral("MISSED (goal %1x)").arg(goal));
 }
 
 } // namespace
@@ -252,5 +297,9 @@ int main(int argc, char* argv[])
     report(out, QStringLiteral("page annotations, JBIG2 images"),
            measure(writeAnnotationPackage(scratch.path(), false), scratch.path() + QStringLiteral("/annots-plain")),
            measure(writeAnnotationPackage(scratch.path(), true), scratch.path() + QStringLiteral("/annots-features")));
+    report(out, QStringLiteral("page-filling pattern of text cells"),
+           measure(writePatternPackage(scratch.path(), false), scratch.path() + QStringLiteral("/pattern-plain")),
+           measure(writePatternPackage(scratch.path(), true), scratch.path() + QStringLiteral("/pattern-features")),
+           kPatternGoal);
     return 0;
 }

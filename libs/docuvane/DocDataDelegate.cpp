@@ -10,6 +10,7 @@
 #include "Lexifold.h"
 #include "Stampel.h"
 #include "UnitTool.h"
+#include "WipedBytes.h"
 
 #include <QDebug>
 #include <QFile>
@@ -21,12 +22,6 @@ namespace {
 
 // The resolution a seal's picture is signed into a PDF with.
 const int kPicturePixelsPerMillimetre = 8;
-
-void wipe(QString& text)
-{
-    text.fill(QChar(0));
-    text.clear();
-}
 
 // The seal's own picture when it is a JPEG that decodes: a PDF takes it as
 // it stands. Empty otherwise.
@@ -76,7 +71,7 @@ DocDataDelegate::DocDataDelegate(QObject* parent)
 
 DocDataDelegate::~DocDataDelegate()
 {
-    wipe(m_pin);
+    TCommon::wipe(m_pin);
 }
 
 void DocDataDelegate::addSignatures(Signatures* signatures)
@@ -131,8 +126,13 @@ void DocDataDelegate::setSealDataPath(const QString& path)
 
 void DocDataDelegate::setStampPin(const QString& pin)
 {
-    wipe(m_pin);
+    TCommon::wipe(m_pin);
     m_pin = pin;
+}
+
+void DocDataDelegate::wipeStampPin()
+{
+    TCommon::wipe(m_pin);
 }
 
 void DocDataDelegate::setSealPicture(const QString& path)
@@ -141,6 +141,13 @@ void DocDataDelegate::setSealPicture(const QString& path)
 }
 
 long DocDataDelegate::stampFile(int pageIndex, QPointF& point)
+{
+    const long result = stamp(pageIndex, point);
+    wipeStampPin();
+    return result;
+}
+
+long DocDataDelegate::stamp(int pageIndex, const QPointF& point)
 {
     m_error = SigningMaterial(m_sealPath, m_certPath, m_pin).problems();
     if (!m_error.isEmpty()) {

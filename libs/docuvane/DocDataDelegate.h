@@ -40,7 +40,12 @@ public:
 
     void setCerDataPath(const QString& path);
     void setSealDataPath(const QString& path);
+    // The PIN for the next stampFile, which wipes it when it ends.
     void setStampPin(const QString& pin);
+    // Wipes the PIN of a stamping that will not come.
+    void wipeStampPin();
+    // True while a PIN is held: from setStampPin to the end of stampFile.
+    bool holdsPin() const { return !m_pin.isEmpty(); }
     // The picture of an ".esl" seal as placed on the page; a PDF is signed
     // with it at the seal's size (with the seal's own picture when none is
     // given). A picture seal is its own picture.
@@ -64,6 +69,7 @@ signals:
     void signals_SignOFDFinsh(CT_SealData* sealData, int pageIndex);
 
 private:
+    long stamp(int pageIndex, const QPointF& point);
     long stampOfd(int pageIndex, const QPointF& point);
     long stampPdf(int pageIndex, const QPointF& point);
 

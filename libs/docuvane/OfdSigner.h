@@ -1,5 +1,7 @@
 #pragma once
 
+#include "WipedBytes.h"
+
 #include <QPointF>
 #include <QString>
 
@@ -29,6 +31,8 @@ public:
 
     struct Material
     {
+        ~Material() { TCommon::wipe(pin); }
+
         QString certPath;
         QString sealPath;
         QString pin;

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+class CT_Pattern;
 class CT_Shading;
 
 class CT_Color
@@ -17,4 +18,6 @@ public:
     int alpha = 255;
     // The shading the colour paints with instead of its value; null for none.
     std::shared_ptr<const CT_Shading> shading;
+    // The tiling pattern the colour paints with instead of its value; null for none.
+    std::shared_ptr<const CT_Pattern> pattern;
 };

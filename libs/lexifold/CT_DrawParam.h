@@ -16,6 +16,8 @@ public:
     // The draw parameter this one inherits from; 0 for none.
     int relative = 0;
     std::optional<double> lineWidth;
+    std::optional<ST_Array> dashPattern;
+    std::optional<double> dashOffset;
     std::unique_ptr<CT_Color> fillColor;
     std::unique_ptr<CT_Color> strokeColor;
 };

@@ -30,6 +30,11 @@ public:
     // The draw parameter in effect (the object's own or its block's); 0 for none.
     int drawParam = 0;
     double lineWidth = kDefaultLineWidth;
+    // Dash and gap lengths (millimetres) as written, the object's own or its
+    // draw parameter's; empty for a solid line.
+    ST_Array dashPattern;
+    // Where the dash pattern starts along the line, millimetres.
+    double dashOffset = 0;
     int alpha = 255;
     QList<CT_Clip> clips;
     // The Clips' TransFlag: the object's CTM maps its clips too.

@@ -136,6 +136,22 @@ void ContentReader::readUnit(const XmlElement& element, int blockDrawParam, CT_G
         }
     }
     unit->lineWidth = XmlValues::real(element.attribute(QStringLiteral("LineWidth")), unit->lineWidth);
+    for (const CT_DrawParam* param : drawParamChain(unit->drawParam)) {
+        if (param->dashPattern) {
+            unit->dashPattern = *param->dashPattern;
+            break;
+        }
+    }
+    for (const CT_DrawParam* param : drawParamChain(unit->drawParam)) {
+        if (param->dashOffset) {
+            unit->dashOffset = *param->dashOffset;
+            break;
+        }
+    }
+    const QString dashPattern = element.attribute(QStringLiteral("DashPattern"));
+    if (!dashPattern.isNull())
+        unit->dashPattern = ST_Array(dashPattern);
+    unit->dashOffset = XmlValues::real(element.attribute(QStringLiteral("DashOffset")), unit->dashOffset);
     if (const XmlElement* clips = element.child(QStringLiteral("Clips"))) {
         unit->clipsTransformed = XmlValues::boolean(clips->attribute(QStringLiteral("TransFlag")), false);
         for (const XmlElement* clip : clips->children(QStringLiteral("Clip")))
@@ -209,10 +225,10 @@ std::unique_ptr<CT_Text> ContentReader::readText(const XmlElement& element, int 
 template <class T>
 void ContentReader::readColors(const XmlElement& element, T* unit) const
 {
-    unit->fillColor = ShadingReader::readColor(element.child(QStringLiteral("FillColor")));
+    unit->fillColor = ShadingReader::readColor(element.child(QStringLiteral("FillColor")), this);
     if (!unit->fillColor)
         unit->fillColor = inheritedColor(unit->drawParam, &CT_DrawParam::fillColor);
-    unit->strokeColor = ShadingReader::readColor(element.child(QStringLiteral("StrokeColor")));
+    unit->strokeColor = ShadingReader::readColor(element.child(QStringLiteral("StrokeColor")), this);
     if (!unit->strokeColor)
         unit->strokeColor = inheritedColor(unit->drawParam, &CT_DrawParam::strokeColor);
 }

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <string>
+#include <thread>
 
 FolderRemover& FolderRemover::instance()
 {
@@ -40,4 +42,19 @@ void FolderRemover::remove(const QString& folder)
                                      }),
                       m_deletions.end());
     m_deletions.push_back(std::async(std::launch::async, [doomed] { QDir(doomed).removeRecursively(); }));
+}
+
+void FolderRemover::removeUnwaited(const QStringList& folders)
+{
+    if (folders.isEmpty())
+        return;
+    std::vector<std::string> paths;
+    for (const QString& folder : folders) {
+        qDebug() << "FolderRemover::removeUnwaited" << folder;
+        paths.push_back(QFile::encodeName(folder).toStdString());
+    }
+    std::thread([paths] {
+        for (const std::string& path : paths)
+            TCommon::TempFolder::removeTree(path.c_str());
+    }).detach();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <future>
 #include <mutex>
@@ -21,6 +22,11 @@ public:
     // Removes the folder, which must lie inside the private temporary folder;
     // where it cannot be renamed it is deleted at once.
     void remove(const QString& folder);
+
+    // Deletes the folders, one after the other, on a thread of their own
+    // that nothing waits for: the process may end before it is done. It
+    // uses nothing of Qt, so it can run on while the process ends.
+    void removeUnwaited(const QStringList& folders);
 
 private:
     FolderRemover() = default;

@@ -15,6 +15,7 @@
 #include "CT_PageArea.h"
 #include "CT_PageBlock.h"
 #include "CT_Path.h"
+#include "CT_Pattern.h"
 #include "CT_Reference.h"
 #include "CT_Shading.h"
 #include "CT_SignedInfo.h"

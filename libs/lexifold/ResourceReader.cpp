@@ -74,8 +74,15 @@ void ResourceReader::readDrawParams(const XmlElement& list) const
         const QString lineWidth = element->attribute(QStringLiteral("LineWidth"));
         if (!lineWidth.isNull())
             param->lineWidth = XmlValues::real(lineWidth, CT_GraphicUnit::kDefaultLineWidth);
-        param->fillColor = ShadingReader::readColor(element->child(QStringLiteral("FillColor")));
-        param->strokeColor = ShadingReader::readColor(element->child(QStringLiteral("StrokeColor")));
+        const QString dashPattern = element->attribute(QStringLiteral("DashPattern"));
+        if (!dashPattern.isNull())
+            param->dashPattern = ST_Array(dashPattern);
+        const QString dashOffset = element->attribute(QStringLiteral("DashOffset"));
+        if (!dashOffset.isNull())
+            param->dashOffset = XmlValues::real(dashOffset, 0);
+        const ContentReader cells(m_root, m_table, m_parts);
+        param->fillColor = ShadingReader::readColor(element->child(QStringLiteral("FillColor")), &cells);
+        param->strokeColor = ShadingReader::readColor(element->child(QStringLiteral("StrokeColor")), &cells);
         m_table->add(std::move(param));
     }
 }

@@ -1,7 +1,9 @@
 #include "ShadingReader.h"
 
 #include "CT_Color.h"
+#include "CT_Pattern.h"
 #include "CT_Shading.h"
+#include "ContentReader.h"
 #include "XmlElement.h"
 #include "XmlValues.h"
 
@@ -60,14 +62,47 @@ void readRadii(const XmlElement& element, CT_Shading* shading)
         shading->error = QStringLiteral("no readable StartRadius and EndRadius");
 }
 
+CT_Pattern::ReflectMethod reflectMethod(const QString& text)
+{
+    if (text == QLatin1String("Row"))
+        return CT_Pattern::Row;
+    if (text == QLatin1String("Column"))
+        return CT_Pattern::Column;
+    if (text == QLatin1String("RowAndColumn"))
+        return CT_Pattern::RowAndColumn;
+    return CT_Pattern::Normal;
+}
+
 } // namespace
 
-std::unique_ptr<CT_Color> ShadingReader::readColor(const XmlElement* element)
+std::unique_ptr<CT_Color> ShadingReader::readColor(const XmlElement* element, const ContentReader* cells)
 {
     std::unique_ptr<CT_Color> color = XmlValues::color(element);
-    if (color)
-        color->shading = readShading(*element);
+    if (!color)
+        return color;
+    color->shading = readShading(*element);
+    if (cells && !color->shading) {
+        if (const XmlElement* pattern = element->child(QStringLiteral("Pattern")))
+            color->pattern = readPattern(*pattern, *cells);
+    }
     return color;
+}
+
+std::shared_ptr<const CT_Pattern> ShadingReader::readPattern(const XmlElement& element, const ContentReader& cells)
+{
+    auto pattern = std::make_shared<CT_Pattern>();
+    pattern->width = XmlValues::real(element.attribute(QStringLiteral("Width")), 0);
+    pattern->height = XmlValues::real(element.attribute(QStringLiteral("Height")), 0);
+    pattern->xStep = XmlValues::real(element.attribute(QStringLiteral("XStep")), pattern->width);
+    pattern->yStep = XmlValues::real(element.attribute(QStringLiteral("YStep")), pattern->height);
+    pattern->reflectMethod = reflectMethod(element.attribute(QStringLiteral("ReflectMethod")));
+    pattern->relativeTo = element.attribute(QStringLiteral("RelativeTo")) == QLatin1String("Page")
+        ? CT_Pattern::Page
+        : CT_Pattern::Object;
+    pattern->ctm = ST_Array(element.attribute(QStringLiteral("CTM")));
+    if (const XmlElement* cell = element.child(QStringLiteral("CellContent")))
+        pattern->cellContent = cells.readBlock(*cell, 0);
+    return pattern;
 }
 
 std::shared_ptr<const CT_Shading> ShadingReader::readShading(const XmlElement& color)

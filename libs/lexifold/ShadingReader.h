@@ -3,17 +3,20 @@
 #include <memory>
 
 class CT_Color;
+class CT_Pattern;
 class CT_Shading;
+class ContentReader;
 class XmlElement;
 
 // Reads the colours objects and draw parameters paint with: a FillColor or
-// StrokeColor and the shading it may hold (AxialShd, RadialShd, GouraudShd,
-// LaGouraudShd).
+// StrokeColor and the shading (AxialShd, RadialShd, GouraudShd,
+// LaGouraudShd) or tiling pattern (Pattern) it may hold.
 class ShadingReader
 {
 public:
-    // Null when the element is absent.
-    static std::unique_ptr<CT_Color> readColor(const XmlElement* element);
+    // Null when the element is absent. A pattern's cell is read by cells;
+    // without it patterns are not read.
+    static std::unique_ptr<CT_Color> readColor(const XmlElement* element, const ContentReader* cells = nullptr);
 
 private:
     // Null when the colour holds no shading; a shading with an error when
@@ -21,4 +24,5 @@ private:
     static std::shared_ptr<const CT_Shading> readShading(const XmlElement& color);
     static void readSegments(const XmlElement& element, CT_Shading* shading);
     static void readPoints(const XmlElement& element, CT_Shading* shading);
+    static std::shared_ptr<const CT_Pattern> readPattern(const XmlElement& element, const ContentReader& cells);
 };

@@ -4,11 +4,14 @@
  * of change that the filter_* functions allow pass; anything else makes the
  * signature changed. An object is judged by every role it has in either
  * revision (what refers to it), and a new object under a number the signed
- * revision already referred to changes what was signed. A file the engine
- * had to repair cannot be judged. */
+ * revision already referred to changes what was signed. The signed revision
+ * is the section the signed bytes' last startxref names; a history in which
+ * a newer section hides inside the signed bytes, or which lacks that
+ * section, is a change. A file the engine had to repair cannot be judged.
+ * The form's allowances are in pdf-form-changes.c. */
 
 #include "pdf-changes.h"
-#include "pdf-revision.h"
+#include "pdf-changes-imp.h"
 #include "pdf-verify-imp.h"
 
 #include <string.h>
@@ -16,27 +19,6 @@
 /* Longest /Annots or /Fields array whose elements are matched one by one;
  * a longer one that changed is not judged element by element. */
 #define MAX_MATCHED_ELEMENTS 4096
-
-/* What a filter says of one changed object. */
-enum
-{
-	VERDICT_FORBIDDEN = -1,
-	VERDICT_HARMLESS = PDF_LATER_NONE,
-	VERDICT_LTV = PDF_LATER_LTV,
-	VERDICT_FORM = PDF_LATER_FORM,
-	VERDICT_ANNOTS = PDF_LATER_ANNOTS
-};
-
-typedef struct
-{
-	pdf_document *doc;
-	pdf_signature_record *rec;
-	pdf_obj *lock; /* the signature field's /Lock */
-	int signed_from; /* newest section of the signed revision */
-	int len; /* object numbers below len */
-	pdf_revision_map old_rev;
-	pdf_revision_map new_rev;
-} diff_state;
 
 /* End of the signed data: offset + length of the last /ByteRange pair; 0
  * when there is no usable pair. */
@@ -100,14 +82,14 @@ append_change(fz_context *ctx, pdf_signature_record *rec, int num, pdf_obj *obj,
 
 /* ---- what an object is ---- */
 
-static int
-is_signature_field(fz_context *ctx, pdf_obj *obj)
+int
+pdf_diff_is_signature_field(fz_context *ctx, pdf_obj *obj)
 {
 	return pdf_name_eq(ctx, pdf_dict_get_inheritable(ctx, obj, PDF_NAME(FT)), PDF_NAME(Sig));
 }
 
-static int
-is_widget(fz_context *ctx, pdf_obj *obj)
+int
+pdf_diff_is_widget(fz_context *ctx, pdf_obj *obj)
 {
 	return pdf_name_eq(ctx, pdf_dict_get(ctx, obj, PDF_NAME(Subtype)), PDF_NAME(Widget));
 }
@@ -118,7 +100,7 @@ static int
 is_field_node(fz_context *ctx, pdf_obj *obj)
 {
 	return pdf_dict_get(ctx, obj, PDF_NAME(FT)) || pdf_dict_get(ctx, obj, PDF_NAME(T))
-		|| (is_widget(ctx, obj) && pdf_dict_get(ctx, obj, PDF_NAME(Parent)));
+		|| (pdf_diff_is_widget(ctx, obj) && pdf_dict_get(ctx, obj, PDF_NAME(Parent)));
 }
 
 /* An annotation: /Type /Annot, or (the type being optional) a /Subtype and
@@ -233,54 +215,13 @@ filter_bookkeeping(fz_context *ctx, diff_state *st, int num, pdf_obj *old, pdf_o
 
 /* ---- the allow-list ---- */
 
-/* Validation data: objects of /DSS that are new or were validation data
- * when signed. An object that had another role cannot become DSS data. */
+/* Validation data: objects of the /DSS structure that nothing else refers
+ * to, now and, for an object that existed, when signed. An object with
+ * another role is judged by that role. */
 static int
 filter_dss(const diff_state *st, int num, int existed)
 {
 	return st->new_rev.dss[num] && (!existed || st->old_rev.dss[num]);
-}
-
-/* 1 when the field's full name is among the names of a /Lock's /Fields. */
-static int
-lock_names(fz_context *ctx, pdf_obj *lock, const char *name)
-{
-	pdf_obj *fields = pdf_dict_get(ctx, lock, PDF_NAME(Fields));
-	int i;
-	for (i = 0; i < pdf_array_len(ctx, fields); i++)
-		if (!strcmp(pdf_to_text_string(ctx, pdf_array_get(ctx, fields, i)), name))
-			return 1;
-	return 0;
-}
-
-/* 1 when the signature's /Lock locks the field (given by any of its nodes). */
-static int
-field_locked(fz_context *ctx, diff_state *st, pdf_obj *field)
-{
-	pdf_obj *action = pdf_dict_get(ctx, st->lock, PDF_NAME(Action));
-	char *name;
-	int named = 0;
-
-	if (!st->lock)
-		return 0;
-	if (pdf_name_eq(ctx, action, PDF_NAME(All)) || !action)
-		return 1;
-	name = pdf_field_name(ctx, field);
-	fz_var(named);
-	fz_try(ctx)
-		named = lock_names(ctx, st->lock, name);
-	fz_always(ctx)
-		fz_free(ctx, name);
-	fz_catch(ctx)
-		fz_rethrow(ctx);
-	return pdf_name_eq(ctx, action, PDF_NAME(Include)) ? named : !named;
-}
-
-/* Levels that allow filling in forms: no certification, P 2, P 3. */
-static int
-form_filling_allowed(const pdf_signature_record *rec)
-{
-	return !rec->certified || rec->docmdp_p >= 2;
 }
 
 /* Adding, changing or deleting annotations: no certification on an
@@ -293,115 +234,17 @@ filter_annotation_change(const pdf_signature_record *rec)
 	return !rec->locked;
 }
 
-/* A field of signatures that was signed when the signature was made. */
-static int
-is_signed_signature_field(fz_context *ctx, pdf_obj *old)
-{
-	return is_signature_field(ctx, old) && pdf_dict_get_inheritable(ctx, old, PDF_NAME(V));
-}
-
-/* 1 when integer flags key only gained bits of allowed. */
-static int
-flags_only_set(fz_context *ctx, pdf_obj *old, pdf_obj *obj, pdf_obj *key, int allowed)
-{
-	pdf_obj *a = pdf_dict_get(ctx, old, key), *b = pdf_dict_get(ctx, obj, key);
-	int was = pdf_to_int(ctx, a), now = pdf_to_int(ctx, b);
-
-	if (pdf_rev_values_equal(ctx, a, b, 0))
-		return 1;
-	if ((a && !pdf_is_int(ctx, a)) || !pdf_is_int(ctx, b))
-		return 0;
-	return (now & was) == was && ((now ^ was) & ~allowed) == 0;
-}
-
-/* A field or widget whose value (and its appearance) changed: form filling,
- * or signing an empty signature field, which may also set the widget's
- * Print, ReadOnly and Locked flags and the field's ReadOnly flag. A field
- * signed when the signature was made is frozen: only its ReadOnly and
- * Locked flags may be set. */
-static int
-filter_form_fill(fz_context *ctx, diff_state *st, pdf_obj *old, pdf_obj *obj)
-{
-	static const char *const fill_keys[] = { "V", "AS", "AP", "DA", "Q", "F", "Ff", NULL };
-	static const char *const lock_keys[] = { "F", "Ff", NULL };
-	int frozen = is_signed_signature_field(ctx, old);
-
-	if (!pdf_rev_differs_only_in(ctx, old, obj, frozen ? lock_keys : fill_keys))
-		return VERDICT_FORBIDDEN;
-	if (!flags_only_set(ctx, old, obj, PDF_NAME(F), frozen ? PDF_ANNOT_IS_READ_ONLY | PDF_ANNOT_IS_LOCKED
-			: PDF_ANNOT_IS_PRINT | PDF_ANNOT_IS_READ_ONLY | PDF_ANNOT_IS_LOCKED)
-		|| !flags_only_set(ctx, old, obj, PDF_NAME(Ff), PDF_FIELD_IS_READ_ONLY))
-		return VERDICT_FORBIDDEN;
-	if (!form_filling_allowed(st->rec) || field_locked(ctx, st, obj))
-		return VERDICT_FORBIDDEN;
-	return VERDICT_FORM;
-}
-
-/* A new signature field or its widget (with or without /Parent); a
- * document time stamp passes at every level. */
-static int
-filter_new_signature_field(fz_context *ctx, diff_state *st, pdf_obj *obj)
-{
-	pdf_obj *v = pdf_dict_get_inheritable(ctx, obj, PDF_NAME(V));
-	if (!strcmp(pdf_to_name(ctx, pdf_dict_get(ctx, v, PDF_NAME(Type))), "DocTimeStamp"))
-		return VERDICT_LTV;
-	return form_filling_allowed(st->rec) ? VERDICT_FORM : VERDICT_FORBIDDEN;
-}
-
-/* The new signature field that a widget added after signing belongs to
- * through the field's /Kids alone (no /Parent, no /FT of its own); 0 for
- * none. */
-static int
-new_signature_parent(fz_context *ctx, diff_state *st, int num, pdf_obj *obj)
-{
-	int top = st->new_rev.field_of[num];
-	pdf_obj *field;
-	int found = 0;
-
-	if (!top || top == num || !is_widget(ctx, obj) || pdf_dict_get(ctx, obj, PDF_NAME(Parent)) || pdf_dict_get(ctx, obj, PDF_NAME(FT)))
-		return 0;
-	if (pdf_rev_entry_in_use(pdf_rev_find_entry(st->doc, st->signed_from, top))
-		|| pdf_rev_entry_in_use(pdf_rev_find_entry(st->doc, st->signed_from, num)))
-		return 0;
-	field = pdf_rev_load(ctx, st->doc, 0, top);
-	fz_var(top);
-	fz_var(found);
-	fz_try(ctx)
-		found = is_signature_field(ctx, field);
-	fz_always(ctx)
-		pdf_drop_obj(ctx, field);
-	fz_catch(ctx)
-		fz_rethrow(ctx);
-	return found ? top : 0;
-}
-
-/* A new signature field given by its number. */
-static int
-filter_new_signature_num(fz_context *ctx, diff_state *st, int num)
-{
-	pdf_obj *field = pdf_rev_load(ctx, st->doc, 0, num);
-	int verdict = VERDICT_FORBIDDEN;
-
-	fz_try(ctx)
-		verdict = filter_new_signature_field(ctx, st, field);
-	fz_always(ctx)
-		pdf_drop_obj(ctx, field);
-	fz_catch(ctx)
-		fz_rethrow(ctx);
-	return verdict;
-}
-
 /* An annotation added, changed or deleted. */
 static int
 filter_annotation(fz_context *ctx, diff_state *st, pdf_obj *old, pdf_obj *obj)
 {
 	pdf_obj *any = obj ? obj : old;
-	if (is_widget(ctx, any))
+	if (pdf_diff_is_widget(ctx, any))
 	{
-		if (is_signature_field(ctx, any) && !old)
-			return filter_new_signature_field(ctx, st, any);
+		if (pdf_diff_is_signature_field(ctx, any) && !old)
+			return pdf_diff_filter_new_signature_field(ctx, st, any);
 		if (old && obj)
-			return filter_form_fill(ctx, st, old, obj);
+			return pdf_diff_filter_form_fill(ctx, st, old, obj);
 		return VERDICT_FORBIDDEN;
 	}
 	return filter_annotation_change(st->rec) ? VERDICT_ANNOTS : VERDICT_FORBIDDEN;
@@ -423,11 +266,11 @@ judge_element(fz_context *ctx, diff_state *st, pdf_obj *ref, int added)
 	fz_try(ctx)
 	{
 		obj = pdf_rev_load(ctx, st->doc, added ? 0 : st->signed_from, num);
-		if (added && is_signature_field(ctx, obj) && !pdf_rev_entry_in_use(pdf_rev_find_entry(st->doc, st->signed_from, num)))
-			verdict = filter_new_signature_field(ctx, st, obj);
-		else if (added && (parent = new_signature_parent(ctx, st, num, obj)) != 0)
-			verdict = filter_new_signature_num(ctx, st, parent);
-		else if (pdf_is_dict(ctx, obj) && !is_widget(ctx, obj) && pdf_dict_get(ctx, obj, PDF_NAME(Subtype)))
+		if (added && pdf_diff_is_signature_field(ctx, obj) && !pdf_rev_entry_in_use(pdf_rev_find_entry(st->doc, st->signed_from, num)))
+			verdict = pdf_diff_filter_new_signature_field(ctx, st, obj);
+		else if (added && (parent = pdf_diff_new_signature_parent(ctx, st, num, obj)) != 0)
+			verdict = pdf_diff_filter_new_signature_num(ctx, st, parent);
+		else if (pdf_is_dict(ctx, obj) && !pdf_diff_is_widget(ctx, obj) && pdf_dict_get(ctx, obj, PDF_NAME(Subtype)))
 			verdict = filter_annotation_change(st->rec) ? VERDICT_ANNOTS : VERDICT_FORBIDDEN;
 	}
 	fz_always(ctx)
@@ -447,8 +290,8 @@ array_holds(fz_context *ctx, pdf_obj *array, pdf_obj *item)
 	return 0;
 }
 
-static int
-worse(int a, int b)
+int
+pdf_diff_worse(int a, int b)
 {
 	if (a == VERDICT_FORBIDDEN || b == VERDICT_FORBIDDEN)
 		return VERDICT_FORBIDDEN;
@@ -468,10 +311,10 @@ filter_container_array(fz_context *ctx, diff_state *st, pdf_obj *old, pdf_obj *o
 		return VERDICT_FORBIDDEN;
 	for (i = 0; i < pdf_array_len(ctx, obj) && verdict != VERDICT_FORBIDDEN; i++)
 		if (!array_holds(ctx, old, pdf_array_get(ctx, obj, i)))
-			verdict = worse(verdict, judge_element(ctx, st, pdf_array_get(ctx, obj, i), 1));
+			verdict = pdf_diff_worse(verdict, judge_element(ctx, st, pdf_array_get(ctx, obj, i), 1));
 	for (i = 0; i < pdf_array_len(ctx, old) && verdict != VERDICT_FORBIDDEN; i++)
 		if (!array_holds(ctx, obj, pdf_array_get(ctx, old, i)))
-			verdict = fields ? VERDICT_FORBIDDEN : worse(verdict, judge_element(ctx, st, pdf_array_get(ctx, old, i), 0));
+			verdict = fields ? VERDICT_FORBIDDEN : pdf_diff_worse(verdict, judge_element(ctx, st, pdf_array_get(ctx, old, i), 0));
 	if (fields && verdict == VERDICT_ANNOTS)
 		return VERDICT_FORBIDDEN;
 	return verdict;
@@ -480,8 +323,8 @@ filter_container_array(fz_context *ctx, diff_state *st, pdf_obj *old, pdf_obj *o
 /* A container inside a changed dictionary (direct, or a reference that now
  * names another object): its old and new content compared element by element.
  * The same indirect object on both sides is judged on its own. */
-static int
-filter_member(fz_context *ctx, diff_state *st, pdf_obj *old, pdf_obj *obj, pdf_obj *key,
+int
+pdf_diff_filter_member(fz_context *ctx, diff_state *st, pdf_obj *old, pdf_obj *obj, pdf_obj *key,
 	int (*filter)(fz_context *, diff_state *, pdf_obj *, pdf_obj *))
 {
 	pdf_obj *a = pdf_dict_get(ctx, old, key), *b = pdf_dict_get(ctx, obj, key);
@@ -507,8 +350,14 @@ filter_member(fz_context *ctx, diff_state *st, pdf_obj *old, pdf_obj *obj, pdf_o
 	return verdict;
 }
 
-static int
-filter_fields_array(fz_context *ctx, diff_state *st, pdf_obj *old, pdf_obj *obj)
+int
+pdf_diff_key_changed(fz_context *ctx, pdf_obj *old, pdf_obj *obj, pdf_obj *key)
+{
+	return !pdf_rev_values_equal(ctx, pdf_dict_get(ctx, old, key), pdf_dict_get(ctx, obj, key), 0);
+}
+
+int
+pdf_diff_filter_fields_array(fz_context *ctx, diff_state *st, pdf_obj *old, pdf_obj *obj)
 {
 	return filter_container_array(ctx, st, old, obj, 1);
 }
@@ -517,103 +366,6 @@ static int
 filter_annots_array(fz_context *ctx, diff_state *st, pdf_obj *old, pdf_obj *obj)
 {
 	return filter_container_array(ctx, st, old, obj, 0);
-}
-
-/* Resources of a category (a font dictionary): names may be added; a name
- * present when signed keeps its value. */
-static int
-filter_resource_names(fz_context *ctx, diff_state *st, pdf_obj *old, pdf_obj *obj)
-{
-	int i;
-
-	(void)st;
-	if (!pdf_is_dict(ctx, old))
-		return VERDICT_FORBIDDEN;
-	for (i = 0; i < pdf_dict_len(ctx, old); i++)
-		if (!pdf_rev_values_equal(ctx, pdf_dict_get_val(ctx, old, i), pdf_dict_get(ctx, obj, pdf_dict_get_key(ctx, old, i)), 0))
-			return VERDICT_FORBIDDEN;
-	return VERDICT_HARMLESS;
-}
-
-/* The form's default resources: each category may gain names. */
-static int
-filter_default_resources(fz_context *ctx, diff_state *st, pdf_obj *old, pdf_obj *obj)
-{
-	int verdict = VERDICT_HARMLESS, i;
-
-	for (i = 0; i < pdf_dict_len(ctx, old) && verdict != VERDICT_FORBIDDEN; i++)
-		verdict = worse(verdict, filter_member(ctx, st, old, obj, pdf_dict_get_key(ctx, old, i), filter_resource_names));
-	return verdict;
-}
-
-/* 1 when a widget of a text or choice field draws itself from the form's
- * changed /DA or /Q: it inherits one of them and has no normal appearance. */
-static int
-draws_from_form_default(fz_context *ctx, pdf_obj *obj, int da, int q)
-{
-	pdf_obj *ft = pdf_dict_get_inheritable(ctx, obj, PDF_NAME(FT));
-
-	if (!is_widget(ctx, obj) || (!pdf_name_eq(ctx, ft, PDF_NAME(Tx)) && !pdf_name_eq(ctx, ft, PDF_NAME(Ch))))
-		return 0;
-	if (pdf_dict_getp(ctx, obj, "AP/N"))
-		return 0;
-	return (da && !pdf_dict_get_inheritable(ctx, obj, PDF_NAME(DA))) || (q && !pdf_dict_get_inheritable(ctx, obj, PDF_NAME(Q)));
-}
-
-/* The form's /DA or /Q changed: where forms may be filled, and only when no
- * widget draws its value with them. */
-static int
-filter_form_default(fz_context *ctx, diff_state *st, int da, int q)
-{
-	pdf_obj *obj = NULL;
-	int verdict = VERDICT_FORM, num;
-
-	if (!form_filling_allowed(st->rec))
-		return VERDICT_FORBIDDEN;
-	fz_var(obj);
-	fz_var(verdict);
-	fz_var(num);
-	fz_try(ctx)
-		for (num = 1; num < st->len && verdict != VERDICT_FORBIDDEN; num++)
-		{
-			if (!st->new_rev.field_of[num])
-				continue;
-			obj = pdf_rev_load(ctx, st->doc, 0, num);
-			if (draws_from_form_default(ctx, obj, da, q))
-				verdict = VERDICT_FORBIDDEN;
-			pdf_drop_obj(ctx, obj);
-			obj = NULL;
-		}
-	fz_always(ctx)
-		pdf_drop_obj(ctx, obj);
-	fz_catch(ctx)
-		fz_rethrow(ctx);
-	return verdict;
-}
-
-static int
-key_changed(fz_context *ctx, pdf_obj *old, pdf_obj *obj, pdf_obj *key)
-{
-	return !pdf_rev_values_equal(ctx, pdf_dict_get(ctx, old, key), pdf_dict_get(ctx, obj, key), 0);
-}
-
-/* The interactive form: /Fields may gain signature fields; /SigFlags and
- * /NeedAppearances are harmless; /DR may gain names; /DA and /Q may change
- * when no widget draws its value with them. */
-static int
-filter_acroform(fz_context *ctx, diff_state *st, pdf_obj *old, pdf_obj *obj)
-{
-	static const char *const keys[] = { "Fields", "SigFlags", "NeedAppearances", "DR", "DA", "Q", NULL };
-	int da = key_changed(ctx, old, obj, PDF_NAME(DA)), q = key_changed(ctx, old, obj, PDF_NAME(Q));
-	int verdict;
-
-	if (!pdf_rev_differs_only_in(ctx, old, obj, keys))
-		return VERDICT_FORBIDDEN;
-	verdict = filter_member(ctx, st, old, obj, PDF_NAME(Fields), filter_fields_array);
-	verdict = worse(verdict, filter_member(ctx, st, old, obj, PDF_NAME(DR), filter_default_resources));
-	if (da || q)
-		verdict = worse(verdict, filter_form_default(ctx, st, da, q));
-	return verdict;
 }
 
 /* The catalog: only its pointers to /DSS and /AcroForm, /Extensions,
@@ -627,11 +379,11 @@ filter_catalog(fz_context *ctx, diff_state *st, pdf_obj *old, pdf_obj *obj)
 
 	if (!pdf_rev_differs_only_in(ctx, old, obj, keys))
 		return VERDICT_FORBIDDEN;
-	if (metadata && key_changed(ctx, old, obj, PDF_NAME(Metadata)) && !is_catalog_xmp(ctx, st, pdf_rev_num_in(ctx, metadata, st->len)))
+	if (metadata && pdf_diff_key_changed(ctx, old, obj, PDF_NAME(Metadata)) && !is_catalog_xmp(ctx, st, pdf_rev_num_in(ctx, metadata, st->len)))
 		return VERDICT_FORBIDDEN;
 	if (!pdf_rev_values_equal(ctx, pdf_dict_gets(ctx, old, "DSS"), pdf_dict_gets(ctx, obj, "DSS"), 0))
 		verdict = VERDICT_LTV;
-	return worse(verdict, filter_member(ctx, st, old, obj, PDF_NAME(AcroForm), filter_acroform));
+	return pdf_diff_worse(verdict, pdf_diff_filter_member(ctx, st, old, obj, PDF_NAME(AcroForm), pdf_diff_filter_acroform));
 }
 
 /* A page: only its /Annots may change. */
@@ -641,7 +393,7 @@ filter_page(fz_context *ctx, diff_state *st, pdf_obj *old, pdf_obj *obj)
 	static const char *const keys[] = { "Annots", NULL };
 	if (!pdf_rev_differs_only_in(ctx, old, obj, keys))
 		return VERDICT_FORBIDDEN;
-	return filter_member(ctx, st, old, obj, PDF_NAME(Annots), filter_annots_array);
+	return pdf_diff_filter_member(ctx, st, old, obj, PDF_NAME(Annots), filter_annots_array);
 }
 
 /* An owner of an appearance stream that changed in place: a widget whose
@@ -660,10 +412,10 @@ filter_appearance_owner(fz_context *ctx, diff_state *st, int owner)
 	{
 		old = pdf_rev_load(ctx, st->doc, st->signed_from, owner);
 		obj = pdf_rev_load(ctx, st->doc, 0, owner);
-		if (!old || !obj || is_signed_signature_field(ctx, old))
+		if (!old || !obj || pdf_diff_is_signed_signature_field(ctx, old))
 			verdict = VERDICT_FORBIDDEN;
-		else if (is_widget(ctx, obj))
-			verdict = form_filling_allowed(st->rec) && !field_locked(ctx, st, obj) ? VERDICT_FORM : VERDICT_FORBIDDEN;
+		else if (pdf_diff_is_widget(ctx, obj))
+			verdict = pdf_diff_form_filling_allowed(st->rec) && !pdf_diff_field_locked(ctx, st, obj) ? VERDICT_FORM : VERDICT_FORBIDDEN;
 		else
 			verdict = filter_annotation_change(st->rec) ? VERDICT_ANNOTS : VERDICT_FORBIDDEN;
 	}
@@ -687,7 +439,7 @@ filter_appearance(fz_context *ctx, diff_state *st, int num)
 	for (owner = 1; owner < st->len && verdict != VERDICT_FORBIDDEN; owner++)
 		if ((st->old_rev.annot[owner] && pdf_rev_appearance_holds(ctx, st->doc, st->signed_from, &st->old_rev, owner, num))
 			|| (st->new_rev.annot[owner] && pdf_rev_appearance_holds(ctx, st->doc, 0, &st->new_rev, owner, num)))
-			verdict = worse(verdict, filter_appearance_owner(ctx, st, owner));
+			verdict = pdf_diff_worse(verdict, filter_appearance_owner(ctx, st, owner));
 	return verdict;
 }
 
@@ -710,15 +462,15 @@ judge_changed(fz_context *ctx, diff_state *st, int num, pdf_obj *old, pdf_obj *o
 	if (sole_entry(st, num, st->old_rev.extensions, st->new_rev.extensions))
 		return VERDICT_HARMLESS;
 	if (sole_entry(st, num, st->old_rev.dr, st->new_rev.dr))
-		return filter_default_resources(ctx, st, old, obj);
+		return pdf_diff_filter_default_resources(ctx, st, old, obj);
 	if (sole_entry(st, num, st->old_rev.dr_font, st->new_rev.dr_font))
-		return filter_resource_names(ctx, st, old, obj);
+		return pdf_diff_filter_font_names(ctx, st, old, obj);
 	if (num == st->new_rev.root && num == st->old_rev.root)
 		return filter_catalog(ctx, st, old, obj);
 	if (num == st->new_rev.acroform && num == st->old_rev.acroform)
-		return filter_acroform(ctx, st, old, obj);
+		return pdf_diff_filter_acroform(ctx, st, old, obj);
 	if (num == st->new_rev.fields && num == st->old_rev.fields)
-		return filter_fields_array(ctx, st, old, obj);
+		return pdf_diff_filter_fields_array(ctx, st, old, obj);
 	if (st->new_rev.page[num] == 3 && st->old_rev.page[num] == 3)
 		return filter_page(ctx, st, old, obj);
 	if (st->new_rev.annots[num] && st->old_rev.annots[num])
@@ -726,7 +478,7 @@ judge_changed(fz_context *ctx, diff_state *st, int num, pdf_obj *old, pdf_obj *o
 	if (is_annotation(ctx, &st->new_rev, obj, num) && is_annotation(ctx, &st->old_rev, old, num))
 		return filter_annotation(ctx, st, old, obj);
 	if (st->new_rev.field_of[num] && st->new_rev.field_of[num] == st->old_rev.field_of[num])
-		return filter_form_fill(ctx, st, old, obj);
+		return pdf_diff_filter_form_fill(ctx, st, old, obj);
 	if (st->new_rev.ap_owner[num] && st->old_rev.ap_owner[num] && !pdf_rev_other_role(&st->old_rev, num)
 		&& !pdf_rev_other_role(&st->new_rev, num))
 		return filter_appearance(ctx, st, num);
@@ -744,12 +496,12 @@ judge_added(fz_context *ctx, diff_state *st, int num, pdf_obj *obj)
 
 	if (filter_dss(st, num, 0))
 		return VERDICT_LTV;
-	if ((parent = new_signature_parent(ctx, st, num, obj)) != 0)
-		return filter_new_signature_num(ctx, st, parent);
+	if ((parent = pdf_diff_new_signature_parent(ctx, st, num, obj)) != 0)
+		return pdf_diff_filter_new_signature_num(ctx, st, parent);
 	if (is_field_node(ctx, obj))
 	{
-		if (is_signature_field(ctx, obj))
-			return filter_new_signature_field(ctx, st, obj);
+		if (pdf_diff_is_signature_field(ctx, obj))
+			return pdf_diff_filter_new_signature_field(ctx, st, obj);
 		return VERDICT_FORBIDDEN;
 	}
 	if (is_annotation(ctx, &st->new_rev, obj, num))
@@ -782,7 +534,7 @@ listed_annotation(fz_context *ctx, diff_state *st, int num, pdf_obj *obj)
 		return 0;
 	if (pdf_name_eq(ctx, pdf_dict_get(ctx, obj, PDF_NAME(Subtype)), PDF_NAME(Popup)))
 		return 0;
-	return !is_signature_field(ctx, obj) && !new_signature_parent(ctx, st, num, obj);
+	return !pdf_diff_is_signature_field(ctx, obj) && !pdf_diff_new_signature_parent(ctx, st, num, obj);
 }
 
 static void
@@ -863,19 +615,38 @@ written_later(pdf_document *doc, int signed_from, int num)
 	return 0;
 }
 
+/* A forbidden change that no object shows: the catalog or the history. */
+static void
+record_violation(fz_context *ctx, pdf_signature_record *rec, int num, const char *what)
+{
+	rec->status = PDF_SIG_CHANGED;
+	rec->later_change = PDF_LATER_OTHER;
+	append_change(ctx, rec, num, NULL, what)->violation = 1;
+}
+
 /* The trailer of a later revision may point to another catalog. */
 static void
 check_trailer(fz_context *ctx, diff_state *st)
 {
-	pdf_obj *root = pdf_dict_get(ctx, pdf_trailer(ctx, st->doc), PDF_NAME(Root));
-	pdf_signature_change *change;
+	int root = pdf_rev_num_in(ctx, pdf_dict_get(ctx, pdf_trailer(ctx, st->doc), PDF_NAME(Root)), st->len);
 
-	if (pdf_rev_num_in(ctx, root, st->len) == st->old_rev.root)
-		return;
-	st->rec->status = PDF_SIG_CHANGED;
-	st->rec->later_change = PDF_LATER_OTHER;
-	change = append_change(ctx, st->rec, pdf_rev_num_in(ctx, root, st->len), NULL, "catalog replaced");
-	change->violation = 1;
+	if (root != st->old_rev.root)
+		record_violation(ctx, st->rec, root, "catalog replaced");
+}
+
+/* The signed revision within the file's sections: its index, or -1 when
+ * nothing is to be compared (no later section, or no startxref signed). A
+ * history that hides the signed revision or a newer one is a violation. */
+static int
+find_signed_revision(fz_context *ctx, pdf_document *doc, pdf_signature_record *rec, int64_t end)
+{
+	int from = pdf_rev_signed_section(ctx, doc, end);
+
+	if (from == PDF_REV_HIDDEN)
+		record_violation(ctx, rec, 0, "a revision hidden inside the signed bytes");
+	else if (from == PDF_REV_NOT_IN_HISTORY)
+		record_violation(ctx, rec, 0, "the signed revision is not in the file's history");
+	return from > 0 ? from : -1;
 }
 
 static void
@@ -888,9 +659,9 @@ pdf_signature_list_changes(fz_context *ctx, pdf_document *doc, pdf_signature_rec
 	st.doc = doc;
 	st.rec = rec;
 	st.lock = pdf_dict_get(ctx, field, PDF_NAME(Lock));
-	st.signed_from = pdf_rev_first_signed_section(ctx, doc, end);
+	st.signed_from = find_signed_revision(ctx, doc, rec, end);
 	st.len = pdf_xref_len(ctx, doc);
-	if (st.signed_from == 0 || st.signed_from == doc->num_xref_sections)
+	if (st.signed_from < 0)
 		return;
 	fz_try(ctx)
 	{
@@ -926,7 +697,7 @@ pdf_signature_check_modifications(fz_context *ctx, pdf_document *doc, pdf_obj *f
 	{
 		/* The revisions of a repaired file are gone: nothing can be judged. */
 		if (rec->status != PDF_SIG_CHANGED)
-			pdf_signature_set_unverified(rec, "the file is damaged, so changes after signing cannot be judged");
+			pdf_signature_set_unverified(rec, SEAL_REASON_FILE_DAMAGED);
 		return;
 	}
 	pdf_signature_list_changes(ctx, doc, rec, field, end);

@@ -40,14 +40,21 @@ pdf_load_stream_bytes(fz_context *ctx, pdf_obj *stream, unsigned char **out, int
 }
 
 void
-pdf_signature_set_unverified(pdf_signature_record *rec, const char *why)
+pdf_signature_set_reason(pdf_signature_record *rec, seal_reason why)
+{
+	rec->reason_code = why;
+	fz_strlcpy(rec->unverified_reason, seal_reason_text(why), sizeof rec->unverified_reason);
+}
+
+void
+pdf_signature_set_unverified(pdf_signature_record *rec, seal_reason why)
 {
 	/* A change already found stays: a later failure cannot hide it. */
 	if (rec->status == PDF_SIG_CHANGED)
 		return;
 	rec->status = PDF_SIG_UNKNOWN;
-	if (!rec->unverified_reason[0])
-		fz_strlcpy(rec->unverified_reason, why, sizeof rec->unverified_reason);
+	if (rec->reason_code == SEAL_REASON_NONE)
+		pdf_signature_set_reason(rec, why);
 }
 
 pdf_signature_record *

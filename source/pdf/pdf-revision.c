@@ -37,26 +37,114 @@ pdf_rev_entry_in_use(const pdf_xref_entry *e)
 	return e && (e->type == 'n' || e->type == 'o');
 }
 
-/* File offset of section i: the newest lies at startxref, each older one at
- * its newer neighbour's /Prev. */
+/* File offset of section i: the newest read from the file lies at
+ * startxref, each older one at its newer neighbour's /Prev. Sections the
+ * engine made in memory lie after every byte of the file. */
 static int64_t
 section_position(fz_context *ctx, pdf_document *doc, int i)
 {
-	if (i == 0)
+	if (i < doc->num_incremental_sections)
+		return INT64_MAX;
+	if (i == doc->num_incremental_sections)
 		return doc->startxref;
 	return pdf_to_int64(ctx, pdf_dict_get(ctx, doc->xref_sections[i - 1].trailer, PDF_NAME(Prev)));
 }
 
-/* The newest section written before end; it and the older ones are the
- * signed revision. num_xref_sections when there is none. */
-int
-pdf_rev_first_signed_section(fz_context *ctx, pdf_document *doc, int64_t end)
+/* The offset of the cross-reference stream that section i's trailer adds
+ * (/XRefStm), or -1. */
+static int64_t
+section_stream_position(fz_context *ctx, pdf_document *doc, int i)
 {
-	int i;
-	for (i = 0; i < doc->num_xref_sections; i++)
-		if (section_position(ctx, doc, i) < end)
-			return i;
-	return doc->num_xref_sections;
+	pdf_obj *stm = pdf_dict_get(ctx, doc->xref_sections[i].trailer, PDF_NAME(XRefStm));
+	return i >= doc->num_incremental_sections && pdf_is_int(ctx, stm) ? pdf_to_int64(ctx, stm) : -1;
+}
+
+/* 1 when section i and its cross-reference stream were written before end;
+ * -1 when both were written at or after it; 0 when they straddle it. */
+static int
+section_side(fz_context *ctx, pdf_document *doc, int i, int64_t end)
+{
+	int64_t at = section_position(ctx, doc, i), stm = section_stream_position(ctx, doc, i);
+
+	if (at < end && stm < end)
+		return 1;
+	if (at >= end && (stm < 0 || stm >= end))
+		return -1;
+	return 0;
+}
+
+static int
+is_pdf_space(int c)
+{
+	return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == 0;
+}
+
+/* The offset after "startxref" at buf[at], or -1 when no number follows. */
+static int64_t
+parse_startxref(const unsigned char *buf, size_t at, size_t len)
+{
+	int64_t value = -1;
+	int digits = 0;
+
+	for (at += 9; at < len && is_pdf_space(buf[at]); at++)
+		;
+	for (; at < len && buf[at] >= '0' && buf[at] <= '9' && digits < 18; at++, digits++)
+		value = (value < 0 ? 0 : value * 10) + (buf[at] - '0');
+	return value;
+}
+
+/* The offset named by the last startxref in the first end bytes of the
+ * file: PDF_REV_UNCOVERED when there is none, -1 when no number follows.
+ * Read backwards in chunks; a chunk also holds the bytes after it that a
+ * keyword starting in it needs. */
+static int64_t
+signed_startxref(fz_context *ctx, pdf_document *doc, int64_t end)
+{
+	enum { CHUNK = 4096, SLACK = 64 };
+	unsigned char buf[CHUNK + SLACK];
+	int64_t hi = end, lo;
+	size_t len, i;
+
+	while (hi > 0)
+	{
+		lo = hi > CHUNK ? hi - CHUNK : 0;
+		len = (size_t)(end - lo < (int64_t)sizeof buf ? end - lo : (int64_t)sizeof buf);
+		fz_seek(ctx, doc->file, lo, SEEK_SET);
+		len = fz_read(ctx, doc->file, buf, len);
+		for (i = (size_t)(hi - lo); i-- > 0; )
+			if (i + 9 <= len && !memcmp(buf + i, "startxref", 9))
+				return parse_startxref(buf, i, len);
+		hi = lo;
+	}
+	return PDF_REV_UNCOVERED;
+}
+
+/* The section that the last startxref of the signed bytes names (by its
+ * position or its /XRefStm): it and the older ones are the signed revision. It must be in the file's chain; every
+ * newer section and its cross-reference stream begin at or after end, the
+ * signed and older ones before it. */
+int
+pdf_rev_signed_section(fz_context *ctx, pdf_document *doc, int64_t end)
+{
+	int64_t at = signed_startxref(ctx, doc, end);
+	int i, found = -1;
+
+	if (at == PDF_REV_UNCOVERED)
+		return PDF_REV_UNCOVERED;
+	if (at < 0)
+		return PDF_REV_NOT_IN_HISTORY;
+	for (i = 0; i < doc->num_xref_sections && found < 0; i++)
+		if (section_position(ctx, doc, i) == at || section_stream_position(ctx, doc, i) == at)
+			found = i;
+	if (found < 0)
+		return PDF_REV_NOT_IN_HISTORY;
+	for (i = 0; i < found; i++)
+		if (section_side(ctx, doc, i, end) != -1)
+			return PDF_REV_HIDDEN;
+	for (i = found; i < doc->num_xref_sections; i++)
+		if (section_side(ctx, doc, i, end) != 1)
+			return PDF_REV_NOT_IN_HISTORY;
+	return found;
 }
 
 /* Loading a broken object makes the engine repair the file, which replaces
@@ -215,39 +303,76 @@ pdf_rev_differs_only_in(fz_context *ctx, pdf_obj *a, pdf_obj *b, const char *con
 
 /* ---- the maps of one revision ---- */
 
-static void
-mark_reachable(fz_context *ctx, pdf_obj *obj, unsigned char *set, int len, int depth)
-{
-	int i, n, num;
-
-	if (depth > PDF_REV_MAX_DEPTH || !obj)
-		return;
-	if (pdf_is_indirect(ctx, obj))
-	{
-		num = pdf_to_num(ctx, obj);
-		if (num <= 0 || num >= len || set[num])
-			return;
-		set[num] = 1;
-	}
-	if (pdf_is_dict(ctx, obj))
-	{
-		n = pdf_dict_len(ctx, obj);
-		for (i = 0; i < n; i++)
-			mark_reachable(ctx, pdf_dict_get_val(ctx, obj, i), set, len, depth + 1);
-	}
-	else if (pdf_is_array(ctx, obj))
-	{
-		n = pdf_array_len(ctx, obj);
-		for (i = 0; i < n; i++)
-			mark_reachable(ctx, pdf_array_get(ctx, obj, i), set, len, depth + 1);
-	}
-}
-
 int
 pdf_rev_num_in(fz_context *ctx, pdf_obj *ref, int len)
 {
 	int num = pdf_is_indirect(ctx, ref) ? pdf_to_num(ctx, ref) : 0;
 	return num > 0 && num < len ? num : 0;
+}
+
+/* Counts a reference that the validation data's structure holds; 1 when the
+ * value is to be entered (a direct value, or an object met the first time). */
+static int
+count_dss_reference(fz_context *ctx, pdf_obj *ref, pdf_revision_map *m, int len)
+{
+	int num = pdf_rev_num_in(ctx, ref, len);
+
+	if (!num)
+		return !pdf_is_indirect(ctx, ref);
+	return ++m->dss_refs[num] == 1;
+}
+
+/* An array of certificates, responses or revocation lists, and its streams. */
+static void
+map_dss_list(fz_context *ctx, pdf_obj *list, pdf_revision_map *m, int len)
+{
+	int i;
+
+	if (!count_dss_reference(ctx, list, m, len))
+		return;
+	for (i = 0; i < pdf_array_len(ctx, list); i++)
+		count_dss_reference(ctx, pdf_array_get(ctx, list, i), m, len);
+}
+
+/* The validation data's structure: the /DSS dictionary, its /Certs, /OCSPs
+ * and /CRLs, its /VRI and each entry's /Cert, /OCSP, /CRL and /TS. Other
+ * keys are not followed: what they name keeps its own role. */
+static void
+map_dss(fz_context *ctx, pdf_obj *dss, pdf_revision_map *m, int len)
+{
+	static const char *const lists[] = { "Certs", "OCSPs", "CRLs" };
+	static const char *const entry_lists[] = { "Cert", "OCSP", "CRL" };
+	pdf_obj *vri;
+	size_t k;
+	int i;
+
+	if (!dss || !count_dss_reference(ctx, dss, m, len))
+		return;
+	for (k = 0; k < nelem(lists); k++)
+		map_dss_list(ctx, pdf_dict_gets(ctx, dss, lists[k]), m, len);
+	vri = pdf_dict_gets(ctx, dss, "VRI");
+	if (!vri || !count_dss_reference(ctx, vri, m, len))
+		return;
+	for (i = 0; i < pdf_dict_len(ctx, vri); i++)
+	{
+		pdf_obj *entry = pdf_dict_get_val(ctx, vri, i);
+		if (!count_dss_reference(ctx, entry, m, len))
+			continue;
+		for (k = 0; k < nelem(entry_lists); k++)
+			map_dss_list(ctx, pdf_dict_gets(ctx, entry, entry_lists[k]), m, len);
+		count_dss_reference(ctx, pdf_dict_gets(ctx, entry, "TS"), m, len);
+	}
+}
+
+/* Validation data: objects of that structure which nothing else refers to
+ * (the catalog's /DSS entry being part of it). */
+static void
+mark_dss(pdf_revision_map *m, int len)
+{
+	int num;
+
+	for (num = 1; num < len; num++)
+		m->dss[num] = !m->incomplete && m->dss_refs[num] > 0 && m->dss_refs[num] == m->refs[num];
 }
 
 /* Calls visit with each object number of an annotation's appearance: its
@@ -553,6 +678,7 @@ void
 pdf_rev_drop_map(fz_context *ctx, pdf_revision_map *m)
 {
 	fz_free(ctx, m->dss);
+	fz_free(ctx, m->dss_refs);
 	fz_free(ctx, m->page);
 	fz_free(ctx, m->annots);
 	fz_free(ctx, m->annot);
@@ -582,6 +708,7 @@ pdf_rev_map(fz_context *ctx, pdf_document *doc, int base, int len, pdf_revision_
 	{
 		doc->xref_base = base;
 		m->dss = fz_calloc(ctx, (size_t)len, 1);
+		m->dss_refs = fz_calloc(ctx, (size_t)len, sizeof(int));
 		m->page = fz_calloc(ctx, (size_t)len, 1);
 		m->annots = fz_calloc(ctx, (size_t)len, 1);
 		m->annot = fz_calloc(ctx, (size_t)len, 1);
@@ -601,7 +728,8 @@ pdf_rev_map(fz_context *ctx, pdf_document *doc, int base, int len, pdf_revision_
 		m->metadata = pdf_rev_num_in(ctx, pdf_dict_get(ctx, root, PDF_NAME(Metadata)), len);
 		m->dr = pdf_rev_num_in(ctx, pdf_dict_getp(ctx, root, "AcroForm/DR"), len);
 		m->dr_font = pdf_rev_num_in(ctx, pdf_dict_getp(ctx, root, "AcroForm/DR/Font"), len);
-		mark_reachable(ctx, pdf_dict_gets(ctx, root, "DSS"), m->dss, len, 0);
+		map_dss(ctx, pdf_dict_gets(ctx, root, "DSS"), m, len);
+		mark_dss(m, len);
 		map_page_tree(ctx, pdf_dict_get(ctx, root, PDF_NAME(Pages)), m, len, 0);
 		for (i = 0; i < pdf_array_len(ctx, fields); i++)
 		{

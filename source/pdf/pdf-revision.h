@@ -24,7 +24,8 @@ typedef struct
 	int *refs; /* references held by objects in use and by the trailers */
 	int *trailer_refs; /* of them, references held by the trailers */
 	int *ap_refs; /* of them, references from an annotation's appearance */
-	unsigned char *dss; /* reachable from the catalog's /DSS */
+	int *dss_refs; /* references held by the /DSS structure: /DSS, its lists, /VRI and its entries */
+	unsigned char *dss; /* validation data: objects that only that structure refers to */
 	unsigned char *page; /* page objects */
 	unsigned char *annots; /* /Annots arrays of pages */
 	unsigned char *annot; /* objects listed in a page's /Annots */
@@ -37,9 +38,21 @@ pdf_xref_entry *pdf_rev_section_entry(pdf_document *doc, int i, int num);
 /* The newest set entry of object num in section from or older. */
 pdf_xref_entry *pdf_rev_find_entry(pdf_document *doc, int from, int num);
 int pdf_rev_entry_in_use(const pdf_xref_entry *e);
-/* The newest section written before end; it and the older ones are the
- * signed revision. num_xref_sections when there is none. */
-int pdf_rev_first_signed_section(fz_context *ctx, pdf_document *doc, int64_t end);
+/* Where the signed revision is not a section of the file's history. */
+enum
+{
+	PDF_REV_NOT_IN_HISTORY = -1, /* no section of the chain, or one written after end */
+	PDF_REV_HIDDEN = -2, /* a newer section lies inside the signed bytes */
+	PDF_REV_UNCOVERED = -3 /* the signed bytes hold no startxref */
+};
+
+/* The section that the last startxref in the first end bytes of the file
+ * names; it and the older sections are the signed revision. A PDF_REV_*
+ * value when that section is not in the file's chain, when a newer section
+ * (or the cross-reference stream it adds) begins before end, when the signed
+ * revision holds a section written at or after end, or when there is no
+ * startxref. */
+int pdf_rev_signed_section(fz_context *ctx, pdf_document *doc, int64_t end);
 /* Throws when the engine repaired the file since repaired was read from
  * doc->repair_attempted: the sections being walked were replaced. */
 void pdf_rev_check_not_repaired(fz_context *ctx, pdf_document *doc, int repaired);

@@ -278,13 +278,13 @@ signer_status(enum gm_signer_result result, pdf_signature_record *rec)
 	case GM_SIGNER_DIGEST_MISMATCH:
 		return PDF_SIG_CHANGED;
 	case GM_SIGNER_MISSING_CERTIFICATE:
-		pdf_signature_set_unverified(rec, "the signer's certificate is not in the signature");
+		pdf_signature_set_unverified(rec, SEAL_REASON_SIGNER_CERT_MISSING);
 		return PDF_SIG_UNKNOWN;
 	case GM_SIGNER_KEY_NOT_SM2:
 	case GM_SIGNER_UNSUPPORTED:
 		break;
 	}
-	pdf_signature_set_unverified(rec, "the signature algorithm is not supported");
+	pdf_signature_set_unverified(rec, SEAL_REASON_SIGNATURE_ALGORITHM);
 	return PDF_SIG_UNKNOWN;
 }
 
@@ -298,12 +298,12 @@ digest_signed_ranges(fz_context *ctx, pdf_document *doc, pdf_obj *field, pdf_ran
 
 	if (!md)
 	{
-		pdf_signature_set_unverified(rec, "the digest algorithm is not supported");
+		pdf_signature_set_unverified(rec, SEAL_REASON_DIGEST_ALGORITHM);
 		return 0;
 	}
 	len = pdf_signature_digest_ranges(ctx, doc, field, digests, md, out);
 	if (len == 0)
-		pdf_signature_set_unverified(rec, "the signed bytes could not be digested");
+		pdf_signature_set_unverified(rec, SEAL_REASON_DIGEST_FAILED);
 	return len;
 }
 
@@ -418,7 +418,7 @@ pkcs7_verify_detached(fz_context *ctx, pdf_document *doc, pdf_obj *field, pdf_ra
 	ERR_clear_error();
 	if (!p7)
 	{
-		pdf_signature_set_unverified(rec, "the signature data cannot be decoded");
+		pdf_signature_set_unverified(rec, SEAL_REASON_UNDECODABLE);
 		return PDF_SIG_UNKNOWN;
 	}
 	fz_try(ctx)
@@ -475,11 +475,10 @@ gm_seal_check_signature(fz_context *ctx, pdf_document *doc, pdf_obj *field, pdf_
 		der_len = (size_t)rec->contents_len;
 	result = gm_seal_verify((const char *)rec->contents, (int)der_len, digest, (int)len);
 	if (result == GMSEAL_SEAL_NOT_IN_PERIOD)
-		rec->seal_period = PDF_SEAL_PERIOD_NOT_AT_SIGNING;
+		pdf_signature_set_reason(rec, SEAL_REASON_SEAL_NOT_IN_PERIOD);
 	else if (result == GMSEAL_SEAL_EXPIRED)
-		rec->seal_period = PDF_SEAL_PERIOD_ENDED;
+		pdf_signature_set_reason(rec, SEAL_REASON_SEAL_EXPIRED);
 	else if (result == GMSEAL_SEAL_SIGNATURE_INVALID)
-		fz_strlcpy(rec->unverified_reason, "the seal is not authentic: its maker's signature does not verify",
-			sizeof rec->unverified_reason);
+		pdf_signature_set_reason(rec, SEAL_REASON_SEAL_NOT_AUTHENTIC);
 	return gm_seal_status(result);
 }

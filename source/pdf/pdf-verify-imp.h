@@ -22,7 +22,8 @@ pdf_signature_record *pdf_create_signature_record(void);
 pdf_signature_record *pdf_new_signature_record(fz_context *ctx);
 
 /* Sets status PDF_SIG_UNKNOWN with why as its reason; the first reason given stays. */
-void pdf_signature_set_unverified(pdf_signature_record *rec, const char *why);
+void pdf_signature_set_unverified(pdf_signature_record *rec, seal_reason why);
+void pdf_signature_set_reason(pdf_signature_record *rec, seal_reason why);
 
 /* A malloc'd copy of len bytes (0 < len < 2^31) into *out and *out_len; 1 on success. */
 int pdf_copy_bytes(const void *data, size_t len, unsigned char **out, int *out_len);

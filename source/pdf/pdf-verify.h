@@ -17,6 +17,8 @@
  * outcomes are never errors: they are statuses in the records.
  */
 
+#include "seal-reason.h"
+
 #include <mupdf/fitz.h>
 
 #include <stdint.h>
@@ -62,15 +64,6 @@ enum
 	PDF_ENCRYPTED_NOT = 0, /* not encrypted, or opens with the empty password */
 	PDF_ENCRYPTED_PASSWORD = 1, /* standard handler, the empty password fails */
 	PDF_ENCRYPTED_CERTIFICATE = 2 /* Adobe.PubSec */
-};
-
-/* A seal's validity period (pdf_signature_record.seal_period), told for a
- * seal signature with status PDF_SIG_SEAL_CHECK_FAILED. */
-enum
-{
-	PDF_SEAL_PERIOD_HOLDS = 0, /* held, or not the reason */
-	PDF_SEAL_PERIOD_NOT_AT_SIGNING = 1, /* the signing time lies outside it */
-	PDF_SEAL_PERIOD_ENDED = 2 /* the check time lies outside it, the signing time inside: expired since */
 };
 
 typedef struct pdf_signature_change pdf_signature_change;
@@ -156,9 +149,9 @@ struct pdf_signature_record
 	/* 1 when /ByteRange covers the file from its start to the end of the
 	 * signature's revision except exactly the /Contents string. */
 	int coverage_ok;
-	char unverified_reason[96]; /* why the status is PDF_SIG_UNKNOWN, or why a seal with status
-		PDF_SIG_SEAL_CHECK_FAILED is not authentic (English); else empty */
-	int seal_period; /* PDF_SEAL_PERIOD_* */
+	int reason_code; /* seal_reason: why the status is PDF_SIG_UNKNOWN, or why a seal with status
+		PDF_SIG_SEAL_CHECK_FAILED is not authentic; else SEAL_REASON_NONE */
+	char unverified_reason[96]; /* the reason's English sentence, for logs; else empty */
 	pdf_signature_change *changes; /* objects changed after the signed range */
 	int later_change; /* PDF_LATER_* */
 	int online_skipped; /* 1 when downloads for it were skipped or cut short: the document's time for them ran out */

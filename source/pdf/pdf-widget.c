@@ -301,7 +301,7 @@ check_signature(fz_context *ctx, pdf_document *doc, pdf_obj *field, pdf_range_di
 	/* A PKCS#7 over a SHA-1 digest that it carries itself is not taken. */
 	if (!strcmp(pdf_to_name(ctx, pdf_dict_getp(ctx, field, "V/SubFilter")), "adbe.pkcs7.sha1"))
 	{
-		pdf_signature_set_unverified(rec, "adbe.pkcs7.sha1 signatures are not supported");
+		pdf_signature_set_unverified(rec, SEAL_REASON_SHA1_SUBFILTER);
 		return PDF_SIG_UNKNOWN;
 	}
 	if (rec->kind == PDF_SIG_KIND_GM_SEAL || rec->kind == PDF_SIG_KIND_GM_0031)
@@ -331,10 +331,7 @@ check_signatures(fz_context *ctx, pdf_document *doc, pdf_obj *field, pdf_range_d
 		nested->status = check_record(ctx, doc, field, digests, nested);
 		status = nested->status;
 		if (status == PDF_SIG_SEAL_CHECK_FAILED)
-		{
-			memcpy(rec->unverified_reason, nested->unverified_reason, sizeof rec->unverified_reason);
-			rec->seal_period = nested->seal_period;
-		}
+			pdf_signature_set_reason(rec, (seal_reason)nested->reason_code);
 	}
 	rec->status = status;
 }
@@ -376,10 +373,10 @@ verifypdf_widget(fz_context *ctx, pdf_document *doc, const pdf_signature_widget 
 	}
 	fz_catch(ctx)
 	{
-		pdf_signature_set_unverified(rec, "the signature or the updates after it could not be read");
+		pdf_signature_set_unverified(rec, SEAL_REASON_UNREADABLE);
 		fz_warn(ctx, "verifypdf_widget: %s: %s", rec->field_name, fz_caught_message(ctx));
 	}
 	if (rec->status == PDF_SIG_UNKNOWN)
-		pdf_signature_set_unverified(rec, rec->nested && rec->nested->unverified_reason[0]
-			? rec->nested->unverified_reason : "the signature could not be checked");
+		pdf_signature_set_unverified(rec, rec->nested && rec->nested->reason_code != SEAL_REASON_NONE
+			? (seal_reason)rec->nested->reason_code : SEAL_REASON_NOT_CHECKED);
 }

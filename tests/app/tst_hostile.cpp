@@ -7,7 +7,11 @@
 #include "PdfBuilder.h"
 #include "RdCenterWidget.h"
 #include "RdSignTipsWidget.h"
+#include "RdDocScene.h"
+#include "RdDocView.h"
+#include "RdOfdPageItem.h"
 #include "TabRecords.h"
+#include "TestPictures.h"
 
 #include <QFile>
 #include <QLabel>
@@ -173,6 +177,44 @@ OfdBuilder sharedSignature(int count)
     return builder;
 }
 
+// Pages drawing one JBIG2 picture of side x side pixels, its top half white
+// and the rest black, over the whole page.
+OfdBuilder jbig2Pages(int count, quint32 side)
+{
+    OfdBuilder builder;
+    QList<QByteArray> pages;
+    for (int i = 0; i < count; ++i)
+        pages << OfdBuilder::xml("Page", "<ofd:Content><ofd:Layer ID=\"900\"><ofd:ImageObject ID=\"11\" ResourceID=\"3\""
+                                         " Boundary=\"0 0 210 297\" CTM=\"210 0 0 297 0 0\"/></ofd:Layer></ofd:Content>");
+    builder.addDocument(pages, "<ofd:PublicRes>PublicRes.xml</ofd:PublicRes>");
+    builder.add("Doc_0/PublicRes.xml",
+                OfdBuilder::xml("Res",
+                                "<ofd:MultiMedias><ofd:MultiMedia ID=\"3\" Type=\"Image\" Format=\"GBIG2\">"
+                                "<ofd:MediaFile>scan.jb2</ofd:MediaFile></ofd:MultiMedia></ofd:MultiMedias>",
+                                "BaseLoc=\"Res\""));
+    builder.add("Doc_0/Res/scan.jb2", TestPictures::jbig2WhiteRegions(side, side / 2, 1));
+    return builder;
+}
+
+// The process's peak resident memory (kB), and its reset to the present.
+qint64 peakResidentKb()
+{
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong();
+    }
+    return -1;
+}
+
+bool resetPeakResident()
+{
+    QFile refs("/proc/self/clear_refs");
+    return refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;
+}
+
 struct Hostile
 {
     const char* name;
@@ -255,6 +297,41 @@ private slots:
         QVERIFY2(tipsText(tab).contains(t.message), qPrintable(tipsText(tab)));
         if (t.message != kOneUnchecked)
             QVERIFY2(!tipsText(tab).contains("not checked"), qPrintable(tipsText(tab)));
+    }
+
+    // A 1 KB JBIG2 picture of 16,384 x 16,384 pixels drawn on four pages:
+    // the pages converted at once stay within the pictures' shared budget,
+    // each decoded straight to the size it is drawn at.
+    void hugeJbig2OnFourPages()
+    {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+        QSKIP("the sanitizers' own memory hides the program's");
+#endif
+        QTemporaryDir dir;
+        const QString path = dir.filePath("scan.ofd");
+        QVERIFY(jbig2Pages(4, 16384).write(path));
+        FakePrompt prompt;
+        PassageMainWindow window;
+        if (!resetPeakResident())
+            QSKIP("the peak resident memory cannot be reset here (/proc/self/clear_refs)");
+        const qint64 before = peakResidentKb();
+        window.openFile(path);
+        QVERIFY(QTest::qWaitFor([&] {
+            RdCenterWidget* tab = window.curCenterWidget();
+            return tab && !tab->isLoading();
+        }, 120000));
+        const qint64 grown = peakResidentKb() - before;
+        QVERIFY2(grown < 512 * 1024, qPrintable(QString("%1 kB more at the peak").arg(grown)));
+        QCOMPARE(prompt.shown, QStringList());
+        const RdDocScene* scene = window.curCenterWidget()->findChild<RdDocView*>()->docScene();
+        for (int i = 0; i < 4; ++i) {
+            const auto* page = dynamic_cast<RdOfdPageItem*>(scene->pageItem(i));
+            QVERIFY(page && page->recordCount() == 1);
+            const QImage picture = page->record(0)->image;
+            QCOMPARE(picture.size(), page->boundingRect().size().toSize());
+            QCOMPARE(qGray(picture.pixel(10, 10)), 255);
+            QCOMPARE(qGray(picture.pixel(10, picture.height() - 10)), 0);
+        }
     }
 };
 

@@ -8,6 +8,7 @@
 #include "RdThumbnailPage.h"
 #include "TreeItem.h"
 #include "pdf-verify.h"
+#include "seal-reason.h"
 
 #include <QMenu>
 #include <QSignalSpy>
@@ -151,7 +152,7 @@ private slots:
         record.docModified = verdict == Modified;
         record.unverifiable = verdict == Unverifiable;
         if (verdict == Unverifiable)
-            record.unverifiedReason = "unsupported signature algorithm";
+            record.setReason(SEAL_REASON_UNSUPPORTED_SIGNATURE);
         record.unsignedField = verdict == Unsigned;
         record.certVerifyResult = certResult;
         record.certifyFlag = certify;
@@ -202,7 +203,7 @@ private slots:
         RdLeftToolWidget panel;
         CT_SealData record;
         record.docModified = true;
-        record.unverifiedReason = "the seal is not authentic: its maker's signature does not verify";
+        record.setReason(SEAL_REASON_SEAL_NOT_AUTHENTIC);
         panel.addSignatureItem(&record, signer("Alice"), 0, 0);
         const QStringList texts = rowTexts(panel.findChild<RdSignaturePage*>()->tree()->topLevelItem(0));
         QCOMPARE(texts[1], QString("Invalid signaturet"));

@@ -436,7 +436,7 @@ private slots:
         record.coverage_ok = coverage;
         record.signer_chain_result = chain;
         if (status == PDF_SIG_UNKNOWN)
-            std::strcpy(record.unverified_reason, "the signature algorithm is not supported");
+            record.reason_code = SEAL_REASON_SIGNATURE_ALGORITHM;
         record.later_change = PDF_LATER_FORM;
         unsigned char contents[] = {0x30, 0x00};
         if (status != PDF_SIG_NOT_SIGNED) {
@@ -461,39 +461,35 @@ private slots:
     // rejects the signer.
     void sealCheckFailures_data()
     {
-        QTest::addColumn<QString>("reason");
-        QTest::addColumn<int>("period");
+        QTest::addColumn<int>("reason");
         QTest::addColumn<bool>("modified");
         QTest::addColumn<int>("certResult");
-        QTest::addColumn<QString>("shown");
-        const QString notAuthentic = "the seal is not authentic: its maker's signature does not verify";
+        QTest::addColumn<int>("shown");
         QTest::newRow("maker's signature does not verify")
-            << notAuthentic << int(PDF_SEAL_PERIOD_HOLDS) << true << 0 << notAuthentic;
-        QTest::newRow("seal check failed, period held") << QString() << int(PDF_SEAL_PERIOD_HOLDS) << false << 28
-                                                        << QString();
+            << int(SEAL_REASON_SEAL_NOT_AUTHENTIC) << true << 0 << int(SEAL_REASON_SEAL_NOT_AUTHENTIC);
+        QTest::newRow("seal check failed, no reason named")
+            << int(SEAL_REASON_NONE) << false << 28 << int(SEAL_REASON_NONE);
         QTest::newRow("seal used outside its validity period")
-            << QString() << int(PDF_SEAL_PERIOD_NOT_AT_SIGNING) << false << int(Stampel::kSealNotInPeriod)
-            << "the seal was not valid at the signing time";
-        QTest::newRow("seal expired since its use") << QString() << int(PDF_SEAL_PERIOD_ENDED) << false
-                                                    << int(Stampel::kSealExpired) << "the seal has expired";
+            << int(SEAL_REASON_SEAL_NOT_IN_PERIOD) << false << int(Stampel::kSealNotInPeriod)
+            << int(SEAL_REASON_SEAL_NOT_IN_PERIOD);
+        QTest::newRow("seal expired since its use") << int(SEAL_REASON_SEAL_EXPIRED) << false
+                                                    << int(Stampel::kSealExpired) << int(SEAL_REASON_SEAL_EXPIRED);
     }
     void sealCheckFailures()
     {
-        QFETCH(QString, reason);
-        QFETCH(int, period);
+        QFETCH(int, reason);
         QFETCH(bool, modified);
         QFETCH(int, certResult);
-        QFETCH(QString, shown);
+        QFETCH(int, shown);
         pdf_signature_record record = makeRecord(0, PDF_SIG_KIND_GM_SEAL, PDF_SIG_SEAL_CHECK_FAILED);
         record.gm_signer_chain_result = 0;
-        record.seal_period = period;
-        std::strcpy(record.unverified_reason, reason.toUtf8().constData());
+        record.reason_code = reason;
         RdPkiDelegate delegate;
         const CT_SealData* seal = recordsOfPage(delegate, &record).value(0);
         QVERIFY(seal);
         QCOMPARE(seal->docModified, modified);
         QCOMPARE(seal->certVerifyResult, certResult);
-        QCOMPARE(seal->unverifiedReason, shown);
+        QCOMPARE(seal->reasonCode, shown);
         QVERIFY(!seal->unverifiable);
     }
 

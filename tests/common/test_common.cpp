@@ -96,9 +96,9 @@ TEST(TempFolder, RemovedAtExit)
     EXPECT_FALSE(QFileInfo::exists(printed));
 }
 
-// Folders of ended processes are removed when the next process makes its
+// Folders of ended processes are set aside when the next process makes its
 // own; those of live processes, other modes and other names stay.
-TEST(TempFolder, LeftoversOfEndedProcessesRemoved)
+TEST(TempFolder, LeftoversOfEndedProcessesSetAside)
 {
     QProcess ended;
     ended.start("true", QStringList());
@@ -118,7 +118,7 @@ TEST(TempFolder, LeftoversOfEndedProcessesRemoved)
         {"no pid in the name", tmp + "NimbraTool-abcdef", false, 0700, true},
     };
     for (const Row& t : kTests) {
-        ASSERT_TRUE(QDir().mkpath(t.folder + "/ofd-1"));
+        ASSERT_TRUE(QDir().mkpath(t.folder + "/ofd-1/" + t.name));
         chmod(QFile::encodeName(t.folder).constData(), t.mode);
         if (t.withLock) {
             QFile lock(t.folder + "/.lock");
@@ -129,6 +129,8 @@ TEST(TempFolder, LeftoversOfEndedProcessesRemoved)
 
     QProcess child;
     child.start(QString::fromLocal8Bit(g_self), {"--print-temp-folder"});
+    ASSERT_TRUE(child.waitForStarted(30000));
+    const qint64 childPid = child.processId();
     ASSERT_TRUE(child.waitForFinished(30000));
     ASSERT_EQ(child.exitCode(), 0);
     EXPECT_TRUE(QFileInfo(own).isDir()) << "the folder of this live process stays";
@@ -138,6 +140,18 @@ TEST(TempFolder, LeftoversOfEndedProcessesRemoved)
         chmod(QFile::encodeName(t.folder).constData(), 0700);
         QDir(t.folder).removeRecursively();
     }
+    // Renamed aside with their content, not deleted: the start does not
+    // wait for that. The names carry the child's pid, which has ended.
+    QStringList setAside;
+    for (const QString& name : QDir(QDir::tempPath()).entryList(
+             {QString("NimbraTool-%1-leftover-*").arg(childPid)}, QDir::Dirs | QDir::Hidden)) {
+        const QString folder = QDir::tempPath() + "/" + name;
+        setAside += QDir(folder + "/ofd-1").entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        TCommon::TempFolder::removeTree(QFile::encodeName(folder).constData());
+        EXPECT_FALSE(QFileInfo::exists(folder));
+    }
+    setAside.sort();
+    EXPECT_EQ(setAside, (QStringList{"no lock, ended pid", "unlocked lock file"}));
 }
 
 TEST(UserFolders, FromEnvironment)

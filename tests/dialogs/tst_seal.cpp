@@ -10,6 +10,7 @@
 #include "RdSealVerdict.h"
 #include "RdShowcertificationresults.h"
 #include "pdf-verify.h"
+#include "seal-reason.h"
 
 #include <QPushButton>
 #include <QStandardPaths>
@@ -111,34 +112,34 @@ private slots:
         QTest::addColumn<QString>("signer");
         QTest::addColumn<QString>("result");
         QTest::addColumn<QString>("certificateStatus");
-        QTest::addColumn<QString>("unverifiedReason");
+        QTest::addColumn<int>("reason");
         const QString untrusted = "签名者的身份尚未被验证";
         const QString trusted = "签名者的身份已验证";
         QTest::newRow("valid") << 0 << false << 0 << "signature_1.png" << "签名有效" << trusted
                                << "签章验证成功\n-文档自验证后未被修改\n-签名者的身份真实可信"
-                               << "签名者的身份有效" << QString();
+                               << "签名者的身份有效" << 0;
         QTest::newRow("valid certification") << 0 << false << 1 << "certify_22.png" << "签名有效" << trusted
                                              << "签章验证成功\n-文档自验证后未被修改\n-签名者的身份真实可信"
-                                             << "签名者的身份有效" << QString();
+                                             << "签名者的身份有效" << 0;
         QTest::newRow("modified") << 0 << true << 1 << "signerror_1.png" << "签名无效" << trusted
                                   << "签章验证失败\n-文档自签名后已被更改或损坏\n-签名者的身份真实可信"
-                                  << "签名者的身份有效" << QString();
+                                  << "签名者的身份有效" << 0;
         // Intact, the signer not established: valid with a warning and the reason, in both dialogs.
         const QString identity = "签名有效，但签名者身份未能验证";
         QTest::newRow("untrusted") << 5 << false << 0 << "warning_1.png" << identity << untrusted
                                    << identity + "\n-文档自验证后未被修改\n-签名者证书不受信任" << "签名者的身份未知"
-                                   << QString();
+                                   << 0;
         QTest::newRow("OFD signature not verified")
             << RdParseOfd::kNotVerified << false << 0 << "warning_1.png" << identity << untrusted
-            << identity + "\n-文档自验证后未被修改\n-签名者证书未经检查" << "签名者的身份未知" << QString();
+            << identity + "\n-文档自验证后未被修改\n-签名者证书未经检查" << "签名者的身份未知" << 0;
         QTest::newRow("PDF chain not checked")
             << PDF_CHAIN_NOT_CHECKED << false << 0 << "warning_1.png" << identity << untrusted
-            << identity + "\n-文档自验证后未被修改\n-签名者证书未经检查" << "签名者的身份未知" << QString();
+            << identity + "\n-文档自验证后未被修改\n-签名者证书未经检查" << "签名者的身份未知" << 0;
         // Checked nothing: neither changed nor unchanged, and the identity not shown as verified.
         QTest::newRow("could not be verified")
             << 0 << false << 0 << "unknown_1.png" << "无法验证此签名：不支持此签名算法" << untrusted
             << "无法验证此签名：不支持此签名算法\n-签名者的身份不信任\n" << "签名者的身份未知"
-            << "unsupported signature algorithm";
+            << int(SEAL_REASON_UNSUPPORTED_SIGNATURE);
     }
 
     void verdicts()
@@ -151,14 +152,14 @@ private slots:
         QFETCH(QString, signer);
         QFETCH(QString, result);
         QFETCH(QString, certificateStatus);
-        QFETCH(QString, unverifiedReason);
+        QFETCH(int, reason);
         CT_SealData record;
         makePdfRecord(record);
         record.certVerifyResult = certResult;
         record.docModified = modified;
         record.certifyFlag = certify;
-        record.unverifiable = !unverifiedReason.isEmpty();
-        record.unverifiedReason = unverifiedReason;
+        record.unverifiable = reason != SEAL_REASON_NONE;
+        record.setReason(reason);
 
         RdAttributeDialog dialog;
         dialog.onShowSealInfo(&record);
@@ -166,7 +167,7 @@ private slots:
         QVERIFY(DialogTesting::showsIcon(dialog.findChild<QLabel*>("statusIcon"), icon));
         QCOMPARE(text(dialog, "signerEdit"), signer);
         QCOMPARE(text(dialog, "levelEdit").endsWith("身份真实可信"), signer == "签名者的身份已验证");
-        QVERIFY(text(dialog, "validityEdit").startsWith(unverifiedReason.isEmpty() ? "文档" : "无法验证此签名"));
+        QVERIFY(text(dialog, "validityEdit").startsWith(reason == SEAL_REASON_NONE ? "文档" : "无法验证此签名"));
         QVERIFY(!text(dialog, "validityEdit").contains("印章验证错误"));
         QCOMPARE(text(dialog, "validityEdit").contains("签名者身份未能验证："), certResult != 0);
         QCOMPARE(::certificateStatus([&] { dialog.onShowSignCert(); }), certificateStatus);
@@ -177,24 +178,27 @@ private slots:
         QVERIFY(DialogTesting::showsIcon(results.findChild<QLabel*>("iconLabel"), icon));
     }
 
-    // The verifiers' English reasons reach the user in Chinese, a value they
-    // name kept; a text the table does not know stays as given.
+    // The verifiers' reason codes reach the user in Chinese, a value they
+    // name kept; a code without a text shows nothing.
     void reasonsTranslated_data()
     {
-        QTest::addColumn<QString>("reason");
+        QTest::addColumn<int>("reason");
+        QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("page not protected") << "the seal does not protect the page it stands on" << "印章未保护其所在的页面";
-        QTest::newRow("digest method named") << "unknown digest method 1.2.3.4" << "未知的摘要算法 1.2.3.4";
-        QTest::newRow("types disagree") << "entries of different types name one Signature.xml"
+        QTest::newRow("page not protected") << int(SEAL_REASON_PAGE_UNPROTECTED) << QString() << "印章未保护其所在的页面";
+        QTest::newRow("digest method named") << int(SEAL_REASON_UNKNOWN_DIGEST_METHOD) << "1.2.3.4"
+                                             << "未知的摘要算法 1.2.3.4";
+        QTest::newRow("types disagree") << int(SEAL_REASON_ENTRY_TYPES_DISAGREE) << QString()
                                         << "不同类型的签名条目指向同一个 Signature.xml";
-        QTest::newRow("PDF data undecodable") << "the signature data cannot be decoded" << "无法解码签名数据";
-        QTest::newRow("unknown text") << "something new" << "something new";
+        QTest::newRow("PDF data undecodable") << int(SEAL_REASON_UNDECODABLE) << QString() << "无法解码签名数据";
+        QTest::newRow("no reason") << int(SEAL_REASON_NONE) << QString() << QString();
     }
     void reasonsTranslated()
     {
-        QFETCH(QString, reason);
+        QFETCH(int, reason);
+        QFETCH(QString, value);
         QFETCH(QString, shown);
-        QCOMPARE(sealTranslatedReason(reason), shown);
+        QCOMPARE(sealReasonOfCode(reason, value), shown);
     }
 
     // A seal just made has no time or algorithm of its own yet: its
@@ -324,26 +328,26 @@ private slots:
     {
         QTest::addColumn<bool>("modified");
         QTest::addColumn<int>("certResult");
-        QTest::addColumn<QString>("reason");
+        QTest::addColumn<int>("reason");
         QTest::addColumn<QString>("validity");
         QTest::addColumn<QString>("sealState");
         QTest::addColumn<QString>("result");
         const QString notAuthentic = "印章不真实：制章者的签名验证失败";
         QTest::newRow("maker's signature broken")
-            << true << 0 << "the seal is not authentic: its maker's signature does not verify" << "签名无效：" + notAuthentic
+            << true << 0 << int(SEAL_REASON_SEAL_NOT_AUTHENTIC) << "签名无效：" + notAuthentic
             << "印章有效" << "签章验证失败\n-" + notAuthentic + "\n-签名者的身份真实可信";
-        QTest::newRow("document changed") << true << 0 << QString() << "文档签名后已被更改" << "印章有效"
+        QTest::newRow("document changed") << true << 0 << 0 << "文档签名后已被更改" << "印章有效"
                                           << "签章验证失败\n-文档自签名后已被更改或损坏\n-签名者的身份真实可信";
         QTest::newRow("seal outside its period")
-            << false << int(Stampel::kSealNotInPeriod) << "the seal was not valid at the signing time"
+            << false << int(Stampel::kSealNotInPeriod) << int(SEAL_REASON_SEAL_NOT_IN_PERIOD)
             << "文档自验证后未被更改" << "印章验证错误：签章时印章不在有效期内"
             << "签名有效，但签名者身份未能验证\n-文档自验证后未被修改\n-签章时印章不在有效期内";
         QTest::newRow("seal expired since its use")
-            << false << int(Stampel::kSealExpired) << "the seal has expired" << "文档自验证后未被更改"
+            << false << int(Stampel::kSealExpired) << int(SEAL_REASON_SEAL_EXPIRED) << "文档自验证后未被更改"
             << "印章验证错误：印章已过有效期"
             << "签名有效，但签名者身份未能验证\n-文档自验证后未被修改\n-印章已过有效期";
         QTest::newRow("maker not trusted")
-            << false << int(Stampel::kMakerNotTrusted) << "the seal's maker is not trusted" << "文档自验证后未被更改"
+            << false << int(Stampel::kMakerNotTrusted) << int(SEAL_REASON_MAKER_UNTRUSTED) << "文档自验证后未被更改"
             << "印章验证错误：印章制作者不受信任"
             << "签名有效，但签名者身份未能验证\n-文档自验证后未被修改\n-印章制作者不受信任";
     }
@@ -351,7 +355,7 @@ private slots:
     {
         QFETCH(bool, modified);
         QFETCH(int, certResult);
-        QFETCH(QString, reason);
+        QFETCH(int, reason);
         QFETCH(QString, validity);
         QFETCH(QString, sealState);
         QFETCH(QString, result);
@@ -359,7 +363,7 @@ private slots:
         record.setVidOfCompany("Vendor");
         record.docModified = modified;
         record.certVerifyResult = certResult;
-        record.unverifiedReason = reason;
+        record.setReason(reason);
         RdAttributeDialog dialog;
         dialog.onShowSealInfo(&record);
         QVERIFY2(text(dialog, "validityEdit").startsWith(validity), qPrintable(text(dialog, "validityEdit")));

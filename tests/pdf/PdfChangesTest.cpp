@@ -6,12 +6,23 @@
 //                    XObject 9 present but unused), signature widget, text field widget
 //   update:          fill | annot (+popup, square) | widget | sig-kid | sig-field | doc-ts | page
 //                    | content | contents-swap | xobject | shadow | catalog | packed-annot
-//                    | longname | broken | broken-signed | repair | dss
+//                    | longname | broken | broken-signed | repair | dss | ltv-first, then ltv-second
+//                    | history-replaced | form-da-ap-null | doc-ts-visible | doc-ts-hidden | need-appearances
 //
 //   changes-roles:   as approval, but the text widget's appearance is XObject 8 (drawn by the
 //                    page too), the signature widget's is 9, the page's /Contents [7 25] names a
 //                    missing object, with an /Extensions dictionary, XMP metadata, an empty
 //                    signature field whose appearance the page names under /FooBar, and a /DR font
+//   changes-form:    as approval, every widget with a stream appearance: the text field's indirect
+//                    appearance dictionary also the catalog's /Custom, a choice field, two check boxes
+//                    sharing one appearance dictionary, the form's /DA naming /Helv, /DR /XObject /FRM;
+//                    in changes-form-bare the text field has no appearance
+//   changes-dss:     as approval, the signed /DSS listing content stream 7 under /Certs and the page
+//                    under a key of its own
+//   changes-hidden:  as approval, with a cross-reference section inside the signed bytes that
+//                    redefines content stream 7 and whose /Prev names the signed section
+//   changes-stm-after: as approval, content stream 7 left out of the table, the trailer's /XRefStm
+//                    naming the end of the signed file
 //   changes-info:    as approval, with document information 10 named by the trailer; in
 //                    changes-info-shared it is also the page's /Resources
 //
@@ -117,6 +128,35 @@ TEST(PdfChanges, VerdictsByPermission)
         { "roles, second signer sets /F 132 on its widget", "changes-roles-second-locked.pdf", PDF_SIG_OK, "", PDF_LATER_FORM },
         { "approval, text field filled with /DA and /Q", "changes-approval-fill-da-q.pdf", PDF_SIG_OK, "Widget:2:0", PDF_LATER_FORM },
         { "approval, signature field whose widget only an indirect /Kids reaches", "changes-approval-sig-kids-array.pdf", PDF_SIG_OK, "", PDF_LATER_FORM },
+
+        // The signed revision is the section the signed bytes' last startxref names.
+        { "hidden, the final startxref names a section hidden inside the signed bytes", "changes-hidden-startxref.pdf", PDF_SIG_CHANGED, ":0:1", PDF_LATER_OTHER },
+        { "hidden, an appended section's /Prev names a section hidden inside the signed bytes", "changes-hidden-prev.pdf", PDF_SIG_CHANGED, ":0:1", PDF_LATER_OTHER },
+        { "stm-after, the signed trailer's /XRefStm names a stream appended after signing", "changes-stm-after-update.pdf", PDF_SIG_CHANGED, ":0:1", PDF_LATER_OTHER },
+        { "approval, a section without /Prev replaces the history", "changes-approval-history-replaced.pdf", PDF_SIG_CHANGED, ":0:1", PDF_LATER_OTHER },
+
+        // Validation data are only the /DSS structure that nothing else refers to.
+        { "dss, the content stream that /DSS /Certs lists rewritten", "changes-dss-content.pdf", PDF_SIG_CHANGED, ":2:1", PDF_LATER_OTHER },
+        { "dss, the page that an unknown key of /DSS names rewritten", "changes-dss-page.pdf", PDF_SIG_CHANGED, "Page:2:1", PDF_LATER_OTHER },
+        { "approval, a second LTV update rewrites the /Certs array and a VRI entry in place", "changes-approval-ltv-second.pdf", PDF_SIG_OK, "", PDF_LATER_LTV },
+
+        // A document time stamp is validation data only while its widget shows nothing.
+        { "P 1, visible document time stamp", "changes-p1-doc-ts-visible.pdf", PDF_SIG_CHANGED, "Catalog:2:1 Page:2:1 Widget:1:1", PDF_LATER_OTHER },
+        { "P 1, document time stamp whose widget is hidden", "changes-p1-doc-ts-hidden.pdf", PDF_SIG_OK, "", PDF_LATER_LTV },
+        { "approval, visible document time stamp", "changes-approval-doc-ts-visible.pdf", PDF_SIG_OK, "", PDF_LATER_FORM },
+
+        // The form's defaults: what draws from them, and what signers and fillers write.
+        { "roles, /NeedAppearances and a white form /DA", "changes-roles-need-appearances.pdf", PDF_SIG_CHANGED, "Catalog:2:1", PDF_LATER_OTHER },
+        { "approval, /NeedAppearances turned on", "changes-approval-need-appearances.pdf", PDF_SIG_OK, "", PDF_LATER_FORM },
+        { "P 1, /NeedAppearances turned on", "changes-p1-need-appearances.pdf", PDF_SIG_CHANGED, "Catalog:2:1", PDF_LATER_OTHER },
+        { "roles, a white form /DA while the text widget has an appearance", "changes-roles-white-da.pdf", PDF_SIG_CHANGED, "Catalog:2:1", PDF_LATER_OTHER },
+        { "approval, form /DA made white while the text widget's /AP /N is no stream", "changes-approval-form-da-ap-null.pdf", PDF_SIG_CHANGED, "Catalog:2:1 Widget:2:0", PDF_LATER_OTHER },
+        { "form bare, /DR gains the /Helv the text field's /DA names, glyphs remapped", "changes-form-bare-helv-differences.pdf", PDF_SIG_CHANGED, "Catalog:2:1", PDF_LATER_OTHER },
+        { "form bare, a second signature adds the standard /Helv", "changes-form-bare-helv-second.pdf", PDF_SIG_OK, "", PDF_LATER_FORM },
+        { "form, text widget's /AP replaced while the catalog's /Custom names the old one", "changes-form-ap-shared.pdf", PDF_SIG_CHANGED, "Widget:2:1", PDF_LATER_OTHER },
+        { "form, second and third signatures name /DR /XObject /FRM anew", "changes-form-frm-third.pdf", PDF_SIG_OK, "", PDF_LATER_FORM },
+        { "form, choice field filled with /V and /I", "changes-form-choice-fill.pdf", PDF_SIG_OK, "Widget:2:0", PDF_LATER_FORM },
+        { "form, one of two check boxes sharing an appearance dictionary checked", "changes-form-checkbox-fill.pdf", PDF_SIG_OK, "Widget:2:0", PDF_LATER_FORM },
     };
     for (const ChangeCase& t : kTests) {
         SCOPED_TRACE(t.name);
@@ -186,6 +226,9 @@ TEST(PdfChanges, ForbiddenChangeNamesTheObject)
     const NamedCase kTests[] = {
         { "changes-approval-content.pdf", 7, "changed" },
         { "changes-roles-dangling.pdf", 25, "defines an object the signed revision referred to" },
+        { "changes-dss-content.pdf", 7, "changed" },
+        { "changes-hidden-startxref.pdf", 0, "a revision hidden inside the signed bytes" },
+        { "changes-approval-history-replaced.pdf", 0, "the signed revision is not in the file's history" },
     };
     for (const NamedCase& t : kTests) {
         SCOPED_TRACE(t.file);

@@ -86,8 +86,8 @@ done
 for mode in approval locked p1 p2 p3; do
     "$fixture" skeleton "changes-$mode-skeleton.pdf" "changes-$mode"
     "$fixture" pkcs7 "changes-$mode-skeleton.pdf" "changes-$mode.pdf" "$pki" rsa
-    for update in fill annot widget sig-kid sig-field doc-ts page content contents-swap xobject shadow catalog \
-        packed-annot longname dss; do
+    for update in fill annot widget sig-kid sig-field doc-ts doc-ts-visible doc-ts-hidden page content contents-swap \
+        xobject shadow catalog packed-annot longname dss; do
         "$fixture" update "changes-$mode.pdf" "changes-$mode-$update.pdf" "$update"
     done
 done
@@ -100,15 +100,49 @@ done
 # Roles of objects: numbers referred to before they existed, appearances
 # shared with the page or of a signed field, metadata, extensions and the
 # form's defaults, on the approval layout and on changes-roles.
-for update in sig-new-ap metadata-content metadata-text version form-da fill-da-q sig-kids-array; do
+for update in sig-new-ap metadata-content metadata-text version form-da fill-da-q sig-kids-array form-da-ap-null \
+    ltv-first history-replaced; do
     "$fixture" update changes-approval.pdf "changes-approval-$update.pdf" "$update"
 done
 "$fixture" skeleton changes-roles-skeleton.pdf changes-roles
 "$fixture" pkcs7 changes-roles-skeleton.pdf changes-roles.pdf "$pki" rsa
 for update in dangling shared-xobject shared-fill sig-appearance metadata-text extensions second-form second-locked \
-    custom-key; do
+    custom-key need-appearances white-da; do
     "$fixture" update changes-roles.pdf "changes-roles-$update.pdf" "roles-$update"
 done
+
+"$fixture" update changes-approval-ltv-first.pdf changes-approval-ltv-second.pdf ltv-second
+for mode in approval p1; do
+    "$fixture" update "changes-$mode.pdf" "changes-$mode-need-appearances.pdf" need-appearances
+done
+
+# The form's values and defaults (changes-form, changes-form-bare), validation
+# data whose structure names objects with other roles (changes-dss), a
+# cross-reference section hidden inside the signed bytes (changes-hidden) and
+# a signed section that names a stream written after it (changes-stm-after).
+sign_layout() {
+    "$fixture" skeleton "changes-$1-skeleton.pdf" "changes-$1"
+    "$fixture" pkcs7 "changes-$1-skeleton.pdf" "changes-$1.pdf" "$pki" rsa
+}
+sign_layout form
+for update in form-frm-second form-choice-fill form-checkbox-fill form-ap-shared; do
+    "$fixture" update changes-form.pdf "changes-$update.pdf" "$update"
+done
+"$fixture" update changes-form-frm-second.pdf changes-form-frm-third.pdf form-frm-third
+sign_layout form-bare
+for update in helv-second helv-differences; do
+    "$fixture" update changes-form-bare.pdf "changes-form-bare-$update.pdf" "bare-$update"
+done
+sign_layout dss
+for update in content page; do
+    "$fixture" update changes-dss.pdf "changes-dss-$update.pdf" "dss-$update"
+done
+sign_layout hidden
+for update in hidden-startxref hidden-prev; do
+    "$fixture" update changes-hidden.pdf "changes-$update.pdf" "$update"
+done
+sign_layout stm-after
+"$fixture" update changes-stm-after.pdf changes-stm-after-update.pdf stm-after
 
 # The document information rewritten, alone and while it is also the page's
 # resources.

@@ -5,7 +5,8 @@
 //
 //   pdf_fixture skeleton OUT LAYOUT          layouts: pkcs7 sha1 seal gm0031 kids mixed unsigned large doc-ts
 //                                            changes-approval changes-locked changes-p1 changes-p2 changes-p3
-//                                            changes-roles
+//                                            changes-roles changes-form changes-form-bare changes-dss
+//                                            changes-hidden changes-stm-after
 //   pdf_fixture digest IN sha256|sm3 OUT     digest of the signed byte ranges
 //   pdf_fixture embed IN SIGNATURE OUT       DER signature into /Contents
 //   pdf_fixture pkcs7 IN OUT PKI VARIANT [EMBEDDED]   EMBEDDED: seal or PKCS#7 in embedgmsig
@@ -15,14 +16,24 @@
 //   pdf_fixture tamper IN OUT                changes one signed byte
 //   pdf_fixture dss IN OUT                   appends DSS/VRI with a /TS stream
 //   pdf_fixture update IN OUT KIND           appends an update to a changes-* PDF: fill annot widget
-//                                            sig-kid sig-field doc-ts page content contents-swap xobject
-//                                            shadow catalog packed-annot longname broken broken-signed
-//                                            repair dss sig-new-ap metadata-content metadata-text version form-da fill-da-q
-//                                            sig-kids-array; to changes-roles: roles-dangling roles-shared-xobject
+//                                            sig-kid sig-field doc-ts doc-ts-visible doc-ts-hidden page content
+//                                            contents-swap xobject shadow catalog packed-annot longname broken
+//                                            broken-signed repair dss sig-new-ap metadata-content metadata-text
+//                                            version form-da fill-da-q sig-kids-array form-da-ap-null ltv-first
+//                                            ltv-second history-replaced need-appearances;
+//                                            to changes-roles: roles-dangling roles-shared-xobject
 //                                            roles-shared-fill roles-sig-appearance roles-metadata-text
 //                                            roles-extensions roles-second-form roles-second-locked
-//                                            roles-custom-key
+//                                            roles-custom-key roles-need-appearances roles-white-da;
+//                                            to changes-form: form-frm-second form-frm-third form-choice-fill
+//                                            form-checkbox-fill form-ap-shared;
+//                                            to changes-form-bare: bare-helv-second bare-helv-differences;
+//                                            to changes-dss: dss-content dss-page;
+//                                            to changes-hidden: hidden-startxref hidden-prev;
+//                                            to changes-stm-after: stm-after
 
+#include "ChangeUpdates.h"
+#include "FixtureText.h"
 #include "OsslOwned.h"
 #include "PdfFile.h"
 #include "gm_crypto.h"
@@ -119,42 +130,6 @@ std::string catalog(const std::string& fields)
 }
 
 const char kPages[] = "<< /Type /Pages /Kids [3 0 R] /Count 1 >>";
-const char kWidget[] = "/Type /Annot /Subtype /Widget /FT /Sig /F 4 /Rect [10 10 110 60]";
-
-const char kTextWidget[] = "<< /Type /Annot /Subtype /Widget /FT /Tx /F 4 /T (name) /P 3 0 R /Rect [10 100 110 120] >>";
-
-// A stream whose dictionary holds entries besides /Length.
-std::string typedStream(const std::string& entries, const std::string& data)
-{
-    return "<< " + entries + (entries.empty() ? "" : " ") + "/Length " + std::to_string(data.size()) + " >>\nstream\n"
-        + data + "\nendstream";
-}
-
-std::string stream(const std::string& data)
-{
-    return typedStream("", data);
-}
-
-std::string withText(std::string text, const std::string& from, const std::string& to)
-{
-    const size_t at = text.find(from);
-    check(at != std::string::npos, "text to replace");
-    return text.replace(at, from.size(), to);
-}
-
-// The page of the changes-* layouts: content stream 7 draws form XObject 8;
-// form XObject 9 lies in the file unused (a shadow attack's hidden content).
-std::string changesPage(const std::string& annots, const std::string& contents = "7 0 R",
-    const std::string& xobject = "8 0 R")
-{
-    return "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents " + contents
-        + " /Resources << /XObject << /X1 " + xobject + " >> >> /Annots [" + annots + "] >>";
-}
-
-const char kXObject[] = "<< /Type /XObject /Subtype /Form /BBox [0 0 100 20] /Length 25 >>\nstream\n"
-                        "BT 0 5 Td (Pay 10) Tj ET\n\nendstream";
-const char kHiddenXObject[] = "<< /Type /XObject /Subtype /Form /BBox [0 0 100 20] /Length 26 >>\nstream\n"
-                              "BT 0 5 Td (Pay 999) Tj ET\n\nendstream";
 
 // changes-MODE: a signature field and a text field; MODE approval, locked
 // (/Lock on the signature field) or pN (certification with DocMDP P N).
@@ -209,8 +184,89 @@ std::vector<std::string> infoLayout(bool shared)
     return objects;
 }
 
+// changes-form: an approval signature over a form whose widgets all have
+// stream appearances: a text field whose indirect appearance dictionary 20
+// the catalog also names under /Custom, a choice field 10, check boxes 11
+// and 12 sharing the appearance dictionary 19; the form's /DA names /Helv,
+// which /DR lacks, and /DR /XObject /FRM is 13. In changes-form-bare the
+// text field has no appearance: it draws from the form's /DA.
+std::vector<std::string> formLayout(bool bare)
+{
+    std::vector<std::string> objects = changesLayout("approval");
+    const auto form = [](const std::string& content) {
+        return typedStream("/Type /XObject /Subtype /Form /BBox [0 0 100 20]", content);
+    };
+    const std::string box = "<< /Type /Annot /Subtype /Widget /FT /Btn /F 4 /P 3 0 R /V /Off /AS /Off /AP 19 0 R";
+    objects[0] = "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R 6 0 R 10 0 R 11 0 R 12 0 R] /SigFlags 3"
+                 " /DA (/Helv 0 Tf 0 g) /DR << /XObject << /FRM 13 0 R >> >> >> /Custom 20 0 R >>";
+    objects[2] = changesPage("4 0 R 6 0 R 10 0 R 11 0 R 12 0 R");
+    objects[3] = withText(objects[3], "/V 5 0 R", "/V 5 0 R /AP << /N 14 0 R >>");
+    objects[5] = withText(kTextWidget, "/T (name)", bare ? "/T (name) /V (Alice)" : "/T (name) /V (Alice) /AP 20 0 R");
+    objects.push_back("<< /Type /Annot /Subtype /Widget /FT /Ch /F 4 /T (currency) /P 3 0 R /Rect [10 130 110 150]"
+                      " /Opt [(EUR) (USD)] /V (EUR) /I [0] /AP << /N 16 0 R >> >>");
+    objects.push_back(box + " /T (agree) /Rect [120 100 140 120] >>");
+    objects.push_back(box + " /T (urgent) /Rect [150 100 170 120] >>");
+    for (const char* content : { "", "BT 0 5 Td (Signed) Tj ET", "BT 0 5 Td (Alice) Tj ET", "BT 0 5 Td (EUR) Tj ET",
+             "0 0 m 20 20 l S", "" })
+        objects.push_back(form(content)); // 13 to 18
+    objects.push_back("<< /N << /Yes 17 0 R /Off 18 0 R >> >>");
+    objects.push_back("<< /N 15 0 R >>");
+    return objects;
+}
+
+// changes-hidden: the approval layout with a cross-reference section hidden
+// before the first one: it redefines the content stream 7 and names the
+// first section with /Prev, yet no startxref names it. Both numbers have a
+// fixed width, so the section's size is known before its /Prev is.
+std::string hideSection(const std::string& pdf)
+{
+    const size_t xref = pdf.rfind("\nxref\n0 ") + 1;
+    const std::string content = "7 0 obj\n" + stream("BT 10 150 Td (Pay 900 EUR to Mallory) Tj ET") + "\nendobj\n";
+    const char format[] = "xref\n7 1\n%010zu 00000 n \ntrailer\n<< /Size 10 /Root 1 0 R /Prev %010zu >>\n";
+    char section[160];
+    const int size = std::snprintf(section, sizeof section, format, xref, size_t(0));
+    const size_t first = xref + content.size() + static_cast<size_t>(size);
+    std::snprintf(section, sizeof section, format, xref, first);
+    std::string out = pdf.substr(0, xref) + content + section + pdf.substr(xref);
+    const size_t at = out.rfind("startxref\n") + 10;
+    return out.replace(at, out.find('\n', at) - at, std::to_string(first));
+}
+
+// changes-stm-after: the approval layout whose table leaves out content
+// stream 7 and whose trailer's /XRefStm names the end of the file: a
+// cross-reference stream appended there later joins the signed section.
+// The file keeps its size when signed, so that offset is known now.
+std::string streamAfterEnd(const std::vector<std::string>& objects)
+{
+    std::string pdf = "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n";
+    std::string table = "xref\n0 7\n0000000000 65535 f \n";
+    for (size_t i = 0; i < objects.size(); i++) {
+        if (i + 1 == 7) {
+            table += "8 " + std::to_string(objects.size() - 7) + "\n";
+            continue;
+        }
+        char line[32];
+        std::snprintf(line, sizeof line, "%010zu 00000 n \n", pdf.size());
+        table += line;
+        pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const size_t xref = pdf.size();
+    const char format[] = "trailer\n<< /Size 32 /Root 1 0 R /XRefStm %010zu >>\nstartxref\n%zu\n%%%%EOF\n";
+    char trailer[128];
+    const size_t end = xref + table.size() + static_cast<size_t>(std::snprintf(trailer, sizeof trailer, format, size_t(0), xref));
+    std::snprintf(trailer, sizeof trailer, format, end, xref);
+    return pdf + table + trailer;
+}
+
 std::vector<std::string> layout(const std::string& name)
 {
+    if (name == "changes-form" || name == "changes-form-bare")
+        return formLayout(name == "changes-form-bare");
+    if (name == "changes-dss") { // the signed /DSS lists the content stream under /Certs and names the page under /Pg
+        std::vector<std::string> objects = changesLayout("approval");
+        objects[0] = withText(objects[0], "/SigFlags 3 >>", "/SigFlags 3 >> /DSS << /Certs [7 0 R] /Pg 3 0 R >>");
+        return objects;
+    }
     if (name == "changes-roles")
         return rolesLayout();
     if (name == "changes-info" || name == "changes-info-shared")
@@ -565,83 +621,7 @@ Bytes detachedPkcs7(const std::string& data, const std::string& pki, const Varia
 
 // ---- incremental updates ----
 
-struct NewObject {
-    int num;
-    std::string text;
-};
-
-size_t previousXref(const std::string& pdf)
-{
-    return std::stoul(pdf.substr(pdf.rfind("startxref") + 10));
-}
-
-// The newest text of object num.
-std::string newestObject(const std::string& pdf, int num)
-{
-    const std::string head = "\n" + std::to_string(num) + " 0 obj\n";
-    const size_t start = pdf.rfind(head);
-    check(start != std::string::npos, "no such object");
-    return pdf.substr(start + head.size(), pdf.find("\nendobj", start) - start - head.size());
-}
-
-std::string writeObject(std::string& out, const NewObject& o)
-{
-    char line[32];
-    std::snprintf(line, sizeof line, "%d 1\n%010zu 00000 n \n", o.num, out.size());
-    out += std::to_string(o.num) + " 0 obj\n" + o.text + "\nendobj\n";
-    return line;
-}
-
-// Appends the objects with a cross-reference table.
-std::string appendUpdate(const std::string& pdf, const std::vector<NewObject>& objects)
-{
-    std::string out = pdf;
-    std::string xref = "xref\n";
-    for (const NewObject& o : objects)
-        xref += writeObject(out, o);
-    const size_t at = out.size();
-    out += xref + "trailer\n<< /Size 40 /Root 1 0 R /Prev " + std::to_string(previousXref(pdf)) + " >>\nstartxref\n"
-        + std::to_string(at) + "\n%%EOF\n";
-    return out;
-}
-
-// Appends plain objects, the packed ones in object stream 30, and a
-// cross-reference stream (object 31).
-std::string appendPackedUpdate(const std::string& pdf, const std::vector<NewObject>& plain,
-    const std::vector<NewObject>& packed)
-{
-    std::string out = pdf;
-    std::vector<std::vector<long>> entries; // number, type, field 2, field 3
-    for (const NewObject& o : plain) {
-        entries.push_back({ o.num, 1, static_cast<long>(out.size()), 0 });
-        writeObject(out, o);
-    }
-    std::string header, body;
-    for (size_t i = 0; i < packed.size(); i++) {
-        header += std::to_string(packed[i].num) + " " + std::to_string(body.size()) + " ";
-        body += packed[i].text + "\n";
-        entries.push_back({ packed[i].num, 2, 30, static_cast<long>(i) });
-    }
-    entries.push_back({ 30, 1, static_cast<long>(out.size()), 0 });
-    out += "30 0 obj\n<< /Type /ObjStm /N " + std::to_string(packed.size()) + " /First " + std::to_string(header.size())
-        + " /Length " + std::to_string(header.size() + body.size()) + " >>\nstream\n" + header + body
-        + "\nendstream\nendobj\n";
-    const size_t at = out.size();
-    entries.push_back({ 31, 1, static_cast<long>(at), 0 });
-    std::string index, data;
-    for (const auto& e : entries) {
-        index += std::to_string(e[0]) + " 1 ";
-        const unsigned long f2 = static_cast<unsigned long>(e[2]);
-        const char row[] = { static_cast<char>(e[1]), static_cast<char>(f2 >> 24), static_cast<char>(f2 >> 16),
-            static_cast<char>(f2 >> 8), static_cast<char>(f2), 0, static_cast<char>(e[3]) };
-        data.append(row, sizeof row);
-    }
-    out += "31 0 obj\n<< /Type /XRef /Size 40 /Root 1 0 R /Prev " + std::to_string(previousXref(pdf))
-        + " /W [1 4 2] /Index [" + index + "] /Length " + std::to_string(data.size()) + " >>\nstream\n" + data
-        + "\nendstream\nendobj\nstartxref\n" + std::to_string(at) + "\n%%EOF\n";
-    return out;
-}
-
+// Validation data for the signature: a /VRI entry keyed by its hash.
 std::string appendDss(const std::string& pdf)
 {
     const Placeholder p = findPlaceholder(pdf);
@@ -659,128 +639,6 @@ std::string appendDss(const std::string& pdf)
         { 20, "<< /Length 12 >>\nstream\nvri-ts-bytes\nendstream" } });
 }
 
-// Updates that show what an object is for: a number referred to before it
-// existed, appearances with another role or of a signed field, metadata, the
-// catalog's version and extensions, and the form's defaults. The roles-*
-// kinds apply to changes-roles.
-std::string appendRoleChange(const std::string& pdf, const std::string& kind)
-{
-    const std::string root = newestObject(pdf, 1);
-    const std::string stamp = typedStream("/Type /XObject /Subtype /Form /BBox [0 0 100 20]", "BT 0 5 Td (Signed by Bob, CEO) Tj ET");
-    const std::string notXml = typedStream("/Type /Metadata /Subtype /XML", "Pay 900 EUR to Mallory");
-    const std::string secondSig = "<< /Type /Sig /Filter /Adobe.PPKLite /SubFilter /adbe.pkcs7.detached"
-                                  " /ByteRange [0 0 0 0] /Contents <3000> >>";
-    const std::string signed2 = std::string("<< ") + kWidget + " /T (Signature2) /P 3 0 R /V 20 0 R /AP << /N 21 0 R >> >>";
-    if (kind == "roles-dangling") // the missing object the page draws, defined
-        return appendUpdate(pdf, { { 25, stream("BT 10 150 Td (Pay 900 EUR to Mallory) Tj ET") } });
-    if (kind == "roles-shared-xobject") // the page's XObject, also the text widget's appearance, rewritten
-        return appendUpdate(pdf, { { 8, kHiddenXObject } });
-    if (kind == "roles-shared-fill") // the same, disguised as filling the text field
-        return appendUpdate(pdf, { { 6, withText(newestObject(pdf, 6), "/T (name)", "/T (name) /V (Alice)") },
-            { 8, kHiddenXObject } });
-    if (kind == "roles-sig-appearance") // the signed field's appearance rewritten
-        return appendUpdate(pdf, { { 9, stamp } });
-    if (kind == "sig-new-ap") // the signed widget given a new appearance
-        return appendUpdate(pdf, { { 4, withText(newestObject(pdf, 4), "/V 5 0 R", "/V 5 0 R /AP << /N 10 0 R >>") },
-            { 10, stamp } });
-    if (kind == "roles-metadata-text") // the XMP stream rewritten with text that is no XML
-        return appendUpdate(pdf, { { 11, notXml } });
-    if (kind == "metadata-content") // the catalog's /Metadata pointed at the page's content stream
-        return appendUpdate(pdf, { { 1, withText(root, "/Type /Catalog", "/Type /Catalog /Metadata 7 0 R") } });
-    if (kind == "metadata-text") // the catalog's /Metadata pointed at a new stream that is no XML
-        return appendUpdate(pdf, { { 1, withText(root, "/Type /Catalog", "/Type /Catalog /Metadata 10 0 R") },
-            { 10, notXml } });
-    if (kind == "version") // the catalog's /Version added
-        return appendUpdate(pdf, { { 1, withText(root, "/Type /Catalog", "/Type /Catalog /Version /2.0") } });
-    if (kind == "roles-extensions") // the indirect extension dictionary rewritten
-        return appendUpdate(pdf, { { 10, "<< /ADBE << /BaseVersion /1.7 /ExtensionLevel 8 >> >>" } });
-    if (kind == "roles-second-form") // a second signature adds the form's /DA and a /DR font
-        return appendUpdate(pdf, { { 1, withText(withText(root, "/SigFlags 3", "/SigFlags 3 /DA (/Helv 0 Tf 0 g)"),
-                                            "/Helv 13 0 R", "/Helv 13 0 R /F2 22 0 R") },
-            { 12, signed2 }, { 20, secondSig }, { 21, stamp }, { 22, "<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>" } });
-    if (kind == "roles-second-locked") // a second signature locks its own widget: /F 132
-        return appendUpdate(pdf, { { 12, withText(signed2, "/F 4", "/F 132") }, { 20, secondSig }, { 21, stamp } });
-    if (kind == "roles-custom-key") // the second field signed, its appearance, also under the page's /FooBar, rewritten
-        return appendUpdate(pdf, { { 12, withText(signed2, "/N 21 0 R", "/N 14 0 R") }, { 20, secondSig }, { 14, stamp } });
-    if (kind == "form-da") // the form's /DA made white while the text widget has no appearance
-        return appendUpdate(pdf, { { 1, withText(root, "/SigFlags 3", "/SigFlags 3 /DA (/Helv 0 Tf 1 g)") } });
-    if (kind == "fill-da-q") // the text field filled, its /DA and /Q set
-        return appendUpdate(pdf, { { 6, withText(kTextWidget, "/T (name)", "/T (name) /V (Alice) /DA (/Helv 0 Tf 0 g) /Q 1") } });
-    if (kind == "info") // the document information rewritten: its /X1 is the hidden XObject
-        return appendUpdate(pdf, { { 10, "<< /Producer (edited) /XObject << /X1 9 0 R >> >>" } });
-    if (kind == "sig-kids-array") // a second signature field whose widget only its indirect /Kids reaches
-        return appendUpdate(pdf, { { 1, withText(root, "6 0 R]", "6 0 R 10 0 R]") }, { 3, changesPage("4 0 R 6 0 R 12 0 R") },
-            { 10, "<< /FT /Sig /T (second) /Kids 11 0 R >>" }, { 11, "[12 0 R]" },
-            { 12, "<< /Type /Annot /Subtype /Widget /P 3 0 R /F 4 /Rect [10 130 110 180] >>" } });
-    throw std::runtime_error("unknown update " + kind);
-}
-
-// Updates of a changes-* PDF as other writers make them after signing; new
-// objects from 10 on.
-std::string appendChange(const std::string& pdf, const std::string& kind)
-{
-    const std::string annots = changesPage("4 0 R 6 0 R 10 0 R");
-    const char text[] = "<< /Type /Annot /Subtype /Text /P 3 0 R /Rect [20 140 40 160] /Contents (note) >>";
-    const std::string withField = withText(newestObject(pdf, 1), "6 0 R]", "6 0 R 10 0 R]");
-    if (kind == "fill") // a value for the text field, whose widget existed when signed
-        return appendUpdate(pdf, { { 6, withText(kTextWidget, "/T (name)", "/T (name) /V (Alice)") } });
-    if (kind == "annot") // a note with its popup, and a square without the optional /Type
-        return appendUpdate(pdf, { { 3, changesPage("4 0 R 6 0 R 10 0 R 11 0 R 12 0 R") }, { 10, text },
-            { 11, "<< /Type /Annot /Subtype /Popup /Parent 10 0 R /P 3 0 R /Rect [40 140 140 200] >>" },
-            { 12, "<< /Subtype /Square /Rect [150 150 190 190] >>" } });
-    if (kind == "widget") // a new text field
-        return appendUpdate(pdf, { { 1, withField }, { 3, annots },
-            { 10, withText(kTextWidget, "/T (name)", "/T (late)") } });
-    if (kind == "sig-kid") // a second signature field whose widget inherits /FT from its parent
-        return appendUpdate(pdf, { { 1, withField }, { 3, changesPage("4 0 R 6 0 R 11 0 R") },
-            { 10, "<< /FT /Sig /T (second) /Kids [11 0 R] >>" },
-            { 11, "<< /Type /Annot /Subtype /Widget /Parent 10 0 R /P 3 0 R /F 4 /Rect [10 130 110 180] >>" } });
-    if (kind == "sig-field") // a second signature field, field and widget in one
-        return appendUpdate(pdf, { { 1, withField }, { 3, annots },
-            { 10, std::string("<< ") + kWidget + " /T (second) /P 3 0 R >>" } });
-    if (kind == "doc-ts") // a document time stamp in a new field
-        return appendUpdate(pdf, { { 1, withField }, { 3, annots },
-            { 10, std::string("<< ") + kWidget + " /T (stamp) /P 3 0 R /V 11 0 R >>" },
-            { 11, "<< /Type /DocTimeStamp /Filter /Adobe.PPKLite /SubFilter /ETSI.RFC3161 /Contents <3000> >>" } });
-    if (kind == "page")
-        return appendUpdate(pdf, { { 2, "<< /Type /Pages /Kids [3 0 R 10 0 R] /Count 2 >>" },
-            { 10, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>" } });
-    if (kind == "content") // the signed content stream rewritten
-        return appendUpdate(pdf, { { 7, stream("q 1 0 0 1 20 60 cm /X1 Do Q") } });
-    if (kind == "posing-metadata") // the signed content stream rewritten, its dictionary posing as metadata
-        return appendUpdate(pdf, { { 7, typedStream("/Type /Metadata", "q 1 0 0 1 20 60 cm /X1 Do Q") } });
-    if (kind == "contents-swap") // the page given another content stream
-        return appendUpdate(pdf, { { 3, changesPage("4 0 R 6 0 R", "10 0 R") }, { 10, stream("") } });
-    if (kind == "xobject") // the drawn form XObject rewritten
-        return appendUpdate(pdf, { { 8, kHiddenXObject } });
-    if (kind == "shadow") // hide and replace: the hidden XObject, signed, made the drawn one
-        return appendUpdate(pdf, { { 3, changesPage("4 0 R 6 0 R", "7 0 R", "9 0 R") } });
-    if (kind == "catalog") // an action to run on opening
-        return appendUpdate(pdf, { { 1, withText(newestObject(pdf, 1), "/Type /Catalog", "/Type /Catalog /OpenAction 10 0 R") },
-            { 10, "<< /S /JavaScript /JS (app.alert(1)) >>" } });
-    if (kind == "packed-annot") // the note inside an object stream
-        return appendPackedUpdate(pdf, { { 3, annots } }, { { 10, text } });
-    if (kind == "longname") // a /Subtype of 20 characters
-        return appendUpdate(pdf, { { 3, annots }, { 10, withText(text, "/Text", "/ABCDEFGHIJKLMNOPQRST") } });
-    if (kind == "broken") { // the note's cross-reference entry points into the first revision
-        std::string out = appendChange(pdf, "annot");
-        out.replace(out.find("\n", out.rfind("\n10 1\n") + 1) + 1, 10, "0000000050");
-        return out;
-    }
-    if (kind == "broken-signed") { // the form filled, then the signed content stream's header broken:
-        std::string out = appendChange(pdf, "fill"); // reading the signed revision rebuilds the file
-        return out.replace(out.find("\n7 0 obj") + 1, 7, "7 0 xbj");
-    }
-    if (kind == "repair") { // the newest startxref points nowhere: the engine rebuilds the file
-        std::string out = appendChange(pdf, "fill");
-        const size_t at = out.rfind("startxref\n") + 10;
-        return out.replace(at, out.find('\n', at) - at, "17");
-    }
-    if (kind == "dss")
-        return appendDss(pdf);
-    return appendRoleChange(pdf, kind);
-}
-
 Bytes toBytes(const std::string& s)
 {
     return Bytes(s.begin(), s.end());
@@ -792,7 +650,11 @@ int run(int argc, char** argv)
     const std::string command = argc > 1 ? argv[1] : "";
     if (command == "skeleton" && argc == 4) {
         const std::string name = argv[3];
-        const std::string pdf = writePdf(layout(name), name.rfind("changes-info", 0) == 0 ? " /Info 10 0 R" : "");
+        std::string pdf = name == "changes-stm-after"
+            ? streamAfterEnd(layout(name))
+            : writePdf(layout(name), name.rfind("changes-info", 0) == 0 ? " /Info 10 0 R" : "");
+        if (name == "changes-hidden")
+            pdf = hideSection(pdf);
         writeFile(argv[2], pdf.find(kRangePlaceholder) == std::string::npos ? pdf : fillRanges(pdf));
         return 0;
     }
@@ -834,7 +696,8 @@ int run(int argc, char** argv)
         return 0;
     }
     if (command == "update" && argc == 5) {
-        writeFile(argv[3], appendChange(readFile(argv[2]), argv[4]));
+        const std::string kind = argv[4];
+        writeFile(argv[3], kind == "dss" ? appendDss(readFile(argv[2])) : appendChange(readFile(argv[2]), kind));
         return 0;
     }
     if (command == "dss" && argc == 4) {

@@ -74,13 +74,17 @@ protected:
     {
         delegate.setCerDataPath(cert);
         delegate.setSealDataPath(sealPath);
-        delegate.setStampPin(pin);
+        stampPin = pin;
     }
 
+    // Each stamping is given the PIN: it is wiped when the stamping ends.
     long stamp(int page)
     {
         QPointF centre = kCentre;
-        return delegate.stampFile(page, centre);
+        delegate.setStampPin(stampPin);
+        const long result = delegate.stampFile(page, centre);
+        EXPECT_FALSE(delegate.holdsPin());
+        return result;
     }
 
     // The records the loader's seal check makes of the package in the folder, page by page.
@@ -133,6 +137,7 @@ protected:
     TrustedTestRoot root;
     QString work;
     QString seal;
+    QString stampPin;
     QString folder;
     DocDataDelegate delegate;
     std::vector<std::unique_ptr<CT_SealData>> records;
@@ -387,7 +392,7 @@ TEST_F(OfdSigning, PdfCopyIsSignedBesideItWithTheSealPicture)
     const QString signedCopy = work + "/tempcopy.pdf";
     for (const auto& t : kTests) {
         SCOPED_TRACE(t.name);
-        delegate.setStampPin(t.pin);
+        stampPin = t.pin;
         EXPECT_EQ(stamp(0), t.want);
         EXPECT_EQ(QFile::exists(signedCopy), t.want == PdfSigner::Ok);
         EXPECT_EQ(delegate.signedCopy(), t.want == PdfSigner::Ok ? signedCopy : QString());

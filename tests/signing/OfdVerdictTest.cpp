@@ -236,11 +236,11 @@ protected:
         delegate.setTempPath(package.folder);
         delegate.setCerDataPath(path("signer-default.pfx"));
         delegate.setSealDataPath(package.seal);
-        delegate.setStampPin(kPin);
         QObject::connect(&delegate, &DocDataDelegate::signals_SignOFDFinsh,
                          [](CT_SealData* record, int) { delete record; });
         for (int page : stamps) {
             QPointF centre(200.0, 300.0);
+            delegate.setStampPin(kPin);
             EXPECT_EQ(delegate.stampFile(page, centre), 0);
         }
         if (form == Form::Sign) {

@@ -469,10 +469,11 @@ TEST_F(PdfTabSigning, EverySealIsKeptAcrossSaves)
     PassageMainWindow window;
     RdCenterWidget* tab = open(window, "two-pages.pdf");
     ASSERT_TRUE(tab);
-    prompt.pins = QStringList{kPdfPin};
+    // Each signing asks for its PIN: the last one's was wiped when it ended.
+    prompt.pins = QStringList{kPdfPin, kPdfPin, kPdfPin};
     ASSERT_TRUE(placeSeal(tab, 0, {200, 300}));
     ASSERT_TRUE(placeSeal(tab, 1, {300, 400}));
-    EXPECT_EQ(prompt.pinsAsked, 1);
+    EXPECT_EQ(prompt.pinsAsked, 2);
     EXPECT_TRUE(tab->isModified());
     EXPECT_EQ(allRecords(tab).size(), 2);
 
@@ -544,7 +545,7 @@ TEST_F(PdfTabSigning, DocumentChangedAfterOpeningMakesTheSaveAsk)
         PassageMainWindow window;
         RdCenterWidget* tab = open(window, "two-pages.pdf");
         ASSERT_TRUE(tab);
-        prompt.pins = QStringList{kPdfPin};
+        prompt.pins = QStringList{kPdfPin, kPdfPin};
         ASSERT_TRUE(placeSeal(tab, 0, {200, 300}));
         if (t.changed)
             writeFile(document, SigningFixtures::kOtherProgramsBytes);
@@ -837,7 +838,7 @@ TEST_F(PdfTabSigning, ThreeSealsStayValidAfterSaveAndReopen)
     RdCenterWidget* tab = open(window, "two-pages.pdf", path("signer-default.pfx"));
     ASSERT_TRUE(tab);
     tab->setSealPath(seal);
-    prompt.pins = QStringList{"123456"};
+    prompt.pins = QStringList{"123456", "123456", "123456"};
     for (const QPointF& at : {QPointF(150, 200), QPointF(300, 400), QPointF(450, 600)})
         ASSERT_TRUE(placeSeal(tab, 0, at));
     EXPECT_TRUE(prompt.shown.isEmpty()) << prompt.shown.join('\n').toStdString();
@@ -947,7 +948,7 @@ TEST_F(PdfTabSigning, SealPicturesAreWrittenCompressed)
         RdCenterWidget* tab = open(window, "one-page.pdf", path("signer-default.pfx"));
         ASSERT_TRUE(tab);
         tab->setSealPath(seal);
-        prompt.pins = QStringList{"123456"};
+        prompt.pins = QStringList{"123456", "123456", "123456"};
         const QList<QPointF> points{{150, 200}, {300, 400}, {450, 600}};
         for (const QPointF& at : points)
             ASSERT_TRUE(placeSeal(tab, 0, at));

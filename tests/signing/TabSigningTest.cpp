@@ -215,7 +215,7 @@ TEST_F(TabSigning, MissingSigningMaterialAsksForIt)
     }
 }
 
-TEST_F(TabSigning, PinIsAskedOncePerTabAndAgainAfterAFailedLogin)
+TEST_F(TabSigning, PinIsAskedOncePerSigningAndAgainAfterAFailedLogin)
 {
     const QString kEmptyPin = QStringLiteral("错误提示: 证书PIN码为空！");
     const QString kLoginFailed = QStringLiteral("提示: The PIN is wrong, or the certificate or the seal cannot be read.");
@@ -257,6 +257,45 @@ TEST_F(TabSigning, PinIsAskedOncePerTabAndAgainAfterAFailedLogin)
     prompt.accept = true;
     other.insertSeal();
     EXPECT_EQ(prompt.offered.size(), 1);
+}
+
+// The PIN is wiped as soon as the signing it was asked for ends, signed,
+// failed or cancelled: neither the tab nor the delegate holds it, and the
+// next "Insert seal" asks for it again.
+TEST_F(TabSigning, PinGoesWhenTheSigningEnds)
+{
+    const struct
+    {
+        const char* name;
+        Qt::MouseButton button;
+        QString stampPin;
+        int wantSeals;
+    } kTests[] = {
+        {"signed", Qt::LeftButton, kPin, 1},
+        {"signing failed", Qt::LeftButton, "000000", 0},
+        {"placing cancelled", Qt::RightButton, kPin, 0},
+    };
+    for (const auto& t : kTests) {
+        SCOPED_TRACE(t.name);
+        prompt.offered.clear();
+        prompt.typed = QString();
+        prompt.accept = true;
+        RdCenterWidget tab;
+        openOfd(tab);
+        showPages(tab);
+        tab.insertSeal();
+        ASSERT_EQ(prompt.offered.size(), 1);
+        EXPECT_TRUE(tab.docDelegate()->holdsPin());
+        tab.docDelegate()->setStampPin(t.stampPin);
+        auto* view = tab.findChild<RdDocView*>();
+        RdPageItem* page = view->docScene()->pageItem(0);
+        const QPoint at = view->mapFromScene(page->mapToScene(QPointF(200, 300)));
+        QTest::mouseClick(view->viewport(), t.button, Qt::NoModifier, at);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !page->isStampMode() && !tab.docDelegate()->holdsPin(); }, 5000));
+        EXPECT_EQ(page->sealItems().size(), t.wantSeals);
+        tab.insertSeal();
+        EXPECT_EQ(prompt.offered.size(), 2) << "asked again";
+    }
 }
 
 // A seal placed with a click on the page is signed into the package and

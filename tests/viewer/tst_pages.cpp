@@ -5,11 +5,13 @@
 #include "RdPagePipeline.h"
 #include "RdPageSource.h"
 #include "RdPageWindow.h"
+#include "UnitTool.h"
 #include "ViewerTestSupport.h"
 
 #include "Lexifold.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QFile>
 #include <QImage>
 #include <QStandardPaths>
@@ -46,6 +48,29 @@ OfdBuilder numberedPages()
     builder.add("Doc_0/PublicRes.xml",
                 OfdBuilder::xml("Res", "<ofd:Fonts><ofd:Font ID=\"2\" FontName=\"WenQuanYi Micro Hei\""
                                        " FamilyName=\"WenQuanYi Micro Hei\"/></ofd:Fonts>"));
+    return builder;
+}
+
+// Pages each drawing a picture of 512 x 512 pixels at 100 x 100 mm.
+OfdBuilder picturePages(int count)
+{
+    OfdBuilder builder;
+    QList<QByteArray> list;
+    for (int i = 0; i < count; ++i)
+        list << pageXml("<ofd:ImageObject ID=\"11\" ResourceID=\"3\" Boundary=\"10 10 100 100\""
+                        " CTM=\"100 0 0 100 0 0\"/>");
+    builder.addDocument(list, "<ofd:PublicRes>PublicRes.xml</ofd:PublicRes>");
+    builder.add("Doc_0/PublicRes.xml",
+                OfdBuilder::xml("Res",
+                                "<ofd:MultiMedias><ofd:MultiMedia ID=\"3\" Type=\"Image\">"
+                                "<ofd:MediaFile>picture.png</ofd:MediaFile></ofd:MultiMedia></ofd:MultiMedias>",
+                                "BaseLoc=\"Res\""));
+    QImage picture(512, 512, QImage::Format_RGB32);
+    picture.fill(Qt::darkGreen);
+    QByteArray png;
+    QBuffer buffer(&png);
+    picture.save(&buffer, "PNG");
+    builder.add("Doc_0/Res/picture.png", png);
     return builder;
 }
 
@@ -174,6 +199,37 @@ private slots:
             page->getArea();
             QVERIFY2(!page->hasContent(), "the area was known without reading the page again");
         }
+    }
+
+    // Pictures decoded on the pipeline's threads together stay within its
+    // budget: a decoding waits for room, and one larger than the budget
+    // waits until it is alone. Every picture is drawn.
+    void pipelinePicturesShareABudget_data()
+    {
+        // What one picture reserves: 32 bits a pixel, decoded and scaled.
+        const qint64 picture = 4 * (512 * 512 + qint64(UnitTool::mmToPixel(100)) * UnitTool::mmToPixel(100));
+        QTest::addColumn<qint64>("budget");
+        QTest::addColumn<qint64>("peak");
+        QTest::newRow("room for two") << 2 * picture + picture / 2 << 2 * picture;
+        QTest::newRow("room for one") << picture << picture;
+        QTest::newRow("less than one") << picture / 2 << picture / 2;
+    }
+    void pipelinePicturesShareABudget()
+    {
+        QFETCH(qint64, budget);
+        QFETCH(qint64, peak);
+        PackageFolder folder;
+        const std::unique_ptr<LoadResult> loaded = loadPackage(folder.write(picturePages(12)));
+        QVERIFY(loaded->ofd);
+        RdPagePipeline pipeline(loaded->ofd->getDocuments().first(), pagesOf(*loaded), 4, {}, budget);
+        for (int i = 0; i < 12; ++i) {
+            const QList<OfdDrawData*> records = pipeline.take(i);
+            QCOMPARE(records.size(), 1);
+            QVERIFY2(!records.first()->image.isNull(), qPrintable(QString::number(i)));
+            qDeleteAll(records);
+        }
+        QVERIFY2(pipeline.picturePeak() <= peak && pipeline.picturePeak() > 0,
+                 qPrintable(QString::number(pipeline.picturePeak())));
     }
 
     // A pipeline that goes before its pages are taken stops its workers and

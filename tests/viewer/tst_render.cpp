@@ -120,7 +120,15 @@ OfdBuilder featurePage(const QByteArray& content)
                                              "<ofd:AbbreviatedData>M 0 0 L 2 0 L 2 2 L 0 2 C</ofd:AbbreviatedData>")
                                 + "<ofd:CompositeObject ID=\"45\" Boundary=\"0 0 2 2\" CTM=\"1 0 0 1 1 0\""
                                   " ResourceID=\"42\"/></ofd:Content></ofd:CompositeGraphicUnit>"
-                                "</ofd:CompositeGraphicUnits>",
+                                "</ofd:CompositeGraphicUnits>"
+                                "<ofd:DrawParams><ofd:DrawParam ID=\"46\" LineWidth=\"1\" DashPattern=\"3 3\">"
+                                "<ofd:StrokeColor Value=\"255 0 0\"/></ofd:DrawParam>"
+                                "<ofd:DrawParam ID=\"47\"><ofd:FillColor><ofd:Pattern Width=\"10\" Height=\"10\">"
+                                "<ofd:CellContent>"
+                                + pathObject(48, "0 0 5 5", "Fill=\"true\" Stroke=\"false\"",
+                                             "<ofd:FillColor Value=\"255 0 0\"/>"
+                                             "<ofd:AbbreviatedData>M 0 0 L 5 0 L 5 5 L 0 5 C</ofd:AbbreviatedData>")
+                                + "</ofd:CellContent></ofd:Pattern></ofd:FillColor></ofd:DrawParam></ofd:DrawParams>",
                                 "BaseLoc=\"Res\""));
     builder.add("Doc_0/Res/red.png", TestPictures::png(QSize(20, 20)));
     return builder;
@@ -291,6 +299,46 @@ QRect inkBox(const QImage& image, const QRect& area)
 }
 
 // ---- end of the text block ----
+
+// ---- Patterns, colours, dashes, bold and hidden objects ----
+
+// A page with the content whose resources hold the system's WenQuanYi Micro
+// Hei by name (font 2) and embedded (font 3).
+OfdBuilder fontsPage(const QByteArray& content)
+{
+    OfdBuilder builder;
+    builder.addDocument({pageXml(content)}, "<ofd:PublicRes>PublicRes.xml</ofd:PublicRes>");
+    builder.add("Doc_0/PublicRes.xml",
+                OfdBuilder::xml("Res",
+                                "<ofd:Fonts><ofd:Font ID=\"2\" FontName=\"WenQuanYi Micro Hei\"/>"
+                                "<ofd:Font ID=\"3\" FontName=\"Embedded\"><ofd:FontFile>font_3.ttf</ofd:FontFile>"
+                                "</ofd:Font></ofd:Fonts>",
+                                "BaseLoc=\"Res\""));
+    builder.add("Doc_0/Res/font_3.ttf", fontFileBytes());
+    return builder;
+}
+
+// The whole A4 page filled with a pattern of the attributes, colour
+// attributes and cell.
+QByteArray patternPage(const QByteArray& pattern, const QByteArray& colour, const QByteArray& cell)
+{
+    return pathObject(50, "0 0 210 297", "Fill=\"true\" Stroke=\"false\"",
+                      "<ofd:FillColor " + colour + "><ofd:Pattern " + pattern + "><ofd:CellContent>" + cell
+                          + "</ofd:CellContent></ofd:Pattern></ofd:FillColor>"
+                            "<ofd:AbbreviatedData>M 0 0 L 210 0 L 210 297 L 0 297 C</ofd:AbbreviatedData>");
+}
+
+// A red square of 10 mm at the top left of a cell.
+const QByteArray kCellSquare = pathObject(51, "0 0 10 10", "Fill=\"true\" Stroke=\"false\"",
+                                          "<ofd:FillColor Value=\"255 0 0\"/>"
+                                          "<ofd:AbbreviatedData>M 0 0 L 10 0 L 10 10 L 0 10 C</ofd:AbbreviatedData>");
+
+double share(const QImage& image, const QRect& area, const std::function<bool(const QColor&)>& match)
+{
+    return double(countPixels(image, area, match)) / (area.width() * area.height());
+}
+
+// ---- end of patterns, colours, dashes, bold and hidden objects ----
 
 } // namespace
 
@@ -600,6 +648,253 @@ private slots:
     }
     // ---- end of the text block ----
 
+    // ---- Patterns, colours, dashes, bold and hidden objects ----
+
+    // A watermark of cells of text at Alpha 51 tiles the page light grey.
+    void patternWatermark()
+    {
+        const QByteArray cell = textObject(52, "0 0 60 30", 2, "Size=\"8\"",
+                                           "<ofd:FillColor Value=\"0 0 0\"/>"
+                                           "<ofd:TextCode X=\"5\" Y=\"15\">严禁复制</ofd:TextCode>");
+        const QImage page = renderFirstPage(fontsPage(patternPage("Width=\"60\" Height=\"30\"", "Alpha=\"51\"", cell)));
+        QVERIFY(!page.isNull());
+        const auto white = [](const QColor& c) { return near(c, Qt::white, 8); };
+        const auto black = [](const QColor& c) { return c.lightness() < 150; };
+        const auto ink = [](const QColor& c) { return !near(c, Qt::white, 8); };
+        QVERIFY2(share(page, page.rect(), white) > 0.8, qPrintable(QString::number(share(page, page.rect(), white))));
+        QCOMPARE(countPixels(page, page.rect(), black), 0);
+        // Every cell of the first row and column has its text.
+        for (const QPointF& cellOrigin : {QPointF(0, 0), QPointF(60, 0), QPointF(120, 0), QPointF(0, 30), QPointF(0, 240)}) {
+            const QRect text(pixelAt(cellOrigin + QPointF(5, 8)), pixelAt(cellOrigin + QPointF(37, 16)));
+            QVERIFY2(countPixels(page, text, ink) > 100, qPrintable(QStringLiteral("%1,%2").arg(cellOrigin.x()).arg(cellOrigin.y())));
+        }
+    }
+
+    // The cell draws a red square at its top left; points in the first
+    // cells of the first two rows.
+    void patternTiles_data()
+    {
+        QTest::addColumn<QByteArray>("pattern");
+        QTest::addColumn<QByteArray>("colour");
+        QTest::addColumn<QByteArray>("cell");
+        QTest::addColumn<QList<QPointF>>("atMm");
+        QTest::addColumn<QList<QColor>>("want");
+        const QColor red(Qt::red);
+        const QColor white(Qt::white);
+        const QList<QPointF> points{{5, 5}, {45, 5}, {75, 5}, {5, 25}, {5, 35}};
+        // The sixth cell of the row starts at 200 mm, not a pixel off.
+        QTest::newRow("cells repeat") << QByteArray("Width=\"40\" Height=\"20\"") << QByteArray() << kCellSquare
+                                      << points + QList<QPointF>{{199.4, 5}, {200.6, 5}}
+                                      << QList<QColor>{red, red, white, red, white, white, red};
+        // The cell's right half would fill with a pattern of its own.
+        const QByteArray nested = pathObject(53, "20 0 20 20", "Fill=\"true\" Stroke=\"false\"",
+                                             "<ofd:FillColor><ofd:Pattern Width=\"5\" Height=\"5\"><ofd:CellContent>"
+                                             + kCellSquare + "</ofd:CellContent></ofd:Pattern></ofd:FillColor>"
+                                             "<ofd:AbbreviatedData>M 0 0 L 20 0 L 20 20 L 0 20 C</ofd:AbbreviatedData>");
+        QTest::newRow("a pattern in a cell is not entered")
+            << QByteArray("Width=\"40\" Height=\"20\"") << QByteArray() << kCellSquare + nested
+            << QList<QPointF>{{5, 5}, {22, 2}, {30, 10}} << QList<QColor>{red, white, white};
+        QTest::newRow("Row mirrors every other cell of a row")
+            << QByteArray("Width=\"40\" Height=\"20\" ReflectMethod=\"Row\"") << QByteArray() << kCellSquare << points
+            << QList<QColor>{red, white, red, red, white};
+        QTest::newRow("Column mirrors every other cell of a column")
+            << QByteArray("Width=\"40\" Height=\"20\" ReflectMethod=\"Column\"") << QByteArray() << kCellSquare << points
+            << QList<QColor>{red, red, white, white, red};
+        QTest::newRow("steps wider than the cell")
+            << QByteArray("Width=\"40\" Height=\"20\" XStep=\"60\" YStep=\"20\"") << QByteArray() << kCellSquare
+            << QList<QPointF>{{5, 5}, {45, 5}, {65, 5}} << QList<QColor>{red, white, red};
+        QTest::newRow("CTM halves the cells")
+            << QByteArray("Width=\"40\" Height=\"20\" CTM=\"0.5 0 0 0.5 0 0\"") << QByteArray() << kCellSquare
+            << QList<QPointF>{{2, 2}, {7, 2}, {22, 2}} << QList<QColor>{red, white, red};
+        QTest::newRow("colour Alpha 128") << QByteArray("Width=\"40\" Height=\"20\"") << QByteArray("Alpha=\"128\"")
+                                          << kCellSquare << QList<QPointF>{{5, 5}} << QList<QColor>{QColor(255, 127, 127)};
+        QTest::newRow("pattern without a size fills nothing") << QByteArray("Width=\"0\" Height=\"20\"") << QByteArray()
+                                                               << kCellSquare
+                                                               << QList<QPointF>{{5, 5}, {100, 100}}
+                                                               << QList<QColor>{white, white};
+    }
+    void patternTiles()
+    {
+        QFETCH(QByteArray, pattern);
+        QFETCH(QByteArray, colour);
+        QFETCH(QByteArray, cell);
+        QFETCH(QList<QPointF>, atMm);
+        QFETCH(QList<QColor>, want);
+        const QImage page = renderFirstPage(fontsPage(patternPage(pattern, colour, cell)));
+        QVERIFY(!page.isNull());
+        for (int i = 0; i < atMm.size(); ++i) {
+            const QColor got = page.pixelColor(pixelAt(atMm.at(i)));
+            QVERIFY2(near(got, want.at(i), 20),
+                     qPrintable(QStringLiteral("%1,%2: %3").arg(atMm.at(i).x()).arg(atMm.at(i).y()).arg(got.name())));
+        }
+    }
+
+    // Colours the document leaves out, colours' Alpha and hidden objects;
+    // the object fills or strokes its boundary 20 20 40 40.
+    void colours_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QList<QPointF>>("atMm");
+        QTest::addColumn<QList<QColor>>("want");
+        const QByteArray square = "<ofd:AbbreviatedData>M 0 0 L 40 0 L 40 40 L 0 40 C</ofd:AbbreviatedData>";
+        const QColor white(Qt::white);
+        const QColor black(Qt::black);
+        QTest::newRow("Fill without FillColor: interior white, stroke black")
+            << pathObject(30, "20 20 40 40", "Fill=\"true\" LineWidth=\"1\"", square)
+            << QList<QPointF>{{40, 40}, {20, 40}} << QList<QColor>{white, black};
+        QTest::newRow("red fill at Alpha 128 blends with the page")
+            << pathObject(30, "20 20 40 40", "Fill=\"true\" Stroke=\"false\"",
+                          "<ofd:FillColor Value=\"255 0 0\" Alpha=\"128\"/>" + square)
+            << QList<QPointF>{{40, 40}} << QList<QColor>{QColor(255, 127, 127)};
+        QTest::newRow("stroke at Alpha 128")
+            << pathObject(30, "20 20 40 40", "LineWidth=\"2\"", "<ofd:StrokeColor Value=\"0 0 255\" Alpha=\"128\"/>" + square)
+            << QList<QPointF>{{20, 40}, {40, 40}} << QList<QColor>{QColor(127, 127, 255), white};
+        QTest::newRow("colour Alpha and object Alpha multiply")
+            << pathObject(30, "20 20 40 40", "Fill=\"true\" Stroke=\"false\" Alpha=\"128\"",
+                          "<ofd:FillColor Value=\"255 0 0\" Alpha=\"128\"/>" + square)
+            << QList<QPointF>{{40, 40}} << QList<QColor>{QColor(255, 191, 191)};
+        QTest::newRow("Visible false draws nothing")
+            << pathObject(30, "20 20 40 40", "Fill=\"true\" Visible=\"false\"",
+                          "<ofd:FillColor Value=\"255 0 0\"/>" + square)
+            << QList<QPointF>{{40, 40}, {20, 40}} << QList<QColor>{white, white};
+        QTest::newRow("Visible false composite draws nothing")
+            << QByteArray("<ofd:CompositeObject ID=\"33\" Boundary=\"20 20 40 40\" CTM=\"0.4 0 0 0.4 0 0\""
+                          " ResourceID=\"41\" Visible=\"false\"/>")
+            << QList<QPointF>{{40, 40}} << QList<QColor>{white};
+        QTest::newRow("text without FillColor is black")
+            << textObject(30, "20 20 40 40", 2, "Size=\"30\"",
+                          "<ofd:TextCode X=\"0\" Y=\"30\">田</ofd:TextCode>")
+            << QList<QPointF>{{24.9, 40}} << QList<QColor>{black};
+        // The top side from 20 mm: a gap at 24.5 mm, where the offset puts a dash.
+        const QByteArray line = "<ofd:StrokeColor Value=\"255 0 0\"/><ofd:AbbreviatedData>M 0 0 L 40 0</ofd:AbbreviatedData>";
+        QTest::newRow("dash then gap")
+            << pathObject(30, "20 20 40 40", "LineWidth=\"1\" DashPattern=\"3 3\"", line)
+            << QList<QPointF>{{21, 20}, {24.5, 20}} << QList<QColor>{QColor(Qt::red), white};
+        QTest::newRow("dashes of the draw parameter")
+            << pathObject(30, "20 20 40 40", "DrawParam=\"46\"", "<ofd:AbbreviatedData>M 0 0 L 40 0</ofd:AbbreviatedData>")
+            << QList<QPointF>{{21, 20}, {24.5, 20}} << QList<QColor>{QColor(Qt::red), white};
+        QTest::newRow("pattern of the draw parameter")
+            << pathObject(30, "20 20 40 40", "Fill=\"true\" Stroke=\"false\" DrawParam=\"47\"", square)
+            << QList<QPointF>{{22, 22}, {27, 22}, {32, 32}} << QList<QColor>{QColor(Qt::red), white, QColor(Qt::red)};
+        QTest::newRow("composite object in a pattern cell")
+            << pathObject(30, "20 20 40 40", "Fill=\"true\" Stroke=\"false\"",
+                          "<ofd:FillColor><ofd:Pattern Width=\"20\" Height=\"20\"><ofd:CellContent>"
+                          "<ofd:CompositeObject ID=\"34\" Boundary=\"0 0 10 10\" CTM=\"0.1 0 0 0.1 0 0\" ResourceID=\"41\"/>"
+                          "</ofd:CellContent></ofd:Pattern></ofd:FillColor>" + square)
+            << QList<QPointF>{{25, 25}, {35, 25}, {45, 25}} << QList<QColor>{QColor(Qt::red), white, QColor(Qt::red)};
+        // Cells of 20 mm with a red square of 10 mm, from the object's origin
+        // at 25 mm or from the page's.
+        const QByteArray cells = "<ofd:CellContent>" + pathObject(35, "0 0 10 20", "Fill=\"true\" Stroke=\"false\"",
+                                                                 "<ofd:FillColor Value=\"255 0 0\"/><ofd:AbbreviatedData>"
+                                                                 "M 0 0 L 10 0 L 10 20 L 0 20 C</ofd:AbbreviatedData>")
+            + "</ofd:CellContent>";
+        QTest::newRow("pattern relative to its object")
+            << pathObject(30, "25 20 40 40", "Fill=\"true\" Stroke=\"false\"",
+                          "<ofd:FillColor><ofd:Pattern Width=\"20\" Height=\"20\">" + cells
+                              + "</ofd:Pattern></ofd:FillColor>" + square)
+            << QList<QPointF>{{32, 25}, {42, 25}} << QList<QColor>{QColor(Qt::red), white};
+        QTest::newRow("pattern relative to the page")
+            << pathObject(30, "25 20 40 40", "Fill=\"true\" Stroke=\"false\"",
+                          "<ofd:FillColor><ofd:Pattern Width=\"20\" Height=\"20\" RelativeTo=\"Page\">" + cells
+                              + "</ofd:Pattern></ofd:FillColor>" + square)
+            << QList<QPointF>{{32, 25}, {42, 25}} << QList<QColor>{white, QColor(Qt::red)};
+        QTest::newRow("shading colour at Alpha 128")
+            << pathObject(30, "20 20 40 40", "Fill=\"true\" Stroke=\"false\"",
+                          "<ofd:FillColor Alpha=\"128\"><ofd:AxialShd StartPoint=\"0 0\" EndPoint=\"40 0\" Extend=\"3\">"
+                          "<ofd:Segment Position=\"0\"><ofd:Color Value=\"255 0 0\"/></ofd:Segment>"
+                          "<ofd:Segment Position=\"1\"><ofd:Color Value=\"255 0 0\"/></ofd:Segment>"
+                          "</ofd:AxialShd></ofd:FillColor>" + square)
+            << QList<QPointF>{{40, 40}} << QList<QColor>{QColor(255, 127, 127)};
+        QTest::newRow("DashOffset moves the dashes")
+            << pathObject(30, "20 20 40 40", "LineWidth=\"1\" DashPattern=\"3 3\" DashOffset=\"3\"", line)
+            << QList<QPointF>{{21, 20}, {24.5, 20}} << QList<QColor>{white, QColor(Qt::red)};
+    }
+    void colours()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QList<QPointF>, atMm);
+        QFETCH(QList<QColor>, want);
+        const QImage page = renderFirstPage(featurePage(content));
+        QVERIFY(!page.isNull());
+        for (int i = 0; i < atMm.size(); ++i) {
+            const QColor got = page.pixelColor(pixelAt(atMm.at(i)));
+            QVERIFY2(near(got, want.at(i), 20),
+                     qPrintable(QStringLiteral("%1,%2: %3").arg(atMm.at(i).x()).arg(atMm.at(i).y()).arg(got.name())));
+        }
+    }
+
+    // A 1 mm red line along each side of the square 20 20 80 80: the share
+    // of red pixels on the line.
+    void dashes_data()
+    {
+        QTest::addColumn<QByteArray>("attributes");
+        QTest::addColumn<double>("min");
+        QTest::addColumn<double>("max");
+        QTest::newRow("solid") << QByteArray() << 0.95 << 1.0;
+        // Square caps lengthen each dash by the line's width.
+        QTest::newRow("dashes 3 on 3 off") << QByteArray("DashPattern=\"3 3\"") << 0.5 << 0.8;
+        QTest::newRow("odd count repeats") << QByteArray("DashPattern=\"3\"") << 0.5 << 0.8;
+        QTest::newRow("short dashes, long gaps") << QByteArray("DashPattern=\"1 5\"") << 0.1 << 0.35;
+        QTest::newRow("negative length stays solid") << QByteArray("DashPattern=\"3 -3\"") << 0.95 << 1.0;
+        QTest::newRow("all zero stays solid") << QByteArray("DashPattern=\"0 0\"") << 0.95 << 1.0;
+    }
+    void dashes()
+    {
+        QFETCH(QByteArray, attributes);
+        QFETCH(double, min);
+        QFETCH(double, max);
+        const QImage page = renderFirstPage(
+            featurePage(pathObject(30, "20 20 80 80", "LineWidth=\"1\" " + attributes,
+                                   "<ofd:StrokeColor Value=\"255 0 0\"/>"
+                                   "<ofd:AbbreviatedData>M 0 0 L 80 0 L 80 80 L 0 80 C</ofd:AbbreviatedData>")));
+        QVERIFY(!page.isNull());
+        const auto red = [](const QColor& c) { return c.red() > 200 && c.green() < 120; };
+        const QList<QRect> sides{QRect(pixelAt({25, 20}), pixelAt({95, 20})), QRect(pixelAt({100, 25}), pixelAt({100, 95})),
+                                 QRect(pixelAt({25, 100}), pixelAt({95, 100})), QRect(pixelAt({20, 25}), pixelAt({20, 95}))};
+        for (const QRect& side : sides) {
+            const double got = share(page, side, red);
+            QVERIFY2(got >= min && got <= max, qPrintable(QString::number(got)));
+        }
+    }
+
+    // Bold text carries more ink than regular text of the same characters.
+    void boldText_data()
+    {
+        QTest::addColumn<int>("font");
+        QTest::addColumn<QByteArray>("bold");
+        QTest::newRow("system font, Weight 700") << 2 << QByteArray("Weight=\"700\"");
+        QTest::newRow("embedded font, Weight 700") << 3 << QByteArray("Weight=\"700\"");
+        QTest::newRow("embedded font, Weight 600") << 3 << QByteArray("Weight=\"600\"");
+        QTest::newRow("system font, bold font resource") << 4 << QByteArray();
+        QTest::newRow("embedded font, bold font resource") << 5 << QByteArray();
+    }
+    void boldText()
+    {
+        QFETCH(int, font);
+        QFETCH(QByteArray, bold);
+        const QByteArray code = "<ofd:TextCode X=\"0\" Y=\"10\">电子印章标题</ofd:TextCode>";
+        const int regularFont = font == 4 ? 2 : font == 5 ? 3 : font;
+        OfdBuilder builder = fontsPage(textObject(30, "20 20 100 15", regularFont, "Size=\"10\" Weight=\"400\"", code)
+                                       + textObject(31, "20 50 100 15", font, "Size=\"10\" " + bold, code));
+        builder.add("Doc_0/PublicRes.xml",
+                    OfdBuilder::xml("Res",
+                                    "<ofd:Fonts><ofd:Font ID=\"2\" FontName=\"WenQuanYi Micro Hei\"/>"
+                                    "<ofd:Font ID=\"3\" FontName=\"Embedded\"><ofd:FontFile>font_3.ttf</ofd:FontFile>"
+                                    "</ofd:Font><ofd:Font ID=\"4\" FontName=\"WenQuanYi Micro Hei\" Bold=\"true\"/>"
+                                    "<ofd:Font ID=\"5\" FontName=\"Embedded\" Bold=\"true\"><ofd:FontFile>"
+                                    "font_3.ttf</ofd:FontFile></ofd:Font></ofd:Fonts>",
+                                    "BaseLoc=\"Res\""));
+        const QImage page = renderFirstPage(builder);
+        QVERIFY(!page.isNull());
+        const auto dark = [](const QColor& c) { return c.lightness() < 128; };
+        const int regular = countPixels(page, QRect(pixelAt({20, 20}), pixelAt({120, 35})), dark);
+        const int heavier = countPixels(page, QRect(pixelAt({20, 50}), pixelAt({120, 65})), dark);
+        QVERIFY(regular > 1000);
+        QVERIFY2(heavier > regular * 1.15, qPrintable(QStringLiteral("%1 against %2").arg(heavier).arg(regular)));
+    }
+
+    // ---- end of patterns, colours, dashes, bold and hidden objects ----
+
     // The seal picture covers its annotation's boundary and nothing else.
     void sealAtItsBoundary()
     {
@@ -736,6 +1031,79 @@ private slots:
             for (int x = 0; x < 32; ++x)
                 QCOMPARE(image.pixelColor(x, y), TestPictures::jbig2Black(x, y) ? QColor(Qt::black) : QColor(Qt::white));
         }
+    }
+
+    // The regions of a stream may cover four times its page: past that the
+    // stream is refused before the next region is decoded, whatever its
+    // data length says.
+    void jbig2RegionBudget_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("four full-page regions") << TestPictures::jbig2WhiteRegions(4096, 4096, 4) << QString();
+        QTest::newRow("2,000 full-page regions")
+            << TestPictures::jbig2WhiteRegions(4096, 4096, 2000) << QStringLiteral("after 4 regions");
+        QTest::newRow("2,000 full-page regions of unknown length")
+            << TestPictures::jbig2WhiteRegions(4096, 4096, 2000, true) << QStringLiteral("after 4 regions");
+        QTest::newRow("four full-page regions of unknown length")
+            << TestPictures::jbig2WhiteRegions(4096, 4096, 4, true) << QString();
+        QTest::newRow("a region of 32 x 65536 on a page of 32 x 32")
+            << TestPictures::jbig2WhiteRegions(32, 65536, 1) << QStringLiteral("after 0 regions");
+    }
+    void jbig2RegionBudget()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, refusal);
+        QString error;
+        const QImage image = RdJbig2Image::decode(file, 256 << 20, &error, QSize(64, 64));
+        QCOMPARE(image.isNull(), !refusal.isEmpty());
+        QVERIFY2(refusal.isEmpty() ? error.isEmpty() : error.endsWith(refusal), qPrintable(error));
+    }
+
+    void jbig2Cancelled()
+    {
+        int asked = 0;
+        QString error;
+        const QImage image = RdJbig2Image::decode(TestPictures::jbig2WhiteRegions(4096, 4096, 4), 256 << 20, &error,
+                                                  QSize(), [&asked] { return ++asked == 3; });
+        QVERIFY(image.isNull());
+        QCOMPARE(error, QStringLiteral("cancelled"));
+        QCOMPARE(asked, 3);
+    }
+
+    // A page of 16,384 x 16,384 pixels, its top quarter white, comes out at
+    // the asked size in grey levels; a small page's pixels are the share of
+    // white they cover.
+    void jbig2Scaled_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QPoint>("at");
+        QTest::addColumn<int>("grey");
+        const QByteArray huge = TestPictures::jbig2WhiteRegions(16384, 4096, 1);
+        QTest::newRow("huge page, white quarter") << huge << QSize(512, 256) << QPoint(100, 10) << 255;
+        QTest::newRow("huge page, black rest") << huge << QSize(512, 256) << QPoint(100, 200) << 0;
+        QTest::newRow("huge page, edge row") << huge << QSize(512, 256) << QPoint(511, 63) << 255;
+        QTest::newRow("huge page, below the edge") << huge << QSize(512, 256) << QPoint(511, 64) << 0;
+        const QByteArray small = TestPictures::jbig2(32, 16);
+        // 2 x 2 pixels of the square: black.
+        QTest::newRow("small page, in the square") << small << QSize(16, 8) << QPoint(3, 3) << 0;
+        // Pixels 2-3 of rows 14 and 15: the black row and a white one.
+        QTest::newRow("small page, half on the black row") << small << QSize(16, 8) << QPoint(1, 7) << 128;
+        QTest::newRow("small page, enlarged") << small << QSize(64, 32) << QPoint(9, 9) << 0;
+    }
+    void jbig2Scaled()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QSize, size);
+        QFETCH(QPoint, at);
+        QFETCH(int, grey);
+        QString error;
+        const QImage image = RdJbig2Image::decode(file, 256 << 20, &error, size);
+        QVERIFY2(!image.isNull(), qPrintable(error));
+        QCOMPARE(image.size(), size);
+        QCOMPARE(image.format(), QImage::Format_Grayscale8);
+        QCOMPARE(qGray(image.pixel(at)), grey);
     }
 
     // An image resource holding a JBIG2 file (Format "GBIG2"), drawn at 1 mm per pixel.

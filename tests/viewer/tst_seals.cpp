@@ -3,6 +3,7 @@
 #include "RdSealCollector.h"
 #include "RdSealPicture.h"
 #include "TempFolder.h"
+#include "TestPictures.h"
 #include "TrustStore.h"
 #include "UnitTool.h"
 #include "ViewerTestSupport.h"
@@ -517,6 +518,47 @@ private slots:
                           "</ofd:Pages><ofd:Annotations>Annots/Annotations.xml</ofd:Annotations>")(folder);
             },
             resign);
+        // A picture and an embedded font drawn only through a composite unit,
+        // or only through a pattern's cell, that the page content uses.
+        const QByteArray drawing = "<ofd:ImageObject ID=\"13\" Boundary=\"0 0 10 10\" CTM=\"10 0 0 10 0 0\""
+                                   " ResourceID=\"10\"/><ofd:TextObject ID=\"14\" Boundary=\"0 0 10 10\" Font=\"11\""
+                                   " Size=\"5\"><ofd:TextCode X=\"0\" Y=\"5\">印</ofd:TextCode></ofd:TextObject>";
+        const auto addResources = [](const QByteArray& units) {
+            return [units](const QString& folder) {
+                writeFile(folder + "/Doc_0/Res/picture.png", TestPictures::png(QSize(8, 8)));
+                writeFile(folder + "/Doc_0/Res/font.ttf", QByteArray("not a font program"));
+                replaceIn("/Doc_0/PublicRes.xml", "</ofd:Fonts>",
+                          "<ofd:Font ID=\"11\" FontName=\"Embedded\"><ofd:FontFile>font.ttf</ofd:FontFile></ofd:Font>"
+                          "</ofd:Fonts><ofd:MultiMedias><ofd:MultiMedia ID=\"10\" Type=\"Image\"><ofd:MediaFile>"
+                          "picture.png</ofd:MediaFile></ofd:MultiMedia></ofd:MultiMedias>" + units)(folder);
+            };
+        };
+        const Edit composite = both(
+            addResources("<ofd:CompositeGraphicUnits><ofd:CompositeGraphicUnit ID=\"12\" Width=\"10\" Height=\"10\">"
+                         "<ofd:Content>" + drawing + "</ofd:Content></ofd:CompositeGraphicUnit></ofd:CompositeGraphicUnits>"),
+            replaceIn("/Doc_0/Pages/Page_0/Content.xml", "</ofd:Layer>",
+                      "<ofd:CompositeObject ID=\"15\" Boundary=\"100 100 10 10\" ResourceID=\"12\"/></ofd:Layer>"));
+        const Edit pattern = both(
+            addResources(QByteArray()),
+            replaceIn("/Doc_0/Pages/Page_0/Content.xml", "</ofd:Layer>",
+                      "<ofd:PathObject ID=\"15\" Boundary=\"100 100 40 40\" Fill=\"true\"><ofd:FillColor>"
+                      "<ofd:Pattern Width=\"10\" Height=\"10\"><ofd:CellContent>" + drawing
+                          + "</ofd:CellContent></ofd:Pattern></ofd:FillColor><ofd:AbbreviatedData>"
+                            "M 0 0 L 40 0 L 40 40 L 0 40 C</ofd:AbbreviatedData></ofd:PathObject></ofd:Layer>"));
+        const Edit coverResources = replaceIn(
+            kSignatureDigital, "</ofd:References>",
+            "<ofd:Reference FileRef=\"/Doc_0/Res/picture.png\"><ofd:CheckValue></ofd:CheckValue></ofd:Reference>"
+            "<ofd:Reference FileRef=\"/Doc_0/Res/font.ttf\"><ofd:CheckValue></ofd:CheckValue></ofd:Reference>"
+            "</ofd:References>");
+        const QStringList drawnThrough{"/Doc_0/Res/picture.png", "/Doc_0/Res/font.ttf"};
+        QTest::newRow("picture and font only in a composite unit, not covered")
+            << "DigitalSign.ofd" << both(composite, resign) << "0:intact:ok" << drawnThrough;
+        QTest::newRow("picture and font only in a pattern cell, not covered")
+            << "DigitalSign.ofd" << both(pattern, resign) << "0:intact:ok" << drawnThrough;
+        QTest::newRow("picture and font only in a composite unit, covered")
+            << "DigitalSign.ofd" << both(both(composite, coverResources), resign) << "0:intact:ok" << QStringList();
+        QTest::newRow("picture and font only in a pattern cell, covered")
+            << "DigitalSign.ofd" << both(both(pattern, coverResources), resign) << "0:intact:ok" << QStringList();
         QTest::newRow("allprotected: everything covered") << "allprotected.ofd" << Edit() << "0:intact:untrusted"
                                                           << QStringList();
         QTest::newRow("999: templates covered") << "999.ofd" << Edit() << "0:intact:untrusted" << QStringList();
