@@ -228,6 +228,8 @@ int Stampel::ResultReason(long result)
         return SEAL_REASON_SEAL_EXPIRED;
     case kMakerNotTrusted:
         return SEAL_REASON_MAKER_UNTRUSTED;
+    case kSignerNotInSeal:
+        return SEAL_REASON_SIGNER_NOT_IN_SEAL;
     default:
         return SEAL_REASON_NONE;
     }
@@ -242,9 +244,11 @@ bool Stampel::CheckSealRecord(CT_SealData* record, const QString& signedValuePat
         result = stampel.VerifySealValidity(signedValuePath, std::time(nullptr));
     qDebug() << "Stampel::CheckSealRecord" << "result" << result;
     record->setReason(ResultReason(result));
-    if (IsCertificateResult(result))
+    // The seal's own faults are told by their reason; the certificate result
+    // stays the signer chain's.
+    if (result == -9)
         record->certVerifyResult = int(result);
-    return result != 0 && !IsCertificateResult(result);
+    return result != 0 && !IsCertificateResult(result) && result != -8;
 }
 
 QByteArray Stampel::DigestFile(const QString& path, int algorithm)

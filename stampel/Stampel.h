@@ -100,9 +100,11 @@ public:
     // Checks the seal signature of an OFD record: the record's signer
     // certificate (VerifyCertsValidity), VerifySignData, then
     // VerifySealValidity now (seal signatures carry no trusted time stamp
-    // here). Certificate results also go into certVerifyResult, and the
-    // result's reason into the record's reason. True when the signature shows
-    // the document changed or the seal is not authentic.
+    // here). The result's reason goes into the record's reason; a signer
+    // certificate not valid at the signing time (-9) also into
+    // certVerifyResult, which otherwise keeps the signer chain's result. True
+    // when the signature shows the document changed; a fault of the seal
+    // itself (-8, and the certificate results) is not a change.
     static bool CheckSealRecord(CT_SealData* record, const QString& signedValuePath, const QString& signatureXmlPath);
 
     // The library's own form, decoded into a new structure (freed with

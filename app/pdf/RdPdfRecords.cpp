@@ -2,7 +2,6 @@
 
 #include "CT_SealData.h"
 #include "RdPkiDelegate.h"
-#include "Stampel.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -76,21 +75,25 @@ void rejectSigner(CT_SealData* seal, const pdf_signature_record* record)
         seal->certVerifyResult = record->status == PDF_SIG_SIGNER_REVOKED ? kCertRevoked : kCertRejected;
 }
 
-bool isSealPeriodReason(int reason)
+// A seal whose maker's signature does not verify, used outside its period
+// or expired since its use: the seal's own fault, as for an OFD seal, told by
+// its reason beside the signer chain's result.
+void rejectSeal(CT_SealData* seal, const pdf_signature_record* record)
 {
-    return reason == SEAL_REASON_SEAL_NOT_IN_PERIOD || reason == SEAL_REASON_SEAL_EXPIRED;
-}
-
-// A seal used outside its validity period, or whose period has ended since
-// its use: the seal's own result, as for an OFD seal, in place of the chain's.
-void rejectSealPeriod(CT_SealData* seal, const pdf_signature_record* record)
-{
-    const long result =
-        record->reason_code == SEAL_REASON_SEAL_EXPIRED ? Stampel::kSealExpired : Stampel::kSealNotInPeriod;
-    seal->certVerifyResult = int(result);
     seal->docModified = !record->coverage_ok;
     if (!seal->docModified)
-        seal->setReason(Stampel::ResultReason(result));
+        seal->setReason(record->reason_code);
+}
+
+// A seal whose maker's chain was checked and failed is an invalid seal,
+// unless the record already fails for another reason.
+void rejectUntrustedMaker(CT_SealData* seal, const pdf_signature_record* record)
+{
+    const int maker = record->gm_maker_chain_result;
+    if (maker == 0 || maker == PDF_CHAIN_NOT_CHECKED || seal->docModified || seal->unverifiable || seal->unsignedField
+        || seal->reasonCode != SEAL_REASON_NONE)
+        return;
+    seal->setReason(SEAL_REASON_MAKER_UNTRUSTED);
 }
 
 // The record's verdict flags from the verifier's status. Only a mismatch, a
@@ -120,14 +123,9 @@ void applyStatus(CT_SealData* seal, const pdf_signature_record* record, int chai
         seal->docModified = true;
         return;
     case PDF_SIG_SEAL_CHECK_FAILED:
-        if (isSealPeriodReason(record->reason_code)) {
-            rejectSealPeriod(seal, record);
-            return;
-        }
-        // A seal whose maker's signature does not verify is not authentic.
-        seal->setReason(record->reason_code);
-        seal->docModified = record->reason_code != SEAL_REASON_NONE;
-        if (!seal->docModified)
+        if (record->reason_code != SEAL_REASON_NONE)
+            rejectSeal(seal, record);
+        else
             rejectSigner(seal, record);
         return;
     default:
@@ -148,9 +146,9 @@ CT_SealData* RdPdfRecords::newRecord(const pdf_signature_record* record, int pag
     seal->sealPicWidth = int(record->rect[2]);
     seal->sealPicHeigth = int(record->rect[3]);
     seal->setSealName(recordName(record, gmSeal));
-    // A seal's maker chain counts as much as its signer's.
-    const int gmChain = record->gm_signer_chain_result != 0 ? record->gm_signer_chain_result : record->gm_maker_chain_result;
-    applyStatus(seal, record, gmSeal ? gmChain : record->signer_chain_result);
+    applyStatus(seal, record, gmSeal ? record->gm_signer_chain_result : record->signer_chain_result);
+    if (gmSeal)
+        rejectUntrustedMaker(seal, record);
     seal->laterChange = record->later_change;
     seal->onlineSkipped = record->online_skipped != 0;
     qDebug() << "RdPdfRecords::newRecord" << "--------------sign_cert result:------------"

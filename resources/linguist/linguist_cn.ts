@@ -159,6 +159,10 @@
         <translation>至少一个签名是无效</translation>
     </message>
     <message>
+        <source>At least one seal is invalid</source>
+        <translation>至少一个印章无效</translation>
+    </message>
+    <message>
         <source>The signer's identity of at least one signature could not be verified</source>
         <translation>至少一个签名的签名者身份无法验证</translation>
     </message>
@@ -647,6 +651,10 @@
     <message>
         <source>Unsigned signature field</source>
         <translation>未签名的签名域</translation>
+    </message>
+    <message>
+        <source>Invalid seal</source>
+        <translation>印章无效</translation>
     </message>
     <message>
         <source>the document has been changed since it was signed</source>

@@ -32,6 +32,7 @@ const QString kSample = QStringLiteral(NIMBRA_BINARY_DIR "/samples/sample.ofd");
 const QString kUnsigned = QStringLiteral("This document is unsigned and the publisher is unknown");
 const QString kIdentityUnknown =
     QStringLiteral("The signer's identity of at least one signature could not be verified");
+const QString kSealInvalid = QStringLiteral("At least one seal is invalid");
 
 class DropWindow : public PassageMainWindow
 {
@@ -119,9 +120,10 @@ private slots:
         QTest::addColumn<int>("pages");
         QTest::addColumn<QString>("text");
         QTest::newRow("sample, unsigned") << kSample << 2 << kUnsigned;
-        // The corpus seals chain to no trusted root.
-        QTest::newRow("999") << kCorpus + "999.ofd" << 5 << kIdentityUnknown;
-        QTest::newRow("h") << kCorpus + "h.ofd" << 5 << kIdentityUnknown;
+        // The corpus seals chain to no trusted root, and their periods have
+        // ended since their use: the seals are invalid.
+        QTest::newRow("999") << kCorpus + "999.ofd" << 5 << kSealInvalid;
+        QTest::newRow("h") << kCorpus + "h.ofd" << 5 << kSealInvalid;
         QTest::newRow("expired signer") << kCorpus + "SESV4SignDoc.ofd" << 1 << kIdentityUnknown;
         // A bare signature value with no certificate could not be verified: not changed, not valid.
         QTest::newRow("bare signature") << kCorpus + "DigitalSign.ofd" << 1 << kIdentityUnknown;
@@ -263,7 +265,7 @@ private slots:
         QCOMPARE(prompt.shown.size(), 1);
         QVERIFY(prompt.shown.first().contains("still being loaded and checked"));
         QVERIFY(waitShown(window));
-        QCOMPARE(tipsText(first.tab), kIdentityUnknown);
+        QCOMPARE(tipsText(first.tab), kSealInvalid);
         QVERIFY(first.tab->findChild<QTreeWidget*>()->topLevelItemCount() > 0);
         const QList<RdSealItem*> seals = first.view->docScene()->pageItem(0)->sealItems();
         QCOMPARE(seals.size(), 2);

@@ -6,6 +6,7 @@
 #include "RdCenterWidget.h"
 #include "RdPdfRenderer.h"
 #include "RdPkiDelegate.h"
+#include "RdSealVerdict.h"
 #include "RdRecipientKeys.h"
 #include "RdSignTipsWidget.h"
 #include "Stampel.h"
@@ -369,11 +370,15 @@ private slots:
         QVERIFY(!records[0]->hasTsa);
 
         QCOMPARE(records[1]->certVerifyResult, 22);
-        // A GM seal whose signer chains but whose maker does not is no trusted seal.
+        // A GM seal whose signer chains but whose maker does not is an
+        // invalid seal: its maker is not trusted, the signer's chain holds.
         gm.gm_signer_chain_result = 0;
         gm.gm_maker_chain_result = 33;
         RdPkiDelegate again;
-        QCOMPARE(recordsOfPage(again, &gm).value(0)->certVerifyResult, 33);
+        const CT_SealData* untrustedMaker = recordsOfPage(again, &gm).value(0);
+        QCOMPARE(untrustedMaker->certVerifyResult, 0);
+        QCOMPARE(untrustedMaker->reasonCode, int(SEAL_REASON_MAKER_UNTRUSTED));
+        QCOMPARE(sealVerdict(*untrustedMaker), RdSealVerdict::SealInvalid);
         QCOMPARE(records[1]->getSignCert(), QByteArray(gmPem));
         QVERIFY(records[1]->hasTsa);
         QCOMPARE(records[1]->getSignTime(), QDateTime::fromSecsSinceEpoch(1600000000).toString("yyyy-MM-dd hh:mm:ss"));
@@ -454,11 +459,11 @@ private slots:
         QCOMPARE(seal->unsignedField, unsignedField);
     }
 
-    // A seal that fails its seal check because its maker's signature does
-    // not verify is not authentic, with its reason; a seal used outside its
-    // validity period, or expired since its use, gives the seal's own result
-    // and reason, as an OFD seal does; any other failure of the seal check
-    // rejects the signer.
+    // A seal whose maker's signature does not verify, used outside its
+    // validity period or expired since its use is the seal's own fault, told
+    // by its reason as for an OFD seal: no change of the document, the signer
+    // chain's result kept; any other failure of the seal check rejects the
+    // signer.
     void sealCheckFailures_data()
     {
         QTest::addColumn<int>("reason");
@@ -466,14 +471,13 @@ private slots:
         QTest::addColumn<int>("certResult");
         QTest::addColumn<int>("shown");
         QTest::newRow("maker's signature does not verify")
-            << int(SEAL_REASON_SEAL_NOT_AUTHENTIC) << true << 0 << int(SEAL_REASON_SEAL_NOT_AUTHENTIC);
+            << int(SEAL_REASON_SEAL_NOT_AUTHENTIC) << false << 0 << int(SEAL_REASON_SEAL_NOT_AUTHENTIC);
         QTest::newRow("seal check failed, no reason named")
             << int(SEAL_REASON_NONE) << false << 28 << int(SEAL_REASON_NONE);
         QTest::newRow("seal used outside its validity period")
-            << int(SEAL_REASON_SEAL_NOT_IN_PERIOD) << false << int(Stampel::kSealNotInPeriod)
-            << int(SEAL_REASON_SEAL_NOT_IN_PERIOD);
-        QTest::newRow("seal expired since its use") << int(SEAL_REASON_SEAL_EXPIRED) << false
-                                                    << int(Stampel::kSealExpired) << int(SEAL_REASON_SEAL_EXPIRED);
+            << int(SEAL_REASON_SEAL_NOT_IN_PERIOD) << false << 0 << int(SEAL_REASON_SEAL_NOT_IN_PERIOD);
+        QTest::newRow("seal expired since its use")
+            << int(SEAL_REASON_SEAL_EXPIRED) << false << 0 << int(SEAL_REASON_SEAL_EXPIRED);
     }
     void sealCheckFailures()
     {
