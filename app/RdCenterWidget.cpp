@@ -460,7 +460,8 @@ bool RdCenterWidget::saveDocument()
     // once it holds new signatures.
     const QString source = m_docType == 1 ? (m_modified ? m_tempPath : QString())
                                           : (m_docDelegate ? m_docDelegate->signedCopy() : QString());
-    if (source.isEmpty() || !RdDocumentFile::write(m_docType, source, m_documentPath))
+    m_saveError.clear();
+    if (source.isEmpty() || !RdDocumentFile::write(m_docType, source, m_documentPath, &m_saveError))
         return false;
     m_modified = false;
     m_openedFile.recordStamp(m_documentPath);

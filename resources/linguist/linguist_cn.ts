@@ -820,8 +820,12 @@
         <translation>无法打开文档 %1。文件可能不存在、已损坏，或不是 OFD 或 PDF 文档。</translation>
     </message>
     <message>
-        <source>The document could not be saved.</source>
-        <translation>文件保存失败。</translation>
+        <source>The file could not be saved: %1</source>
+        <translation>文件保存失败：%1</translation>
+    </message>
+    <message>
+        <source>The file could not be saved: %1: %2</source>
+        <translation>文件保存失败：%1：%2</translation>
     </message>
     <message>
         <source>Save the passage content as a ofd file</source>

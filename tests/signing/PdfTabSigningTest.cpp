@@ -45,8 +45,10 @@
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 using namespace StampelFixtures;
@@ -670,7 +672,8 @@ TEST_F(PdfTabSigning, RightClickCancelsPlacing)
     EXPECT_FALSE(tab->isModified());
 }
 
-// Closing a tab with unsaved signatures asks; Cancel keeps it, Save writes them.
+// Closing a tab with unsaved signatures asks the quit question naming its
+// document; Cancel keeps it, Save writes them.
 TEST_F(PdfTabSigning, ClosingAskedBeforeSignaturesAreLost)
 {
     PassageMainWindow window;
@@ -681,7 +684,7 @@ TEST_F(PdfTabSigning, ClosingAskedBeforeSignaturesAreLost)
 
     prompt.answer = QMessageBox::Cancel;
     window.closePassageRequest(0);
-    EXPECT_EQ(prompt.asked, QStringList{QStringLiteral("提示: 是否需要保存文件?")});
+    EXPECT_EQ(prompt.asked, QStringList{"提示: 是否需要保存文件“" + QDir::toNativeSeparators(document) + "”?"});
     EXPECT_EQ(prompt.offeredButtons, QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
     ASSERT_EQ(window.centerWidgets().size(), 1);
     EXPECT_TRUE(verify(document).isEmpty());
@@ -692,6 +695,41 @@ TEST_F(PdfTabSigning, ClosingAskedBeforeSignaturesAreLost)
     const QList<Field> fields = verify(document);
     ASSERT_EQ(fields.size(), 1);
     EXPECT_EQ(fields.first().status, PDF_SIG_OK);
+}
+
+// A save that fails names the file and the reason the system gave: Save
+// over a document whose folder became a regular file, and Save as into a
+// regular file's "folder" ("Not a directory", for root too). The tab keeps
+// its signatures.
+TEST_F(PdfTabSigning, FailedSaveNamesTheFileAndTheReason)
+{
+    PassageMainWindow window;
+    RdCenterWidget* tab = open(window, "two-pages.pdf");
+    ASSERT_TRUE(tab);
+    prompt.pins = QStringList{kPdfPin};
+    ASSERT_TRUE(placeSeal(tab, 0, {200, 300}));
+    // "文件保存失败：%1：%2" once translated.
+    const auto failure = [](const QString& path) {
+        return "提示: "
+               + QCoreApplication::translate("RdDocumentRoad", "The file could not be saved: %1: %2")
+                     .arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(std::strerror(ENOTDIR)));
+    };
+
+    const QString regular = work + "/regular";
+    ASSERT_TRUE(QFile(regular).open(QIODevice::WriteOnly));
+    prompt.saveAs = regular + "/copy.pdf";
+    window.saveFileAs();
+    ASSERT_EQ(prompt.shown.size(), 1);
+    EXPECT_EQ(prompt.shown.first(), failure(prompt.saveAs)) << prompt.shown.first().toStdString();
+
+    const QString folder = QFileInfo(document).absolutePath();
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    ASSERT_TRUE(QFile(folder).open(QIODevice::WriteOnly));
+    prompt.choice = 1; // overwrite what changed since the document was opened
+    window.saveFile();
+    ASSERT_EQ(prompt.shown.size(), 2);
+    EXPECT_EQ(prompt.shown.last(), failure(document)) << prompt.shown.last().toStdString();
+    EXPECT_TRUE(tab->isModified());
 }
 
 // Seals of the 2018 form sign at the seal's size (40 x 30 mm) with their
