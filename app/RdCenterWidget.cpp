@@ -52,6 +52,10 @@ RdCenterWidget::RdCenterWidget(QWidget* parent)
 
     m_docView = new RdDocView(this);
     m_docView->setAlignment(Qt::AlignCenter);
+    // The view uses no drops: a file dropped on the page or beside it goes
+    // to the window, which opens it.
+    m_docView->setAcceptDrops(false);
+    m_docView->viewport()->setAcceptDrops(false);
     connect(m_docView, &RdDocView::sigScrollChange, this, &RdCenterWidget::onScrollChange);
     connect(m_docView, &RdDocView::sigSealClicked, this, &RdCenterWidget::onSealClicked);
     connect(m_docView, &RdDocView::sigZoomIn, this, &RdCenterWidget::sigZoomIn);

@@ -14,8 +14,10 @@
 #include "ZipTool.h"
 #include "../SlowSeals.h"
 
+#include <QApplication>
 #include <QDateTime>
 #include <QDropEvent>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMimeData>
@@ -178,6 +180,53 @@ private slots:
         QVERIFY(waitShown(window));
         QCOMPARE(window.centerWidgets().size(), 2);
         QCOMPARE(window.curCenterWidget()->documentPath(), kCorpus + "helloworld.ofd");
+    }
+
+    // A file dropped on the page, or on the grey background beside it,
+    // opens as one dropped on the window. The drag goes, as Qt sends it, to
+    // the nearest widget under the point that accepts drops.
+    void dropOnTheViewOpens_data()
+    {
+        QTest::addColumn<bool>("onPage");
+        QTest::newRow("on the page") << true;
+        QTest::newRow("on the background") << false;
+    }
+    void dropOnTheViewOpens()
+    {
+        QFETCH(bool, onPage);
+        FakePrompt prompt;
+        QTemporaryDir folder;
+        const QString dropped = folder.filePath("dropped.ofd");
+        QVERIFY(QFile::copy(kSample, dropped));
+        PassageMainWindow window;
+        window.resize(1000, 800);
+        window.show();
+        window.openFile(kSample);
+        QVERIFY(waitShown(window));
+        // Small enough for grey on both sides of the page.
+        window.curCenterWidget()->setScale(0.3);
+        auto* view = window.curCenterWidget()->findChild<RdDocView*>();
+        QWidget* viewport = view->viewport();
+        const QRect page = view->mapFromScene(view->docScene()->pageItem(0)->sceneBoundingRect()).boundingRect();
+        QVERIFY(page.left() > 4);
+        const QPoint at = onPage ? page.intersected(viewport->rect()).center() : QPoint(page.left() / 2, page.top() + 4);
+        QCOMPARE(window.childAt(viewport->mapTo(&window, at)), viewport);
+
+        QWidget* target = viewport;
+        while (target && !target->isWindow() && !target->acceptDrops())
+            target = target->parentWidget();
+        QVERIFY(target && target->acceptDrops());
+        const QPoint local = viewport->mapTo(target, at);
+        QMimeData mime;
+        mime.setUrls({QUrl::fromLocalFile(dropped)});
+        QDragEnterEvent enter(local, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(local, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &drop);
+        QCOMPARE(window.centerWidgets().size(), 2);
+        QCOMPARE(window.curCenterWidget()->documentPath(), dropped);
+        QVERIFY(waitShown(window));
     }
 
     void samePackageTwice()
