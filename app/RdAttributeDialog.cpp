@@ -119,6 +119,9 @@ QString laterChangeText(int laterChange)
     }
 }
 
+// Where the seal tab stands among the tabs.
+constexpr int kSealTabIndex = 2;
+
 QString sealErrorText(const CT_SealData& record)
 {
     return "印章验证错误：" + sealReasonText(record);
@@ -238,12 +241,16 @@ void RdAttributeDialog::showSeal(const CT_SealData& record, const QString& signT
     m_sealPicture->setPixmap(picture.isNull() ? picture
                                               : picture.scaled(kSealPictureSize, kSealPictureSize, Qt::KeepAspectRatio,
                                                                Qt::SmoothTransformation));
-    if (record.docFormat == 1) {
-        const int sealTab = m_tabWidget->indexOf(m_sealPage);
+    // A PDF record without a seal has no seal tab; the other tabs keep their
+    // order.
+    const int sealTab = m_tabWidget->indexOf(m_sealPage);
+    if (record.docFormat == 1 && !record.carriesSeal) {
         if (sealTab != -1)
             m_tabWidget->removeTab(sealTab);
         return;
     }
+    if (sealTab == -1)
+        m_tabWidget->insertTab(kSealTabIndex, m_sealPage, "印章");
     m_sealEdit->setPlainText(sealStateText(record) + "，由 " + record.getVidOfCompany() + " 制作\n" + "印章名称：" + record.getSealName()
                              + "\n" + "印章制作日期：" + record.getSealCreateTime() + "\n" + "印章有效日期："
                              + record.getSealvaildStart() + "至" + record.getSealvaildEnd() + "\n\n" + "签章日期："

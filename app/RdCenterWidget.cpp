@@ -280,7 +280,9 @@ void RdCenterWidget::listRecord(RdPkiDelegate* delegate, CT_SealData* record, in
     if (!draw)
         return;
     const QRectF place(int(record->sealX), int(record->sealY), record->sealPicWidth, record->sealPicHeigth);
-    m_docView->addSeal(delegate->sealPicture(index), place, record->pageIndex, index);
+    // A PDF page draws its seals itself; their pictures serve the dialogs.
+    const QImage picture = record->docFormat == 1 ? QImage() : delegate->sealPicture(index);
+    m_docView->addSeal(picture, place, record->pageIndex, index);
 }
 
 // A record just signed, the last of its page's list: the placement already

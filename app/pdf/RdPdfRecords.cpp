@@ -1,7 +1,10 @@
 #include "RdPdfRecords.h"
 
+#include "BoundedImage.h"
 #include "CT_SealData.h"
+#include "CertDetailInfo.h"
 #include "RdPkiDelegate.h"
+#include "Stampel.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -85,6 +88,32 @@ void rejectSeal(CT_SealData* seal, const pdf_signature_record* record)
         seal->setReason(record->reason_code);
 }
 
+// The seal a seal signature carries: its times and its maker, named by the
+// maker certificate's common name.
+void fillSeal(CT_SealData* seal, const pdf_signature_record* record)
+{
+    seal->carriesSeal = true;
+    seal->setSealCreateTime(timeText(record->seal_created));
+    seal->setSealvaildStart(timeText(record->seal_valid_from));
+    seal->setSealvaildEnd(timeText(record->seal_valid_to));
+    const QByteArray maker = textUpToNul(record->gm_maker_chain_pem);
+    seal->setSealCert(maker);
+    if (maker.isEmpty())
+        return;
+    CertDetailInfo_st details;
+    Stampel().getSignCertFromCertChain(maker.constData(), maker.size(), details);
+    seal->setVidOfCompany(QString::fromStdString(details.subjectCommonName));
+}
+
+// The picture of a seal signature's seal; none when it does not decode.
+QImage sealPicture(const pdf_signature_record* record)
+{
+    if (!isGmSealKind(record->kind) || !record->seal_picture || record->seal_picture_len <= 0)
+        return QImage();
+    return TCommon::BoundedImage::fromData(
+        QByteArray(reinterpret_cast<const char*>(record->seal_picture), record->seal_picture_len));
+}
+
 // A seal whose maker's chain was checked and failed is an invalid seal,
 // unless the record already fails for another reason.
 void rejectUntrustedMaker(CT_SealData* seal, const pdf_signature_record* record)
@@ -147,8 +176,10 @@ CT_SealData* RdPdfRecords::newRecord(const pdf_signature_record* record, int pag
     seal->sealPicHeigth = int(record->rect[3]);
     seal->setSealName(recordName(record, gmSeal));
     applyStatus(seal, record, gmSeal ? record->gm_signer_chain_result : record->signer_chain_result);
-    if (gmSeal)
+    if (gmSeal) {
         rejectUntrustedMaker(seal, record);
+        fillSeal(seal, record);
+    }
     seal->laterChange = record->later_change;
     seal->onlineSkipped = record->online_skipped != 0;
     qDebug() << "RdPdfRecords::newRecord" << "--------------sign_cert result:------------"
@@ -177,7 +208,7 @@ void RdPdfRecords::fillPage(RdPkiDelegate* delegate, const pdf_info& info, int p
         } else {
             seal->setSignTime(timeText(record->sign_time));
         }
-        delegate->addSealData(seal);
+        delegate->addSealData(seal, sealPicture(record));
     }
 }
 

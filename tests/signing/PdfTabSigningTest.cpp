@@ -9,6 +9,7 @@
 #include "DocDataDelegate.h"
 #include "OfdBuilder.h"
 #include "PassageMainWindow.h"
+#include "RdAttributeDialog.h"
 #include "RdCenterWidget.h"
 #include "RdDocScene.h"
 #include "RdDocView.h"
@@ -29,12 +30,15 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QLabel>
 #include <QPainter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStatusBar>
+#include <QTabWidget>
 #include <QTest>
+#include <QTextEdit>
 
 #include <gtest/gtest.h>
 
@@ -902,6 +906,58 @@ TEST_F(PdfTabSigning, ThreeSealsStayValidAfterSaveAndReopen)
         EXPECT_FALSE(record->unverifiable) << record->unverifiedReason.toStdString();
         EXPECT_EQ(record->getSealName(), QStringLiteral("测试印章"));
     }
+}
+
+// A reopened PDF sealed with a seal file shows its seal as an OFD record
+// does: the properties dialog keeps its 印章 tab with the seal's name, maker,
+// period and picture, and drops it again for a signature without a seal.
+TEST_F(PdfTabSigning, ReopenedSealShowsItsSealTab)
+{
+    const TrustedTestRoot root;
+    const QString seal = work + "/v4.esl";
+    makeSealV4(seal, work);
+    {
+        PassageMainWindow window;
+        RdCenterWidget* tab = open(window, "two-pages.pdf", path("signer-default.pfx"));
+        ASSERT_TRUE(tab);
+        tab->setSealPath(seal);
+        prompt.pins = QStringList{"123456"};
+        ASSERT_TRUE(placeSeal(tab, 0, {300, 400}));
+        window.saveFile();
+    }
+    PassageMainWindow reopened;
+    reopened.openFile(document);
+    RdCenterWidget* tab = reopened.curCenterWidget();
+    ASSERT_TRUE(tab);
+    ASSERT_TRUE(waitForCheck(tab));
+    const RdPkiDelegate* delegate = tab->getPageDelegate(0);
+    ASSERT_TRUE(delegate);
+    ASSERT_EQ(delegate->getSealDataList().size(), 1);
+    CT_SealData* record = delegate->getSealDataList().first();
+    EXPECT_TRUE(record->carriesSeal);
+    const QImage picture = delegate->sealPicture(0);
+    EXPECT_FALSE(picture.isNull());
+
+    RdAttributeDialog dialog;
+    dialog.onShowSealInfo(record, picture);
+    auto* tabs = dialog.findChild<QTabWidget*>("tabWidget");
+    ASSERT_EQ(tabs->count(), 4);
+    EXPECT_EQ(tabs->tabText(2), QStringLiteral("印章"));
+    const QString text = dialog.findChild<QTextEdit*>("sealEdit")->toPlainText();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("印章有效，由 ") + record->getVidOfCompany() + " 制作\n"))
+        << text.toStdString();
+    EXPECT_FALSE(record->getVidOfCompany().isEmpty());
+    EXPECT_TRUE(text.contains(QStringLiteral("印章名称：测试印章"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("印章有效日期：2020-06-01"))) << text.toStdString();
+    EXPECT_FALSE(dialog.findChild<QLabel*>("sealPicture")->pixmap(Qt::ReturnByValue).isNull());
+
+    CT_SealData plain = *record;
+    plain.carriesSeal = false;
+    dialog.onShowSealInfo(&plain);
+    EXPECT_EQ(tabs->count(), 3);
+    dialog.onShowSealInfo(record, picture);
+    EXPECT_EQ(tabs->count(), 4);
+    EXPECT_EQ(tabs->tabText(2), QStringLiteral("印章"));
 }
 
 // A seal's picture drawn by the test, 480 x 360 pixels: a red ring, a star
