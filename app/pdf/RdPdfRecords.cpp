@@ -23,13 +23,11 @@ QString timeText(qint64 seconds)
     return seconds > 0 ? QDateTime::fromSecsSinceEpoch(seconds).toString("yyyy-MM-dd hh:mm:ss") : QString();
 }
 
-// Why a status rejects the signer or its seal; none for a status that
-// names none.
+// Why a status rejects the signer, or the seal as not valid; none for a
+// status that names none.
 int rejectionReason(int status)
 {
     switch (status) {
-    case PDF_SIG_SIGNER_NOT_IN_SEAL:
-        return SEAL_REASON_SIGNER_NOT_IN_SEAL;
     case PDF_SIG_SEAL_INVALID:
         return SEAL_REASON_SEAL_INVALID;
     case PDF_SIG_TIMESTAMP_INVALID:
@@ -78,14 +76,15 @@ void rejectSigner(CT_SealData* seal, const pdf_signature_record* record)
         seal->certVerifyResult = record->status == PDF_SIG_SIGNER_REVOKED ? kCertRevoked : kCertRejected;
 }
 
-// A seal whose maker's signature does not verify, used outside its period
-// or expired since its use: the seal's own fault, as for an OFD seal, told by
-// its reason beside the signer chain's result.
-void rejectSeal(CT_SealData* seal, const pdf_signature_record* record)
+// A seal whose maker's signature does not verify, used outside its period,
+// expired since its use or whose users do not include the signer: the
+// seal's own fault, as for an OFD seal, told by its reason beside the signer
+// chain's result.
+void rejectSeal(CT_SealData* seal, const pdf_signature_record* record, int reason)
 {
     seal->docModified = !record->coverage_ok;
     if (!seal->docModified)
-        seal->setReason(record->reason_code);
+        seal->setReason(reason);
 }
 
 // The seal a seal signature carries: its times and its maker, named by the
@@ -153,9 +152,12 @@ void applyStatus(CT_SealData* seal, const pdf_signature_record* record, int chai
         return;
     case PDF_SIG_SEAL_CHECK_FAILED:
         if (record->reason_code != SEAL_REASON_NONE)
-            rejectSeal(seal, record);
+            rejectSeal(seal, record, record->reason_code);
         else
             rejectSigner(seal, record);
+        return;
+    case PDF_SIG_SIGNER_NOT_IN_SEAL:
+        rejectSeal(seal, record, SEAL_REASON_SIGNER_NOT_IN_SEAL);
         return;
     default:
         rejectSigner(seal, record);

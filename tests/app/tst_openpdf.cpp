@@ -424,8 +424,12 @@ private slots:
                                                 << false << "the time stamp is not trusted";
         QTest::newRow("seal invalid") << int(PDF_SIG_SEAL_INVALID) << 1 << 0 << false << 28 << false << false
                                       << "the seal is not valid";
+        // A signer the seal does not name is the seal's fault: the chain's
+        // result stays.
+        QTest::newRow("signer not in seal") << int(PDF_SIG_SIGNER_NOT_IN_SEAL) << 1 << 0 << false << 0 << false
+                                            << false << "the signer is not authorised by the seal";
         QTest::newRow("signer not in seal, uncovered tail")
-            << int(PDF_SIG_SIGNER_NOT_IN_SEAL) << 0 << 0 << true << 28 << false << false << QString();
+            << int(PDF_SIG_SIGNER_NOT_IN_SEAL) << 0 << 0 << true << 0 << false << false << QString();
     }
     void statusVerdicts()
     {
