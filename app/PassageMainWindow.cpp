@@ -449,19 +449,12 @@ void PassageMainWindow::changeCurrentPassage(int index)
 }
 
 // A tab whose signatures are not saved yet is closed only after the user
-// saved them or chose to discard them.
+// saved them or chose to discard them, asked as at quitting.
 void PassageMainWindow::closePassageRequest(int index)
 {
     RdCenterWidget* tab = m_centerWidgets.value(index, nullptr);
-    if (tab && tab->isModified()) {
-        const QMessageBox::StandardButton answer = RdPrompt::instance()->question(
-            this, QStringLiteral("提示"), QStringLiteral("是否需要保存文件?"),
-            QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save);
-        if (answer == QMessageBox::Cancel)
-            return;
-        if (answer == QMessageBox::Save && !RdDocumentRoad::saveOrWarn(this, tab))
-            return;
-    }
+    if (tab && !RdQuitSaving::settleTab(this, tab))
+        return;
     closeTab(index);
 }
 

@@ -119,22 +119,12 @@ QString laterChangeText(int laterChange)
     }
 }
 
-// A failed check of the seal itself, not of the signer's certificate.
-bool isSealResult(long result)
-{
-    return result == Stampel::kSignerNotInSeal || result == Stampel::kSealNotInPeriod
-           || result == Stampel::kMakerNotTrusted;
-}
+// Where the seal tab stands among the tabs.
+constexpr int kSealTabIndex = 2;
 
 QString sealErrorText(const CT_SealData& record)
 {
     return "印章验证错误：" + sealReasonText(record);
-}
-
-// Why the signer's identity is not verified: the seal's own error, or the reason.
-QString identityReasonText(const CT_SealData& record)
-{
-    return isSealResult(record.certVerifyResult) ? sealErrorText(record) : "签名者身份未能验证：" + sealReasonText(record);
 }
 
 } // namespace
@@ -241,7 +231,7 @@ void RdAttributeDialog::onShowSealInfo(CT_SealData* psealdata, const QImage& pic
 // error with its reason only when a check of the seal itself failed.
 QString RdAttributeDialog::sealStateText(const CT_SealData& record)
 {
-    return isSealResult(record.certVerifyResult) ? sealErrorText(record) : QString("印章有效");
+    return sealFaulted(record) ? sealErrorText(record) : QString("印章有效");
 }
 
 void RdAttributeDialog::showSeal(const CT_SealData& record, const QString& signTime, const QImage& image)
@@ -251,12 +241,16 @@ void RdAttributeDialog::showSeal(const CT_SealData& record, const QString& signT
     m_sealPicture->setPixmap(picture.isNull() ? picture
                                               : picture.scaled(kSealPictureSize, kSealPictureSize, Qt::KeepAspectRatio,
                                                                Qt::SmoothTransformation));
-    if (record.docFormat == 1) {
-        const int sealTab = m_tabWidget->indexOf(m_sealPage);
+    // A PDF record without a seal has no seal tab; the other tabs keep their
+    // order.
+    const int sealTab = m_tabWidget->indexOf(m_sealPage);
+    if (record.docFormat == 1 && !record.carriesSeal) {
         if (sealTab != -1)
             m_tabWidget->removeTab(sealTab);
         return;
     }
+    if (sealTab == -1)
+        m_tabWidget->insertTab(kSealTabIndex, m_sealPage, "印章");
     m_sealEdit->setPlainText(sealStateText(record) + "，由 " + record.getVidOfCompany() + " 制作\n" + "印章名称：" + record.getSealName()
                              + "\n" + "印章制作日期：" + record.getSealCreateTime() + "\n" + "印章有效日期："
                              + record.getSealvaildStart() + "至" + record.getSealvaildEnd() + "\n\n" + "签章日期："
@@ -270,6 +264,8 @@ void RdAttributeDialog::showSummary(const CT_SealData& record, const QString& si
     const QString vendor = record.getVidOfCompany();
     if (shown.verdict == RdSealVerdict::Unverifiable)
         summary = sealUnverifiedText(record);
+    else if (shown.verdict == RdSealVerdict::SealInvalid)
+        summary += "\n" + shown.reason;
     else if (shown.verdict == RdSealVerdict::Valid && !vendor.isEmpty())
         summary = QString("文档验证有效，由 %1 验证").arg(vendor);
     m_statusIcon->setPixmap(QPixmap(sealIconPath(shown.icon, false)));
@@ -301,8 +297,10 @@ void RdAttributeDialog::showValidity(const CT_SealData& record, const QString& s
     text += QString("签名时间: %1\n\n\n").arg(signTime);
     if (record.ltvEnabled == 1)
         text += "签名已启用LTV";
+    if (verdict == RdSealVerdict::SealInvalid)
+        text += sealErrorText(record);
     if (verdict == RdSealVerdict::IdentityUnverified)
-        text += identityReasonText(record);
+        text += "签名者身份未能验证：" + sealReasonText(record);
     if (record.onlineSkipped)
         text += "\n" + tr("Online certificate checks were skipped: the time for them ran out.");
     if (!record.unprotectedFiles.isEmpty())

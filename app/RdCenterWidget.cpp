@@ -52,6 +52,10 @@ RdCenterWidget::RdCenterWidget(QWidget* parent)
 
     m_docView = new RdDocView(this);
     m_docView->setAlignment(Qt::AlignCenter);
+    // The view uses no drops: a file dropped on the page or beside it goes
+    // to the window, which opens it.
+    m_docView->setAcceptDrops(false);
+    m_docView->viewport()->setAcceptDrops(false);
     connect(m_docView, &RdDocView::sigScrollChange, this, &RdCenterWidget::onScrollChange);
     connect(m_docView, &RdDocView::sigSealClicked, this, &RdCenterWidget::onSealClicked);
     connect(m_docView, &RdDocView::sigZoomIn, this, &RdCenterWidget::sigZoomIn);
@@ -276,7 +280,9 @@ void RdCenterWidget::listRecord(RdPkiDelegate* delegate, CT_SealData* record, in
     if (!draw)
         return;
     const QRectF place(int(record->sealX), int(record->sealY), record->sealPicWidth, record->sealPicHeigth);
-    m_docView->addSeal(delegate->sealPicture(index), place, record->pageIndex, index);
+    // A PDF page draws its seals itself; their pictures serve the dialogs.
+    const QImage picture = record->docFormat == 1 ? QImage() : delegate->sealPicture(index);
+    m_docView->addSeal(picture, place, record->pageIndex, index);
 }
 
 // A record just signed, the last of its page's list: the placement already
@@ -460,7 +466,8 @@ bool RdCenterWidget::saveDocument()
     // once it holds new signatures.
     const QString source = m_docType == 1 ? (m_modified ? m_tempPath : QString())
                                           : (m_docDelegate ? m_docDelegate->signedCopy() : QString());
-    if (source.isEmpty() || !RdDocumentFile::write(m_docType, source, m_documentPath))
+    m_saveError.clear();
+    if (source.isEmpty() || !RdDocumentFile::write(m_docType, source, m_documentPath, &m_saveError))
         return false;
     m_modified = false;
     m_openedFile.recordStamp(m_documentPath);

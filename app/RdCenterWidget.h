@@ -148,6 +148,9 @@ public:
     // Writes the document back to its file; false when nothing was written,
     // also when the file changed since it was opened.
     virtual bool saveDocument();
+    // Why the last saveDocument failed, as the system said; empty when it
+    // gave no reason.
+    QString saveError() const { return m_saveError; }
     // Removes the temporary copy, or, also when the document has unsaved work,
     // the unpacked folder once the tab and the model let go of it.
     virtual void removeTempFiles();
@@ -224,6 +227,7 @@ private:
     DocDataDelegate* m_docDelegate = nullptr;
     RdSealSigning m_signing;
     QString m_documentPath;
+    QString m_saveError;
     RdOpenedFile m_openedFile;
     QString m_tempPath;
     RdPageSeals m_pageSeals;

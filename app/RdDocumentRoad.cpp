@@ -10,6 +10,7 @@
 #include "RdTabDocument.h"
 
 #include <QDebug>
+#include <QDir>
 #include <QFileInfo>
 
 RdDocumentRoad::Material RdDocumentRoad::defaultMaterial(int docType)
@@ -65,7 +66,7 @@ bool RdDocumentRoad::saveOrWarn(QWidget* parent, RdCenterWidget* tab)
     }
     if (tab->saveDocument() || !unsaved)
         return true;
-    warnNotSaved(parent);
+    warnNotSaved(parent, tab->documentPath(), tab->saveError());
     return false;
 }
 
@@ -96,15 +97,19 @@ bool RdDocumentRoad::saveAs(QWidget* parent, const RdCenterWidget* tab)
     if (target.isEmpty())
         return false;
     const QString current = tab->docDelegate() ? tab->docDelegate()->currentPath() : tab->tempPath();
-    const bool written = RdDocumentFile::write(tab->docType(), current, target);
+    QString reason;
+    const bool written = RdDocumentFile::write(tab->docType(), current, target, &reason);
     if (!written) {
-        qWarning() << "RdDocumentRoad::saveAs" << "cannot write" << target;
-        warnNotSaved(parent);
+        qWarning() << "RdDocumentRoad::saveAs" << "cannot write" << target << reason;
+        warnNotSaved(parent, target, reason);
     }
     return written;
 }
 
-void RdDocumentRoad::warnNotSaved(QWidget* parent)
+void RdDocumentRoad::warnNotSaved(QWidget* parent, const QString& path, const QString& reason)
 {
-    RdPrompt::instance()->warning(parent, QStringLiteral("提示"), tr("The document could not be saved."));
+    const QString text = reason.isEmpty() ? tr("The file could not be saved: %1").arg(QDir::toNativeSeparators(path))
+                                          : tr("The file could not be saved: %1: %2")
+                                                .arg(QDir::toNativeSeparators(path), reason);
+    RdPrompt::instance()->warning(parent, QStringLiteral("提示"), text);
 }

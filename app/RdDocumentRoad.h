@@ -44,5 +44,6 @@ public:
 private:
     enum class ChangedChoice { SaveAs, Overwrite, Cancel };
     static ChangedChoice askAboutChange(QWidget* parent, const QString& path);
-    static void warnNotSaved(QWidget* parent);
+    // "文件保存失败：<path>：<reason>", without the reason when none was given.
+    static void warnNotSaved(QWidget* parent, const QString& path, const QString& reason);
 };

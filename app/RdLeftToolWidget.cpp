@@ -164,7 +164,8 @@ QString RdLeftToolWidget::changeText(const CT_SealData& record, const RdVerdictT
 {
     if (shown.verdict == RdSealVerdict::Modified && record.reasonCode == 0)
         return tr("The document has been changed since it was signed");
-    if (shown.verdict == RdSealVerdict::Modified || shown.verdict == RdSealVerdict::Unverifiable)
+    if (shown.verdict == RdSealVerdict::Modified || shown.verdict == RdSealVerdict::Unverifiable
+        || shown.verdict == RdSealVerdict::SealInvalid)
         return tr("Reason: %1").arg(shown.reason);
     const QString later = sealLaterChangeText(record);
     return later.isEmpty() ? tr("The document has not been modified since this signature was applied") : later;

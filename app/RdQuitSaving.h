@@ -17,4 +17,7 @@ public:
     // True when the window may close; show(tab) makes a tab current.
     static bool settle(QWidget* parent, const QList<RdCenterWidget*>& tabs,
                        const std::function<void(RdCenterWidget*)>& show);
+    // The question for one tab, closing it alone: true when it may close
+    // (not modified, saved, or its signatures discarded).
+    static bool settleTab(QWidget* parent, RdCenterWidget* tab);
 };

@@ -40,8 +40,15 @@ void RdSealSummary::add(CT_SealData* record)
         m_seal = record;
     if (!sealIdentityVerified(*record))
         m_allValid = false;
-    if (sealVerdict(*record) == RdSealVerdict::Modified)
+    const RdSealVerdict verdict = sealVerdict(*record);
+    if (verdict == RdSealVerdict::Modified)
         m_anyModified = true;
+    if (verdict == RdSealVerdict::SealInvalid) {
+        if (m_allValid)
+            m_seal = record;
+        m_allValid = false;
+        m_anySealInvalid = true;
+    }
     if (!m_hasCertifying) {
         m_hasCertifying = record->certifyFlag != 0;
         if (m_hasCertifying)
@@ -76,7 +83,8 @@ RdSealSummary::Tips RdSealSummary::tips(bool loading) const
     }
     tips.showsTimestamp = valid;
     tips.hasTimestamp = m_hasTimestamp;
-    if (!valid && !m_anyModified)
+    const bool invalid = m_anyModified || m_anySealInvalid;
+    if (!valid && !invalid)
         tips.state = RdSignTipsWidget::TipsWarning;
     else if (m_hasCertifying)
         tips.state = valid ? RdSignTipsWidget::TipsCertifiedValid : RdSignTipsWidget::TipsCertifiedInvalid;
@@ -84,6 +92,7 @@ RdSealSummary::Tips RdSealSummary::tips(bool loading) const
         tips.state = valid ? RdSignTipsWidget::TipsAllValid : RdSignTipsWidget::TipsInvalid;
     tips.text = valid           ? text(QT_TRANSLATE_NOOP("RdCenterWidget", "Signed and all signatures are valid"))
                 : m_anyModified ? text(QT_TRANSLATE_NOOP("RdCenterWidget", "At least one signature is invalid"))
+                : m_anySealInvalid ? text(QT_TRANSLATE_NOOP("RdCenterWidget", "At least one seal is invalid"))
                                 : text(QT_TRANSLATE_NOOP("RdCenterWidget", "The signer's identity of at least one signature could not be verified"));
     if (m_unchecked > 0)
         tips.text = text(QT_TRANSLATE_NOOP("RdCenterWidget", "%1. %2 more signatures were not checked.")).arg(tips.text).arg(m_unchecked);

@@ -37,6 +37,7 @@ private:
     int m_unchecked = 0;
     bool m_allValid = true;
     bool m_anyModified = false;
+    bool m_anySealInvalid = false;
     bool m_hasCertifying = false;
     bool m_hasTimestamp = false;
     int m_certifyLevel = 0;

@@ -8,6 +8,9 @@
 
 #include <openssl/x509_vfy.h>
 
+#include <algorithm>
+#include <iterator>
+
 #include <QCoreApplication>
 
 namespace {
@@ -51,6 +54,7 @@ const ReasonText kReasons[] = {
     {SEAL_REASON_SEAL_NOT_AUTHENTIC,
      QT_TRANSLATE_NOOP("RdSealVerdict", "the seal is not authentic: its maker's signature does not verify")},
     {SEAL_REASON_SEAL_NOT_IN_PERIOD, QT_TRANSLATE_NOOP("RdSealVerdict", "the seal was not valid at the signing time")},
+    {SEAL_REASON_SEAL_EXPIRED, QT_TRANSLATE_NOOP("RdSealVerdict", "the seal has expired")},
     {SEAL_REASON_MAKER_UNTRUSTED, QT_TRANSLATE_NOOP("RdSealVerdict", "the seal's maker is not trusted")},
     // OFD seals and signatures
     {SEAL_REASON_ENTRY_TYPES_DISAGREE,
@@ -89,6 +93,7 @@ const CertificateReason kCertificateReasons[] = {
     {-9, QT_TRANSLATE_NOOP("RdSealVerdict", "the signer's certificate was not valid at the signing time")},
     {int(Stampel::kSignerNotInSeal), QT_TRANSLATE_NOOP("RdSealVerdict", "the signer is not authorised by the seal")},
     {int(Stampel::kSealNotInPeriod), QT_TRANSLATE_NOOP("RdSealVerdict", "the seal was not valid at the signing time")},
+    {int(Stampel::kSealExpired), QT_TRANSLATE_NOOP("RdSealVerdict", "the seal has expired")},
     {int(Stampel::kMakerNotTrusted), QT_TRANSLATE_NOOP("RdSealVerdict", "the seal's maker is not trusted")},
     {RdParseOfd::kNotVerified, QT_TRANSLATE_NOOP("RdSealVerdict", "the signer's certificate was not checked")},
     {PDF_CHAIN_NOT_CHECKED, QT_TRANSLATE_NOOP("RdSealVerdict", "the signer's certificate was not checked")},
@@ -119,6 +124,7 @@ Look lookOf(const CT_SealData& record, RdSealVerdict verdict)
     case RdSealVerdict::IdentityUnverified:
         return {RdVerdictIcon::Warning, QColor(190, 120, 0)};
     case RdSealVerdict::Modified:
+    case RdSealVerdict::SealInvalid:
         return {RdVerdictIcon::Invalid, QColor(200, 30, 30)};
     case RdSealVerdict::Unverifiable:
         return {RdVerdictIcon::Unknown, QColor(100, 100, 100)};
@@ -153,6 +159,8 @@ QString headlineOf(RdSealVerdict verdict, RdVerdictView view)
     case RdSealVerdict::IdentityUnverified:
         return translated(
             QT_TRANSLATE_NOOP("RdSealVerdict", "The signature is valid, but the signer's identity could not be verified"));
+    case RdSealVerdict::SealInvalid:
+        return translated(QT_TRANSLATE_NOOP("RdSealVerdict", "Invalid seal"));
     case RdSealVerdict::Unverifiable:
         return translated(QT_TRANSLATE_NOOP("RdSealVerdict", "The signature could not be verified"));
     case RdSealVerdict::Unsigned:
@@ -161,7 +169,22 @@ QString headlineOf(RdSealVerdict verdict, RdVerdictView view)
     return QString();
 }
 
+const int kSealFaultReasons[] = {SEAL_REASON_SEAL_NOT_AUTHENTIC, SEAL_REASON_SEAL_NOT_IN_PERIOD,
+                                 SEAL_REASON_SEAL_EXPIRED, SEAL_REASON_MAKER_UNTRUSTED,
+                                 SEAL_REASON_SIGNER_NOT_IN_SEAL};
+
+const long kSealFaultResults[] = {Stampel::kSignerNotInSeal, Stampel::kSealNotInPeriod, Stampel::kSealExpired,
+                                  Stampel::kMakerNotTrusted};
+
 } // namespace
+
+bool sealFaulted(const CT_SealData& record)
+{
+    return std::find(std::begin(kSealFaultReasons), std::end(kSealFaultReasons), record.reasonCode)
+               != std::end(kSealFaultReasons)
+           || std::find(std::begin(kSealFaultResults), std::end(kSealFaultResults), record.certVerifyResult)
+                  != std::end(kSealFaultResults);
+}
 
 RdSealVerdict sealVerdict(const CT_SealData& record)
 {
@@ -171,6 +194,8 @@ RdSealVerdict sealVerdict(const CT_SealData& record)
         return RdSealVerdict::Modified;
     if (record.unverifiable)
         return RdSealVerdict::Unverifiable;
+    if (sealFaulted(record))
+        return RdSealVerdict::SealInvalid;
     if (record.certVerifyResult != 0)
         return RdSealVerdict::IdentityUnverified;
     return RdSealVerdict::Valid;

@@ -10,6 +10,7 @@ class CT_SealData;
 enum class RdSealVerdict {
     Valid, // intact, the signer's chain trusted
     IdentityUnverified, // intact; trust, time or revocation of the signer not established
+    SealInvalid, // intact, but the seal itself fails: its maker, its period or its users
     Modified, // changed after signing, or the digest or signature value does not match
     Unverifiable, // the signature could not be checked at all
     Unsigned, // a signature field without a signature
@@ -40,6 +41,11 @@ RdVerdictText sealVerdictText(const CT_SealData& record, RdVerdictView view);
 
 // The icon file of a kind: 16 pixels for the list, else the dialogs' size.
 QString sealIconPath(RdVerdictIcon icon, bool small);
+
+// A fault of the seal itself: its maker's signature does not verify, its
+// maker is not trusted, its period does not hold, or the signer is not one of
+// its users.
+bool sealFaulted(const CT_SealData& record);
 
 // A checked signature whose signer chains to the trust store: the only case
 // in which the signer's identity is shown as verified.

@@ -79,6 +79,9 @@ QString RdShowcertificationresults::resultText(const CT_SealData& record, const 
         return sealUnverifiedText(record) + "\n-签名者的身份不信任\n";
     case RdSealVerdict::IdentityUnverified:
         return shown.headline + "\n-" + unchangedText(record) + "\n-" + shown.reason;
+    case RdSealVerdict::SealInvalid:
+        return shown.headline + "\n-" + shown.reason + "\n-" + unchangedText(record) + "\n"
+               + (sealIdentityVerified(record) ? "-签名者的身份真实可信" : "-签名者的身份不信任");
     case RdSealVerdict::Modified:
         return shown.headline + "\n-"
                + (record.reasonCode == 0 ? QStringLiteral("文档自签名后已被更改或损坏") : shown.reason) + "\n"

@@ -25,6 +25,7 @@
 	/* seals, PDF and OFD */ \
 	X(SEAL_REASON_SEAL_NOT_AUTHENTIC, "the seal is not authentic: its maker's signature does not verify") \
 	X(SEAL_REASON_SEAL_NOT_IN_PERIOD, "the seal was not valid at the signing time") \
+	X(SEAL_REASON_SEAL_EXPIRED, "the seal has expired") \
 	X(SEAL_REASON_MAKER_UNTRUSTED, "the seal's maker is not trusted") \
 	/* OFD seals and signatures */ \
 	X(SEAL_REASON_ENTRY_TYPES_DISAGREE, "entries of different types name one Signature.xml") \

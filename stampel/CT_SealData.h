@@ -104,6 +104,9 @@ public:
     QString signTime;
     // 1 PDF, 2 OFD.
     int docFormat = 2;
+    // PDF: a seal signature, whose record holds its seal (name, maker, times)
+    // as an OFD record does.
+    bool carriesSeal = false;
     QString signAlgorithm;
     int pageIndex = 0;
     bool hasTsa = false;

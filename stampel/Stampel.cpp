@@ -185,8 +185,14 @@ long Stampel::VerifySealValidity(const QString& signedValuePath, long long at)
     if (!signature)
         return -1;
     const SealFields& seal = signature->seal;
-    if (!TCommon::SealPeriod::holds(seal.validStart, seal.validEnd, static_cast<time_t>(at), signature->signTime))
+    switch (TCommon::SealPeriod::check(seal.validStart, seal.validEnd, static_cast<time_t>(at), signature->signTime)) {
+    case TCommon::SealPeriod::Outcome::NotAtSigning:
         return kSealNotInPeriod;
+    case TCommon::SealPeriod::Outcome::NotAtCheck:
+        return kSealExpired;
+    case TCommon::SealPeriod::Outcome::Holds:
+        break;
+    }
     const auto* maker = reinterpret_cast<const unsigned char*>(seal.makerCert.constData());
     if (!seal.createDate || VerifyCertValidityAt(maker, seal.makerCert.size(), at) != CERTORIA_OK
         || CheckCertTime(maker, seal.makerCert.size(), *seal.createDate) != CERTORIA_OK)
@@ -207,7 +213,8 @@ long Stampel::CheckSealUser(const QString& sealPath, const QByteArray& certifica
 
 bool Stampel::IsCertificateResult(long result)
 {
-    return result == -9 || result == kSignerNotInSeal || result == kSealNotInPeriod || result == kMakerNotTrusted;
+    return result == -9 || result == kSignerNotInSeal || result == kSealNotInPeriod || result == kSealExpired
+        || result == kMakerNotTrusted;
 }
 
 int Stampel::ResultReason(long result)
@@ -217,8 +224,12 @@ int Stampel::ResultReason(long result)
         return SEAL_REASON_SEAL_NOT_AUTHENTIC;
     case kSealNotInPeriod:
         return SEAL_REASON_SEAL_NOT_IN_PERIOD;
+    case kSealExpired:
+        return SEAL_REASON_SEAL_EXPIRED;
     case kMakerNotTrusted:
         return SEAL_REASON_MAKER_UNTRUSTED;
+    case kSignerNotInSeal:
+        return SEAL_REASON_SIGNER_NOT_IN_SEAL;
     default:
         return SEAL_REASON_NONE;
     }
@@ -233,9 +244,11 @@ bool Stampel::CheckSealRecord(CT_SealData* record, const QString& signedValuePat
         result = stampel.VerifySealValidity(signedValuePath, std::time(nullptr));
     qDebug() << "Stampel::CheckSealRecord" << "result" << result;
     record->setReason(ResultReason(result));
-    if (IsCertificateResult(result))
+    // The seal's own faults are told by their reason; the certificate result
+    // stays the signer chain's.
+    if (result == -9)
         record->certVerifyResult = int(result);
-    return result != 0 && !IsCertificateResult(result);
+    return result != 0 && !IsCertificateResult(result) && result != -8;
 }
 
 QByteArray Stampel::DigestFile(const QString& path, int algorithm)

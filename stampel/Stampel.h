@@ -31,10 +31,13 @@ struct StpSESSignature;
 //  -9 the signer certificate is not valid at the recorded signing time
 // -10 a file cannot be written
 // -11 the signer certificate is not one of the seal's users
-// -12 the seal's validity period does not hold the check time or its signing time
+// -12 the seal's validity period does not hold its signing time (or the
+//     check time, when the signature states no signing time)
 // -13 the seal maker's certificate is not trusted, or was not valid when the
 //     seal was made
 // -14 the signer certificate's key is not SM2: it cannot make a seal signature
+// -15 the seal's validity period holds its signing time but not the check
+//     time: the seal has expired (or not begun) since
 //   1 encoding failed, 2 a required value is missing or invalid,
 //   3 no seal signature structure; Certoria's codes (1001 and up) pass up.
 // A Stampel object owns the seal structures it builds; it is not copied.
@@ -46,6 +49,7 @@ public:
     // VerifySealValidity: the seal's period, and its maker.
     static constexpr long kSealNotInPeriod = -12;
     static constexpr long kMakerNotTrusted = -13;
+    static constexpr long kSealExpired = -15;
     // SignSealDigest: the signer certificate's key cannot make a seal signature.
     static constexpr long kSignerKeyNotSm2 = -14;
 
@@ -75,9 +79,10 @@ public:
     long VerifySignData(const QString& signedValuePath, const QString& signatureXmlPath);
     // Checks the seal inside an OFD seal signature at a check time (seconds
     // since 1970: a trusted time stamp's time, else now): its validity
-    // period holds the check time and the signing time the signature states
-    // (else -12), and its maker's certificate chains to the trust store at
-    // the check time and was valid at the seal's creation date (else -13).
+    // period holds the signing time the signature states (else -12) and the
+    // check time (else -15), and its maker's certificate chains to the trust
+    // store at the check time and was valid at the seal's creation date
+    // (else -13).
     // 0, -1 or -2 as for VerifySignData.
     long VerifySealValidity(const QString& signedValuePath, long long at);
     // Whether the certificate (DER) may sign with the seal file: 0 when it is
@@ -86,7 +91,7 @@ public:
     // when the file is no seal, -2 when it cannot be read.
     static long CheckSealUser(const QString& sealPath, const QByteArray& certificate);
     // True for the results of VerifySignData and VerifySealValidity that
-    // concern the certificates or the seal (-9, -11, -12, -13), not the
+    // concern the certificates or the seal (-9, -11, -12, -13, -15), not the
     // signed document.
     static bool IsCertificateResult(long result);
     // The reason (a code of seal-reason.h) shown for a result of those
@@ -95,9 +100,11 @@ public:
     // Checks the seal signature of an OFD record: the record's signer
     // certificate (VerifyCertsValidity), VerifySignData, then
     // VerifySealValidity now (seal signatures carry no trusted time stamp
-    // here). Certificate results also go into certVerifyResult, and the
-    // result's reason into the record's reason. True when the signature shows
-    // the document changed or the seal is not authentic.
+    // here). The result's reason goes into the record's reason; a signer
+    // certificate not valid at the signing time (-9) also into
+    // certVerifyResult, which otherwise keeps the signer chain's result. True
+    // when the signature shows the document changed; a fault of the seal
+    // itself (-8, and the certificate results) is not a change.
     static bool CheckSealRecord(CT_SealData* record, const QString& signedValuePath, const QString& signatureXmlPath);
 
     // The library's own form, decoded into a new structure (freed with

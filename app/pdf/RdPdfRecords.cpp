@@ -1,7 +1,10 @@
 #include "RdPdfRecords.h"
 
+#include "BoundedImage.h"
 #include "CT_SealData.h"
+#include "CertDetailInfo.h"
 #include "RdPkiDelegate.h"
+#include "Stampel.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -20,13 +23,11 @@ QString timeText(qint64 seconds)
     return seconds > 0 ? QDateTime::fromSecsSinceEpoch(seconds).toString("yyyy-MM-dd hh:mm:ss") : QString();
 }
 
-// Why a status rejects the signer or its seal; none for a status that
-// names none.
+// Why a status rejects the signer, or the seal as not valid; none for a
+// status that names none.
 int rejectionReason(int status)
 {
     switch (status) {
-    case PDF_SIG_SIGNER_NOT_IN_SEAL:
-        return SEAL_REASON_SIGNER_NOT_IN_SEAL;
     case PDF_SIG_SEAL_INVALID:
         return SEAL_REASON_SEAL_INVALID;
     case PDF_SIG_TIMESTAMP_INVALID:
@@ -75,6 +76,54 @@ void rejectSigner(CT_SealData* seal, const pdf_signature_record* record)
         seal->certVerifyResult = record->status == PDF_SIG_SIGNER_REVOKED ? kCertRevoked : kCertRejected;
 }
 
+// A seal whose maker's signature does not verify, used outside its period,
+// expired since its use or whose users do not include the signer: the
+// seal's own fault, as for an OFD seal, told by its reason beside the signer
+// chain's result.
+void rejectSeal(CT_SealData* seal, const pdf_signature_record* record, int reason)
+{
+    seal->docModified = !record->coverage_ok;
+    if (!seal->docModified)
+        seal->setReason(reason);
+}
+
+// The seal a seal signature carries: its times and its maker, named by the
+// maker certificate's common name.
+void fillSeal(CT_SealData* seal, const pdf_signature_record* record)
+{
+    seal->carriesSeal = true;
+    seal->setSealCreateTime(timeText(record->seal_created));
+    seal->setSealvaildStart(timeText(record->seal_valid_from));
+    seal->setSealvaildEnd(timeText(record->seal_valid_to));
+    const QByteArray maker = textUpToNul(record->gm_maker_chain_pem);
+    seal->setSealCert(maker);
+    if (maker.isEmpty())
+        return;
+    CertDetailInfo_st details;
+    Stampel().getSignCertFromCertChain(maker.constData(), maker.size(), details);
+    seal->setVidOfCompany(QString::fromStdString(details.subjectCommonName));
+}
+
+// The picture of a seal signature's seal; none when it does not decode.
+QImage sealPicture(const pdf_signature_record* record)
+{
+    if (!isGmSealKind(record->kind) || !record->seal_picture || record->seal_picture_len <= 0)
+        return QImage();
+    return TCommon::BoundedImage::fromData(
+        QByteArray(reinterpret_cast<const char*>(record->seal_picture), record->seal_picture_len));
+}
+
+// A seal whose maker's chain was checked and failed is an invalid seal,
+// unless the record already fails for another reason.
+void rejectUntrustedMaker(CT_SealData* seal, const pdf_signature_record* record)
+{
+    const int maker = record->gm_maker_chain_result;
+    if (maker == 0 || maker == PDF_CHAIN_NOT_CHECKED || seal->docModified || seal->unverifiable || seal->unsignedField
+        || seal->reasonCode != SEAL_REASON_NONE)
+        return;
+    seal->setReason(SEAL_REASON_MAKER_UNTRUSTED);
+}
+
 // The record's verdict flags from the verifier's status. Only a mismatch, a
 // coverage fault or a change after signing makes the document modified; a
 // status that rejects the signer or its seal is a certificate failure; a
@@ -102,11 +151,13 @@ void applyStatus(CT_SealData* seal, const pdf_signature_record* record, int chai
         seal->docModified = true;
         return;
     case PDF_SIG_SEAL_CHECK_FAILED:
-        // A seal whose maker's signature does not verify is not authentic.
-        seal->setReason(record->reason_code);
-        seal->docModified = record->reason_code != SEAL_REASON_NONE;
-        if (!seal->docModified)
+        if (record->reason_code != SEAL_REASON_NONE)
+            rejectSeal(seal, record, record->reason_code);
+        else
             rejectSigner(seal, record);
+        return;
+    case PDF_SIG_SIGNER_NOT_IN_SEAL:
+        rejectSeal(seal, record, SEAL_REASON_SIGNER_NOT_IN_SEAL);
         return;
     default:
         rejectSigner(seal, record);
@@ -126,9 +177,11 @@ CT_SealData* RdPdfRecords::newRecord(const pdf_signature_record* record, int pag
     seal->sealPicWidth = int(record->rect[2]);
     seal->sealPicHeigth = int(record->rect[3]);
     seal->setSealName(recordName(record, gmSeal));
-    // A seal's maker chain counts as much as its signer's.
-    const int gmChain = record->gm_signer_chain_result != 0 ? record->gm_signer_chain_result : record->gm_maker_chain_result;
-    applyStatus(seal, record, gmSeal ? gmChain : record->signer_chain_result);
+    applyStatus(seal, record, gmSeal ? record->gm_signer_chain_result : record->signer_chain_result);
+    if (gmSeal) {
+        rejectUntrustedMaker(seal, record);
+        fillSeal(seal, record);
+    }
     seal->laterChange = record->later_change;
     seal->onlineSkipped = record->online_skipped != 0;
     qDebug() << "RdPdfRecords::newRecord" << "--------------sign_cert result:------------"
@@ -157,7 +210,7 @@ void RdPdfRecords::fillPage(RdPkiDelegate* delegate, const pdf_info& info, int p
         } else {
             seal->setSignTime(timeText(record->sign_time));
         }
-        delegate->addSealData(seal);
+        delegate->addSealData(seal, sealPicture(record));
     }
 }
 

@@ -45,6 +45,12 @@ int GetGM31SealDataWithType(const char* data, int count, unsigned int item, void
 
 int VerifyGMSignature(const char* data, int count, unsigned char* digest, int digestLength)
 {
+    const int result = gm_seal_verify(data, count, digest, digestLength);
+    return result == GMSEAL_SEAL_NOT_IN_PERIOD || result == GMSEAL_SEAL_EXPIRED ? GMSEAL_SEAL_INVALID : result;
+}
+
+int gm_seal_verify(const char* data, int count, const unsigned char* digest, int digestLength)
+{
     if (!data)
         return GMSEAL_NO_DATA;
     if (const OwnedSignature signature = decodeSignature(data, count))

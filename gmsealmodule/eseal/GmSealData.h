@@ -31,6 +31,12 @@
 //   19 the signature value does not verify over toSign with the signer certificate
 //   20 the seal maker's signature does not verify over esealInfo with the
 //      seal maker's certificate
+//
+// gm_seal_verify, not exported, makes the same checks for the program's PDF
+// verifier and tells the seal's period results apart where VerifyGMSignature
+// gives 16: 26 the signing time lies outside the seal's validity (or the
+// signature states none and now does), 27 now lies outside it while the
+// signing time lies inside (the seal has expired, or not begun, since).
 
 #ifdef __cplusplus
 extern "C" {
@@ -54,12 +60,15 @@ enum {
     GMSEAL_TIME_UNREADABLE = 22,
     GMSEAL_NO_SIGNATURE = 23,
     GMSEAL_NO_EXTENSION = 24,
-    GMSEAL_EMPTY_EXTENSION = 25
+    GMSEAL_EMPTY_EXTENSION = 25,
+    GMSEAL_SEAL_NOT_IN_PERIOD = 26,
+    GMSEAL_SEAL_EXPIRED = 27
 };
 
 GMSEAL_EXPORT int GetGMSealDataWithType(const char* data, int count, unsigned int item, void* dest, int* length);
 GMSEAL_EXPORT int GetGM31SealDataWithType(const char* data, int count, unsigned int item, void* dest, int* length);
 GMSEAL_EXPORT int VerifyGMSignature(const char* data, int count, unsigned char* digest, int digestLength);
+int gm_seal_verify(const char* data, int count, const unsigned char* digest, int digestLength);
 
 #ifdef __cplusplus
 }

@@ -72,8 +72,16 @@ int GmSignatureVerifier::verify(ByteSpan digest) const
         return GMSEAL_SIGNER_NOT_IN_SEAL;
     if (!signerValidAtSigning())
         return GMSEAL_SIGNER_NOT_VALID_AT_SIGNING;
-    if (!sealValid())
+    if (!sealMadeValid())
         return GMSEAL_SEAL_INVALID;
+    switch (sealPeriod()) {
+    case TCommon::SealPeriod::Outcome::NotAtSigning:
+        return GMSEAL_SEAL_NOT_IN_PERIOD;
+    case TCommon::SealPeriod::Outcome::NotAtCheck:
+        return GMSEAL_SEAL_EXPIRED;
+    case TCommon::SealPeriod::Outcome::Holds:
+        break;
+    }
     if (!signatureVerifies())
         return GMSEAL_SIGNATURE_INVALID;
     if (!sealSignatureVerifies())
@@ -100,11 +108,15 @@ bool GmSignatureVerifier::signerValidAtSigning() const
     return m_view.signTime && GmCertificate(m_view.signature.cert).isValidAt(*m_view.signTime);
 }
 
-bool GmSignatureVerifier::sealValid() const
+bool GmSignatureVerifier::sealMadeValid() const
 {
     return m_view.sealConstraintsOk && m_view.createDate
-        && GmCertificate(m_view.sealSignature.cert).isValidAt(*m_view.createDate)
-        && TCommon::SealPeriod::holds(m_view.validStart, m_view.validEnd, m_now, m_view.signTime);
+        && GmCertificate(m_view.sealSignature.cert).isValidAt(*m_view.createDate);
+}
+
+TCommon::SealPeriod::Outcome GmSignatureVerifier::sealPeriod() const
+{
+    return TCommon::SealPeriod::check(m_view.validStart, m_view.validEnd, m_now, m_view.signTime);
 }
 
 bool GmSignatureVerifier::signatureVerifies() const

@@ -1,11 +1,12 @@
 #pragma once
 
 #include "GmSealView.h"
+#include "SealPeriod.h"
 
 namespace GmSeal {
 
 // The checks of a seal signature, in order; the first that fails gives the
-// status code (see GmSealData.h).
+// status code (see GmSealData.h), the seal's period results told apart.
 class GmSignatureVerifier
 {
 public:
@@ -16,7 +17,9 @@ public:
     bool digestMatches(ByteSpan digest) const;
     bool signerInSeal() const;
     bool signerValidAtSigning() const;
-    bool sealValid() const;
+    // The seal's constraints, and its maker's certificate at its creation date.
+    bool sealMadeValid() const;
+    TCommon::SealPeriod::Outcome sealPeriod() const;
     bool signatureVerifies() const;
     bool sealSignatureVerifies() const;
 

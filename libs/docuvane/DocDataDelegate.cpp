@@ -23,20 +23,43 @@ namespace {
 // The resolution a seal's picture is signed into a PDF with.
 const int kPicturePixelsPerMillimetre = 8;
 
-// The seal's picture (the one placed, else the seal's own) as a PNG of the
-// seal's proportions whose resolution gives it the seal's size.
-void writeSealPicture(const QString& pngPath, const QString& placedPicture, const QString& sealPath)
+// The seal's own picture when it is a JPEG that decodes: a PDF takes it as
+// it stands. Empty otherwise.
+QByteArray sealJpeg(const QString& sealPath)
+{
+    Stampel stampel;
+    long length = 0;
+    stampel.GetGMSealImgData(sealPath, nullptr, &length);
+    if (length <= 0)
+        return QByteArray();
+    QByteArray bytes(static_cast<int>(length) + 1, '\0');
+    stampel.GetGMSealImgData(sealPath, bytes.data(), &length);
+    bytes.chop(1);
+    const bool jpeg = bytes.startsWith("\xFF\xD8\xFF") && !TCommon::BoundedImage::fromData(bytes).isNull();
+    return jpeg ? bytes : QByteArray();
+}
+
+// The seal's picture for a PDF: the seal's own JPEG as it stands, else the
+// picture (the one placed, drawn from the seal's own, else the seal's own)
+// in the seal's proportions as a PNG. The signature gives it the seal's size.
+void writeSealPicture(const QString& path, const QString& placedPicture, const QString& sealPath)
 {
     const QSizeF millimetres = DocPageDelegate::sealSize(sealPath);
-    const QString source = placedPicture.isEmpty() ? DocPageDelegate::getSealImagePath(pngPath, sealPath) : placedPicture;
-    const QImage picture = TCommon::BoundedImage::fromFile(source);
-    if (picture.isNull() || millimetres.isEmpty())
+    if (millimetres.isEmpty())
         return;
-    QImage sized = picture.scaled((millimetres * kPicturePixelsPerMillimetre).toSize(), Qt::IgnoreAspectRatio,
-                                  Qt::SmoothTransformation);
-    sized.setDotsPerMeterX(kPicturePixelsPerMillimetre * 1000);
-    sized.setDotsPerMeterY(kPicturePixelsPerMillimetre * 1000);
-    sized.save(pngPath, "PNG");
+    const QByteArray jpeg = sealJpeg(sealPath);
+    if (!jpeg.isEmpty()) {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(jpeg) != jpeg.size())
+            qWarning() << "DocDataDelegate::stampFile" << "cannot write the seal's picture";
+        return;
+    }
+    const QString source = placedPicture.isEmpty() ? DocPageDelegate::getSealImagePath(path, sealPath) : placedPicture;
+    const QImage picture = TCommon::BoundedImage::fromFile(source);
+    if (picture.isNull())
+        return;
+    picture.scaled((millimetres * kPicturePixelsPerMillimetre).toSize(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+        .save(path, "PNG");
 }
 
 } // namespace
@@ -148,6 +171,8 @@ long DocDataDelegate::stampPdf(int pageIndex, const QPointF& point)
     const QString picturePath = sealFile ? Stampel::CreateTempPath() : m_sealPath;
     if (sealFile)
         writeSealPicture(picturePath, m_sealPicture, m_sealPath);
+    // A seal is shown at its own size; a picture at the size its resolution gives it.
+    const PdfSignPicture picture(picturePath, sealFile ? DocPageDelegate::pdfSealSize(m_sealPath) : QSizeF());
     const QFileInfo copy(m_tempPath);
     const QString target = copy.dir().filePath(QStringLiteral("temp") + copy.fileName());
     QString error;
@@ -158,11 +183,11 @@ long DocDataDelegate::stampPdf(int pageIndex, const QPointF& point)
     if (sealFile) {
         Stampel seal;
         SigningMaterial::giveTo(seal, m_sealPath, m_certPath, m_pin);
-        result = PdfSigner::signWithSeal(currentPath(), target, pageIndex, point, m_certPath, m_pin, seal,
-                                         picturePath, &error);
+        result = PdfSigner::signWithSeal(currentPath(), target, pageIndex, point, m_certPath, m_pin, seal, picture,
+                                         &error);
     }
     if (result == PdfSigner::NoSealSignature)
-        result = PdfSigner::sign(currentPath(), target, pageIndex, point, m_certPath, m_pin, picturePath, &error);
+        result = PdfSigner::sign(currentPath(), target, pageIndex, point, m_certPath, m_pin, picture, &error);
     if (sealFile && !picturePath.isEmpty())
         QFile::remove(picturePath);
     if (result != 0) {

@@ -166,9 +166,9 @@ bool publish(QTemporaryFile& staged, const QString& target)
 // Checks the arguments, opens the PKCS#12 file and takes the signer's
 // certificate and name.
 PdfSigner::Result prepare(Signing& signing, const QString& sourcePath, const QString& targetPath, int page,
-    const QString& pfxPath, const QString& pin, const QString& picturePath, QString* error)
+    const QString& pfxPath, const QString& pin, const PdfSignPicture& picture, QString* error)
 {
-    if (sourcePath.isEmpty() || targetPath.isEmpty() || pfxPath.isEmpty() || picturePath.isEmpty() || page < 0)
+    if (sourcePath.isEmpty() || targetPath.isEmpty() || pfxPath.isEmpty() || picture.path.isEmpty() || page < 0)
         return fail(PdfSigner::ErrorArgument,
             QStringLiteral("a document, a page, a PKCS#12 file and a picture are needed"), error);
     const PdfSigner::Result opened = openKey(signing.key, pfxPath, pin);
@@ -183,15 +183,17 @@ PdfSigner::Result prepare(Signing& signing, const QString& sourcePath, const QSt
 
 // Signs a staged copy of the source with the callbacks and puts it in place of the target.
 PdfSigner::Result write(const QString& sourcePath, const QString& targetPath, int page, QPointF point,
-    const QString& picturePath, const docuvane_pdf_signing& callbacks, QString* error)
+    const PdfSignPicture& picture, const docuvane_pdf_signing& callbacks, QString* error)
 {
     QTemporaryFile staged(QFileInfo(targetPath).dir().filePath(QStringLiteral("signing-XXXXXX.pdf")));
     if (!stage(sourcePath, staged))
         return fail(PdfSigner::ErrorFile, QStringLiteral("cannot copy %1 for signing").arg(sourcePath), error);
     char message[512];
+    const QByteArray picturePath = QFile::encodeName(picture.path);
+    const docuvane_pdf_picture shown{picturePath.constData(), static_cast<float>(picture.size.width()),
+        static_cast<float>(picture.size.height())};
     if (docuvane_pdf_sign(QFile::encodeName(staged.fileName()).constData(), page, static_cast<float>(point.x()),
-            static_cast<float>(point.y()), QFile::encodeName(picturePath).constData(), &callbacks, message,
-            sizeof message) != 0)
+            static_cast<float>(point.y()), &shown, &callbacks, message, sizeof message) != 0)
         return fail(PdfSigner::ErrorDocument, QString::fromUtf8(message), error);
     if (!publish(staged, targetPath))
         return fail(PdfSigner::ErrorFile, QStringLiteral("cannot write %1").arg(targetPath), error);
@@ -201,24 +203,24 @@ PdfSigner::Result write(const QString& sourcePath, const QString& targetPath, in
 } // namespace
 
 long PdfSigner::sign(const QString& sourcePath, const QString& targetPath, int page, QPointF point,
-    const QString& pfxPath, const QString& pin, const QString& picturePath, QString* error)
+    const QString& pfxPath, const QString& pin, const PdfSignPicture& picture, QString* error)
 {
     Signing signing;
-    const Result prepared = prepare(signing, sourcePath, targetPath, page, pfxPath, pin, picturePath, error);
+    const Result prepared = prepare(signing, sourcePath, targetPath, page, pfxPath, pin, picture, error);
     if (prepared != Ok)
         return prepared;
     const int certSize = i2d_X509(signing.cert.get(), nullptr);
     const docuvane_pdf_signing callbacks{&signing, signing.name.constData(),
         static_cast<size_t>(certSize + EVP_PKEY_get_size(X509_get0_pubkey(signing.cert.get()))) + kSignedDataOverhead,
         nullptr, signWithKey};
-    return write(sourcePath, targetPath, page, point, picturePath, callbacks, error);
+    return write(sourcePath, targetPath, page, point, picture, callbacks, error);
 }
 
 long PdfSigner::signWithSeal(const QString& sourcePath, const QString& targetPath, int page, QPointF point,
-    const QString& pfxPath, const QString& pin, Stampel& seal, const QString& picturePath, QString* error)
+    const QString& pfxPath, const QString& pin, Stampel& seal, const PdfSignPicture& picture, QString* error)
 {
     Signing signing;
-    const Result prepared = prepare(signing, sourcePath, targetPath, page, pfxPath, pin, picturePath, error);
+    const Result prepared = prepare(signing, sourcePath, targetPath, page, pfxPath, pin, picture, error);
     if (prepared != Ok)
         return prepared;
     QByteArray none;
@@ -234,5 +236,5 @@ long PdfSigner::signWithSeal(const QString& sourcePath, const QString& targetPat
                 .arg(size).arg(kMaxSealSignature), error);
     const docuvane_pdf_signing callbacks{&seal, signing.name.constData(), static_cast<size_t>(size), kSealFilter,
         signWithSealFile};
-    return write(sourcePath, targetPath, page, point, picturePath, callbacks, error);
+    return write(sourcePath, targetPath, page, point, picture, callbacks, error);
 }

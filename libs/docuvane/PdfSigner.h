@@ -1,9 +1,24 @@
 #pragma once
 
 #include <QPointF>
+#include <QSizeF>
 #include <QString>
 
 class Stampel;
+
+// The picture a signature shows: its file, and its size on the page in
+// points; an empty size takes the size the picture's resolution gives it.
+struct PdfSignPicture
+{
+    PdfSignPicture(const QString& file, QSizeF points = QSizeF())
+        : path(file)
+        , size(points)
+    {
+    }
+
+    QString path;
+    QSizeF size;
+};
 
 // Signs a PDF with a seal picture and the key of a PKCS#12 file, as a PKCS#7
 // or as the seal signature of a seal file: the signed document is the
@@ -37,7 +52,7 @@ public:
     // The target is replaced only once the signed document is complete; a
     // failure leaves source and target as they were.
     static long sign(const QString& sourcePath, const QString& targetPath, int page, QPointF point,
-        const QString& pfxPath, const QString& pin, const QString& picturePath, QString* error);
+        const QString& pfxPath, const QString& pin, const PdfSignPicture& picture, QString* error);
 
     // As sign, with the seal signature that seal (its seal file, the same
     // PKCS#12 file and PIN set) makes over the SM3 digest of the signed byte
@@ -45,5 +60,5 @@ public:
     // NoSealSignature when the seal is not of the 2018 form;
     // ErrorSealTooLarge when its signature would not fit.
     static long signWithSeal(const QString& sourcePath, const QString& targetPath, int page, QPointF point,
-        const QString& pfxPath, const QString& pin, Stampel& seal, const QString& picturePath, QString* error);
+        const QString& pfxPath, const QString& pin, Stampel& seal, const PdfSignPicture& picture, QString* error);
 };

@@ -90,17 +90,20 @@ new_signer(fz_context *ctx, const docuvane_pdf_signing *signing)
 	return &s->base;
 }
 
-/* The picture's size in points, centred on (x, y). */
+/* The picture's rectangle centred on (x, y): w by h points when both are
+ * given, else the size its resolution gives it. */
 static fz_rect
-picture_rect(fz_image *image, float x, float y)
+picture_rect(fz_image *image, float x, float y, float w, float h)
 {
 	int xres, yres;
-	float w, h;
-	fz_image_resolution(image, &xres, &yres);
-	if (xres <= 0 || yres <= 0)
-		xres = yres = DOCUVANE_PICTURE_DPI;
-	w = image->w * 72.0f / xres;
-	h = image->h * 72.0f / yres;
+	if (w <= 0 || h <= 0)
+	{
+		fz_image_resolution(image, &xres, &yres);
+		if (xres <= 0 || yres <= 0)
+			xres = yres = DOCUVANE_PICTURE_DPI;
+		w = image->w * 72.0f / xres;
+		h = image->h * 72.0f / yres;
+	}
 	return fz_make_rect(x - w / 2, y - h / 2, x + w / 2, y + h / 2);
 }
 
@@ -188,8 +191,8 @@ unused_field_name(fz_context *ctx, pdf_document *doc, char *name, size_t size)
 }
 
 static void
-sign_page(fz_context *ctx, pdf_document *doc, pdf_page *page, float x, float y, const char *picture_path,
-	pdf_pkcs7_signer *signer, const char *filter)
+sign_page(fz_context *ctx, pdf_document *doc, pdf_page *page, float x, float y,
+	const docuvane_pdf_picture *picture, pdf_pkcs7_signer *signer, const char *filter)
 {
 	fz_image *image = NULL;
 	fz_display_list *list = NULL;
@@ -201,8 +204,8 @@ sign_page(fz_context *ctx, pdf_document *doc, pdf_page *page, float x, float y, 
 	fz_try(ctx)
 	{
 		fz_rect rect;
-		image = fz_new_image_from_file(ctx, picture_path);
-		rect = picture_rect(image, x, y);
+		image = fz_new_image_from_file(ctx, picture->path);
+		rect = picture_rect(image, x, y, picture->width, picture->height);
 		list = new_picture_list(ctx, image, rect, page_rotation(ctx, page));
 		unused_field_name(ctx, doc, name, sizeof name);
 		widget = pdf_create_signature_widget(ctx, page, name);
@@ -222,8 +225,8 @@ sign_page(fz_context *ctx, pdf_document *doc, pdf_page *page, float x, float y, 
 }
 
 static void
-sign_document(fz_context *ctx, const char *path, int page_number, float x, float y, const char *picture_path,
-	const docuvane_pdf_signing *signing)
+sign_document(fz_context *ctx, const char *path, int page_number, float x, float y,
+	const docuvane_pdf_picture *picture, const docuvane_pdf_signing *signing)
 {
 	pdf_document *doc = NULL;
 	pdf_page *page = NULL;
@@ -246,8 +249,13 @@ sign_document(fz_context *ctx, const char *path, int page_number, float x, float
 			fz_throw(ctx, FZ_ERROR_GENERIC, "the document cannot take an incremental update");
 		page = pdf_load_page(ctx, doc, page_number);
 		signer = new_signer(ctx, signing);
-		sign_page(ctx, doc, page, x, y, picture_path, signer, signing->filter);
+		sign_page(ctx, doc, page, x, y, picture, signer, signing->filter);
+		/* Streams the update adds without a filter of their own, the
+		 * picture's pixels above all, are written with Flate; a JPEG keeps
+		 * its DCT data. */
 		opts.do_incremental = 1;
+		opts.do_compress = 1;
+		opts.do_compress_images = 1;
 		pdf_save_document(ctx, doc, path, &opts);
 	}
 	fz_always(ctx)
@@ -262,12 +270,12 @@ sign_document(fz_context *ctx, const char *path, int page_number, float x, float
 }
 
 int
-docuvane_pdf_sign(const char *path, int page, float x, float y, const char *picture_path,
+docuvane_pdf_sign(const char *path, int page, float x, float y, const docuvane_pdf_picture *picture,
 	const docuvane_pdf_signing *signing, char *error, size_t error_size)
 {
 	int result = 0;
 	fz_context *ctx;
-	if (!path || !picture_path || !signing || !signing->sign || !signing->signer_name)
+	if (!path || !picture || !picture->path || !signing || !signing->sign || !signing->signer_name)
 	{
 		snprintf(error, error_size, "pdf sign, param invalid");
 		return -1;
@@ -281,7 +289,7 @@ docuvane_pdf_sign(const char *path, int page, float x, float y, const char *pict
 	error[0] = 0;
 	fz_var(result);
 	fz_try(ctx)
-		sign_document(ctx, path, page, x, y, picture_path, signing);
+		sign_document(ctx, path, page, x, y, picture, signing);
 	fz_catch(ctx)
 	{
 		snprintf(error, error_size, "%s", fz_caught_message(ctx));

@@ -159,6 +159,10 @@
         <translation>至少一个签名是无效</translation>
     </message>
     <message>
+        <source>At least one seal is invalid</source>
+        <translation>至少一个印章无效</translation>
+    </message>
+    <message>
         <source>The signer's identity of at least one signature could not be verified</source>
         <translation>至少一个签名的签名者身份无法验证</translation>
     </message>
@@ -545,6 +549,10 @@
         <translation>签章时印章不在有效期内</translation>
     </message>
     <message>
+        <source>the seal has expired</source>
+        <translation>印章已过有效期</translation>
+    </message>
+    <message>
         <source>the seal's maker is not trusted</source>
         <translation>印章制作者不受信任</translation>
     </message>
@@ -643,6 +651,10 @@
     <message>
         <source>Unsigned signature field</source>
         <translation>未签名的签名域</translation>
+    </message>
+    <message>
+        <source>Invalid seal</source>
+        <translation>印章无效</translation>
     </message>
     <message>
         <source>the document has been changed since it was signed</source>
@@ -808,8 +820,12 @@
         <translation>无法打开文档 %1。文件可能不存在、已损坏，或不是 OFD 或 PDF 文档。</translation>
     </message>
     <message>
-        <source>The document could not be saved.</source>
-        <translation>文件保存失败。</translation>
+        <source>The file could not be saved: %1</source>
+        <translation>文件保存失败：%1</translation>
+    </message>
+    <message>
+        <source>The file could not be saved: %1: %2</source>
+        <translation>文件保存失败：%1：%2</translation>
     </message>
     <message>
         <source>Save the passage content as a ofd file</source>

@@ -449,6 +449,8 @@ gm_seal_status(int result)
 	case GMSEAL_NO_SIGNATURE:
 		return PDF_SIG_SEAL_INVALID;
 	case GMSEAL_SEAL_INVALID:
+	case GMSEAL_SEAL_NOT_IN_PERIOD:
+	case GMSEAL_SEAL_EXPIRED:
 	case GMSEAL_SEAL_SIGNATURE_INVALID:
 		return PDF_SIG_SEAL_CHECK_FAILED;
 	case GMSEAL_SIGNER_NOT_VALID_AT_SIGNING:
@@ -471,8 +473,12 @@ gm_seal_check_signature(fz_context *ctx, pdf_document *doc, pdf_obj *field, pdf_
 		return PDF_SIG_UNKNOWN;
 	if (der_len == 0)
 		der_len = (size_t)rec->contents_len;
-	result = VerifyGMSignature((const char *)rec->contents, (int)der_len, digest, (int)len);
-	if (result == GMSEAL_SEAL_SIGNATURE_INVALID)
+	result = gm_seal_verify((const char *)rec->contents, (int)der_len, digest, (int)len);
+	if (result == GMSEAL_SEAL_NOT_IN_PERIOD)
+		pdf_signature_set_reason(rec, SEAL_REASON_SEAL_NOT_IN_PERIOD);
+	else if (result == GMSEAL_SEAL_EXPIRED)
+		pdf_signature_set_reason(rec, SEAL_REASON_SEAL_EXPIRED);
+	else if (result == GMSEAL_SEAL_SIGNATURE_INVALID)
 		pdf_signature_set_reason(rec, SEAL_REASON_SEAL_NOT_AUTHENTIC);
 	return gm_seal_status(result);
 }

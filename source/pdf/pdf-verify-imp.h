@@ -137,7 +137,7 @@ int pkcs7_check_revocation_attribute(X509 *signer, STACK_OF(X509) *chain, const 
 void pdf_signature_revocation_check(fz_context *ctx, pdf_document *doc, pdf_signature_record *rec,
 	pdf_revocation_cache *cache, cert_stack_cache *chains);
 
-/* Status of VerifyGMSignature's result. */
+/* Status of a gm_seal_verify result. */
 int gm_seal_status(int result);
 
 #endif

@@ -310,8 +310,9 @@ private slots:
         QVERIFY(!enter.isAccepted());
     }
 
-    // Closing a tab with unsaved signatures asks: Cancel and a failed save
-    // keep it, Discard closes it unsaved, Save closes it once saved.
+    // Closing a tab with unsaved signatures asks the quit question naming
+    // its document: Cancel and a failed save keep it, Discard closes it
+    // unsaved, Save closes it once saved.
     void closingUnsavedTab_data()
     {
         QTest::addColumn<int>("answer");
@@ -337,10 +338,11 @@ private slots:
         auto* tab = new StandInTab;
         tab->modified = true;
         tab->saveSucceeds = saveSucceeds;
+        tab->setDocumentPath("/docs/signed.pdf");
         window.addCenterWidget(tab, "signed");
         QPointer<RdCenterWidget> alive = tab;
         window.closePassageRequest(0);
-        QCOMPARE(prompt.questions, QStringList{QStringLiteral("提示|是否需要保存文件?")});
+        QCOMPARE(prompt.questions, QStringList{QStringLiteral("提示|是否需要保存文件“/docs/signed.pdf”?")});
         QCOMPARE(alive.isNull(), closes);
         QCOMPARE(window.centerWidgets().size(), closes ? 0 : 1);
         QCOMPARE(window.findChild<QTabWidget*>()->count(), closes ? 0 : 1);

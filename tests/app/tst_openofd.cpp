@@ -14,8 +14,10 @@
 #include "ZipTool.h"
 #include "../SlowSeals.h"
 
+#include <QApplication>
 #include <QDateTime>
 #include <QDropEvent>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMimeData>
@@ -32,6 +34,7 @@ const QString kSample = QStringLiteral(NIMBRA_BINARY_DIR "/samples/sample.ofd");
 const QString kUnsigned = QStringLiteral("This document is unsigned and the publisher is unknown");
 const QString kIdentityUnknown =
     QStringLiteral("The signer's identity of at least one signature could not be verified");
+const QString kSealInvalid = QStringLiteral("At least one seal is invalid");
 
 class DropWindow : public PassageMainWindow
 {
@@ -119,9 +122,10 @@ private slots:
         QTest::addColumn<int>("pages");
         QTest::addColumn<QString>("text");
         QTest::newRow("sample, unsigned") << kSample << 2 << kUnsigned;
-        // The corpus seals chain to no trusted root.
-        QTest::newRow("999") << kCorpus + "999.ofd" << 5 << kIdentityUnknown;
-        QTest::newRow("h") << kCorpus + "h.ofd" << 5 << kIdentityUnknown;
+        // The corpus seals chain to no trusted root, and their periods have
+        // ended since their use: the seals are invalid.
+        QTest::newRow("999") << kCorpus + "999.ofd" << 5 << kSealInvalid;
+        QTest::newRow("h") << kCorpus + "h.ofd" << 5 << kSealInvalid;
         QTest::newRow("expired signer") << kCorpus + "SESV4SignDoc.ofd" << 1 << kIdentityUnknown;
         // A bare signature value with no certificate could not be verified: not changed, not valid.
         QTest::newRow("bare signature") << kCorpus + "DigitalSign.ofd" << 1 << kIdentityUnknown;
@@ -176,6 +180,53 @@ private slots:
         QVERIFY(waitShown(window));
         QCOMPARE(window.centerWidgets().size(), 2);
         QCOMPARE(window.curCenterWidget()->documentPath(), kCorpus + "helloworld.ofd");
+    }
+
+    // A file dropped on the page, or on the grey background beside it,
+    // opens as one dropped on the window. The drag goes, as Qt sends it, to
+    // the nearest widget under the point that accepts drops.
+    void dropOnTheViewOpens_data()
+    {
+        QTest::addColumn<bool>("onPage");
+        QTest::newRow("on the page") << true;
+        QTest::newRow("on the background") << false;
+    }
+    void dropOnTheViewOpens()
+    {
+        QFETCH(bool, onPage);
+        FakePrompt prompt;
+        QTemporaryDir folder;
+        const QString dropped = folder.filePath("dropped.ofd");
+        QVERIFY(QFile::copy(kSample, dropped));
+        PassageMainWindow window;
+        window.resize(1000, 800);
+        window.show();
+        window.openFile(kSample);
+        QVERIFY(waitShown(window));
+        // Small enough for grey on both sides of the page.
+        window.curCenterWidget()->setScale(0.3);
+        auto* view = window.curCenterWidget()->findChild<RdDocView*>();
+        QWidget* viewport = view->viewport();
+        const QRect page = view->mapFromScene(view->docScene()->pageItem(0)->sceneBoundingRect()).boundingRect();
+        QVERIFY(page.left() > 4);
+        const QPoint at = onPage ? page.intersected(viewport->rect()).center() : QPoint(page.left() / 2, page.top() + 4);
+        QCOMPARE(window.childAt(viewport->mapTo(&window, at)), viewport);
+
+        QWidget* target = viewport;
+        while (target && !target->isWindow() && !target->acceptDrops())
+            target = target->parentWidget();
+        QVERIFY(target && target->acceptDrops());
+        const QPoint local = viewport->mapTo(target, at);
+        QMimeData mime;
+        mime.setUrls({QUrl::fromLocalFile(dropped)});
+        QDragEnterEvent enter(local, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(local, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &drop);
+        QCOMPARE(window.centerWidgets().size(), 2);
+        QCOMPARE(window.curCenterWidget()->documentPath(), dropped);
+        QVERIFY(waitShown(window));
     }
 
     void samePackageTwice()
@@ -263,7 +314,7 @@ private slots:
         QCOMPARE(prompt.shown.size(), 1);
         QVERIFY(prompt.shown.first().contains("still being loaded and checked"));
         QVERIFY(waitShown(window));
-        QCOMPARE(tipsText(first.tab), kIdentityUnknown);
+        QCOMPARE(tipsText(first.tab), kSealInvalid);
         QVERIFY(first.tab->findChild<QTreeWidget*>()->topLevelItemCount() > 0);
         const QList<RdSealItem*> seals = first.view->docScene()->pageItem(0)->sealItems();
         QCOMPARE(seals.size(), 2);

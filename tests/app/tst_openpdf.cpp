@@ -6,8 +6,10 @@
 #include "RdCenterWidget.h"
 #include "RdPdfRenderer.h"
 #include "RdPkiDelegate.h"
+#include "RdSealVerdict.h"
 #include "RdRecipientKeys.h"
 #include "RdSignTipsWidget.h"
+#include "Stampel.h"
 #include "TrustStore.h"
 #include "pubsec_call.h"
 
@@ -368,11 +370,15 @@ private slots:
         QVERIFY(!records[0]->hasTsa);
 
         QCOMPARE(records[1]->certVerifyResult, 22);
-        // A GM seal whose signer chains but whose maker does not is no trusted seal.
+        // A GM seal whose signer chains but whose maker does not is an
+        // invalid seal: its maker is not trusted, the signer's chain holds.
         gm.gm_signer_chain_result = 0;
         gm.gm_maker_chain_result = 33;
         RdPkiDelegate again;
-        QCOMPARE(recordsOfPage(again, &gm).value(0)->certVerifyResult, 33);
+        const CT_SealData* untrustedMaker = recordsOfPage(again, &gm).value(0);
+        QCOMPARE(untrustedMaker->certVerifyResult, 0);
+        QCOMPARE(untrustedMaker->reasonCode, int(SEAL_REASON_MAKER_UNTRUSTED));
+        QCOMPARE(sealVerdict(*untrustedMaker), RdSealVerdict::SealInvalid);
         QCOMPARE(records[1]->getSignCert(), QByteArray(gmPem));
         QVERIFY(records[1]->hasTsa);
         QCOMPARE(records[1]->getSignTime(), QDateTime::fromSecsSinceEpoch(1600000000).toString("yyyy-MM-dd hh:mm:ss"));
@@ -418,8 +424,12 @@ private slots:
                                                 << false << "the time stamp is not trusted";
         QTest::newRow("seal invalid") << int(PDF_SIG_SEAL_INVALID) << 1 << 0 << false << 28 << false << false
                                       << "the seal is not valid";
+        // A signer the seal does not name is the seal's fault: the chain's
+        // result stays.
+        QTest::newRow("signer not in seal") << int(PDF_SIG_SIGNER_NOT_IN_SEAL) << 1 << 0 << false << 0 << false
+                                            << false << "the signer is not authorised by the seal";
         QTest::newRow("signer not in seal, uncovered tail")
-            << int(PDF_SIG_SIGNER_NOT_IN_SEAL) << 0 << 0 << true << 28 << false << false << QString();
+            << int(PDF_SIG_SIGNER_NOT_IN_SEAL) << 0 << 0 << true << 0 << false << false << QString();
     }
     void statusVerdicts()
     {
@@ -453,22 +463,32 @@ private slots:
         QCOMPARE(seal->unsignedField, unsignedField);
     }
 
-    // A seal that fails its seal check because its maker's signature does
-    // not verify is not authentic, with its reason; any other failure of
-    // the seal check rejects the signer.
+    // A seal whose maker's signature does not verify, used outside its
+    // validity period or expired since its use is the seal's own fault, told
+    // by its reason as for an OFD seal: no change of the document, the signer
+    // chain's result kept; any other failure of the seal check rejects the
+    // signer.
     void sealCheckFailures_data()
     {
         QTest::addColumn<int>("reason");
         QTest::addColumn<bool>("modified");
         QTest::addColumn<int>("certResult");
-        QTest::newRow("maker's signature does not verify") << int(SEAL_REASON_SEAL_NOT_AUTHENTIC) << true << 0;
-        QTest::newRow("seal outside its validity period") << int(SEAL_REASON_NONE) << false << 28;
+        QTest::addColumn<int>("shown");
+        QTest::newRow("maker's signature does not verify")
+            << int(SEAL_REASON_SEAL_NOT_AUTHENTIC) << false << 0 << int(SEAL_REASON_SEAL_NOT_AUTHENTIC);
+        QTest::newRow("seal check failed, no reason named")
+            << int(SEAL_REASON_NONE) << false << 28 << int(SEAL_REASON_NONE);
+        QTest::newRow("seal used outside its validity period")
+            << int(SEAL_REASON_SEAL_NOT_IN_PERIOD) << false << 0 << int(SEAL_REASON_SEAL_NOT_IN_PERIOD);
+        QTest::newRow("seal expired since its use")
+            << int(SEAL_REASON_SEAL_EXPIRED) << false << 0 << int(SEAL_REASON_SEAL_EXPIRED);
     }
     void sealCheckFailures()
     {
         QFETCH(int, reason);
         QFETCH(bool, modified);
         QFETCH(int, certResult);
+        QFETCH(int, shown);
         pdf_signature_record record = makeRecord(0, PDF_SIG_KIND_GM_SEAL, PDF_SIG_SEAL_CHECK_FAILED);
         record.gm_signer_chain_result = 0;
         record.reason_code = reason;
@@ -477,7 +497,7 @@ private slots:
         QVERIFY(seal);
         QCOMPARE(seal->docModified, modified);
         QCOMPARE(seal->certVerifyResult, certResult);
-        QCOMPARE(seal->reasonCode, reason);
+        QCOMPARE(seal->reasonCode, shown);
         QVERIFY(!seal->unverifiable);
     }
 

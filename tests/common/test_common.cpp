@@ -413,10 +413,12 @@ int main(int argc, char** argv)
     return RUN_ALL_TESTS();
 }
 
-// A seal's period holds the check time and the stated signing time, both
-// ends included.
-TEST(SealPeriod, HoldsCheckTimeAndSigningTime)
+// A seal's period against the check time and the stated signing time,
+// both ends included: a signing time outside it decides before the check
+// time; a period that has ended since a signing inside it is told apart.
+TEST(SealPeriod, ChecksSigningTimeThenCheckTime)
 {
+    using Outcome = TCommon::SealPeriod::Outcome;
     const time_t start = 1590969600; // 2020-06-01 00:00:00 UTC
     const time_t end = 1609459200; // 2021-01-01 00:00:00 UTC
     const time_t inside = 1600000000;
@@ -428,21 +430,24 @@ TEST(SealPeriod, HoldsCheckTimeAndSigningTime)
         std::optional<time_t> validEnd;
         time_t at;
         std::optional<time_t> signTime;
-        bool want;
+        Outcome want;
     } kTests[] = {
-        {"inside, no signing time", start, end, inside, none, true},
-        {"inside, signed inside", start, end, inside, inside, true},
-        {"at the first second", start, end, start, start, true},
-        {"at the last second", start, end, end, end, true},
-        {"a second before", start, end, start - 1, inside, false},
-        {"a second after", start, end, end + 1, inside, false},
-        {"signed a second before", start, end, inside, start - 1, false},
-        {"signed a second after", start, end, inside, end + 1, false},
-        {"no start", none, end, inside, inside, false},
-        {"no end", start, none, inside, inside, false},
+        {"inside, no signing time", start, end, inside, none, Outcome::Holds},
+        {"inside, signed inside", start, end, inside, inside, Outcome::Holds},
+        {"at the first second", start, end, start, start, Outcome::Holds},
+        {"at the last second", start, end, end, end, Outcome::Holds},
+        {"a second before, signed inside", start, end, start - 1, inside, Outcome::NotAtCheck},
+        {"a second after, signed inside", start, end, end + 1, inside, Outcome::NotAtCheck},
+        {"a second after, signed at the last second", start, end, end + 1, end, Outcome::NotAtCheck},
+        {"a second after, no signing time", start, end, end + 1, none, Outcome::NotAtSigning},
+        {"signed a second before", start, end, inside, start - 1, Outcome::NotAtSigning},
+        {"signed a second after", start, end, inside, end + 1, Outcome::NotAtSigning},
+        {"signed and checked after", start, end, end + 5, end + 1, Outcome::NotAtSigning},
+        {"no start", none, end, inside, inside, Outcome::NotAtSigning},
+        {"no end", start, none, inside, inside, Outcome::NotAtSigning},
     };
     for (const auto& t : kTests) {
         SCOPED_TRACE(t.name);
-        EXPECT_EQ(TCommon::SealPeriod::holds(t.validStart, t.validEnd, t.at, t.signTime), t.want);
+        EXPECT_EQ(TCommon::SealPeriod::check(t.validStart, t.validEnd, t.at, t.signTime), t.want);
     }
 }

@@ -320,9 +320,11 @@ private slots:
         QCOMPARE(text(dialog, "levelEdit"), QString("签名者：<b>Signer & Co<br>, 单位：Nimbra Seals, 身份真实可信"));
     }
 
-    // Seal failures say what failed: a seal that is not authentic is invalid
-    // with its reason, not a changed document; a seal outside its period or
-    // made outside the trust store is a seal error of its own.
+    // Seal failures say what failed: a seal that is not authentic, used
+    // outside its period, expired since its use or made outside the trust
+    // store is a seal error of its own, "印章无效" with its reason, neither a
+    // changed document nor an unverified signer; a changed document stays
+    // one.
     void sealFailureTexts_data()
     {
         QTest::addColumn<bool>("modified");
@@ -331,20 +333,24 @@ private slots:
         QTest::addColumn<QString>("validity");
         QTest::addColumn<QString>("sealState");
         QTest::addColumn<QString>("result");
+        QTest::addColumn<QString>("summary");
         const QString notAuthentic = "印章不真实：制章者的签名验证失败";
-        QTest::newRow("maker's signature broken")
-            << true << 0 << int(SEAL_REASON_SEAL_NOT_AUTHENTIC) << "签名无效：" + notAuthentic
-            << "印章有效" << "签章验证失败\n-" + notAuthentic + "\n-签名者的身份真实可信";
+        const QString trusted = "\n-签名者的身份真实可信";
+        const auto sealRow = [&](const char* name, int certResult, int reason, const QString& text) {
+            QTest::newRow(name) << false << certResult << reason << "文档自验证后未被更改"
+                                << "印章验证错误：" + text
+                                << "印章无效\n-" + text + "\n-文档自验证后未被修改"
+                                       + (certResult == 0 ? trusted : QString("\n-签名者的身份不信任"))
+                                << "印章无效\n" + text + "\n";
+        };
+        sealRow("maker's signature broken", 0, int(SEAL_REASON_SEAL_NOT_AUTHENTIC), notAuthentic);
         QTest::newRow("document changed") << true << 0 << 0 << "文档签名后已被更改" << "印章有效"
-                                          << "签章验证失败\n-文档自签名后已被更改或损坏\n-签名者的身份真实可信";
-        QTest::newRow("seal outside its period")
-            << false << int(Stampel::kSealNotInPeriod) << int(SEAL_REASON_SEAL_NOT_IN_PERIOD)
-            << "文档自验证后未被更改" << "印章验证错误：签章时印章不在有效期内"
-            << "签名有效，但签名者身份未能验证\n-文档自验证后未被修改\n-签章时印章不在有效期内";
-        QTest::newRow("maker not trusted")
-            << false << int(Stampel::kMakerNotTrusted) << int(SEAL_REASON_MAKER_UNTRUSTED) << "文档自验证后未被更改"
-            << "印章验证错误：印章制作者不受信任"
-            << "签名有效，但签名者身份未能验证\n-文档自验证后未被修改\n-印章制作者不受信任";
+                                          << "签章验证失败\n-文档自签名后已被更改或损坏" + trusted << "签名无效\n";
+        sealRow("seal outside its period", 0, int(SEAL_REASON_SEAL_NOT_IN_PERIOD), "签章时印章不在有效期内");
+        sealRow("seal expired since its use", 0, int(SEAL_REASON_SEAL_EXPIRED), "印章已过有效期");
+        sealRow("maker not trusted", 0, int(SEAL_REASON_MAKER_UNTRUSTED), "印章制作者不受信任");
+        sealRow("signer not among the seal's users", 0, int(SEAL_REASON_SIGNER_NOT_IN_SEAL), "签名者未获印章授权");
+        sealRow("seal result only", int(Stampel::kSealExpired), 0, "印章已过有效期");
     }
     void sealFailureTexts()
     {
@@ -354,6 +360,7 @@ private slots:
         QFETCH(QString, validity);
         QFETCH(QString, sealState);
         QFETCH(QString, result);
+        QFETCH(QString, summary);
         CT_SealData record;
         record.setVidOfCompany("Vendor");
         record.docModified = modified;
@@ -361,6 +368,7 @@ private slots:
         record.setReason(reason);
         RdAttributeDialog dialog;
         dialog.onShowSealInfo(&record);
+        QVERIFY2(text(dialog, "summaryEdit").startsWith(summary), qPrintable(text(dialog, "summaryEdit")));
         QVERIFY2(text(dialog, "validityEdit").startsWith(validity), qPrintable(text(dialog, "validityEdit")));
         QVERIFY2(text(dialog, "sealEdit").startsWith(sealState + "，由 Vendor 制作\n"), qPrintable(text(dialog, "sealEdit")));
         RdShowcertificationresults results;

@@ -159,7 +159,7 @@ TEST(PdfVerify, UnverifiedReasons)
         { "document time stamp without its authority's certificate", "doc-ts-nocert.pdf", nullptr, "the signer's certificate is not in the signature" },
         { "seal: forged maker signature", "seal-sig-forged-seal.pdf", nullptr, "the seal is not authentic: its maker's signature does not verify" },
         { "GM.0031: forged maker signature", "gm0031-gm-forged-seal.pdf", nullptr, "the seal is not authentic: its maker's signature does not verify" },
-        { "seal: seal expired", "seal-sig-seal-expired.pdf", nullptr, "" },
+        { "seal: seal expired", "seal-sig-seal-expired.pdf", nullptr, "the seal was not valid at the signing time" },
     };
     for (const auto& t : kTests) {
         SCOPED_TRACE(t.name);
@@ -167,6 +167,34 @@ TEST(PdfVerify, UnverifiedReasons)
         const pdf_signature_record* r = v.field(t.field);
         ASSERT_NE(r, nullptr);
         EXPECT_STREQ(r->unverified_reason, t.reason);
+    }
+}
+
+// A seal's period: used outside it, or expired since its use (the fixtures'
+// seals were used on 2021-06-01; the "ended" ones ran until 2022-01-01).
+TEST(PdfVerify, SealPeriodResults)
+{
+    const struct
+    {
+        const char* name;
+        const char* file;
+        int status;
+        int reason;
+    } kTests[] = {
+        { "seal valid", "seal-sig-valid.pdf", PDF_SIG_OK, SEAL_REASON_NONE },
+        { "seal expired since its use", "seal-sig-seal-ended.pdf", PDF_SIG_SEAL_CHECK_FAILED, SEAL_REASON_SEAL_EXPIRED },
+        { "GM.0031 seal expired since its use", "gm0031-gm-seal-ended.pdf", PDF_SIG_SEAL_CHECK_FAILED, SEAL_REASON_SEAL_EXPIRED },
+        { "seal used after its period", "seal-sig-seal-expired.pdf", PDF_SIG_SEAL_CHECK_FAILED, SEAL_REASON_SEAL_NOT_IN_PERIOD },
+        { "seal: forged maker signature", "seal-sig-forged-seal.pdf", PDF_SIG_SEAL_CHECK_FAILED, SEAL_REASON_SEAL_NOT_AUTHENTIC },
+    };
+    for (const auto& t : kTests) {
+        SCOPED_TRACE(t.name);
+        Verified v(kFixtures + "/" + t.file);
+        ASSERT_EQ(v.rc, 0) << v.error;
+        const pdf_signature_record* r = v.field(nullptr);
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(r->status, t.status);
+        EXPECT_EQ(r->reason_code, t.reason);
     }
 }
 

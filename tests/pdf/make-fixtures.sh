@@ -41,12 +41,12 @@ seal_signatures() {
     SEAL_DIGEST=$PWD/$1.sm3 bash "$sealgen" "$PWD/seals-$1" >/dev/null
 }
 seal_signatures seal
-for v in sig-valid sig-forged sig-forged-seal sig-signer-absent sig-seal-expired; do
+for v in sig-valid sig-forged sig-forged-seal sig-signer-absent sig-seal-expired sig-seal-ended; do
     "$fixture" embed seal-skeleton.pdf "seals-seal/$v.der" "seal-$v.pdf"
 done
 "$fixture" tamper seal-sig-valid.pdf seal-tampered.pdf
 seal_signatures gm0031
-for v in gm-valid gm-forged gm-forged-seal; do
+for v in gm-valid gm-forged gm-forged-seal gm-seal-ended; do
     "$fixture" embed gm0031-skeleton.pdf "seals-gm0031/$v.der" "gm0031-$v.pdf"
 done
 seal_signatures pkcs7

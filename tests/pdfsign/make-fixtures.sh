@@ -4,6 +4,7 @@
 #                   rsa-signer.p12 with PIN "test"; nss/ for pdfsig)
 #   pki/sm2-signer.p12   the SM2 signer and its key, PIN "test"
 #   two-pages.pdf   a plain document of two A4 pages
+#   one-page.pdf    its first page alone
 #   rotated.pdf     one A4 page shown turned by 90 degrees
 #
 # Usage: make-fixtures.sh OUTDIR
@@ -20,5 +21,6 @@ cat > page.txt <<'PAGE'
 BT /Helv 24 Tf 72 760 Td (A page to sign) Tj ET
 PAGE
 mutool create -o two-pages.pdf page.txt page.txt
+mutool create -o one-page.pdf page.txt
 { echo '%%Rotate 90'; cat page.txt; } > rotated.txt
 mutool create -o rotated.pdf rotated.txt

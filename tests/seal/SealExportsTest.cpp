@@ -218,6 +218,8 @@ TEST_F(SealExports, SecondCallNeedsRoomForTheItem)
     }
 }
 
+// VerifyGMSignature's codes; the program's own gm_seal_verify gives the same
+// but for the seal's period, which it tells apart where the export gives 16.
 TEST_F(SealExports, VerifyCodes)
 {
     const Bytes digest = documentDigest();
@@ -232,6 +234,7 @@ TEST_F(SealExports, VerifyCodes)
         const char* file;
         Bytes digest;
         int want;
+        int wantOwn = want;
     } kTests[] = {
         {"valid 2018 form", "sig-valid.der", digest, GMSEAL_OK},
         {"valid with time stamp and extensions", "sig-extras.der", digest, GMSEAL_OK},
@@ -256,9 +259,12 @@ TEST_F(SealExports, VerifyCodes)
         {"seal users listed by digest", "sig-user-digests.der", digest, GMSEAL_OK},
         {"signer not among the users' digests", "sig-user-digests-absent.der", digest, GMSEAL_SIGNER_NOT_IN_SEAL},
         {"signed at the certificate's start", "sig-at-cert-start.der", digest, GMSEAL_SIGNER_NOT_VALID_AT_SIGNING},
-        {"seal expired", "sig-seal-expired.der", digest, GMSEAL_SEAL_INVALID},
-        {"GM seal expired", "gm-seal-expired.der", digest, GMSEAL_SEAL_INVALID},
-        {"signed before the seal's validity", "sig-signed-before-seal.der", digest, GMSEAL_SEAL_INVALID},
+        {"seal expired", "sig-seal-expired.der", digest, GMSEAL_SEAL_INVALID, GMSEAL_SEAL_NOT_IN_PERIOD},
+        {"GM seal expired", "gm-seal-expired.der", digest, GMSEAL_SEAL_INVALID, GMSEAL_SEAL_NOT_IN_PERIOD},
+        {"signed before the seal's validity", "sig-signed-before-seal.der", digest, GMSEAL_SEAL_INVALID,
+         GMSEAL_SEAL_NOT_IN_PERIOD},
+        {"seal expired since its use", "sig-seal-ended.der", digest, GMSEAL_SEAL_INVALID, GMSEAL_SEAL_EXPIRED},
+        {"GM seal expired since its use", "gm-seal-ended.der", digest, GMSEAL_SEAL_INVALID, GMSEAL_SEAL_EXPIRED},
         {"forged signature value", "sig-forged.der", digest, GMSEAL_SIGNATURE_INVALID},
         {"GM forged signature value", "gm-forged.der", digest, GMSEAL_SIGNATURE_INVALID},
         {"forged seal maker signature", "sig-forged-seal.der", digest, GMSEAL_SEAL_SIGNATURE_INVALID},
@@ -271,6 +277,9 @@ TEST_F(SealExports, VerifyCodes)
         EXPECT_EQ(VerifyGMSignature(reinterpret_cast<const char*>(bytes.data()), static_cast<int>(bytes.size()),
                                     given.empty() ? nullptr : given.data(), static_cast<int>(given.size())),
                   t.want);
+        EXPECT_EQ(gm_seal_verify(reinterpret_cast<const char*>(bytes.data()), static_cast<int>(bytes.size()),
+                                 given.empty() ? nullptr : given.data(), static_cast<int>(given.size())),
+                  t.wantOwn);
     }
     Bytes given = digest;
     EXPECT_EQ(VerifyGMSignature(nullptr, 100, given.data(), static_cast<int>(given.size())), GMSEAL_NO_DATA);

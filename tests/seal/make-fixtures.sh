@@ -360,6 +360,8 @@ variant write_signature sig-forged-seal.der makerkey=forger
 variant write_signature sig-signer-absent.der certlist_signer=no
 variant write_signature sig-at-cert-start.der signtime_gt=20200101000000Z
 variant write_signature sig-seal-expired.der valid_end_gt=20210101000000Z
+# Valid when used (2021-06-01), expired since (2022-01-01).
+variant write_signature sig-seal-ended.der valid_end_gt=20220101000000Z
 variant write_signature sig-signed-before-seal.der signtime_gt=20200301000000Z
 variant write_signature sig-bad-esid.der esid=IMPLICIT:22U,FORMAT:HEX,OCTETSTRING:45C3A9
 variant write_signature sig-empty-hash.der datahash=BITSTRING:
@@ -375,6 +377,7 @@ variant write_signature_gm gm-minimal.der crl=none ocsp=none
 variant write_signature_gm gm-forged.der signerkey=forger
 variant write_signature_gm gm-forged-seal.der makerkey=forger
 variant write_signature_gm gm-seal-expired.der valid_end_ut=210101000000Z
+variant write_signature_gm gm-seal-ended.der valid_end_ut=220101000000Z
 variant write_signature_gm gm-ocsp-wrapped.der ocsp=wrapped
 variant write_signature_gm gm-crl-single.der crl=single
 variant write_signature_gm gm-raw-rs.der timestamp=yes rawsig=yes

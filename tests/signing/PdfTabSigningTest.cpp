@@ -9,6 +9,7 @@
 #include "DocDataDelegate.h"
 #include "OfdBuilder.h"
 #include "PassageMainWindow.h"
+#include "RdAttributeDialog.h"
 #include "RdCenterWidget.h"
 #include "RdDocScene.h"
 #include "RdDocView.h"
@@ -25,14 +26,19 @@
 #include "CT_SealData.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QLabel>
+#include <QPainter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStatusBar>
+#include <QTabWidget>
 #include <QTest>
+#include <QTextEdit>
 
 #include <gtest/gtest.h>
 
@@ -43,6 +49,10 @@
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <memory>
 
 using namespace StampelFixtures;
@@ -666,7 +676,8 @@ TEST_F(PdfTabSigning, RightClickCancelsPlacing)
     EXPECT_FALSE(tab->isModified());
 }
 
-// Closing a tab with unsaved signatures asks; Cancel keeps it, Save writes them.
+// Closing a tab with unsaved signatures asks the quit question naming its
+// document; Cancel keeps it, Save writes them.
 TEST_F(PdfTabSigning, ClosingAskedBeforeSignaturesAreLost)
 {
     PassageMainWindow window;
@@ -677,7 +688,7 @@ TEST_F(PdfTabSigning, ClosingAskedBeforeSignaturesAreLost)
 
     prompt.answer = QMessageBox::Cancel;
     window.closePassageRequest(0);
-    EXPECT_EQ(prompt.asked, QStringList{QStringLiteral("提示: 是否需要保存文件?")});
+    EXPECT_EQ(prompt.asked, QStringList{"提示: 是否需要保存文件“" + QDir::toNativeSeparators(document) + "”?"});
     EXPECT_EQ(prompt.offeredButtons, QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
     ASSERT_EQ(window.centerWidgets().size(), 1);
     EXPECT_TRUE(verify(document).isEmpty());
@@ -688,6 +699,41 @@ TEST_F(PdfTabSigning, ClosingAskedBeforeSignaturesAreLost)
     const QList<Field> fields = verify(document);
     ASSERT_EQ(fields.size(), 1);
     EXPECT_EQ(fields.first().status, PDF_SIG_OK);
+}
+
+// A save that fails names the file and the reason the system gave: Save
+// over a document whose folder became a regular file, and Save as into a
+// regular file's "folder" ("Not a directory", for root too). The tab keeps
+// its signatures.
+TEST_F(PdfTabSigning, FailedSaveNamesTheFileAndTheReason)
+{
+    PassageMainWindow window;
+    RdCenterWidget* tab = open(window, "two-pages.pdf");
+    ASSERT_TRUE(tab);
+    prompt.pins = QStringList{kPdfPin};
+    ASSERT_TRUE(placeSeal(tab, 0, {200, 300}));
+    // "文件保存失败：%1：%2" once translated.
+    const auto failure = [](const QString& path) {
+        return "提示: "
+               + QCoreApplication::translate("RdDocumentRoad", "The file could not be saved: %1: %2")
+                     .arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(std::strerror(ENOTDIR)));
+    };
+
+    const QString regular = work + "/regular";
+    ASSERT_TRUE(QFile(regular).open(QIODevice::WriteOnly));
+    prompt.saveAs = regular + "/copy.pdf";
+    window.saveFileAs();
+    ASSERT_EQ(prompt.shown.size(), 1);
+    EXPECT_EQ(prompt.shown.first(), failure(prompt.saveAs)) << prompt.shown.first().toStdString();
+
+    const QString folder = QFileInfo(document).absolutePath();
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    ASSERT_TRUE(QFile(folder).open(QIODevice::WriteOnly));
+    prompt.choice = 1; // overwrite what changed since the document was opened
+    window.saveFile();
+    ASSERT_EQ(prompt.shown.size(), 2);
+    EXPECT_EQ(prompt.shown.last(), failure(document)) << prompt.shown.last().toStdString();
+    EXPECT_TRUE(tab->isModified());
 }
 
 // Seals of the 2018 form sign at the seal's size (40 x 30 mm) with their
@@ -859,6 +905,179 @@ TEST_F(PdfTabSigning, ThreeSealsStayValidAfterSaveAndReopen)
         EXPECT_FALSE(record->docModified);
         EXPECT_FALSE(record->unverifiable) << record->unverifiedReason.toStdString();
         EXPECT_EQ(record->getSealName(), QStringLiteral("测试印章"));
+    }
+}
+
+// A reopened PDF sealed with a seal file shows its seal as an OFD record
+// does: the properties dialog keeps its 印章 tab with the seal's name, maker,
+// period and picture, and drops it again for a signature without a seal.
+TEST_F(PdfTabSigning, ReopenedSealShowsItsSealTab)
+{
+    const TrustedTestRoot root;
+    const QString seal = work + "/v4.esl";
+    makeSealV4(seal, work);
+    {
+        PassageMainWindow window;
+        RdCenterWidget* tab = open(window, "two-pages.pdf", path("signer-default.pfx"));
+        ASSERT_TRUE(tab);
+        tab->setSealPath(seal);
+        prompt.pins = QStringList{"123456"};
+        ASSERT_TRUE(placeSeal(tab, 0, {300, 400}));
+        window.saveFile();
+    }
+    PassageMainWindow reopened;
+    reopened.openFile(document);
+    RdCenterWidget* tab = reopened.curCenterWidget();
+    ASSERT_TRUE(tab);
+    ASSERT_TRUE(waitForCheck(tab));
+    const RdPkiDelegate* delegate = tab->getPageDelegate(0);
+    ASSERT_TRUE(delegate);
+    ASSERT_EQ(delegate->getSealDataList().size(), 1);
+    CT_SealData* record = delegate->getSealDataList().first();
+    EXPECT_TRUE(record->carriesSeal);
+    const QImage picture = delegate->sealPicture(0);
+    EXPECT_FALSE(picture.isNull());
+
+    RdAttributeDialog dialog;
+    dialog.onShowSealInfo(record, picture);
+    auto* tabs = dialog.findChild<QTabWidget*>("tabWidget");
+    ASSERT_EQ(tabs->count(), 4);
+    EXPECT_EQ(tabs->tabText(2), QStringLiteral("印章"));
+    const QString text = dialog.findChild<QTextEdit*>("sealEdit")->toPlainText();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("印章有效，由 ") + record->getVidOfCompany() + " 制作\n"))
+        << text.toStdString();
+    EXPECT_FALSE(record->getVidOfCompany().isEmpty());
+    EXPECT_TRUE(text.contains(QStringLiteral("印章名称：测试印章"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("印章有效日期：2020-06-01"))) << text.toStdString();
+    EXPECT_FALSE(dialog.findChild<QLabel*>("sealPicture")->pixmap(Qt::ReturnByValue).isNull());
+
+    CT_SealData plain = *record;
+    plain.carriesSeal = false;
+    dialog.onShowSealInfo(&plain);
+    EXPECT_EQ(tabs->count(), 3);
+    dialog.onShowSealInfo(record, picture);
+    EXPECT_EQ(tabs->count(), 4);
+    EXPECT_EQ(tabs->tabText(2), QStringLiteral("印章"));
+}
+
+// A seal's picture drawn by the test, 480 x 360 pixels: a red ring, a star
+// and a grain of ink on white, in the given format.
+QByteArray sealPicture(const char* format)
+{
+    QImage image(480, 360, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor red(220, 0, 0);
+    painter.setPen(QPen(red, 14));
+    painter.drawEllipse(QRectF(20, 20, 440, 320));
+    QPolygonF star;
+    for (int corner = 0; corner < 10; ++corner) {
+        const double angle = corner * M_PI / 5 - M_PI / 2;
+        const double radius = corner % 2 ? 40 : 100;
+        star << QPointF(240 + radius * std::cos(angle), 180 + radius * std::sin(angle));
+    }
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(red);
+    painter.drawPolygon(star);
+    painter.end();
+    for (int y = 0; y < image.height(); y += 3)
+        for (int x = (y * 7) % 5; x < image.width(); x += 5)
+            if (image.pixelColor(x, y) == red)
+                image.setPixelColor(x, y, QColor(240, 90, 90));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    EXPECT_TRUE(image.save(&buffer, format, qstrcmp(format, "JPG") == 0 ? 90 : -1));
+    return bytes;
+}
+
+// The bytes of a PDF outside its signatures' /Contents hex strings.
+qint64 sizeOutsideContents(const QByteArray& pdf)
+{
+    qint64 size = pdf.size();
+    for (int at = pdf.indexOf("/Contents"); at >= 0; at = pdf.indexOf("/Contents", at + 1)) {
+        const int open = pdf.at(at + 9) == ' ' ? at + 10 : at + 9;
+        if (open + 1 < pdf.size() && pdf.at(open) == '<' && pdf.at(open + 1) != '<')
+            size -= pdf.indexOf('>', open) + 1 - open;
+    }
+    return size;
+}
+
+// A seal's picture goes into the PDF compressed: the seal's own JPEG as it
+// stands (DCT), another picture with Flate. Three seals on a one-page
+// document keep it under four times the picture's size plus 20 KB; a seal
+// signature of the 2018 form carries its seal, picture included, in its
+// /Contents as well, so there the bound holds for the rest of the file.
+// Each seal verifies, and MuPDF and poppler draw all three.
+TEST_F(PdfTabSigning, SealPicturesAreWrittenCompressed)
+{
+    const struct
+    {
+        const char* name;
+        bool libraryForm;
+        const char* type;
+        QByteArray picture;
+        const char* filter;
+    } kTests[] = {
+        {"library form, JPEG", true, "JPG", sealPicture("JPG"), "/Filter/DCTDecode"},
+        {"library form, PNG", true, "PNG", sealPicture("PNG"), "/Filter/FlateDecode"},
+        {"2018 form, JPEG", false, "JPG", sealPicture("JPG"), "/Filter/DCTDecode"},
+        {"2018 form, PNG", false, "PNG", sealPicture("PNG"), "/Filter/FlateDecode"},
+    };
+    const TrustedTestRoot root;
+    for (const auto& t : kTests) {
+        SCOPED_TRACE(t.name);
+        QString seal = work + "/v4.esl";
+        if (t.libraryForm) {
+            seal = SigningFixtures::writeSeal(newFolder(), QStringLiteral("2020-09-03 07:03:20"),
+                                              QStringLiteral("2044-12-31 00:00:00"), t.type, t.picture);
+        } else {
+            SealV4 options;
+            options.pictureType = t.type;
+            options.pictureData = t.picture;
+            makeSealV4(seal, work, options);
+        }
+        PassageMainWindow window;
+        RdCenterWidget* tab = open(window, "one-page.pdf", path("signer-default.pfx"));
+        ASSERT_TRUE(tab);
+        tab->setSealPath(seal);
+        prompt.pins = QStringList{"123456", "123456", "123456"};
+        const QList<QPointF> points{{150, 200}, {300, 400}, {450, 600}};
+        for (const QPointF& at : points)
+            ASSERT_TRUE(placeSeal(tab, 0, at));
+        EXPECT_TRUE(prompt.shown.isEmpty()) << prompt.shown.join('\n').toStdString();
+        window.saveFile();
+
+        const QByteArray pdf = readFile(document);
+        const qint64 size = t.libraryForm ? pdf.size() : sizeOutsideContents(pdf);
+        EXPECT_LT(size, 4 * t.picture.size() + 20 * 1024) << "picture " << t.picture.size() << ", file " << pdf.size() << ", counted " << size;
+        const QList<Field> fields = verify(document);
+        ASSERT_EQ(fields.size(), 3);
+        for (const Field& field : fields)
+            EXPECT_EQ(field.status, PDF_SIG_OK);
+        ASSERT_EQ(run("mutool", {"show", "-o", work + "/objects.txt", document, "grep"}), 0);
+        int images = 0;
+        for (const QByteArray& object : readFile(work + "/objects.txt").split('\n')) {
+            if (!object.contains("/Subtype/Image"))
+                continue;
+            ++images;
+            EXPECT_TRUE(object.contains(t.filter)) << object.left(300).toStdString();
+        }
+        EXPECT_EQ(images, 3);
+        const QString mupdf = work + "/mupdf.png";
+        ASSERT_EQ(run("mutool", {"draw", "-q", "-r", "72", "-o", mupdf, document, "1"}), 0);
+        ASSERT_EQ(run("pdftoppm", {"-r", "72", "-singlefile", "-png", document, work + "/poppler"}), 0);
+        for (const QString& drawn : {mupdf, work + "/poppler.png"}) {
+            SCOPED_TRACE(drawn.toStdString());
+            const QImage page(drawn);
+            for (const QPointF& at : points) {
+                // The star at the seal's centre.
+                const QColor centre = page.pixelColor(at.toPoint());
+                EXPECT_GT(centre.red(), 180);
+                EXPECT_LT(centre.green(), 120);
+            }
+        }
     }
 }
 

@@ -18,21 +18,23 @@ const QString kPin = QStringLiteral("123456");
 
 namespace {
 
-QString pictureBase64()
+QString pictureBase64(const QByteArray& picture)
 {
-    return QString::fromLatin1(TestPictures::png(QSize(80, 60)).toBase64());
+    return QString::fromLatin1((picture.isEmpty() ? TestPictures::png(QSize(80, 60)) : picture).toBase64());
 }
 
 } // namespace
 
-QString writeSeal(const QString& folder, const QString& validStart, const QString& validEnd)
+QString writeSeal(const QString& folder, const QString& validStart, const QString& validEnd,
+                  const QString& pictureType, const QByteArray& picture)
 {
-    const QString seal = writeSealWithoutUsers(folder, validStart, validEnd);
+    const QString seal = writeSealWithoutUsers(folder, validStart, validEnd, pictureType, picture);
     makeSignerSeal(seal, folder);
     return seal;
 }
 
-QString writeSealWithoutUsers(const QString& folder, const QString& validStart, const QString& validEnd)
+QString writeSealWithoutUsers(const QString& folder, const QString& validStart, const QString& validEnd,
+                              const QString& pictureType, const QByteArray& picture)
 {
     const QString cert = QString::fromLatin1(read(path("signer.der")).toBase64());
     Stampel maker;
@@ -41,7 +43,7 @@ QString writeSealWithoutUsers(const QString& folder, const QString& validStart, 
     EXPECT_EQ(maker.setHeaderParam("ES", 1, "NimbraTest"), 0);
     EXPECT_EQ(maker.setSealInfo("ES-0001"), 0);
     EXPECT_EQ(maker.setPropertyParam(1, QStringLiteral("测试印章"), "2020-09-03 07:03:20", validStart, validEnd), 0);
-    EXPECT_EQ(maker.setPicParam("PNG", 30, 40, pictureBase64()), 0);
+    EXPECT_EQ(maker.setPicParam(pictureType, 30, 40, pictureBase64(picture)), 0);
     const QString seal = folder + "/seal.esl";
     EXPECT_EQ(maker.EncodederSESeal(seal), 0);
     return seal;

@@ -10,15 +10,18 @@ namespace SigningFixtures {
 extern const QString kPin;
 
 // A 40 x 30 mm seal made and signed by the test signer, valid 2020 to 2044
-// unless other local times ("yyyy-MM-dd hh:mm:ss") are given, written into
-// the folder; its path.
+// unless other local times ("yyyy-MM-dd hh:mm:ss") are given, its picture a
+// small red PNG unless other bytes of a type are given, written into the
+// folder; its path.
 QString writeSeal(const QString& folder, const QString& validStart = QStringLiteral("2020-09-03 07:03:20"),
-                  const QString& validEnd = QStringLiteral("2044-12-31 00:00:00"));
+                  const QString& validEnd = QStringLiteral("2044-12-31 00:00:00"), const QString& pictureType = "PNG",
+                  const QByteArray& picture = QByteArray());
 
 // The same seal as made by the library alone: no users listed.
 QString writeSealWithoutUsers(const QString& folder,
                               const QString& validStart = QStringLiteral("2020-09-03 07:03:20"),
-                              const QString& validEnd = QStringLiteral("2044-12-31 00:00:00"));
+                              const QString& validEnd = QStringLiteral("2044-12-31 00:00:00"),
+                              const QString& pictureType = "PNG", const QByteArray& picture = QByteArray());
 
 // A new folder holding an unpacked two-page OFD package without signatures;
 // the package itself is written into workFolder.

@@ -275,9 +275,11 @@ TEST_F(StampelRead, VerifySignData)
 }
 
 // The seal inside a seal signature at fixed check times: its period holds
-// the check time and the signing time (2021-06-01 12:00), and its maker
-// (the fixtures' self-signed maker, trusted here but for one row) chains to
-// the trust store. The seals are valid 2020-06-01 to 2044-12-31.
+// the signing time (2021-06-01 12:00), else -12, and the check time, else
+// -15 (expired, or not begun, since its use), and its maker (the fixtures'
+// self-signed maker, trusted here but for one row) chains to the trust
+// store. The seals are valid 2020-06-01 to 2044-12-31 but for the rows that
+// name another period.
 TEST_F(StampelRead, VerifySealValidity)
 {
     const QString trustedMaker = TCommon::TrustStore::userRootsFolder() + QStringLiteral("/stampel-test-maker.der");
@@ -295,9 +297,14 @@ TEST_F(StampelRead, VerifySealValidity)
         {"inside the period", "seal/sig-valid.der", inside, true, 0},
         {"library form", "seal/stp-signature.der", inside, true, 0},
         {"last second of the period", "seal/sig-valid.der", end, true, 0},
-        {"a second after the period", "seal/sig-valid.der", end + 1, true, Stampel::kSealNotInPeriod},
-        {"a second before the period", "seal/sig-valid.der", start - 1, true, Stampel::kSealNotInPeriod},
+        {"a second after the period", "seal/sig-valid.der", end + 1, true, Stampel::kSealExpired},
+        {"a second before the period", "seal/sig-valid.der", start - 1, true, Stampel::kSealExpired},
+        {"valid until 2022-01-01, expired since its use", "seal/sig-seal-ended.der", inside, true,
+         Stampel::kSealExpired},
+        {"valid until 2022-01-01, checked at its use", "seal/sig-seal-ended.der", 1622548800, true, 0},
         {"expired before its signing time", "seal/sig-seal-expired.der", 1606780800, true, Stampel::kSealNotInPeriod},
+        {"expired before its signing time, checked after both", "seal/sig-seal-expired.der", inside, true,
+         Stampel::kSealNotInPeriod},
         {"signed before its period", "seal/sig-signed-before-seal.der", inside, true, Stampel::kSealNotInPeriod},
         {"maker outside the trust store", "seal/sig-valid.der", inside, false, Stampel::kMakerNotTrusted},
         {"not a signature", "seal/stp-seal.der", inside, true, -1},
