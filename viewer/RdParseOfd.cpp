@@ -1,5 +1,6 @@
 #include "RdParseOfd.h"
 
+#include "RdFileDigests.h"
 #include "RdPageConverter.h"
 #include "RdPageWalker.h"
 #include "RdPagePipeline.h"
@@ -171,14 +172,14 @@ enum class Digests { Intact, Modified, UnknownMethod };
 
 // Compares every reference but the skipped file; changed receives the
 // first file that differs.
-Digests checkReferences(const CT_SignedInfo* info, const QString& skipped, QString* changed)
+Digests checkReferences(const CT_SignedInfo* info, const QString& skipped, RdFileDigests& digests,
+                        QString* changed)
 {
     const References& references = info->getReferences();
     qDebug() << "RdParseOfd::VerifySeal" << "DigestFile qsMethod " << references.getCheckMethod();
     const int algorithm = RdParseOfd::GetHashAlgorithm(references.getCheckMethod());
     if (algorithm < 0)
         return Digests::UnknownMethod;
-    Stampel stampel;
     for (const CT_Reference& reference : references.getReferences()) {
         const QString path = reference.getFileRef().getPath();
         if (path.isEmpty()) {
@@ -187,8 +188,7 @@ Digests checkReferences(const CT_SignedInfo* info, const QString& skipped, QStri
         }
         if (path == skipped)
             continue;
-        const QByteArray digest = stampel.DigestFile(packageFile(path), algorithm);
-        if (digest != reference.getCheckValue().toLatin1()) {
+        if (digests.digest(path, algorithm) != reference.getCheckValue().toLatin1()) {
             qDebug() << "RdParseOfd::VerifySeal" << "DigestFile filename " << path << "differs";
             *changed = path;
             return Digests::Modified;
@@ -497,7 +497,8 @@ void RdParseOfd::sendSeals(RdSealCollector& seals, int pageIndex)
     emit sigPageSeals(pageIndex, delegate);
 }
 
-bool RdParseOfd::VerifySeal(CT_SealData* sealData, const Signatures* signatures, const QStringList* drawn)
+bool RdParseOfd::VerifySeal(CT_SealData* sealData, const Signatures* signatures, const QStringList* drawn,
+                            RdFileDigests* digests)
 {
     qDebug() << "RdParseOfd::VerifySeal" << "VerifySeal start......";
     const CT_SignedInfo* info = sealData->getSignedInfo();
@@ -510,8 +511,10 @@ bool RdParseOfd::VerifySeal(CT_SealData* sealData, const Signatures* signatures,
     sealData->signAlgorithm = RdSignCheck::algorithmName(info->getSignatureMethod());
     sealData->signTime = RdSignCheck::localTimeText(RdSignCheck::declaredTime(info->getSignatureDateTime()));
     QString changed;
-    const Digests digests = checkReferences(info, skippableList(signatures, drawn), &changed);
-    bool modified = digests == Digests::Modified;
+    RdFileDigests ownDigests;
+    const Digests digested =
+        checkReferences(info, skippableList(signatures, drawn), digests ? *digests : ownDigests, &changed);
+    bool modified = digested == Digests::Modified;
     const Signatures::Entry* entry = findEntry(signatures, info);
     if (entry && typesDisagree(signatures, *entry)) {
         markUnverifiable(sealData, SEAL_REASON_ENTRY_TYPES_DISAGREE);
@@ -525,9 +528,9 @@ bool RdParseOfd::VerifySeal(CT_SealData* sealData, const Signatures* signatures,
         markUnverifiable(sealData, SEAL_REASON_NO_SIGNATURE_VALUE);
     }
     // A changed file is the reason a record is invalid, whatever its seal says.
-    if (digests == Digests::Modified)
+    if (digested == Digests::Modified)
         sealData->setReason(SEAL_REASON_NONE);
-    if (!modified && digests == Digests::UnknownMethod)
+    if (!modified && digested == Digests::UnknownMethod)
         markUnverifiable(sealData, SEAL_REASON_UNKNOWN_DIGEST_METHOD, info->getReferences().getCheckMethod());
     if (modified && signatures && !signatures->isList && changed == signatures->location.getPath())
         sealData->setReason(SEAL_REASON_NOT_A_SIGNATURE_LIST);
@@ -550,9 +553,12 @@ QStringList RdParseOfd::UnprotectedFiles(const CT_SignedInfo* info, const Docume
 {
     if (!info || !document)
         return {};
+    QSet<QString> covered;
+    for (const CT_Reference& reference : info->getReferences().getReferences())
+        covered.insert(reference.getFileRef().getPath());
     QStringList out;
     for (const QString& path : drawn) {
-        if (!referencesCover(info, path))
+        if (!covered.contains(path))
             out.append(packagePath(document, path));
     }
     return out;

@@ -171,6 +171,7 @@ void OFDParser::readSignatureFiles(Signatures* signatures, const QString& root)
 {
     // Each Signature.xml is read once, however many entries name it.
     QHash<QString, Signature*> read;
+    FileRefs fileRefs;
     for (int i = 0; i < signatures->entries.size(); ++i) {
         const ST_Loc& loc = signatures->entries.at(i).baseLoc;
         const auto found = read.constFind(loc.getPath());
@@ -178,13 +179,13 @@ void OFDParser::readSignatureFiles(Signatures* signatures, const QString& root)
             signatures->shareSignature(i, found.value());
             continue;
         }
-        std::unique_ptr<Signature> signature = readSignature(root, loc);
+        std::unique_ptr<Signature> signature = readSignature(root, loc, fileRefs);
         read.insert(loc.getPath(), signature.get());
         signatures->setSignature(i, std::move(signature));
     }
 }
 
-std::unique_ptr<Signature> OFDParser::readSignature(const QString& root, const ST_Loc& loc)
+std::unique_ptr<Signature> OFDParser::readSignature(const QString& root, const ST_Loc& loc, FileRefs& fileRefs)
 {
     QString error;
     const auto element = XmlElement::parseLocation(loc, &error);
@@ -194,13 +195,13 @@ std::unique_ptr<Signature> OFDParser::readSignature(const QString& root, const S
     }
     auto signature = std::make_unique<Signature>();
     if (const XmlElement* info = element->child(QStringLiteral("SignedInfo")))
-        readSignedInfo(root, *info, loc.getPath(), signature->signedInfo.get());
+        readSignedInfo(root, *info, loc.getPath(), signature->signedInfo.get(), fileRefs);
     signature->signedValue = ST_Loc::resolve(root, loc.getPath(), element->childText(QStringLiteral("SignedValue")));
     return signature;
 }
 
 void OFDParser::readSignedInfo(const QString& root, const XmlElement& element, const QString& file,
-                               CT_SignedInfo* info)
+                               CT_SignedInfo* info, FileRefs& fileRefs)
 {
     if (const XmlElement* provider = element.child(QStringLiteral("Provider"))) {
         info->provider.providerName = provider->attribute(QStringLiteral("ProviderName"));
@@ -216,7 +217,11 @@ void OFDParser::readSignedInfo(const QString& root, const XmlElement& element, c
         for (const XmlElement* reference : references->children(QStringLiteral("Reference"))) {
             CT_Reference ref;
             // A signed file is named from the package root, with or without a leading "/".
-            ref.fileRef = ST_Loc::resolveIn(root, root, reference->attribute(QStringLiteral("FileRef")));
+            const QString fileRef = reference->attribute(QStringLiteral("FileRef"));
+            auto resolved = fileRefs.find(fileRef);
+            if (resolved == fileRefs.end())
+                resolved = fileRefs.insert(fileRef, ST_Loc::resolveIn(root, root, fileRef));
+            ref.fileRef = resolved.value();
             ref.checkValue = reference->childText(QStringLiteral("CheckValue")).trimmed();
             info->references.references.append(ref);
         }
