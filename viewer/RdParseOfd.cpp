@@ -490,6 +490,7 @@ void RdParseOfd::sendSeals(RdSealCollector& seals, int pageIndex)
         return;
     auto* delegate = new RdPkiDelegate;
     seals.takeRecords(pageIndex, delegate);
+    delegate->readSignerDetails();
     {
         const std::lock_guard<std::mutex> guard(sentLock);
         sent.push_back(Sent{nullptr, {}, delegate});

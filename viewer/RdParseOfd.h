@@ -154,7 +154,8 @@ private:
     // Waits while the receiver is behind; false when stopped meanwhile (the
     // page is freed with the loader).
     bool sendPage(PageInfo* page, const QList<OfdDrawData*>& records);
-    // Sends the page's checked seal records when it has any.
+    // Sends the page's checked seal records, their signers' details read
+    // here, when it has any.
     void sendSeals(RdSealCollector& seals, int pageIndex);
     void release(const std::function<bool(const Sent&)>& matches);
     bool stopRequested() const;

@@ -748,6 +748,22 @@ private slots:
         QVERIFY(!info.serialNumber.empty());
     }
 
+    // The loader reads each record's signer details once, on its thread:
+    // the list shows them without going back to the certificate.
+    void signerDetailsReadByTheLoader()
+    {
+        NIMBRA_QTEST_NEEDS_CORPUS();
+        const auto result = loadPackage(corpus(QStringLiteral("999.ofd")));
+        const RdPkiDelegate* delegate = result->pages.first()->pkiDelegate;
+        CT_SealData* record = delegate->getSealDataList().first();
+        const CertDetailInfo before = delegate->signerDetails(*record);
+        QVERIFY(!before.subjectCommonName.empty());
+        record->signCert.clear();
+        QCOMPARE(delegate->signerDetails(*record).serialNumber, before.serialNumber);
+        CT_SealData other;
+        QVERIFY(delegate->signerDetails(other).serialNumber.empty());
+    }
+
     // Each seal covers the page, a shared file and every earlier seal's
     // Signature.xml, as seals added one after the other do: the check reads
     // and hashes each of those files once, not once per reference.
