@@ -214,7 +214,7 @@ bool coversStampPages(const CT_SignedInfo* info, const Document* document)
     const QList<CT_SignedInfo::StampAnnot> annots = info->getStampAnnots();
     return std::all_of(annots.cbegin(), annots.cend(), [&](const CT_SignedInfo::StampAnnot& annot) {
         const int page = RdSealCollector::resolvePageRef(document, annot.pageRef);
-        return page < 0 || referencesCover(info, document->getPages().at(page)->getBaseLoc().getPath());
+        return page < 0 || referencesCover(info, document->page(page)->getBaseLoc().getPath());
     });
 }
 
@@ -358,7 +358,7 @@ QSharedPointer<OFD> RdParseOfd::unzipFile(const QString& filePath, QString& temp
         root = parser.takeData();
         reason = parser.getError();
     }
-    const int pages = root && !root->getDocuments().isEmpty() ? root->getDocuments().first()->getPages().size() : -1;
+    const int pages = root && !root->getDocuments().isEmpty() ? root->getDocuments().first()->pageCount() : -1;
     if (pages == 0) {
         root.reset();
         reason = QStringLiteral("the document has no pages");
@@ -414,8 +414,7 @@ bool RdParseOfd::load(const QString& filePath)
 bool RdParseOfd::loadPages(const QSharedPointer<OFD>& ofd, const QString& filePath, const QString& tempPath)
 {
     const Document* document = ofd->getDocuments().first();
-    const QList<Page*> pages = document->getPages();
-    const int count = pages.size();
+    const int count = document->pageCount();
     emit sigDocumentReady(ofd);
     if (count > kProgressPageCount)
         emit sigProgress(kProgressParsed);
@@ -423,7 +422,7 @@ bool RdParseOfd::loadPages(const QSharedPointer<OFD>& ofd, const QString& filePa
     emit sigSendSign(signatures, tempPath);
 
     const RdPageConverter converter(document);
-    RdPagePipeline pipeline(document, pages, 0, recordsWanted);
+    RdPagePipeline pipeline(document, 0, recordsWanted);
     std::unique_ptr<RdSealCollector> seals;
     for (int i = 0; i < count; ++i) {
         if (stopRequested()) {
@@ -433,7 +432,7 @@ bool RdParseOfd::loadPages(const QSharedPointer<OFD>& ofd, const QString& filePa
         auto info = std::make_unique<PageInfo>();
         info->pageIndex = i;
         info->pageCount = count;
-        info->size = QSizeF(converter.pageSize(pages.at(i)));
+        info->size = QSizeF(converter.pageSize(document->page(i)));
         info->filePath = filePath;
         info->tempPath = tempPath;
         info->pkiDelegate = new RdPkiDelegate;

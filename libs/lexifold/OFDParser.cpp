@@ -9,6 +9,21 @@
 #include <QFileInfo>
 #include <QHash>
 
+namespace {
+
+// An attribute by its name without prefix, as XmlElement::attribute finds
+// it; a null string when absent.
+QString attributeOf(const QXmlStreamAttributes& attributes, QLatin1String name)
+{
+    for (const QXmlStreamAttribute& attribute : attributes) {
+        if (attribute.name() == name)
+            return attribute.value().toString();
+    }
+    return QString();
+}
+
+} // namespace
+
 OFDParser::OFDParser(const QString& ofdXmlPath, const QStringList& entries, SignatureFiles signatureFiles)
     : m_signatureFiles(signatureFiles)
     , m_parts(entries.isEmpty() ? nullptr : std::make_shared<const PackageEntries>(entries))
@@ -67,23 +82,23 @@ QString OFDParser::getError() const
 
 std::unique_ptr<Document> OFDParser::readDocument(const ST_Loc& loc, QString* error) const
 {
-    const auto root = XmlElement::parseLocation(loc, error);
-    if (!root)
-        return nullptr;
     auto document = std::make_unique<Document>();
     document->rootPath = m_root;
     document->location = loc;
     document->parts = m_parts;
+    // The page list is kept as written; a page's location is resolved when
+    // the page is first used.
+    const QString folder = QFileInfo(loc.getPath()).absolutePath();
+    const XmlStreamed pages{QStringLiteral("Pages"), QStringLiteral("Page"),
+                            [&document, &folder](const QXmlStreamAttributes& page) {
+                                document->addPage(XmlValues::integer(attributeOf(page, QLatin1String("ID"))),
+                                                  attributeOf(page, QLatin1String("BaseLoc")), folder);
+                            }};
+    const auto root = XmlElement::parseLocation(loc, error, {}, &pages);
+    if (!root)
+        return nullptr;
     if (const XmlElement* common = root->child(QStringLiteral("CommonData")))
         readCommonData(*common, document.get());
-    if (const XmlElement* pages = root->child(QStringLiteral("Pages"))) {
-        const QString folder = QFileInfo(loc.getPath()).absolutePath();
-        for (const XmlElement* page : pages->children(QStringLiteral("Page"))) {
-            document->addPage(XmlValues::integer(page->attribute(QStringLiteral("ID"))),
-                              ST_Loc::resolveIn(m_root, folder, page->attribute(QStringLiteral("BaseLoc")),
-                                                m_parts.get()));
-        }
-    }
     readAnnotations(*root, document.get());
     return document;
 }
@@ -133,7 +148,7 @@ void OFDParser::readAnnotations(const XmlElement& root, Document* document) cons
             continue;
         }
         for (const XmlElement* loc : page->children(QStringLiteral("FileLoc")))
-            document->getPages().at(index)->addAnnotationFile(ST_Loc::resolve(m_root, file, loc->text(), m_parts.get()));
+            document->page(index)->addAnnotationFile(ST_Loc::resolve(m_root, file, loc->text(), m_parts.get()));
     }
 }
 
