@@ -423,7 +423,8 @@ Run runOnce(const QString& self, const QString& folder, const QStringList& comma
     for (int i = 0; i < 4; ++i)
         run.phases.push_back({names[i], (marks[i + 1] - marks[i]) / 1e6});
     if (until == Until::Loaded)
-        run.phases.push_back({"page 0 to loaded (every verdict shown)", (report[1].toLongLong() - report[0].toLongLong()) / 1e6});
+        run.phases.push_back(
+            {"page 0 to loaded (every verdict shown)", (report[1].toLongLong() - report[0].toLongLong()) / 1e6});
     return run;
 }
 
@@ -570,8 +571,9 @@ void printPerFurther(const char* what, const QString& reference, int fewest, con
 {
     if (first.ours < 0 || last.ours < 0 || count <= fewest)
         return;
-    std::printf("%-40s program %.2f ms | %s %.2f ms per further %s (%d to %d)\n", "", (last.ours - first.ours) / (count - fewest),
-                qPrintable(reference), (last.reference - first.reference) / (count - fewest), what, fewest, count);
+    std::printf("%-40s program %.2f ms | %s %.2f ms per further %s (%d to %d)\n", "",
+                (last.ours - first.ours) / (count - fewest), qPrintable(reference),
+                (last.reference - first.reference) / (count - fewest), what, fewest, count);
 }
 
 void pdfRows(const QString& self, const QString& folder, int rounds)
@@ -655,8 +657,9 @@ void signatureRows(const QString& self, const QString& folder, int rounds)
             return;
         const Side pdfsig = {"pdfsig -nocert", {{"pdfsig", "-nocert", file}}, Until::Exit};
         const Side started = {"minimal Qt + pdfsig -nocert", {{minimalQt(self)}, pdfsig.commands.first()}, Until::Exit};
-        const Medians verdicts = row(self, folder, QString("PDF %1 signatures: to verdicts").arg(count),
-                                     opening(self, file, Until::Loaded), started, rounds, {2, double(count), true, false});
+        const Medians verdicts =
+            row(self, folder, QString("PDF %1 signatures: to verdicts").arg(count), opening(self, file, Until::Loaded),
+                started, rounds, {2, double(count), true, false});
         if (count == counts.last() && count >= 100)
             row(self, folder, QString("PDF %1 signatures: to verdicts vs pdfsig").arg(count),
                 opening(self, file, Until::Loaded), pdfsig, rounds, {0.3, double(count), true, false});

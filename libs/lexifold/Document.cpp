@@ -17,7 +17,8 @@ Page* Document::page(int index) const
     std::unique_ptr<Page>& made = m_pages[static_cast<size_t>(index)];
     if (!made) {
         const PageEntry& entry = m_entries[static_cast<size_t>(index)];
-        made = std::make_unique<Page>(this, entry.id, ST_Loc::resolveIn(rootPath, m_pagesFolder, entry.baseLoc, parts.get()));
+        const ST_Loc loc = ST_Loc::resolveIn(rootPath, m_pagesFolder, entry.baseLoc, parts.get());
+        made = std::make_unique<Page>(this, entry.id, loc);
     }
     return made.get();
 }

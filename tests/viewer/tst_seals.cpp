@@ -776,7 +776,8 @@ private slots:
             return QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toBase64();
         };
         const auto reference = [](const QByteArray& file, const QByteArray& digest) {
-            return "<ofd:Reference FileRef=\"" + file + "\"><ofd:CheckValue>" + digest + "</ofd:CheckValue></ofd:Reference>";
+            return "<ofd:Reference FileRef=\"" + file + "\"><ofd:CheckValue>" + digest
+                   + "</ofd:CheckValue></ofd:Reference>";
         };
         OfdBuilder builder;
         builder.addDocument({page}, QByteArray(), "<ofd:Signatures>Doc_0/Signs/Signatures.xml</ofd:Signatures>");
@@ -791,7 +792,8 @@ private slots:
                                  + reference("/Doc_0/Pages/Page_0/Content.xml", sha1(page))
                                  + reference("/Doc_0/Res/Shared.dat", sha1(shared))
                                  + reference("/Doc_0/Signs/Signatures.xml", "AAAA") + earlier
-                                 + "</ofd:References><ofd:StampAnnot ID=\"1\" PageRef=\"1000\" Boundary=\"10 10 40 40\"/>"
+                                 + "</ofd:References>"
+                                   "<ofd:StampAnnot ID=\"1\" PageRef=\"1000\" Boundary=\"10 10 40 40\"/>"
                                    "</ofd:SignedInfo>");
             builder.add(file, signature);
             earlier += reference("/" + file, sha1(signature));
