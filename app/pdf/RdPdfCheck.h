@@ -17,8 +17,8 @@ class RdPkiDelegate;
 // the document's engine context; the verifier opens the file itself, so no
 // other engine document is touched. The records of every page, with their
 // signers' details, are made on that thread too. The result comes back
-// queued: at open every page's seal records follow, page by page, after a signing the record
-// of the signature just written; sigDone comes last.
+// queued: at open every page's seal records follow, page by page, after a
+// signing the record of the signature just written; sigDone comes last.
 class RdPdfCheck : public QObject
 {
     Q_OBJECT
