@@ -17,6 +17,7 @@
 #include "RdSealVerdict.h"
 #include "RdSignTipsWidget.h"
 #include "RdTabDocument.h"
+#include "RdThumbnailPage.h"
 #include "ZipTool.h"
 
 #include <QDebug>
@@ -517,18 +518,20 @@ void RdCenterWidget::onCollected(bool)
     onResizeUi();
 }
 
+// One thumbnail a tick: first those the list shows, then outward from them.
 void RdCenterWidget::onLoadThumbnail()
 {
-    if (m_nextThumb >= m_pageCount) {
+    m_thumbAsked.resize(m_leftPanel->thumbnailCount());
+    const int page = RdThumbnailPage::nextToDraw(m_thumbAsked, m_leftPanel->shownThumbnails());
+    if (page < 0) {
         m_thumbTimer->stop();
         return;
     }
+    m_thumbAsked[page] = true;
     if (m_document && m_document->drawsPages())
-        m_document->requestThumbnail(m_nextThumb, kThumbnailBox);
+        m_document->requestThumbnail(page, kThumbnailBox);
     else
-        m_leftPanel->setThumbnailImage(m_nextThumb, m_docView->renderPage(m_nextThumb));
-    if (++m_nextThumb == m_pageCount)
-        m_thumbTimer->stop();
+        m_leftPanel->setThumbnailImage(page, m_docView->renderPage(page));
 }
 
 void RdCenterWidget::onScrollChange(int page)

@@ -238,7 +238,8 @@ private:
     bool m_loading = false;
     RdShowcertificationresults* m_resultDialog = nullptr;
     QTimer* m_thumbTimer = nullptr;
-    int m_nextThumb = 0;
+    // Pages whose thumbnail was drawn or asked for.
+    QVector<bool> m_thumbAsked;
     RdTabDocument* m_document = nullptr;
     bool m_removeTempFiles = false;
 };

@@ -74,6 +74,11 @@ int RdLeftToolWidget::thumbnailCount() const
     return m_thumbnailPage->itemList().size();
 }
 
+QPair<int, int> RdLeftToolWidget::shownThumbnails() const
+{
+    return m_thumbnailPage ? m_thumbnailPage->shownItems() : QPair<int, int>(-1, -1);
+}
+
 void RdLeftToolWidget::expand()
 {
     if (!m_collapsed)

@@ -2,6 +2,7 @@
 
 #include "SignaTriggerType.h"
 
+#include <QPair>
 #include <QWidget>
 
 class CT_SealData;
@@ -33,6 +34,8 @@ public:
     bool isDragHovered() const { return m_dragHovered; }
     void setRememberedWidth(int width);
     int thumbnailCount() const;
+    // The first and last thumbnail the list shows (RdThumbnailPage::shownItems).
+    QPair<int, int> shownThumbnails() const;
 
 signals:
     void sigCollected(bool collect);

@@ -3,18 +3,19 @@
 #include "RdPageConverter.h"
 #include "RdPageSource.h"
 
+#include "Document.h"
 #include "Page.h"
 
 #include <QThread>
 
 #include <algorithm>
 
-RdPagePipeline::RdPagePipeline(const Document* document, const QList<Page*>& pages, int threads,
-                               std::function<bool(int)> converted, qint64 pictureBytes)
+RdPagePipeline::RdPagePipeline(const Document* document, int threads, std::function<bool(int)> converted,
+                               qint64 pictureBytes)
     : m_document(document)
-    , m_pages(pages)
+    , m_pageCount(document->pageCount())
     , m_converted(std::move(converted))
-    , m_slots(size_t(pages.size()))
+    , m_slots(size_t(m_pageCount))
     , m_pictures(pictureBytes)
 {
     if (threads <= 0)
@@ -54,11 +55,11 @@ void RdPagePipeline::work()
         int page = 0;
         while (claim(&page)) {
             if (!m_converted || m_converted(page)) {
-                deliver(page, RdPageSource::convert(converter, m_pages.at(page)));
+                deliver(page, RdPageSource::convert(converter, m_document->page(page)));
                 continue;
             }
             // Read, the page knows its area; the content goes with the hold.
-            m_pages.at(page)->hold();
+            m_document->page(page)->hold();
             deliver(page, {});
         }
     }
@@ -69,14 +70,14 @@ void RdPagePipeline::work()
 
 int RdPagePipeline::windowEnd() const
 {
-    return std::min(m_taken + m_lookAhead, m_pages.size());
+    return std::min(m_taken + m_lookAhead, m_pageCount);
 }
 
 bool RdPagePipeline::claim(int* page)
 {
     std::unique_lock<std::mutex> guard(m_lock);
-    m_workToDo.wait(guard, [this] { return m_cancel || m_next >= m_pages.size() || m_next < windowEnd(); });
-    if (m_cancel || m_next >= m_pages.size())
+    m_workToDo.wait(guard, [this] { return m_cancel || m_next >= m_pageCount || m_next < windowEnd(); });
+    if (m_cancel || m_next >= m_pageCount)
         return false;
     *page = m_next++;
     return true;

@@ -14,7 +14,7 @@
 class Document;
 class Page;
 
-// Converts the pages of a document on a few threads of its own, at most a
+// Converts every page of a document on a few threads of its own, at most a
 // window of pages ahead of the one taken, and hands them out in page order.
 // A worker is woken only when a page enters the window, the taker only when
 // the page it waits for is ready. Stops its threads when it goes and frees
@@ -31,7 +31,7 @@ public:
     // converted says false for (called on the workers) is only read, for
     // its area, and handed out without records; without it every page is
     // converted.
-    RdPagePipeline(const Document* document, const QList<Page*>& pages, int threads = 0,
+    RdPagePipeline(const Document* document, int threads = 0,
                    std::function<bool(int page)> converted = {}, qint64 pictureBytes = kPictureBytes);
     ~RdPagePipeline();
     RdPagePipeline(const RdPagePipeline&) = delete;
@@ -59,7 +59,7 @@ private:
     int windowEnd() const;
 
     const Document* m_document;
-    const QList<Page*> m_pages;
+    const int m_pageCount;
     const std::function<bool(int)> m_converted;
     int m_lookAhead = 0;
     std::mutex m_lock;

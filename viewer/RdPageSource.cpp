@@ -14,14 +14,19 @@ const Document* firstDocument(const QSharedPointer<OFD>& ofd)
 
 RdPageSource::RdPageSource(const QSharedPointer<OFD>& ofd)
     : m_ofd(ofd)
-    , m_pages(firstDocument(ofd) ? firstDocument(ofd)->getPages() : QList<Page*>())
+    , m_document(firstDocument(ofd))
     , m_converter(firstDocument(ofd))
 {
 }
 
+int RdPageSource::pageCount() const
+{
+    return m_document ? m_document->pageCount() : 0;
+}
+
 QList<OfdDrawData*> RdPageSource::records(int page) const
 {
-    return page >= 0 && page < m_pages.size() ? convert(m_converter, m_pages.at(page)) : QList<OfdDrawData*>();
+    return m_document ? convert(m_converter, m_document->page(page)) : QList<OfdDrawData*>();
 }
 
 QList<OfdDrawData*> RdPageSource::convert(const RdPageConverter& converter, const Page* page)

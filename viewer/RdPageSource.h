@@ -19,7 +19,7 @@ class RdPageSource
 public:
     explicit RdPageSource(const QSharedPointer<OFD>& ofd);
 
-    int pageCount() const { return m_pages.size(); }
+    int pageCount() const;
     // New records of the page the caller owns; none for no such page.
     QList<OfdDrawData*> records(int page) const;
 
@@ -28,6 +28,6 @@ public:
 
 private:
     QSharedPointer<OFD> m_ofd;
-    QList<Page*> m_pages;
+    const Document* m_document;
     RdPageConverter m_converter;
 };

@@ -1,5 +1,6 @@
 #include "RdParseOfd.h"
 
+#include "RdFileDigests.h"
 #include "RdPageConverter.h"
 #include "RdPageWalker.h"
 #include "RdPagePipeline.h"
@@ -171,14 +172,14 @@ enum class Digests { Intact, Modified, UnknownMethod };
 
 // Compares every reference but the skipped file; changed receives the
 // first file that differs.
-Digests checkReferences(const CT_SignedInfo* info, const QString& skipped, QString* changed)
+Digests checkReferences(const CT_SignedInfo* info, const QString& skipped, RdFileDigests& digests,
+                        QString* changed)
 {
     const References& references = info->getReferences();
     qDebug() << "RdParseOfd::VerifySeal" << "DigestFile qsMethod " << references.getCheckMethod();
     const int algorithm = RdParseOfd::GetHashAlgorithm(references.getCheckMethod());
     if (algorithm < 0)
         return Digests::UnknownMethod;
-    Stampel stampel;
     for (const CT_Reference& reference : references.getReferences()) {
         const QString path = reference.getFileRef().getPath();
         if (path.isEmpty()) {
@@ -187,8 +188,7 @@ Digests checkReferences(const CT_SignedInfo* info, const QString& skipped, QStri
         }
         if (path == skipped)
             continue;
-        const QByteArray digest = stampel.DigestFile(packageFile(path), algorithm);
-        if (digest != reference.getCheckValue().toLatin1()) {
+        if (digests.digest(path, algorithm) != reference.getCheckValue().toLatin1()) {
             qDebug() << "RdParseOfd::VerifySeal" << "DigestFile filename " << path << "differs";
             *changed = path;
             return Digests::Modified;
@@ -214,7 +214,7 @@ bool coversStampPages(const CT_SignedInfo* info, const Document* document)
     const QList<CT_SignedInfo::StampAnnot> annots = info->getStampAnnots();
     return std::all_of(annots.cbegin(), annots.cend(), [&](const CT_SignedInfo::StampAnnot& annot) {
         const int page = RdSealCollector::resolvePageRef(document, annot.pageRef);
-        return page < 0 || referencesCover(info, document->getPages().at(page)->getBaseLoc().getPath());
+        return page < 0 || referencesCover(info, document->page(page)->getBaseLoc().getPath());
     });
 }
 
@@ -358,7 +358,7 @@ QSharedPointer<OFD> RdParseOfd::unzipFile(const QString& filePath, QString& temp
         root = parser.takeData();
         reason = parser.getError();
     }
-    const int pages = root && !root->getDocuments().isEmpty() ? root->getDocuments().first()->getPages().size() : -1;
+    const int pages = root && !root->getDocuments().isEmpty() ? root->getDocuments().first()->pageCount() : -1;
     if (pages == 0) {
         root.reset();
         reason = QStringLiteral("the document has no pages");
@@ -414,8 +414,7 @@ bool RdParseOfd::load(const QString& filePath)
 bool RdParseOfd::loadPages(const QSharedPointer<OFD>& ofd, const QString& filePath, const QString& tempPath)
 {
     const Document* document = ofd->getDocuments().first();
-    const QList<Page*> pages = document->getPages();
-    const int count = pages.size();
+    const int count = document->pageCount();
     emit sigDocumentReady(ofd);
     if (count > kProgressPageCount)
         emit sigProgress(kProgressParsed);
@@ -423,7 +422,7 @@ bool RdParseOfd::loadPages(const QSharedPointer<OFD>& ofd, const QString& filePa
     emit sigSendSign(signatures, tempPath);
 
     const RdPageConverter converter(document);
-    RdPagePipeline pipeline(document, pages, 0, recordsWanted);
+    RdPagePipeline pipeline(document, 0, recordsWanted);
     std::unique_ptr<RdSealCollector> seals;
     for (int i = 0; i < count; ++i) {
         if (stopRequested()) {
@@ -433,7 +432,7 @@ bool RdParseOfd::loadPages(const QSharedPointer<OFD>& ofd, const QString& filePa
         auto info = std::make_unique<PageInfo>();
         info->pageIndex = i;
         info->pageCount = count;
-        info->size = QSizeF(converter.pageSize(pages.at(i)));
+        info->size = QSizeF(converter.pageSize(document->page(i)));
         info->filePath = filePath;
         info->tempPath = tempPath;
         info->pkiDelegate = new RdPkiDelegate;
@@ -490,6 +489,7 @@ void RdParseOfd::sendSeals(RdSealCollector& seals, int pageIndex)
         return;
     auto* delegate = new RdPkiDelegate;
     seals.takeRecords(pageIndex, delegate);
+    delegate->readSignerDetails();
     {
         const std::lock_guard<std::mutex> guard(sentLock);
         sent.push_back(Sent{nullptr, {}, delegate});
@@ -497,7 +497,8 @@ void RdParseOfd::sendSeals(RdSealCollector& seals, int pageIndex)
     emit sigPageSeals(pageIndex, delegate);
 }
 
-bool RdParseOfd::VerifySeal(CT_SealData* sealData, const Signatures* signatures, const QStringList* drawn)
+bool RdParseOfd::VerifySeal(CT_SealData* sealData, const Signatures* signatures, const QStringList* drawn,
+                            RdFileDigests* digests)
 {
     qDebug() << "RdParseOfd::VerifySeal" << "VerifySeal start......";
     const CT_SignedInfo* info = sealData->getSignedInfo();
@@ -510,8 +511,10 @@ bool RdParseOfd::VerifySeal(CT_SealData* sealData, const Signatures* signatures,
     sealData->signAlgorithm = RdSignCheck::algorithmName(info->getSignatureMethod());
     sealData->signTime = RdSignCheck::localTimeText(RdSignCheck::declaredTime(info->getSignatureDateTime()));
     QString changed;
-    const Digests digests = checkReferences(info, skippableList(signatures, drawn), &changed);
-    bool modified = digests == Digests::Modified;
+    RdFileDigests ownDigests;
+    const Digests digested =
+        checkReferences(info, skippableList(signatures, drawn), digests ? *digests : ownDigests, &changed);
+    bool modified = digested == Digests::Modified;
     const Signatures::Entry* entry = findEntry(signatures, info);
     if (entry && typesDisagree(signatures, *entry)) {
         markUnverifiable(sealData, SEAL_REASON_ENTRY_TYPES_DISAGREE);
@@ -525,9 +528,9 @@ bool RdParseOfd::VerifySeal(CT_SealData* sealData, const Signatures* signatures,
         markUnverifiable(sealData, SEAL_REASON_NO_SIGNATURE_VALUE);
     }
     // A changed file is the reason a record is invalid, whatever its seal says.
-    if (digests == Digests::Modified)
+    if (digested == Digests::Modified)
         sealData->setReason(SEAL_REASON_NONE);
-    if (!modified && digests == Digests::UnknownMethod)
+    if (!modified && digested == Digests::UnknownMethod)
         markUnverifiable(sealData, SEAL_REASON_UNKNOWN_DIGEST_METHOD, info->getReferences().getCheckMethod());
     if (modified && signatures && !signatures->isList && changed == signatures->location.getPath())
         sealData->setReason(SEAL_REASON_NOT_A_SIGNATURE_LIST);
@@ -550,9 +553,12 @@ QStringList RdParseOfd::UnprotectedFiles(const CT_SignedInfo* info, const Docume
 {
     if (!info || !document)
         return {};
+    QSet<QString> covered;
+    for (const CT_Reference& reference : info->getReferences().getReferences())
+        covered.insert(reference.getFileRef().getPath());
     QStringList out;
     for (const QString& path : drawn) {
-        if (!referencesCover(info, path))
+        if (!covered.contains(path))
             out.append(packagePath(document, path));
     }
     return out;

@@ -21,6 +21,7 @@
 
 class CT_SealData;
 class QThread;
+class RdFileDigests;
 class RdSealCollector;
 
 // Loads one OFD package on a worker thread of its own: unpacks and parses it,
@@ -93,9 +94,10 @@ public:
     // checked, entries of different types naming its Signature.xml), the
     // signing time and the algorithm name. Returns docModified.
     // drawn: DrawnFiles of the signatures' document when the caller has it
-    // (it reads every page), else read when needed.
+    // (it reads every page), else read when needed. digests: the check's
+    // cache when the caller checks several signatures, else one of its own.
     static bool VerifySeal(CT_SealData* sealData, const Signatures* signatures,
-                           const QStringList* drawn = nullptr);
+                           const QStringList* drawn = nullptr, RdFileDigests* digests = nullptr);
     // The files the pages of the document draw from, each once: page and
     // template contents, document and page resource files, the annotation
     // list and the pages' annotation files, then the image and font files of
@@ -152,7 +154,8 @@ private:
     // Waits while the receiver is behind; false when stopped meanwhile (the
     // page is freed with the loader).
     bool sendPage(PageInfo* page, const QList<OfdDrawData*>& records);
-    // Sends the page's checked seal records when it has any.
+    // Sends the page's checked seal records, their signers' details read
+    // here, when it has any.
     void sendSeals(RdSealCollector& seals, int pageIndex);
     void release(const std::function<bool(const Sent&)>& matches);
     bool stopRequested() const;

@@ -25,6 +25,15 @@ void RdPkiDelegate::addSealData(CT_SealData* sealData, const QImage& picture)
         return;
     sealList.append(sealData);
     pictures.append(picture);
+    signers.append(std::nullopt);
+}
+
+void RdPkiDelegate::readSignerDetails()
+{
+    for (int i = 0; i < sealList.size(); ++i) {
+        if (!signers.at(i))
+            signers[i] = signerDetails(*sealList.at(i));
+    }
 }
 
 QList<CT_SealData*> RdPkiDelegate::getSealDataList() const
@@ -58,6 +67,9 @@ void RdPkiDelegate::getCertChainInfo(const QString& chain, int length, QList<Cer
 
 CertDetailInfo RdPkiDelegate::signerDetails(const CT_SealData& record) const
 {
+    const int index = sealList.indexOf(const_cast<CT_SealData*>(&record));
+    if (index >= 0 && signers.at(index))
+        return *signers.at(index);
     CertDetailInfo details;
     getCertInfo(QString::fromUtf8(record.signCert), record.signCert.size(), record.docFormat, details);
     return details;

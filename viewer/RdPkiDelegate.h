@@ -7,6 +7,8 @@
 #include <QObject>
 #include <QString>
 
+#include <optional>
+
 class CT_SealData;
 
 // The seal and signature records of one page. The delegate owns its records
@@ -32,12 +34,19 @@ public:
     void getCertInfo(const QString& cert, long length, int format, CertDetailInfo_st& info) const;
     // Appends one record per certificate of a PEM chain.
     void getCertChainInfo(const QString& chain, int length, QList<CertDetailInfo_st>& list) const;
-    // The details of a record's signer certificate, and of its chain (the
-    // signer alone when the record holds no chain).
+    // Reads the signer details of every record that has none yet, once: the
+    // worker that builds a list calls it, so the GUI thread splits no chain
+    // when it lists the records.
+    void readSignerDetails();
+    // The details of a record's signer certificate (those read before when
+    // the record is in the list), and of its chain (the signer alone when
+    // the record holds no chain).
     CertDetailInfo signerDetails(const CT_SealData& record) const;
     QList<CertDetailInfo> chainDetails(const CT_SealData& record) const;
 
 private:
     QList<CT_SealData*> sealList;
     QList<QImage> pictures;
+    // By record, once read.
+    QList<std::optional<CertDetailInfo>> signers;
 };

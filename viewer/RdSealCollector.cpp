@@ -111,13 +111,12 @@ void RdSealCollector::takeRecords(int pageIndex, RdPkiDelegate* delegate)
         delegate->addSealData(pending.record, pending.picture);
 }
 
-const QStringList& RdSealCollector::drawnFiles()
+const QStringList& RdSealCollector::drawnFiles(const Document* document)
 {
-    if (!m_drawnRead) {
-        m_drawn = RdParseOfd::DrawnFiles(m_document);
-        m_drawnRead = true;
-    }
-    return m_drawn;
+    auto found = m_drawn.find(document);
+    if (found == m_drawn.end())
+        found = m_drawn.insert(document, RdParseOfd::DrawnFiles(document));
+    return found.value();
 }
 
 void RdSealCollector::buildRecords(int entryIndex)
@@ -134,9 +133,10 @@ void RdSealCollector::buildRecords(int entryIndex)
     }
     verified.setSignedInfo(signature->getSignedInfo());
     verified.docFormat = 2;
-    const QStringList& drawn = drawnFiles();
-    RdParseOfd::VerifySeal(&verified, m_signatures, m_signatures->owner == m_document ? &drawn : nullptr);
-    verified.unprotectedFiles = RdParseOfd::UnprotectedFiles(signature->getSignedInfo(), m_document, drawn);
+    const QStringList* ownerDrawn = m_signatures->owner ? &drawnFiles(m_signatures->owner) : nullptr;
+    RdParseOfd::VerifySeal(&verified, m_signatures, ownerDrawn, &m_digests);
+    verified.unprotectedFiles =
+        RdParseOfd::UnprotectedFiles(signature->getSignedInfo(), m_document, drawnFiles(m_document));
     const QList<CT_SignedInfo::StampAnnot> annots = signature->getSignedInfo()->getStampAnnots();
     if (annots.isEmpty())
         addRecord(entryIndex, verified, picture, nullptr);

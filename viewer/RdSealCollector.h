@@ -1,5 +1,6 @@
 #pragma once
 
+#include "RdFileDigests.h"
 #include "Signatures.h"
 
 #include <QHash>
@@ -21,7 +22,9 @@ class RdPkiDelegate;
 // seal picture its Clip selects, decoded in memory; a signature without
 // annotation shows on the first page without picture. checkAll checks every
 // signature once, page by page; the checked records of a page are then
-// handed over by takeRecords. An entry naming a Signature.xml that an
+// handed over by takeRecords. The check lists the drawn files once and
+// reads and hashes each package file once per digest method for all the
+// signatures. An entry naming a Signature.xml that an
 // earlier entry names gives no record.
 class RdSealCollector
 {
@@ -58,8 +61,8 @@ private:
     };
 
     bool buildEntries(const QList<int>& entries);
-    // The document's drawn files, read at the first check.
-    const QStringList& drawnFiles();
+    // The files a document draws, listed at the first check that needs them.
+    const QStringList& drawnFiles(const Document* document);
     void buildRecords(int entryIndex);
     void addRecord(int entryIndex, const CT_SealData& verified, const QImage& picture,
                    const CT_SignedInfo::StampAnnot* annot);
@@ -72,6 +75,7 @@ private:
     QHash<int, QList<int>> m_entriesByPage;
     QSet<int> m_built;
     QHash<int, QList<Pending>> m_pending;
-    QStringList m_drawn;
-    bool m_drawnRead = false;
+    QHash<const Document*, QStringList> m_drawn;
+    // Each package file hashed once per method for all the signatures.
+    RdFileDigests m_digests;
 };

@@ -18,16 +18,16 @@ const QByteArray kZipSignature("PK\x03\x04", 4);
 
 QImage drawFirstPage(const Document& document, QSize size, int scale)
 {
-    const QList<Page*> pages = document.getPages();
-    if (pages.isEmpty())
+    const Page* first = document.page(0);
+    if (!first)
         return QImage();
     const RdPageConverter converter(&document);
-    const QSize pageSize = converter.pageSize(pages.first());
+    const QSize pageSize = converter.pageSize(first);
     if (!size.isValid())
         size = pageSize * scale;
     if (pageSize.isEmpty() || size.isEmpty())
         return QImage();
-    const QList<OfdDrawData*> records = converter.convertPage(pages.first());
+    const QList<OfdDrawData*> records = converter.convertPage(first);
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);

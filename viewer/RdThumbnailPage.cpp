@@ -5,6 +5,8 @@
 #include <QDebug>
 #include <QScrollArea>
 
+#include <algorithm>
+
 namespace {
 const int kItemGap = 10;
 }
@@ -38,6 +40,35 @@ void RdThumbnailPage::layoutItems()
         RdThumbnailItem* item = items[i];
         item->move(container->width() / 2 - item->width() / 2, (item->height() + kItemGap) * i);
     }
+}
+
+QPair<int, int> RdThumbnailPage::shownItems() const
+{
+    if (items.isEmpty())
+        return {-1, -1};
+    const int pitch = items.first()->height() + kItemGap;
+    const int top = -container->y();
+    const int bottom = top + std::max(1, scrollArea->viewport()->height()) - 1;
+    const int last = items.size() - 1;
+    return {qBound(0, top / pitch, last), qBound(0, bottom / pitch, last)};
+}
+
+int RdThumbnailPage::nextToDraw(const QVector<bool>& asked, QPair<int, int> shown)
+{
+    const int count = asked.size();
+    const int first = qBound(0, shown.first, std::max(0, count - 1));
+    const int last = qBound(first, shown.second, std::max(0, count - 1));
+    for (int page = first; page <= last && page < count; ++page) {
+        if (!asked.at(page))
+            return page;
+    }
+    for (int step = 1; last + step < count || first - step >= 0; ++step) {
+        if (last + step < count && !asked.at(last + step))
+            return last + step;
+        if (first - step >= 0 && !asked.at(first - step))
+            return first - step;
+    }
+    return -1;
 }
 
 void RdThumbnailPage::select(RdThumbnailItem* item)

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QList>
+#include <QPair>
+#include <QVector>
 #include <QWidget>
 
 class QScrollArea;
@@ -20,6 +22,13 @@ public:
     const QList<RdThumbnailItem*>& itemList() const { return items; }
 
     void layoutItems();
+    // The first and last item the list shows, at least in part; -1 and -1
+    // without items.
+    QPair<int, int> shownItems() const;
+    // The next of count pages to draw, none asked for yet (asked): those
+    // from first to last shown first, then outward from them, the page
+    // below before the one above; -1 when every page was asked for.
+    static int nextToDraw(const QVector<bool>& asked, QPair<int, int> shown);
     // Selects a page's thumbnail from outside, without signalling.
     void setCurrentIndex(int page);
     void setItemImage(int index, const QImage& image);

@@ -29,6 +29,7 @@ RdPdfCheck::RdPdfCheck(fz_context* context, const QString& path, Purpose purpose
 RdPdfCheck::~RdPdfCheck()
 {
     wait();
+    qDeleteAll(m_lists);
 }
 
 void RdPdfCheck::wait()
@@ -48,8 +49,26 @@ void RdPdfCheck::run()
         m_info.take(&info);
         m_result = result;
         m_message = message;
+        if (m_result == 0 && m_purpose == Purpose::Opening)
+            makeLists();
     }
     emit checked();
+}
+
+void RdPdfCheck::makeLists()
+{
+    for (const pdf_signature_record* record = m_info->head; record; record = record->next) {
+        // An invisible signature is listed with the first page.
+        const int page = qMax(record->page, 0);
+        if (page >= m_pageCount || m_lists.contains(page))
+            continue;
+        auto* delegate = new RdPkiDelegate;
+        RdPdfRecords::fillPage(delegate, *m_info, page);
+        delegate->readSignerDetails();
+        // The listing hands it over on the GUI thread.
+        delegate->moveToThread(thread());
+        m_lists.insert(page, delegate);
+    }
 }
 
 // Lists the records (at open, over several event-loop turns), then ends. A
@@ -89,8 +108,9 @@ void RdPdfCheck::listNextPage()
         finish();
         return;
     }
-    auto* delegate = new RdPkiDelegate;
-    RdPdfRecords::fillPage(delegate, *m_info, m_nextPage);
+    RdPkiDelegate* delegate = m_lists.take(m_nextPage);
+    if (!delegate)
+        delegate = new RdPkiDelegate;
     emit sigRecordsReady(m_nextPage++, delegate);
     QMetaObject::invokeMethod(this, &RdPdfCheck::listNextPage, Qt::QueuedConnection);
 }

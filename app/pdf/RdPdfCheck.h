@@ -3,6 +3,7 @@
 #include "RdPdfHandles.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QObject>
 #include <QString>
 
@@ -14,9 +15,10 @@ class RdPkiDelegate;
 
 // Verifies the signatures of a PDF on a thread of its own, with a clone of
 // the document's engine context; the verifier opens the file itself, so no
-// other engine document is touched. The result comes back queued: at open
-// every page's seal records follow, page by page, after a signing the record
-// of the signature just written; sigDone comes last.
+// other engine document is touched. The records of every page, with their
+// signers' details, are made on that thread too. The result comes back
+// queued: at open every page's seal records follow, page by page, after a
+// signing the record of the signature just written; sigDone comes last.
 class RdPdfCheck : public QObject
 {
     Q_OBJECT
@@ -47,6 +49,8 @@ signals:
 
 private:
     void run();
+    // The seal lists of the pages that have signatures.
+    void makeLists();
     void deliver();
     void startListing();
     void listNextPage();
@@ -60,6 +64,8 @@ private:
     RdPdfContext m_context;
     std::mutex m_mutex;
     RdPdfInfo m_info;
+    // Made by the verifier's thread, taken by the listing.
+    QHash<int, RdPkiDelegate*> m_lists;
     int m_result = 0;
     QByteArray m_message;
     std::thread m_thread;

@@ -1,29 +1,35 @@
-// Whole processes timed from their start (the fork), each beside a reference
-// in paired runs whose order alternates. Every row prints the program's and
-// the reference's medians, the median and spread (lowest..highest) of the
-// per-pair ratios, the goal, and the peak memory of both sides; rows that open
-// a document in the main window also print the GUI thread's longest silence
-// and, on a line of their own, where the time before page 0 went (process
-// start to main, the window, the open call, then to page 0 painted); rows
-// that verify or render split the program's time at main. So a row that
-// misses its goal shows why.
+// Whole processes timed from their start (the fork), each beside the real
+// alternative a user has, in paired runs whose order alternates. Every row
+// prints the program's and the reference's medians, the median and spread
+// (lowest..highest) of the per-pair ratios, its goal with met or MISSED, and
+// the peak memory of both sides; rows that open a document in the main window
+// also print the GUI thread's longest silence and, on a line of their own,
+// where the time went (process start to main, the window, the open call, to
+// page 0 painted, then to every verdict shown); rows that render split the
+// program's time at main. So a row that misses its goal shows why.
+//
+// The references: for a PDF's first page, a minimal Qt widgets program of
+// our own (startup_minimal_window, linking only QtWidgets) plus mutool
+// drawing page 1; for seals, the same program opening the document unsigned;
+// for signatures, pdfsig -nocert, and the minimal Qt start plus pdfsig
+// -nocert; for a full load, unzip testing the package in memory (unzip -tq)
+// and, beside it, unzip writing it to disk (unzip -qo).
 //
 // The program side is this executable started the way the program starts
 // (application, temporary folder, style, translators, main window, open, show,
 // event loop); it reports when page 0 is first painted on screen (a grab of
-// the view shows the page with its content) and when the tab has loaded, and
-// a timer in the event loop records the longest time between its ticks.
+// the view shows the page with its content) and when the tab has loaded,
+// every seal and signature checked and shown, and a timer in the event loop
+// records the longest time between its ticks.
 //
 //   startup_bench                          every row
 //   startup_bench --open FILE              one child: open, report, quit
-//   startup_bench --window                 one child: a minimal window, shown, quit
-//   startup_bench --verify FILE            one child: verify the signatures
 //   startup_bench --render FILE            one child: render every page at 96 dpi as the tab does
 //   startup_bench --measure OUT CMD...     start and end time and peak memory of CMD
 //
 // Sizes and rounds come from the environment (comma-separated lists):
-// NIMBRA_BENCH_ROUNDS (3), NIMBRA_BENCH_PDF_PAGES (1,1000,10000),
-// NIMBRA_BENCH_OFD_PAGES (10,1000,10000), NIMBRA_BENCH_LOAD_PAGES
+// NIMBRA_BENCH_ROUNDS (5), NIMBRA_BENCH_PDF_PAGES (1,1000,10000),
+// NIMBRA_BENCH_OFD_PAGES (10,1000,10000,50000), NIMBRA_BENCH_LOAD_PAGES
 // (1000,10000,50000), NIMBRA_BENCH_RENDER_PAGES (1,100,1000),
 // NIMBRA_BENCH_SIGNATURES (1,5,25,100),
 // NIMBRA_BENCH_SEALS (1,10,100); an empty list ("0") skips its rows.
@@ -52,6 +58,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -295,31 +302,6 @@ int openDocument(int argc, char* argv[], const QString& file)
     return painted < 0 || loaded < 0;
 }
 
-// The reference's window: a shown top-level widget, then quit.
-int minimalWindow(int argc, char* argv[])
-{
-    QApplication app(argc, argv);
-    QWidget window;
-    window.resize(1200, 900);
-    window.show();
-    QTimer::singleShot(0, &app, &QApplication::quit);
-    return app.exec();
-}
-
-int verify(const QString& file)
-{
-    char message[256] = {};
-    fz_context* context = rd_pdf_new_context(message, sizeof message);
-    if (!context)
-        return 1;
-    pdf_info info;
-    const QByteArray path = file.toUtf8();
-    const int failed = rd_pdf_verify(context, path.constData(), &info, message, sizeof message) != 0 || !info.head;
-    rd_pdf_clear_info(context, &info);
-    rd_pdf_close(context, nullptr);
-    return failed;
-}
-
 int renderAll(const QString& file)
 {
     char message[256] = {};
@@ -440,6 +422,9 @@ Run runOnce(const QString& self, const QString& folder, const QStringList& comma
     const char* const names[] = {"start to main", "window", "open call", "to page 0 painted"};
     for (int i = 0; i < 4; ++i)
         run.phases.push_back({names[i], (marks[i + 1] - marks[i]) / 1e6});
+    if (until == Until::Loaded)
+        run.phases.push_back(
+            {"page 0 to loaded (every verdict shown)", (report[1].toLongLong() - report[0].toLongLong()) / 1e6});
     return run;
 }
 
@@ -501,7 +486,7 @@ void printPhases(const PhaseTimes& ours, const PhaseTimes& reference, const QStr
     std::printf("\n");
 }
 
-// The highest ratio that meets the row's goal (none when 0), and what else the row prints.
+// The highest ratio that meets the row's goal, and what else the row prints.
 struct Goal
 {
     double ratio;
@@ -549,9 +534,8 @@ Medians row(const QString& self, const QString& folder, const QString& name, con
     const auto bounds = std::minmax_element(ratios.begin(), ratios.end());
     std::printf("%-40s %s %8.1f ms | %s %8.1f ms | ratio %5.2f (%.2f..%.2f)", qPrintable(name), qPrintable(ours.name),
                 median(oursMs), qPrintable(reference.name), median(referenceMs), ratio, *bounds.first, *bounds.second);
-    if (goal.ratio > 0)
-        std::printf(" goal <= %.1f: %s", goal.ratio,
-                    ratio <= goal.ratio ? "met" : qPrintable(QString("MISSED by %1x").arg(ratio / goal.ratio, 0, 'f', 2)));
+    std::printf(" goal <= %.1f: %s", goal.ratio,
+                ratio <= goal.ratio ? "met" : qPrintable(QString("MISSED by %1x").arg(ratio / goal.ratio, 0, 'f', 2)));
     if (goal.signatures > 1)
         std::printf(" | %.1f vs %.1f ms per signature", median(oursMs) / goal.signatures,
                     median(referenceMs) / goal.signatures);
@@ -574,6 +558,24 @@ Side opening(const QString& self, const QString& file, Until until, const QStrin
     return {name, {{self, "--open", file}}, until};
 }
 
+// The minimal Qt widgets program, built beside the bench.
+QString minimalQt(const QString& self)
+{
+    return QFileInfo(self).absolutePath() + "/startup_minimal_window";
+}
+
+// Prints what each further document part (signature or seal) costs between
+// the fewest and the most of them, for both sides: linear work keeps it flat.
+void printPerFurther(const char* what, const QString& reference, int fewest, const Medians& first, int count,
+                     const Medians& last)
+{
+    if (first.ours < 0 || last.ours < 0 || count <= fewest)
+        return;
+    std::printf("%-40s program %.2f ms | %s %.2f ms per further %s (%d to %d)\n", "",
+                (last.ours - first.ours) / (count - fewest), qPrintable(reference),
+                (last.reference - first.reference) / (count - fewest), what, fewest, count);
+}
+
 void pdfRows(const QString& self, const QString& folder, int rounds)
 {
     QString onePage;
@@ -582,8 +584,8 @@ void pdfRows(const QString& self, const QString& folder, int rounds)
         if (file.isEmpty())
             return;
         onePage = pages == 1 ? file : onePage;
-        const Side reference = {"window + mutool page 1",
-                                {{self, "--window"}, {"mutool", "draw", "-q", "-o", folder + "/page.png", "-r", "96", file, "1"}},
+        const Side reference = {"minimal Qt + mutool page 1",
+                                {{minimalQt(self)}, {"mutool", "draw", "-q", "-F", "pnm", "-o", "/dev/null", file, "1"}},
                                 Until::Exit};
         row(self, folder, QString("PDF %1 pages: first page").arg(pages), opening(self, file, Until::Painted), reference,
             rounds, {1.5, 1, true, false});
@@ -610,7 +612,7 @@ void ofdRows(const QString& self, const QString& folder, int rounds)
     // The first size is the reference of the others.
     QString smallest;
     int smallestPages = 0;
-    for (int pages : sizes("NIMBRA_BENCH_OFD_PAGES", {10, 1000, 10000})) {
+    for (int pages : sizes("NIMBRA_BENCH_OFD_PAGES", {10, 1000, 10000, 50000})) {
         const QString file = writeOfd(folder, pages);
         if (file.isEmpty())
             return;
@@ -628,38 +630,44 @@ void ofdRows(const QString& self, const QString& folder, int rounds)
         const QString file = writeOfd(folder, pages);
         if (file.isEmpty())
             return;
+        // The floor: the package read and inflated in memory; beside it, written to this disk.
+        const Side inMemory = {"unzip -tq", {{"unzip", "-tq", file}}, Until::Exit};
         const Side unzip = {"unzip -qo", {{"unzip", "-qo", file, "-d", folder + "/unzipped"}}, Until::Exit};
-        row(self, folder, QString("OFD %1 pages: full load").arg(pages), opening(self, file, Until::Loaded), unzip,
+        row(self, folder, QString("OFD %1 pages: full load").arg(pages), opening(self, file, Until::Loaded), inMemory,
             rounds, {3, 1, true, true});
+        row(self, folder, QString("OFD %1 pages: full load vs disk").arg(pages), opening(self, file, Until::Loaded),
+            unzip, rounds, {3, 1, true, true});
         QFile::remove(file);
         QDir(folder + "/unzipped").removeRecursively();
     }
 }
 
-// Beside the rows, the cost of each further signature between the fewest
-// and the most signatures: linear verification keeps it flat.
+// From process start to every signature's verdict shown, beside the minimal
+// Qt start plus pdfsig -nocert, and for the most signatures beside pdfsig
+// -nocert alone; then the cost of each further signature.
 void signatureRows(const QString& self, const QString& folder, int rounds)
 {
+    const QList<int> counts = sizes("NIMBRA_BENCH_SIGNATURES", {1, 5, 25, 100});
     int fewest = 0;
     Medians first;
-    for (int count : sizes("NIMBRA_BENCH_SIGNATURES", {1, 5, 25, 100})) {
+    for (int count : counts) {
         const QString file =
             writeSignedPdf(folder, QString("signed-%1.pdf").arg(count), count, PDF_SIGN_PKI "/rsa-signer.p12", "test");
         if (file.isEmpty())
             return;
-        const Medians verified = row(self, folder, QString("PDF %1 signatures: verify").arg(count),
-                                     {"program", {{self, "--verify", file}}, Until::ExitAfterMain},
-                                     {"pdfsig -nocert", {{"pdfsig", "-nocert", file}}}, rounds, {1.5, double(count)});
-        row(self, folder, QString("PDF %1 signatures: open").arg(count), opening(self, file, Until::Loaded),
-            opening(self, writePdf(folder, 5), Until::Loaded, "unsigned"), rounds, {0, 1, true, false});
+        const Side pdfsig = {"pdfsig -nocert", {{"pdfsig", "-nocert", file}}, Until::Exit};
+        const Side started = {"minimal Qt + pdfsig -nocert", {{minimalQt(self)}, pdfsig.commands.first()}, Until::Exit};
+        const Medians verdicts =
+            row(self, folder, QString("PDF %1 signatures: to verdicts").arg(count), opening(self, file, Until::Loaded),
+                started, rounds, {2, double(count), true, false});
+        if (count == counts.last() && count >= 100)
+            row(self, folder, QString("PDF %1 signatures: to verdicts vs pdfsig").arg(count),
+                opening(self, file, Until::Loaded), pdfsig, rounds, {0.3, double(count), true, false});
         if (fewest == 0) {
             fewest = count;
-            first = verified;
-        } else if (verified.ours >= 0 && first.ours >= 0) {
-            const double ours = (verified.ours - first.ours) / (count - fewest);
-            const double reference = (verified.reference - first.reference) / (count - fewest);
-            std::printf("%-40s program %.2f ms | pdfsig -nocert %.2f ms per further signature (%d to %d)\n", "",
-                        ours, reference, fewest, count);
+            first = verdicts;
+        } else {
+            printPerFurther("signature", started.name, fewest, first, count, verdicts);
         }
     }
 }
@@ -668,14 +676,24 @@ void sealRows(const QString& self, const QString& folder, int rounds)
 {
     const int pages = 10;
     const QString unsignedPackage = writeOfd(folder, pages);
+    int fewest = 0;
+    Medians first;
     for (int count : sizes("NIMBRA_BENCH_SEALS", {1, 10, 100})) {
         const QString file = unsignedPackage.isEmpty() ? QString() : writeSealedOfd(folder, unsignedPackage, pages, count);
         if (file.isEmpty()) {
             std::printf("OFD %d seals: FAILED to make the document\n", count);
             return;
         }
-        row(self, folder, QString("OFD %1 seals vs unsigned: first page").arg(count), opening(self, file, Until::Painted),
-            opening(self, unsignedPackage, Until::Painted, "unsigned"), rounds, {1.2, 1, true, false});
+        const Medians verdicts =
+            row(self, folder, QString("OFD %1 seals vs unsigned: to verdicts").arg(count),
+                opening(self, file, Until::Loaded), opening(self, unsignedPackage, Until::Loaded, "unsigned"), rounds,
+                {1.5, double(count), true, false});
+        if (fewest == 0) {
+            fewest = count;
+            first = verdicts;
+        } else {
+            printPerFurther("seal", "unsigned", fewest, first, count, verdicts);
+        }
     }
 }
 
@@ -689,7 +707,7 @@ void silentResponderRow(const QString& self, const QString& folder, int rounds)
         return;
     }
     row(self, folder, "PDF, silent revocation responder: open", opening(self, file, Until::Painted),
-        opening(self, writePdf(folder, 5), Until::Painted, "unsigned"), rounds, {0, 1, true, false});
+        opening(self, writePdf(folder, 5), Until::Painted, "unsigned"), rounds, {1.5, 1, true, false});
     std::printf("%-40s the responder was asked %d times and never answered\n", "", server.hits(kSilentRoute));
 }
 
@@ -703,7 +721,7 @@ int allRows(const QString& self)
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(folder.filePath("config")));
     qputenv("XDG_CACHE_HOME", QFile::encodeName(folder.filePath("cache")));
     qputenv("NIMBRA_NETWORK", "loopback");
-    const int rounds = std::max(1, sizes("NIMBRA_BENCH_ROUNDS", {3}).value(0, 3));
+    const int rounds = std::max(1, sizes("NIMBRA_BENCH_ROUNDS", {5}).value(0, 5));
     std::printf("Whole processes from their start, %d paired rounds per row\n", rounds);
     pdfRows(self, folder.path(), rounds);
     renderRows(self, folder.path(), rounds);
@@ -720,19 +738,16 @@ int main(int argc, char** argv)
 {
     if (argc > 3 && std::strcmp(argv[1], "--measure") == 0)
         return measure(argv[2], argv + 3);
-    // Verifying and rendering run without Qt's start-up, as their references
-    // do; they print when main began.
-    if (argc == 3 && (std::strcmp(argv[1], "--verify") == 0 || std::strcmp(argv[1], "--render") == 0)) {
+    // Rendering runs without Qt's start-up, as its reference does; it prints
+    // when main began.
+    if (argc == 3 && std::strcmp(argv[1], "--render") == 0) {
         std::printf("%lld\n", nowNs());
         std::fflush(stdout);
-        const QString file = QString::fromLocal8Bit(argv[2]);
-        return std::strcmp(argv[1], "--verify") == 0 ? verify(file) : renderAll(file);
+        return renderAll(QString::fromLocal8Bit(argv[2]));
     }
     qputenv("QT_QPA_PLATFORM", "offscreen");
     if (argc == 3 && std::strcmp(argv[1], "--open") == 0)
         return openDocument(argc, argv, QString::fromLocal8Bit(argv[2]));
-    if (argc == 2 && std::strcmp(argv[1], "--window") == 0)
-        return minimalWindow(argc, argv);
     QCoreApplication app(argc, argv);
     return allRows(QCoreApplication::applicationFilePath());
 }

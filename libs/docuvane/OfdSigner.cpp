@@ -226,7 +226,7 @@ long OfdSigner::sign(const Material& material, int pageIndex, const QPointF& cen
     OFDParser parser(m_root + QStringLiteral("/OFD.xml"));
     const std::unique_ptr<OFD> ofd = parser.takeData();
     const Document* document = ofd && !ofd->documents.empty() ? ofd->documents.front().get() : nullptr;
-    if (!record || !document || pageIndex < 0 || pageIndex >= document->getPages().size()) {
+    if (!record || !document || pageIndex < 0 || pageIndex >= document->pageCount()) {
         qWarning() << "OfdSigner::sign" << "no page" << pageIndex << parser.getError();
         return kBadDocument;
     }
@@ -252,7 +252,7 @@ long OfdSigner::sign(const Material& material, int pageIndex, const QPointF& cen
     describe(info, files, m_root, signatureXmlPath);
     CT_SignedInfo::StampAnnot annot;
     annot.id = QStringLiteral("1");
-    annot.pageRef = document->getPages().at(pageIndex)->getID();
+    annot.pageRef = document->page(pageIndex)->getID();
     annot.boundary = QRectF(centre / UnitTool::mmToPixelF(1.0) - QPointF(size.width() / 2, size.height() / 2), size);
     info.stampAnnots.append(annot);
     signature->signedValue = ST_Loc::resolve(m_root, signatureXmlPath, QString::fromLatin1(kSignedValueFile));

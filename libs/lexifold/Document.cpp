@@ -2,12 +2,33 @@
 
 #include <QDebug>
 
+int Document::pageCount() const
+{
+    return static_cast<int>(m_entries.size());
+}
+
+Page* Document::page(int index) const
+{
+    if (index < 0 || index >= pageCount())
+        return nullptr;
+    const std::lock_guard<std::mutex> guard(m_pagesLock);
+    if (m_pages.size() != m_entries.size())
+        m_pages.resize(m_entries.size());
+    std::unique_ptr<Page>& made = m_pages[static_cast<size_t>(index)];
+    if (!made) {
+        const PageEntry& entry = m_entries[static_cast<size_t>(index)];
+        const ST_Loc loc = ST_Loc::resolveIn(rootPath, m_pagesFolder, entry.baseLoc, parts.get());
+        made = std::make_unique<Page>(this, entry.id, loc);
+    }
+    return made.get();
+}
+
 QList<Page*> Document::getPages() const
 {
     QList<Page*> pages;
-    pages.reserve(static_cast<int>(m_pages.size()));
-    for (const auto& page : m_pages)
-        pages.append(page.get());
+    pages.reserve(pageCount());
+    for (int i = 0; i < pageCount(); ++i)
+        pages.append(page(i));
     return pages;
 }
 
@@ -21,7 +42,7 @@ int Document::resolvePageRef(int pageRef) const
     const int byId = getPageIndex(pageRef);
     if (byId >= 0)
         return byId;
-    return pageRef >= 1 && pageRef <= static_cast<int>(m_pages.size()) ? pageRef - 1 : -1;
+    return pageRef >= 1 && pageRef <= pageCount() ? pageRef - 1 : -1;
 }
 
 const Page* Document::getTemplatePage(int id) const
@@ -50,13 +71,14 @@ QList<const Page*> Document::getTemplatePages() const
     return pages;
 }
 
-void Document::addPage(int id, const ST_Loc& loc)
+void Document::addPage(int id, const QString& baseLoc, const QString& folder)
 {
     if (m_pageIndexById.contains(id))
         qWarning() << "Document::addPage" << "page ID used twice:" << id;
     else
-        m_pageIndexById.insert(id, static_cast<int>(m_pages.size()));
-    m_pages.push_back(std::make_unique<Page>(this, id, loc));
+        m_pageIndexById.insert(id, pageCount());
+    m_pagesFolder = folder;
+    m_entries.push_back(PageEntry{id, baseLoc});
 }
 
 void Document::addTemplate(int id, const ST_Loc& loc, const QString& zOrder)

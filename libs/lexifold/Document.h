@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <memory>
+#include <mutex>
 #include <vector>
 
 // One document of a package: common data, pages, resources, signatures.
@@ -21,6 +22,12 @@ public:
     // The default page area (CommonData/PageArea).
     const CT_PageArea& getPageArea() const { return pageArea; }
     int getMaxUnitID() const { return maxUnitID; }
+    // The number of pages the page list names.
+    int pageCount() const;
+    // The page at index (0 <= index < pageCount()), made when first asked
+    // for, from any thread; null outside the list.
+    Page* page(int index) const;
+    // Every page, each made now: for walks over the whole document.
     QList<Page*> getPages() const;
     ID_Table* getIdTable() const { return idTable.get(); }
     // The document's signatures, or null when it has none.
@@ -43,7 +50,9 @@ public:
     // when the package's entry list is not known.
     const PackageEntries* getParts() const { return parts.get(); }
 
-    void addPage(int id, const ST_Loc& loc);
+    // A page list entry as written: its ID and BaseLoc, resolved from
+    // folder (that of Document.xml) when the page is first asked for.
+    void addPage(int id, const QString& baseLoc, const QString& folder);
     void addTemplate(int id, const ST_Loc& loc, const QString& zOrder);
 
     QString rootPath;
@@ -59,13 +68,24 @@ public:
     std::unique_ptr<Signatures> signatures;
 
 private:
+    // One page of the list, as compact as Document.xml gives it.
+    struct PageEntry
+    {
+        int id;
+        QString baseLoc;
+    };
+
     struct Template
     {
         std::unique_ptr<Page> page;
         QString zOrder;
     };
 
-    std::vector<std::unique_ptr<Page>> m_pages;
+    std::vector<PageEntry> m_entries;
+    QString m_pagesFolder;
+    // The pages made so far, by index; under m_pagesLock.
+    mutable std::mutex m_pagesLock;
+    mutable std::vector<std::unique_ptr<Page>> m_pages;
     QHash<int, int> m_pageIndexById;
     std::vector<Template> m_templates;
 };

@@ -9,6 +9,21 @@
 #include <QFileInfo>
 #include <QHash>
 
+namespace {
+
+// An attribute by its name without prefix, as XmlElement::attribute finds
+// it; a null string when absent.
+QString attributeOf(const QXmlStreamAttributes& attributes, QLatin1String name)
+{
+    for (const QXmlStreamAttribute& attribute : attributes) {
+        if (attribute.name() == name)
+            return attribute.value().toString();
+    }
+    return QString();
+}
+
+} // namespace
+
 OFDParser::OFDParser(const QString& ofdXmlPath, const QStringList& entries, SignatureFiles signatureFiles)
     : m_signatureFiles(signatureFiles)
     , m_parts(entries.isEmpty() ? nullptr : std::make_shared<const PackageEntries>(entries))
@@ -67,23 +82,23 @@ QString OFDParser::getError() const
 
 std::unique_ptr<Document> OFDParser::readDocument(const ST_Loc& loc, QString* error) const
 {
-    const auto root = XmlElement::parseLocation(loc, error);
-    if (!root)
-        return nullptr;
     auto document = std::make_unique<Document>();
     document->rootPath = m_root;
     document->location = loc;
     document->parts = m_parts;
+    // The page list is kept as written; a page's location is resolved when
+    // the page is first used.
+    const QString folder = QFileInfo(loc.getPath()).absolutePath();
+    const XmlStreamed pages{QStringLiteral("Pages"), QStringLiteral("Page"),
+                            [&document, &folder](const QXmlStreamAttributes& page) {
+                                document->addPage(XmlValues::integer(attributeOf(page, QLatin1String("ID"))),
+                                                  attributeOf(page, QLatin1String("BaseLoc")), folder);
+                            }};
+    const auto root = XmlElement::parseLocation(loc, error, {}, &pages);
+    if (!root)
+        return nullptr;
     if (const XmlElement* common = root->child(QStringLiteral("CommonData")))
         readCommonData(*common, document.get());
-    if (const XmlElement* pages = root->child(QStringLiteral("Pages"))) {
-        const QString folder = QFileInfo(loc.getPath()).absolutePath();
-        for (const XmlElement* page : pages->children(QStringLiteral("Page"))) {
-            document->addPage(XmlValues::integer(page->attribute(QStringLiteral("ID"))),
-                              ST_Loc::resolveIn(m_root, folder, page->attribute(QStringLiteral("BaseLoc")),
-                                                m_parts.get()));
-        }
-    }
     readAnnotations(*root, document.get());
     return document;
 }
@@ -133,7 +148,7 @@ void OFDParser::readAnnotations(const XmlElement& root, Document* document) cons
             continue;
         }
         for (const XmlElement* loc : page->children(QStringLiteral("FileLoc")))
-            document->getPages().at(index)->addAnnotationFile(ST_Loc::resolve(m_root, file, loc->text(), m_parts.get()));
+            document->page(index)->addAnnotationFile(ST_Loc::resolve(m_root, file, loc->text(), m_parts.get()));
     }
 }
 
@@ -171,6 +186,7 @@ void OFDParser::readSignatureFiles(Signatures* signatures, const QString& root)
 {
     // Each Signature.xml is read once, however many entries name it.
     QHash<QString, Signature*> read;
+    FileRefs fileRefs;
     for (int i = 0; i < signatures->entries.size(); ++i) {
         const ST_Loc& loc = signatures->entries.at(i).baseLoc;
         const auto found = read.constFind(loc.getPath());
@@ -178,13 +194,13 @@ void OFDParser::readSignatureFiles(Signatures* signatures, const QString& root)
             signatures->shareSignature(i, found.value());
             continue;
         }
-        std::unique_ptr<Signature> signature = readSignature(root, loc);
+        std::unique_ptr<Signature> signature = readSignature(root, loc, fileRefs);
         read.insert(loc.getPath(), signature.get());
         signatures->setSignature(i, std::move(signature));
     }
 }
 
-std::unique_ptr<Signature> OFDParser::readSignature(const QString& root, const ST_Loc& loc)
+std::unique_ptr<Signature> OFDParser::readSignature(const QString& root, const ST_Loc& loc, FileRefs& fileRefs)
 {
     QString error;
     const auto element = XmlElement::parseLocation(loc, &error);
@@ -194,13 +210,13 @@ std::unique_ptr<Signature> OFDParser::readSignature(const QString& root, const S
     }
     auto signature = std::make_unique<Signature>();
     if (const XmlElement* info = element->child(QStringLiteral("SignedInfo")))
-        readSignedInfo(root, *info, loc.getPath(), signature->signedInfo.get());
+        readSignedInfo(root, *info, loc.getPath(), signature->signedInfo.get(), fileRefs);
     signature->signedValue = ST_Loc::resolve(root, loc.getPath(), element->childText(QStringLiteral("SignedValue")));
     return signature;
 }
 
 void OFDParser::readSignedInfo(const QString& root, const XmlElement& element, const QString& file,
-                               CT_SignedInfo* info)
+                               CT_SignedInfo* info, FileRefs& fileRefs)
 {
     if (const XmlElement* provider = element.child(QStringLiteral("Provider"))) {
         info->provider.providerName = provider->attribute(QStringLiteral("ProviderName"));
@@ -216,7 +232,11 @@ void OFDParser::readSignedInfo(const QString& root, const XmlElement& element, c
         for (const XmlElement* reference : references->children(QStringLiteral("Reference"))) {
             CT_Reference ref;
             // A signed file is named from the package root, with or without a leading "/".
-            ref.fileRef = ST_Loc::resolveIn(root, root, reference->attribute(QStringLiteral("FileRef")));
+            const QString fileRef = reference->attribute(QStringLiteral("FileRef"));
+            auto resolved = fileRefs.find(fileRef);
+            if (resolved == fileRefs.end())
+                resolved = fileRefs.insert(fileRef, ST_Loc::resolveIn(root, root, fileRef));
+            ref.fileRef = resolved.value();
             ref.checkValue = reference->childText(QStringLiteral("CheckValue")).trimmed();
             info->references.references.append(ref);
         }

@@ -3,6 +3,7 @@
 #include "OFD.h"
 #include "PackageEntries.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -42,9 +43,13 @@ private:
     void readCommonData(const XmlElement& common, Document* document) const;
     void readAnnotations(const XmlElement& root, Document* document) const;
     std::unique_ptr<Signatures> readSignatures(const ST_Loc& loc) const;
-    static std::unique_ptr<Signature> readSignature(const QString& root, const ST_Loc& loc);
+    // Signed files by their FileRef text, each resolved once for all the
+    // signatures of a list.
+    using FileRefs = QHash<QString, ST_Loc>;
+
+    static std::unique_ptr<Signature> readSignature(const QString& root, const ST_Loc& loc, FileRefs& fileRefs);
     static void readSignedInfo(const QString& root, const XmlElement& element, const QString& file,
-                               CT_SignedInfo* info);
+                               CT_SignedInfo* info, FileRefs& fileRefs);
 
     SignatureFiles m_signatureFiles = SignatureFiles::Now;
     QString m_root;

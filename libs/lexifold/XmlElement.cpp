@@ -40,7 +40,10 @@ bool attributesWithin(const QByteArray& data, int maxAttributes)
 class XmlTreeBuilder
 {
 public:
-    XmlTreeBuilder(const QByteArray& data, const XmlChildLimit& limit) : m_reader(data), m_limit(limit) {}
+    XmlTreeBuilder(const QByteArray& data, const XmlChildLimit& limit, const XmlStreamed* streamed)
+        : m_reader(data), m_limit(limit), m_streamed(streamed)
+    {
+    }
 
     std::unique_ptr<XmlElement> build(QString* error)
     {
@@ -61,12 +64,21 @@ public:
                 }
                 if (++elements > XmlElement::kMaxElements)
                     return fail(error, QStringLiteral("too many elements"));
+                if (!open.empty() && open.back() == m_streamParent && m_reader.name() == m_streamed->name) {
+                    if (!attributesFit(error))
+                        return nullptr;
+                    m_streamed->take(m_reader.attributes());
+                    m_reader.skipCurrentElement();
+                    break;
+                }
                 if (open.size() >= static_cast<size_t>(XmlElement::kMaxDepth))
                     return fail(error, QStringLiteral("elements nested too deep"));
                 auto element = newElement(error);
                 if (!element)
                     return nullptr;
                 XmlElement* raw = element.get();
+                if (m_streamed && !m_streamParent && open.size() == 1 && raw->m_name == m_streamed->parent)
+                    m_streamParent = raw;
                 if (open.empty())
                     root = std::move(element);
                 else
@@ -101,19 +113,30 @@ private:
         return ++m_limited > m_limit.max;
     }
 
+    bool attributesFit(QString* error)
+    {
+        const QXmlStreamAttributes attributes = m_reader.attributes();
+        for (const QXmlStreamAttribute& attribute : attributes) {
+            if (attribute.value().size() > XmlElement::kMaxAttributeLength) {
+                fail(error, QStringLiteral("line %1: attribute longer than %2 characters")
+                                .arg(m_reader.lineNumber())
+                                .arg(XmlElement::kMaxAttributeLength));
+                return false;
+            }
+        }
+        return true;
+    }
+
     std::unique_ptr<XmlElement> newElement(QString* error)
     {
+        if (!attributesFit(error))
+            return nullptr;
         auto element = std::make_unique<XmlElement>();
         element->m_name = intern(m_reader.name());
         const QXmlStreamAttributes attributes = m_reader.attributes();
         element->m_attributes.reserve(attributes.size());
-        for (const QXmlStreamAttribute& attribute : attributes) {
-            if (attribute.value().size() > XmlElement::kMaxAttributeLength)
-                return fail(error, QStringLiteral("line %1: attribute longer than %2 characters")
-                                       .arg(m_reader.lineNumber())
-                                       .arg(XmlElement::kMaxAttributeLength));
+        for (const QXmlStreamAttribute& attribute : attributes)
             element->m_attributes.append({intern(attribute.name()), attribute.value().toString()});
-        }
         return element;
     }
 
@@ -146,11 +169,15 @@ private:
 
     QXmlStreamReader m_reader;
     const XmlChildLimit m_limit;
+    const XmlStreamed* m_streamed;
+    // The element whose streamed children the caller takes.
+    const XmlElement* m_streamParent = nullptr;
     int m_limited = 0;
     QVector<QString> m_names;
 };
 
-std::unique_ptr<XmlElement> XmlElement::parseFile(const QString& path, QString* error, const XmlChildLimit& limit)
+std::unique_ptr<XmlElement> XmlElement::parseFile(const QString& path, QString* error, const XmlChildLimit& limit,
+                                                  const XmlStreamed* streamed)
 {
     ZipTool::fetchFile(path);
     QFile file(path);
@@ -165,30 +192,32 @@ std::unique_ptr<XmlElement> XmlElement::parseFile(const QString& path, QString* 
         return nullptr;
     }
     QString message;
-    auto root = parse(file.readAll(), &message, limit);
+    auto root = parse(file.readAll(), &message, limit, streamed);
     if (!root && error)
         *error = QStringLiteral("%1: %2").arg(path, message);
     return root;
 }
 
-std::unique_ptr<XmlElement> XmlElement::parseLocation(const ST_Loc& loc, QString* error, const XmlChildLimit& limit)
+std::unique_ptr<XmlElement> XmlElement::parseLocation(const ST_Loc& loc, QString* error, const XmlChildLimit& limit,
+                                                      const XmlStreamed* streamed)
 {
     if (loc.isNull()) {
         if (error)
             *error = QStringLiteral("location \"%1\" names no file in the package").arg(loc.getLoc());
         return nullptr;
     }
-    return parseFile(loc.getPath(), error, limit);
+    return parseFile(loc.getPath(), error, limit, streamed);
 }
 
-std::unique_ptr<XmlElement> XmlElement::parse(const QByteArray& data, QString* error, const XmlChildLimit& limit)
+std::unique_ptr<XmlElement> XmlElement::parse(const QByteArray& data, QString* error, const XmlChildLimit& limit,
+                                              const XmlStreamed* streamed)
 {
     if (!attributesWithin(data, kMaxAttributes)) {
         if (error)
             *error = QStringLiteral("an element with more than %1 attributes").arg(kMaxAttributes);
         return nullptr;
     }
-    return XmlTreeBuilder(data, limit).build(error);
+    return XmlTreeBuilder(data, limit, streamed).build(error);
 }
 
 const QString& XmlElement::name() const

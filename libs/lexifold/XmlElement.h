@@ -5,6 +5,9 @@
 #include <QPair>
 #include <QString>
 #include <QVector>
+#include <QXmlStreamAttributes>
+
+#include <functional>
 
 #include <memory>
 #include <vector>
@@ -24,6 +27,18 @@ struct XmlChildLimit
     int max = 0;
 };
 
+// Elements of this name inside the first child of the root named parent are handed,
+// attributes as read, to take in document order and kept out of the tree
+// (nothing inside them is read): a long list is read in one streaming pass
+// without building an element for each entry. They count towards the
+// element limit as any other.
+struct XmlStreamed
+{
+    QString parent;
+    QString name;
+    std::function<void(const QXmlStreamAttributes& attributes)> take;
+};
+
 class XmlElement
 {
 public:
@@ -34,11 +49,14 @@ public:
     static constexpr int kMaxAttributeLength = 16 * 1024 * 1024;
 
     // The root element, or null with a message in error.
-    static std::unique_ptr<XmlElement> parseFile(const QString& path, QString* error, const XmlChildLimit& limit = {});
-    static std::unique_ptr<XmlElement> parse(const QByteArray& data, QString* error, const XmlChildLimit& limit = {});
+    static std::unique_ptr<XmlElement> parseFile(const QString& path, QString* error, const XmlChildLimit& limit = {},
+                                                 const XmlStreamed* streamed = nullptr);
+    static std::unique_ptr<XmlElement> parse(const QByteArray& data, QString* error, const XmlChildLimit& limit = {},
+                                             const XmlStreamed* streamed = nullptr);
     // The file a package location names; an error when it names none.
     static std::unique_ptr<XmlElement> parseLocation(const ST_Loc& loc, QString* error,
-                                                     const XmlChildLimit& limit = {});
+                                                     const XmlChildLimit& limit = {},
+                                                     const XmlStreamed* streamed = nullptr);
 
     const QString& name() const;
     // The attribute's value; a null string when absent.

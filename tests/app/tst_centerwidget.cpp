@@ -9,6 +9,8 @@
 #include "RdPdfRoad.h"
 #include "RdProgressWidget.h"
 #include "RdSignTipsWidget.h"
+#include "RdTabDocument.h"
+#include "RdThumbnailPage.h"
 #include "ResultDialogs.h"
 #include "TabRecords.h"
 
@@ -50,6 +52,19 @@ RdPkiDelegate* pageOf(const QList<Seal>& seals, int page)
     }
     return delegate;
 }
+
+// A document that draws its own pages and notes the thumbnails asked of it.
+class ThumbnailDocument : public RdTabDocument
+{
+public:
+    void attachView(RdDocView*) override {}
+    bool drawsPages() const override { return true; }
+    void requestThumbnail(int page, const QSize&) override { asked.append(page); }
+    void waitForDocument() override {}
+    void close() override {}
+
+    QList<int> asked;
+};
 
 QString tipsText(RdCenterWidget& tab)
 {
@@ -254,6 +269,63 @@ private slots:
         panel->onCollected(true);
         panel->showSignaturePage();
         QCOMPARE(panel->thumbnailCount(), 4);
+    }
+
+    // Thumbnails are drawn where the list looks: after a jump to page 900
+    // of 1,000, first the thumbnails the list shows, then outward from them.
+    void thumbnailsWhereTheListLooks()
+    {
+        RdCenterWidget tab;
+        auto* document = new ThumbnailDocument;
+        tab.setTabDocument(document);
+        tab.resize(800, 600);
+        tab.show();
+        tab.setPageCount(1000);
+        tab.showView();
+        auto* panel = tab.findChild<RdLeftToolWidget*>();
+        panel->showSignaturePage();
+        panel->onLeftToolBarClicked(0, QStringLiteral("Thumbnail"));
+        QCOMPARE(panel->thumbnailCount(), 1000);
+        tab.selectPage(900);
+        const QPair<int, int> shown = panel->shownThumbnails();
+        QVERIFY2(shown.first > 800 && shown.first <= 900 && shown.second >= 900,
+                 qPrintable(QString("%1..%2").arg(shown.first).arg(shown.second)));
+        QList<int> want;
+        for (int page = shown.first; page <= shown.second; ++page)
+            want << page;
+        want << shown.second + 1 << shown.first - 1 << shown.second + 2;
+        QTRY_VERIFY_WITH_TIMEOUT(document->asked.size() >= want.size(), 10000);
+        QCOMPARE(document->asked.mid(0, want.size()), want);
+    }
+
+    void nextThumbnailToDraw_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QList<int>>("asked");
+        QTest::addColumn<int>("first");
+        QTest::addColumn<int>("last");
+        QTest::addColumn<int>("want");
+        QTest::newRow("the first shown") << 10 << QList<int>{} << 3 << 5 << 3;
+        QTest::newRow("the next shown") << 10 << QList<int>{3, 4} << 3 << 5 << 5;
+        QTest::newRow("below before above") << 10 << QList<int>{3, 4, 5} << 3 << 5 << 6;
+        QTest::newRow("then above") << 10 << QList<int>{3, 4, 5, 6} << 3 << 5 << 2;
+        QTest::newRow("above when nothing is below") << 6 << QList<int>{3, 4, 5} << 3 << 5 << 2;
+        QTest::newRow("below when nothing is above") << 10 << QList<int>{0, 1, 2} << 0 << 2 << 3;
+        QTest::newRow("none shown: from the first") << 4 << QList<int>{} << -1 << -1 << 0;
+        QTest::newRow("every page asked") << 3 << QList<int>{0, 1, 2} << 0 << 1 << -1;
+        QTest::newRow("no pages") << 0 << QList<int>{} << -1 << -1 << -1;
+    }
+    void nextThumbnailToDraw()
+    {
+        QFETCH(int, count);
+        QFETCH(QList<int>, asked);
+        QFETCH(int, first);
+        QFETCH(int, last);
+        QFETCH(int, want);
+        QVector<bool> marks(count, false);
+        for (int page : asked)
+            marks[page] = true;
+        QCOMPARE(RdThumbnailPage::nextToDraw(marks, {first, last}), want);
     }
 
     // A PDF tab checks its signatures on a worker of its own: the records

@@ -187,6 +187,13 @@ private slots:
         QCOMPARE(records.first()->docModified, modified);
         QCOMPARE(records.first()->unverifiable, unverifiable);
         QCOMPARE(tipsText(tab), text);
+        // The signer's details came read with the records, from the check's worker.
+        CT_SealData* record = records.first();
+        const RdPkiDelegate* delegate = tab->getPageDelegate(record->pageIndex);
+        const QString serial = QString::fromStdString(delegate->signerDetails(*record).serialNumber);
+        QVERIFY(unverifiable || !serial.isEmpty());
+        record->signCert.clear();
+        QCOMPARE(QString::fromStdString(delegate->signerDetails(*record).serialNumber), serial);
     }
 
     void refusedDocuments()

@@ -236,6 +236,29 @@ TEST_F(ModelTest, ResolvesPageIdsToIndexes)
     }
 }
 
+// The page list is kept as Document.xml writes it, from the first Pages
+// element only; a page is made, its location resolved, when first asked for.
+TEST_F(ModelTest, ReadsThePageListAsWritten)
+{
+    OfdBuilder builder;
+    builder.addDocument({page("<ofd:Layer ID=\"1\"/>"), page("")}, QByteArray(), QByteArray(),
+                        "<ofd:Pages><ofd:Page ID=\"7\" BaseLoc=\"Pages/Page_0/Content.xml\"/></ofd:Pages>");
+    const auto ofd = openBuilt(builder);
+    ASSERT_TRUE(ofd);
+    const Document* document = ofd->getDocuments().first();
+    ASSERT_EQ(document->pageCount(), 2);
+    EXPECT_EQ(document->getPageIndex(7), -1) << "a second Pages element is not read";
+    EXPECT_EQ(document->page(2), nullptr);
+    EXPECT_EQ(document->page(-1), nullptr);
+    const Page* second = document->page(1);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second, document->page(1)) << "a page is made once";
+    EXPECT_EQ(second->getID(), 1001);
+    EXPECT_TRUE(second->getBaseLoc().getPath().endsWith("/Doc_0/Pages/Page_1/Content.xml"));
+    EXPECT_EQ(document->page(0)->getLayers().size(), 1);
+    EXPECT_EQ(document->getPages().size(), 2);
+}
+
 // Annotations.xml names files per page by PageID (an ID, else a page
 // number); only the document shown names it.
 TEST_F(ModelTest, ReadsTheAnnotationsTheDocumentNames)

@@ -181,7 +181,7 @@ private slots:
         const QList<Page*> pages = document->getPages();
         const RdPageConverter converter(document);
         const auto converted = [oddConverted](int page) { return oddConverted || page % 2 == 0; };
-        RdPagePipeline pipeline(document, pages, threads, converted);
+        RdPagePipeline pipeline(document, threads, converted);
         for (int i = 0; i < pages.size(); ++i) {
             const QList<OfdDrawData*> taken = pipeline.take(i);
             if (!converted(i)) {
@@ -221,7 +221,7 @@ private slots:
         PackageFolder folder;
         const std::unique_ptr<LoadResult> loaded = loadPackage(folder.write(picturePages(12)));
         QVERIFY(loaded->ofd);
-        RdPagePipeline pipeline(loaded->ofd->getDocuments().first(), pagesOf(*loaded), 4, {}, budget);
+        RdPagePipeline pipeline(loaded->ofd->getDocuments().first(), 4, {}, budget);
         for (int i = 0; i < 12; ++i) {
             const QList<OfdDrawData*> records = pipeline.take(i);
             QCOMPARE(records.size(), 1);
@@ -239,7 +239,7 @@ private slots:
         PackageFolder folder;
         const std::unique_ptr<LoadResult> loaded = loadPackage(folder.write(numberedPages()));
         QVERIFY(loaded->ofd);
-        auto pipeline = std::make_unique<RdPagePipeline>(loaded->ofd->getDocuments().first(), pagesOf(*loaded), 2);
+        auto pipeline = std::make_unique<RdPagePipeline>(loaded->ofd->getDocuments().first(), 2);
         qDeleteAll(pipeline->take(0));
         pipeline.reset();
     }

@@ -1,4 +1,5 @@
 #include "CorpusGuard.h"
+#include "RdFileDigests.h"
 #include "RdParseOfd.h"
 #include "RdSealCollector.h"
 #include "RdSealPicture.h"
@@ -745,6 +746,68 @@ private slots:
         delegate->getCertInfo(QString::fromLatin1(record->signCert), record->signCert.size(), record->docFormat, info);
         QVERIFY(!info.subjectCommonName.empty());
         QVERIFY(!info.serialNumber.empty());
+    }
+
+    // The loader reads each record's signer details once, on its thread:
+    // the list shows them without going back to the certificate.
+    void signerDetailsReadByTheLoader()
+    {
+        NIMBRA_QTEST_NEEDS_CORPUS();
+        const auto result = loadPackage(corpus(QStringLiteral("999.ofd")));
+        const RdPkiDelegate* delegate = result->pages.first()->pkiDelegate;
+        CT_SealData* record = delegate->getSealDataList().first();
+        const CertDetailInfo before = delegate->signerDetails(*record);
+        QVERIFY(!before.subjectCommonName.empty());
+        record->signCert.clear();
+        QCOMPARE(delegate->signerDetails(*record).serialNumber, before.serialNumber);
+        CT_SealData other;
+        QVERIFY(delegate->signerDetails(other).serialNumber.empty());
+    }
+
+    // Each seal covers the page, a shared file and every earlier seal's
+    // Signature.xml, as seals added one after the other do: the check reads
+    // and hashes each of those files once, not once per reference.
+    void manySealsHashEachFileOnce()
+    {
+        const int kSeals = 100;
+        const QByteArray page = pageXml(QByteArray());
+        const QByteArray shared(64 * 1024, 's');
+        const auto sha1 = [](const QByteArray& bytes) {
+            return QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toBase64();
+        };
+        const auto reference = [](const QByteArray& file, const QByteArray& digest) {
+            return "<ofd:Reference FileRef=\"" + file + "\"><ofd:CheckValue>" + digest
+                   + "</ofd:CheckValue></ofd:Reference>";
+        };
+        OfdBuilder builder;
+        builder.addDocument({page}, QByteArray(), "<ofd:Signatures>Doc_0/Signs/Signatures.xml</ofd:Signatures>");
+        builder.add("Doc_0/Res/Shared.dat", shared);
+        QByteArray list;
+        QByteArray earlier;
+        for (int i = 0; i < kSeals; ++i) {
+            const QByteArray file = "Doc_0/Signs/Sign_" + QByteArray::number(i) + "/Signature.xml";
+            list += "<ofd:Signature ID=\"" + QByteArray::number(i + 1) + "\" BaseLoc=\"/" + file + "\"/>";
+            const QByteArray signature = OfdBuilder::xml(
+                "Signature", "<ofd:SignedInfo><ofd:References CheckMethod=\"SHA1\">"
+                                 + reference("/Doc_0/Pages/Page_0/Content.xml", sha1(page))
+                                 + reference("/Doc_0/Res/Shared.dat", sha1(shared))
+                                 + reference("/Doc_0/Signs/Signatures.xml", "AAAA") + earlier
+                                 + "</ofd:References>"
+                                   "<ofd:StampAnnot ID=\"1\" PageRef=\"1000\" Boundary=\"10 10 40 40\"/>"
+                                   "</ofd:SignedInfo>");
+            builder.add(file, signature);
+            earlier += reference("/" + file, sha1(signature));
+        }
+        builder.add("Doc_0/Signs/Signatures.xml", OfdBuilder::xml("Signatures", list));
+        PackageFolder scratch;
+        const qint64 before = RdFileDigests::filesHashed();
+        const auto result = loadPackage(scratch.write(builder));
+        QVERIFY(result->failure.isEmpty());
+        QCOMPARE(result->pages.first()->pkiDelegate->getSealDataList().size(), kSeals);
+        // The page, the shared file and the Signature.xml of every seal but
+        // the last; a reference that did not match would end its seal's
+        // comparison early and hash fewer.
+        QCOMPARE(RdFileDigests::filesHashed() - before, qint64(2 + kSeals - 1));
     }
 
     void recordWithoutSignedInfoIsNotValid()
