@@ -193,6 +193,21 @@ CT_SealData* RdPdfRecords::newRecord(const pdf_signature_record* record, int pag
     return seal;
 }
 
+RdPdfRecord RdPdfRecords::listed(const pdf_signature_record* record, int page)
+{
+    CT_SealData* seal = newRecord(record, page);
+    seal->certifyFlag = record->certified;
+    seal->ltvEnabled = record->ltv;
+    if (record->ts_time > 0) {
+        seal->setSignTime(timeText(record->ts_time));
+        seal->hasTsa = true;
+        seal->setTsaCert(textUpToNul(record->tsa_chain_pem));
+    } else {
+        seal->setSignTime(timeText(record->sign_time));
+    }
+    return {seal, sealPicture(record)};
+}
+
 void RdPdfRecords::fillPage(RdPkiDelegate* delegate, const pdf_info& info, int page)
 {
     for (const pdf_signature_record* record = info.head; record; record = record->next) {
@@ -200,28 +215,17 @@ void RdPdfRecords::fillPage(RdPkiDelegate* delegate, const pdf_info& info, int p
         // still a signature of the document: it is listed with the first page.
         if (qMax(record->page, 0) != page)
             continue;
-        CT_SealData* seal = newRecord(record, page);
-        seal->certifyFlag = record->certified;
-        seal->ltvEnabled = record->ltv;
-        if (record->ts_time > 0) {
-            seal->setSignTime(timeText(record->ts_time));
-            seal->hasTsa = true;
-            seal->setTsaCert(textUpToNul(record->tsa_chain_pem));
-        } else {
-            seal->setSignTime(timeText(record->sign_time));
-        }
-        delegate->addSealData(seal, sealPicture(record));
+        const RdPdfRecord entry = listed(record, page);
+        delegate->addSealData(entry.seal, entry.picture);
     }
 }
 
-CT_SealData* RdPdfRecords::newest(const pdf_info& info, int page)
+RdPdfRecord RdPdfRecords::newest(const pdf_info& info, int page)
 {
     const pdf_signature_record* newest = info.head;
     if (!newest)
-        return nullptr;
+        return {};
     while (newest->next)
         newest = newest->next;
-    CT_SealData* seal = newRecord(newest, newest->page < 0 ? page : newest->page);
-    seal->setSignTime(timeText(newest->sign_time));
-    return seal;
+    return listed(newest, newest->page < 0 ? page : newest->page);
 }
