@@ -76,10 +76,11 @@ void rejectSigner(CT_SealData* seal, const pdf_signature_record* record)
         seal->certVerifyResult = record->status == PDF_SIG_SIGNER_REVOKED ? kCertRevoked : kCertRejected;
 }
 
-// A seal whose maker's signature does not verify, used outside its period,
-// expired since its use or whose users do not include the signer: the
-// seal's own fault, as for an OFD seal, told by its reason beside the signer
-// chain's result.
+// A seal that does not conform to its format, made when its maker's
+// certificate was not valid, whose maker's signature does not verify, used
+// outside its period, expired since its use or whose users do not include
+// the signer: the seal's own fault, as for an OFD seal, told by its reason
+// beside the signer chain's result.
 void rejectSeal(CT_SealData* seal, const pdf_signature_record* record, int reason)
 {
     seal->docModified = !record->coverage_ok;
@@ -150,6 +151,7 @@ void applyStatus(CT_SealData* seal, const pdf_signature_record* record, int chai
     case PDF_SIG_CHANGED:
         seal->docModified = true;
         return;
+    case PDF_SIG_SEAL_INVALID:
     case PDF_SIG_SEAL_CHECK_FAILED:
         if (record->reason_code != SEAL_REASON_NONE)
             rejectSeal(seal, record, record->reason_code);
