@@ -21,13 +21,13 @@
 //   0  all checks passed
 //   2  null signature bytes
 //   23 the bytes decode neither as SESSignature nor as SESSignatureGM
-//   5  the signature fails its constraint check
+//   5  the signature (the seal within it included) fails its constraint check
 //   15 no digest given, or toSign.dataHash differs from it
 //   17 the signer certificate is not in the seal's certificate list
 //   18 the signing time is not strictly inside the signer certificate's validity
-//   16 the seal fails its constraint check, its creation time is not strictly
-//      inside the seal maker certificate's validity, or now or the signing
-//      time is outside the seal's validity
+//   16 the seal's creation time is not strictly inside the seal maker
+//      certificate's validity, or now or the signing time is outside the
+//      seal's validity
 //   19 the signature value does not verify over toSign with the signer certificate
 //   20 the seal maker's signature does not verify over esealInfo with the
 //      seal maker's certificate
