@@ -373,12 +373,6 @@ void PassageMainWindow::onReLoadDocSignInfo(QString)
         RdPdfRoad::listNewSignature(tab);
 }
 
-void PassageMainWindow::updatePDFSignSealData(RdCenterWidget* centerWidget, pdf_info info, int npageno)
-{
-    if (CT_SealData* record = RdPdfRecords::newest(info, npageno))
-        centerWidget->addSignedRecord(record);
-}
-
 void PassageMainWindow::setDefaultSealPaths()
 {
     // What the user chose in the panel stays.

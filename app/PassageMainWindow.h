@@ -69,7 +69,6 @@ public slots:
     void closePassageRequest(int index);
     RdCenterWidget* curCenterWidget();
     void GetPDFSealsData(RdPkiDelegate* pkiDelegate, pdf_info info, int npageno);
-    void updatePDFSignSealData(RdCenterWidget* centerWidget, pdf_info info, int npageno);
     void onReLoadDocSignInfo(QString qsFilePath);
     QString CreateTempFile(QString filePath);
     void openPDFFile(QString filePath);

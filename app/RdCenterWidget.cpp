@@ -266,12 +266,12 @@ void RdCenterWidget::addPdfSignature(RdPkiDelegate* delegate)
     m_leftPanel->onThumbChecked(0);
 }
 
-void RdCenterWidget::addSignedRecord(CT_SealData* record)
+void RdCenterWidget::addSignedRecord(CT_SealData* record, const QImage& picture)
 {
     RdPkiDelegate* delegate = getPageDelegate(record->pageIndex);
     if (!delegate)
         delegate = new RdPkiDelegate;
-    delegate->addSealData(record);
+    delegate->addSealData(record, picture);
     addPdfSignature(delegate);
 }
 

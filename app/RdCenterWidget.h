@@ -98,9 +98,10 @@ public:
     // Lists the newest record of a page's seal list after a PDF was signed;
     // a list the tab did not have is taken over.
     void addPdfSignature(RdPkiDelegate* delegate);
-    // Lists the record of a signature just written to a PDF with the page
-    // of its pageIndex; the tab takes it over.
-    void addSignedRecord(CT_SealData* record);
+    // Lists the record of a signature just written to a PDF, with the
+    // picture its seal carries, with the page of its pageIndex; the tab
+    // takes it over.
+    void addSignedRecord(CT_SealData* record, const QImage& picture);
     // The page count is known (a PDF's once its page tree was walked):
     // sigPagesCounted follows.
     void onPagesCounted(int count);

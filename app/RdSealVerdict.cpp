@@ -56,6 +56,9 @@ const ReasonText kReasons[] = {
     {SEAL_REASON_SEAL_NOT_IN_PERIOD, QT_TRANSLATE_NOOP("RdSealVerdict", "the seal was not valid at the signing time")},
     {SEAL_REASON_SEAL_EXPIRED, QT_TRANSLATE_NOOP("RdSealVerdict", "the seal has expired")},
     {SEAL_REASON_MAKER_UNTRUSTED, QT_TRANSLATE_NOOP("RdSealVerdict", "the seal's maker is not trusted")},
+    {SEAL_REASON_SEAL_MALFORMED, QT_TRANSLATE_NOOP("RdSealVerdict", "the seal's data does not conform to its format")},
+    {SEAL_REASON_MAKER_NOT_VALID_THEN,
+     QT_TRANSLATE_NOOP("RdSealVerdict", "the seal maker's certificate was not valid when the seal was made")},
     // OFD seals and signatures
     {SEAL_REASON_ENTRY_TYPES_DISAGREE,
      QT_TRANSLATE_NOOP("RdSealVerdict", "entries of different types name one Signature.xml")},
@@ -171,7 +174,8 @@ QString headlineOf(RdSealVerdict verdict, RdVerdictView view)
 
 const int kSealFaultReasons[] = {SEAL_REASON_SEAL_NOT_AUTHENTIC, SEAL_REASON_SEAL_NOT_IN_PERIOD,
                                  SEAL_REASON_SEAL_EXPIRED, SEAL_REASON_MAKER_UNTRUSTED,
-                                 SEAL_REASON_SIGNER_NOT_IN_SEAL};
+                                 SEAL_REASON_SIGNER_NOT_IN_SEAL, SEAL_REASON_SEAL_MALFORMED,
+                                 SEAL_REASON_MAKER_NOT_VALID_THEN};
 
 const long kSealFaultResults[] = {Stampel::kSignerNotInSeal, Stampel::kSealNotInPeriod, Stampel::kSealExpired,
                                   Stampel::kMakerNotTrusted};

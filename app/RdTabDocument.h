@@ -71,7 +71,8 @@ signals:
     // The document cannot be shown after all; refusal, when not empty, says why.
     void sigOpenFailed(const QString& refusal);
     void sigThumbnail(int page, QImage image);
-    // The record of a signature just written, taken over by the receiver;
-    // its pageIndex is the page it goes with.
-    void sigSignatureAdded(CT_SealData* record);
+    // The record of a signature just written, taken over by the receiver,
+    // with the picture its seal carries (null when none); its pageIndex is
+    // the page it goes with.
+    void sigSignatureAdded(CT_SealData* record, const QImage& picture);
 };

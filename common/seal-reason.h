@@ -27,6 +27,8 @@
 	X(SEAL_REASON_SEAL_NOT_IN_PERIOD, "the seal was not valid at the signing time") \
 	X(SEAL_REASON_SEAL_EXPIRED, "the seal has expired") \
 	X(SEAL_REASON_MAKER_UNTRUSTED, "the seal's maker is not trusted") \
+	X(SEAL_REASON_SEAL_MALFORMED, "the seal's data does not conform to its format") \
+	X(SEAL_REASON_MAKER_NOT_VALID_THEN, "the seal maker's certificate was not valid when the seal was made") \
 	/* OFD seals and signatures */ \
 	X(SEAL_REASON_ENTRY_TYPES_DISAGREE, "entries of different types name one Signature.xml") \
 	X(SEAL_REASON_NO_SIGNATURE_VALUE, "no signature value found") \

@@ -85,8 +85,8 @@ void RdPdfCheck::deliver()
         qWarning() << "RdPdfCheck::deliver" << "cannot verify document:" << m_message;
         if (m_purpose == Purpose::Opening)
             emit sigCheckFailed();
-    } else if (CT_SealData* record = RdPdfRecords::newest(*m_info, m_page)) {
-        emit sigSignatureAdded(record);
+    } else if (const RdPdfRecord added = RdPdfRecords::newest(*m_info, m_page); added.seal) {
+        emit sigSignatureAdded(added.seal, added.picture);
     }
     finish();
 }

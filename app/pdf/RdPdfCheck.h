@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QImage>
 #include <QObject>
 #include <QString>
 
@@ -40,7 +41,7 @@ signals:
     void sigUncheckedSignatures(int count);
     // A page's records, taken over by the receiver.
     void sigRecordsReady(int page, RdPkiDelegate* seals);
-    void sigSignatureAdded(CT_SealData* record);
+    void sigSignatureAdded(CT_SealData* record, const QImage& picture);
     // The verifier failed at open.
     void sigCheckFailed();
     void sigDone();

@@ -76,10 +76,11 @@ void rejectSigner(CT_SealData* seal, const pdf_signature_record* record)
         seal->certVerifyResult = record->status == PDF_SIG_SIGNER_REVOKED ? kCertRevoked : kCertRejected;
 }
 
-// A seal whose maker's signature does not verify, used outside its period,
-// expired since its use or whose users do not include the signer: the
-// seal's own fault, as for an OFD seal, told by its reason beside the signer
-// chain's result.
+// A seal that does not conform to its format, made when its maker's
+// certificate was not valid, whose maker's signature does not verify, used
+// outside its period, expired since its use or whose users do not include
+// the signer: the seal's own fault, as for an OFD seal, told by its reason
+// beside the signer chain's result.
 void rejectSeal(CT_SealData* seal, const pdf_signature_record* record, int reason)
 {
     seal->docModified = !record->coverage_ok;
@@ -150,6 +151,7 @@ void applyStatus(CT_SealData* seal, const pdf_signature_record* record, int chai
     case PDF_SIG_CHANGED:
         seal->docModified = true;
         return;
+    case PDF_SIG_SEAL_INVALID:
     case PDF_SIG_SEAL_CHECK_FAILED:
         if (record->reason_code != SEAL_REASON_NONE)
             rejectSeal(seal, record, record->reason_code);
@@ -193,6 +195,21 @@ CT_SealData* RdPdfRecords::newRecord(const pdf_signature_record* record, int pag
     return seal;
 }
 
+RdPdfRecord RdPdfRecords::listed(const pdf_signature_record* record, int page)
+{
+    CT_SealData* seal = newRecord(record, page);
+    seal->certifyFlag = record->certified;
+    seal->ltvEnabled = record->ltv;
+    if (record->ts_time > 0) {
+        seal->setSignTime(timeText(record->ts_time));
+        seal->hasTsa = true;
+        seal->setTsaCert(textUpToNul(record->tsa_chain_pem));
+    } else {
+        seal->setSignTime(timeText(record->sign_time));
+    }
+    return {seal, sealPicture(record)};
+}
+
 void RdPdfRecords::fillPage(RdPkiDelegate* delegate, const pdf_info& info, int page)
 {
     for (const pdf_signature_record* record = info.head; record; record = record->next) {
@@ -200,28 +217,17 @@ void RdPdfRecords::fillPage(RdPkiDelegate* delegate, const pdf_info& info, int p
         // still a signature of the document: it is listed with the first page.
         if (qMax(record->page, 0) != page)
             continue;
-        CT_SealData* seal = newRecord(record, page);
-        seal->certifyFlag = record->certified;
-        seal->ltvEnabled = record->ltv;
-        if (record->ts_time > 0) {
-            seal->setSignTime(timeText(record->ts_time));
-            seal->hasTsa = true;
-            seal->setTsaCert(textUpToNul(record->tsa_chain_pem));
-        } else {
-            seal->setSignTime(timeText(record->sign_time));
-        }
-        delegate->addSealData(seal, sealPicture(record));
+        const RdPdfRecord entry = listed(record, page);
+        delegate->addSealData(entry.seal, entry.picture);
     }
 }
 
-CT_SealData* RdPdfRecords::newest(const pdf_info& info, int page)
+RdPdfRecord RdPdfRecords::newest(const pdf_info& info, int page)
 {
     const pdf_signature_record* newest = info.head;
     if (!newest)
-        return nullptr;
+        return {};
     while (newest->next)
         newest = newest->next;
-    CT_SealData* seal = newRecord(newest, newest->page < 0 ? page : newest->page);
-    seal->setSignTime(timeText(newest->sign_time));
-    return seal;
+    return listed(newest, newest->page < 0 ? page : newest->page);
 }

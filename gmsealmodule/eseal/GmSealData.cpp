@@ -45,8 +45,16 @@ int GetGM31SealDataWithType(const char* data, int count, unsigned int item, void
 
 int VerifyGMSignature(const char* data, int count, unsigned char* digest, int digestLength)
 {
-    const int result = gm_seal_verify(data, count, digest, digestLength);
-    return result == GMSEAL_SEAL_NOT_IN_PERIOD || result == GMSEAL_SEAL_EXPIRED ? GMSEAL_SEAL_INVALID : result;
+    switch (const int result = gm_seal_verify(data, count, digest, digestLength)) {
+    case GMSEAL_SEAL_MALFORMED:
+        return GMSEAL_CONSTRAINTS;
+    case GMSEAL_SEAL_NOT_IN_PERIOD:
+    case GMSEAL_SEAL_EXPIRED:
+    case GMSEAL_MAKER_NOT_VALID_AT_CREATION:
+        return GMSEAL_SEAL_INVALID;
+    default:
+        return result;
+    }
 }
 
 int gm_seal_verify(const char* data, int count, const unsigned char* digest, int digestLength)

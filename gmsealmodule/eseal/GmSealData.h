@@ -21,22 +21,25 @@
 //   0  all checks passed
 //   2  null signature bytes
 //   23 the bytes decode neither as SESSignature nor as SESSignatureGM
-//   5  the signature fails its constraint check
+//   5  the signature (the seal within it included) fails its constraint check
 //   15 no digest given, or toSign.dataHash differs from it
 //   17 the signer certificate is not in the seal's certificate list
 //   18 the signing time is not strictly inside the signer certificate's validity
-//   16 the seal fails its constraint check, its creation time is not strictly
-//      inside the seal maker certificate's validity, or now or the signing
-//      time is outside the seal's validity
+//   16 the seal's creation time is not strictly inside the seal maker
+//      certificate's validity, or now or the signing time is outside the
+//      seal's validity
 //   19 the signature value does not verify over toSign with the signer certificate
 //   20 the seal maker's signature does not verify over esealInfo with the
 //      seal maker's certificate
 //
 // gm_seal_verify, not exported, makes the same checks for the program's PDF
-// verifier and tells the seal's period results apart where VerifyGMSignature
-// gives 16: 26 the signing time lies outside the seal's validity (or the
-// signature states none and now does), 27 now lies outside it while the
-// signing time lies inside (the seal has expired, or not begun, since).
+// verifier and tells the seal's own faults apart from the rest. Where
+// VerifyGMSignature gives 16: 26 the signing time lies outside the seal's
+// validity (or the signature states none and now does), 27 now lies outside
+// it while the signing time lies inside (the seal has expired, or not begun,
+// since), 29 the seal's creation time is not strictly inside its maker
+// certificate's validity (or cannot be read). Where it gives 5 because the
+// seal itself fails its constraint check: 28.
 
 #ifdef __cplusplus
 extern "C" {
@@ -62,7 +65,9 @@ enum {
     GMSEAL_NO_EXTENSION = 24,
     GMSEAL_EMPTY_EXTENSION = 25,
     GMSEAL_SEAL_NOT_IN_PERIOD = 26,
-    GMSEAL_SEAL_EXPIRED = 27
+    GMSEAL_SEAL_EXPIRED = 27,
+    GMSEAL_SEAL_MALFORMED = 28,
+    GMSEAL_MAKER_NOT_VALID_AT_CREATION = 29
 };
 
 GMSEAL_EXPORT int GetGMSealDataWithType(const char* data, int count, unsigned int item, void* dest, int* length);

@@ -64,6 +64,8 @@ GmSignatureVerifier::GmSignatureVerifier(const GmSealView& view, time_t now)
 
 int GmSignatureVerifier::verify(ByteSpan digest) const
 {
+    if (!m_view.sealConstraintsOk)
+        return GMSEAL_SEAL_MALFORMED;
     if (!m_view.constraintsOk)
         return GMSEAL_CONSTRAINTS;
     if (!digestMatches(digest))
@@ -72,8 +74,8 @@ int GmSignatureVerifier::verify(ByteSpan digest) const
         return GMSEAL_SIGNER_NOT_IN_SEAL;
     if (!signerValidAtSigning())
         return GMSEAL_SIGNER_NOT_VALID_AT_SIGNING;
-    if (!sealMadeValid())
-        return GMSEAL_SEAL_INVALID;
+    if (!makerValidAtCreation())
+        return GMSEAL_MAKER_NOT_VALID_AT_CREATION;
     switch (sealPeriod()) {
     case TCommon::SealPeriod::Outcome::NotAtSigning:
         return GMSEAL_SEAL_NOT_IN_PERIOD;
@@ -108,10 +110,9 @@ bool GmSignatureVerifier::signerValidAtSigning() const
     return m_view.signTime && GmCertificate(m_view.signature.cert).isValidAt(*m_view.signTime);
 }
 
-bool GmSignatureVerifier::sealMadeValid() const
+bool GmSignatureVerifier::makerValidAtCreation() const
 {
-    return m_view.sealConstraintsOk && m_view.createDate
-        && GmCertificate(m_view.sealSignature.cert).isValidAt(*m_view.createDate);
+    return m_view.createDate && GmCertificate(m_view.sealSignature.cert).isValidAt(*m_view.createDate);
 }
 
 TCommon::SealPeriod::Outcome GmSignatureVerifier::sealPeriod() const

@@ -17,8 +17,8 @@ public:
     bool digestMatches(ByteSpan digest) const;
     bool signerInSeal() const;
     bool signerValidAtSigning() const;
-    // The seal's constraints, and its maker's certificate at its creation date.
-    bool sealMadeValid() const;
+    // The seal maker's certificate at the seal's creation date.
+    bool makerValidAtCreation() const;
     TCommon::SealPeriod::Outcome sealPeriod() const;
     bool signatureVerifies() const;
     bool sealSignatureVerifies() const;

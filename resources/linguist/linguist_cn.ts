@@ -557,6 +557,14 @@
         <translation>印章制作者不受信任</translation>
     </message>
     <message>
+        <source>the seal's data does not conform to its format</source>
+        <translation>印章数据不符合格式要求</translation>
+    </message>
+    <message>
+        <source>the seal maker's certificate was not valid when the seal was made</source>
+        <translation>制章时制章者证书不在有效期内</translation>
+    </message>
+    <message>
         <source>entries of different types name one Signature.xml</source>
         <translation>不同类型的签名条目指向同一个 Signature.xml</translation>
     </message>

@@ -446,17 +446,40 @@ gm_seal_status(int result)
 	case GMSEAL_SIGNER_NOT_IN_SEAL:
 		return PDF_SIG_SIGNER_NOT_IN_SEAL;
 	case GMSEAL_CONSTRAINTS:
+	case GMSEAL_SEAL_MALFORMED:
 	case GMSEAL_NO_SIGNATURE:
 		return PDF_SIG_SEAL_INVALID;
-	case GMSEAL_SEAL_INVALID:
 	case GMSEAL_SEAL_NOT_IN_PERIOD:
 	case GMSEAL_SEAL_EXPIRED:
+	case GMSEAL_MAKER_NOT_VALID_AT_CREATION:
 	case GMSEAL_SEAL_SIGNATURE_INVALID:
 		return PDF_SIG_SEAL_CHECK_FAILED;
 	case GMSEAL_SIGNER_NOT_VALID_AT_SIGNING:
 		return PDF_SIG_TIME_NOT_IN_VALIDITY;
 	default:
 		return PDF_SIG_UNKNOWN;
+	}
+}
+
+/* The seal's own fault a gm_seal_verify result names; none for a result
+ * that is not one. */
+static seal_reason
+gm_seal_fault(int result)
+{
+	switch (result)
+	{
+	case GMSEAL_SEAL_MALFORMED:
+		return SEAL_REASON_SEAL_MALFORMED;
+	case GMSEAL_MAKER_NOT_VALID_AT_CREATION:
+		return SEAL_REASON_MAKER_NOT_VALID_THEN;
+	case GMSEAL_SEAL_NOT_IN_PERIOD:
+		return SEAL_REASON_SEAL_NOT_IN_PERIOD;
+	case GMSEAL_SEAL_EXPIRED:
+		return SEAL_REASON_SEAL_EXPIRED;
+	case GMSEAL_SEAL_SIGNATURE_INVALID:
+		return SEAL_REASON_SEAL_NOT_AUTHENTIC;
+	default:
+		return SEAL_REASON_NONE;
 	}
 }
 
@@ -468,17 +491,15 @@ gm_seal_check_signature(fz_context *ctx, pdf_document *doc, pdf_obj *field, pdf_
 	unsigned int len = pdf_signature_digest_ranges(ctx, doc, field, digests, EVP_sm3(), digest);
 	size_t der_len = der_element_length(rec->contents, (size_t)rec->contents_len);
 	int result;
+	seal_reason reason;
 
 	if (len == 0)
 		return PDF_SIG_UNKNOWN;
 	if (der_len == 0)
 		der_len = (size_t)rec->contents_len;
 	result = gm_seal_verify((const char *)rec->contents, (int)der_len, digest, (int)len);
-	if (result == GMSEAL_SEAL_NOT_IN_PERIOD)
-		pdf_signature_set_reason(rec, SEAL_REASON_SEAL_NOT_IN_PERIOD);
-	else if (result == GMSEAL_SEAL_EXPIRED)
-		pdf_signature_set_reason(rec, SEAL_REASON_SEAL_EXPIRED);
-	else if (result == GMSEAL_SEAL_SIGNATURE_INVALID)
-		pdf_signature_set_reason(rec, SEAL_REASON_SEAL_NOT_AUTHENTIC);
+	reason = gm_seal_fault(result);
+	if (reason != SEAL_REASON_NONE)
+		pdf_signature_set_reason(rec, reason);
 	return gm_seal_status(result);
 }

@@ -149,8 +149,8 @@ struct pdf_signature_record
 	/* 1 when /ByteRange covers the file from its start to the end of the
 	 * signature's revision except exactly the /Contents string. */
 	int coverage_ok;
-	int reason_code; /* seal_reason: why the status is PDF_SIG_UNKNOWN, or why a seal with status
-		PDF_SIG_SEAL_CHECK_FAILED is not authentic; else SEAL_REASON_NONE */
+	int reason_code; /* seal_reason: why the status is PDF_SIG_UNKNOWN, or the seal's own fault
+		behind PDF_SIG_SEAL_INVALID or PDF_SIG_SEAL_CHECK_FAILED; else SEAL_REASON_NONE */
 	char unverified_reason[96]; /* the reason's English sentence, for logs; else empty */
 	pdf_signature_change *changes; /* objects changed after the signed range */
 	int later_change; /* PDF_LATER_* */

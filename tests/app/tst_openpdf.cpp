@@ -471,32 +471,37 @@ private slots:
     }
 
     // A seal whose maker's signature does not verify, used outside its
-    // validity period or expired since its use is the seal's own fault, told
-    // by its reason as for an OFD seal: no change of the document, the signer
-    // chain's result kept; any other failure of the seal check rejects the
-    // signer.
+    // validity period, expired since its use or that does not conform to its
+    // format is the seal's own fault, told by its reason as for an OFD seal:
+    // no change of the document, the signer chain's result kept; any other
+    // failure of the seal check rejects the signer.
     void sealCheckFailures_data()
     {
+        QTest::addColumn<int>("status");
         QTest::addColumn<int>("reason");
         QTest::addColumn<bool>("modified");
         QTest::addColumn<int>("certResult");
         QTest::addColumn<int>("shown");
+        const int kCheckFailed = PDF_SIG_SEAL_CHECK_FAILED;
         QTest::newRow("maker's signature does not verify")
-            << int(SEAL_REASON_SEAL_NOT_AUTHENTIC) << false << 0 << int(SEAL_REASON_SEAL_NOT_AUTHENTIC);
+            << kCheckFailed << int(SEAL_REASON_SEAL_NOT_AUTHENTIC) << false << 0 << int(SEAL_REASON_SEAL_NOT_AUTHENTIC);
         QTest::newRow("seal check failed, no reason named")
-            << int(SEAL_REASON_NONE) << false << 28 << int(SEAL_REASON_NONE);
+            << kCheckFailed << int(SEAL_REASON_NONE) << false << 28 << int(SEAL_REASON_NONE);
         QTest::newRow("seal used outside its validity period")
-            << int(SEAL_REASON_SEAL_NOT_IN_PERIOD) << false << 0 << int(SEAL_REASON_SEAL_NOT_IN_PERIOD);
+            << kCheckFailed << int(SEAL_REASON_SEAL_NOT_IN_PERIOD) << false << 0 << int(SEAL_REASON_SEAL_NOT_IN_PERIOD);
         QTest::newRow("seal expired since its use")
-            << int(SEAL_REASON_SEAL_EXPIRED) << false << 0 << int(SEAL_REASON_SEAL_EXPIRED);
+            << kCheckFailed << int(SEAL_REASON_SEAL_EXPIRED) << false << 0 << int(SEAL_REASON_SEAL_EXPIRED);
+        QTest::newRow("seal does not conform to its format")
+            << int(PDF_SIG_SEAL_INVALID) << int(SEAL_REASON_SEAL_MALFORMED) << false << 0 << int(SEAL_REASON_SEAL_MALFORMED);
     }
     void sealCheckFailures()
     {
+        QFETCH(int, status);
         QFETCH(int, reason);
         QFETCH(bool, modified);
         QFETCH(int, certResult);
         QFETCH(int, shown);
-        pdf_signature_record record = makeRecord(0, PDF_SIG_KIND_GM_SEAL, PDF_SIG_SEAL_CHECK_FAILED);
+        pdf_signature_record record = makeRecord(0, PDF_SIG_KIND_GM_SEAL, status);
         record.gm_signer_chain_result = 0;
         record.reason_code = reason;
         RdPkiDelegate delegate;

@@ -122,6 +122,9 @@ private slots:
         row("seal used outside its period", "seal-sig-seal-expired.pdf", "签章时印章不在有效期内");
         row("maker's signature broken", "seal-sig-forged-seal.pdf", "印章不真实：制章者的签名验证失败");
         row("maker not trusted", "seal-sig-valid.pdf", "印章制作者不受信任");
+        row("made before its maker's certificate was valid", "seal-sig-made-before-maker.pdf",
+            "制章时制章者证书不在有效期内");
+        row("seal does not conform to its format", "seal-sig-bad-esid.pdf", "印章数据不符合格式要求");
     }
     void sealFaultsEveryViewAlike() { expectEveryViewAlike(); }
 

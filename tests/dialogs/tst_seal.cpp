@@ -321,8 +321,9 @@ private slots:
     }
 
     // Seal failures say what failed: a seal that is not authentic, used
-    // outside its period, expired since its use or made outside the trust
-    // store is a seal error of its own, "印章无效" with its reason, neither a
+    // outside its period, expired since its use, made outside the trust
+    // store or when its maker's certificate was not valid, or that does not
+    // conform to its format is a seal error of its own, "印章无效" with its reason, neither a
     // changed document nor an unverified signer; a changed document stays
     // one.
     void sealFailureTexts_data()
@@ -350,6 +351,9 @@ private slots:
         sealRow("seal expired since its use", 0, int(SEAL_REASON_SEAL_EXPIRED), "印章已过有效期");
         sealRow("maker not trusted", 0, int(SEAL_REASON_MAKER_UNTRUSTED), "印章制作者不受信任");
         sealRow("signer not among the seal's users", 0, int(SEAL_REASON_SIGNER_NOT_IN_SEAL), "签名者未获印章授权");
+        sealRow("maker's certificate not valid when the seal was made", 0, int(SEAL_REASON_MAKER_NOT_VALID_THEN),
+                "制章时制章者证书不在有效期内");
+        sealRow("seal's data malformed, signer untrusted", 28, int(SEAL_REASON_SEAL_MALFORMED), "印章数据不符合格式要求");
         sealRow("seal result only", int(Stampel::kSealExpired), 0, "印章已过有效期");
     }
     void sealFailureTexts()

@@ -170,9 +170,10 @@ TEST(PdfVerify, UnverifiedReasons)
     }
 }
 
-// A seal's period: used outside it, or expired since its use (the fixtures'
-// seals were used on 2021-06-01; the "ended" ones ran until 2022-01-01).
-TEST(PdfVerify, SealPeriodResults)
+// A seal's own faults, each with its reason: its period (the fixtures' seals
+// were used on 2021-06-01; the "ended" ones ran until 2022-01-01), its
+// maker's signature, its maker's certificate when it was made, its format.
+TEST(PdfVerify, SealFaultResults)
 {
     const struct
     {
@@ -186,6 +187,9 @@ TEST(PdfVerify, SealPeriodResults)
         { "GM.0031 seal expired since its use", "gm0031-gm-seal-ended.pdf", PDF_SIG_SEAL_CHECK_FAILED, SEAL_REASON_SEAL_EXPIRED },
         { "seal used after its period", "seal-sig-seal-expired.pdf", PDF_SIG_SEAL_CHECK_FAILED, SEAL_REASON_SEAL_NOT_IN_PERIOD },
         { "seal: forged maker signature", "seal-sig-forged-seal.pdf", PDF_SIG_SEAL_CHECK_FAILED, SEAL_REASON_SEAL_NOT_AUTHENTIC },
+        { "seal made before its maker's certificate was valid", "seal-sig-made-before-maker.pdf", PDF_SIG_SEAL_CHECK_FAILED,
+          SEAL_REASON_MAKER_NOT_VALID_THEN },
+        { "seal fails its constraints", "seal-sig-bad-esid.pdf", PDF_SIG_SEAL_INVALID, SEAL_REASON_SEAL_MALFORMED },
     };
     for (const auto& t : kTests) {
         SCOPED_TRACE(t.name);

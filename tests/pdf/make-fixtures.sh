@@ -41,7 +41,8 @@ seal_signatures() {
     SEAL_DIGEST=$PWD/$1.sm3 bash "$sealgen" "$PWD/seals-$1" >/dev/null
 }
 seal_signatures seal
-for v in sig-valid sig-forged sig-forged-seal sig-signer-absent sig-seal-expired sig-seal-ended; do
+for v in sig-valid sig-forged sig-forged-seal sig-signer-absent sig-seal-expired sig-seal-ended sig-bad-esid \
+    sig-made-before-maker; do
     "$fixture" embed seal-skeleton.pdf "seals-seal/$v.der" "seal-$v.pdf"
 done
 "$fixture" tamper seal-sig-valid.pdf seal-tampered.pdf

@@ -219,7 +219,9 @@ TEST_F(SealExports, SecondCallNeedsRoomForTheItem)
 }
 
 // VerifyGMSignature's codes; the program's own gm_seal_verify gives the same
-// but for the seal's period, which it tells apart where the export gives 16.
+// but for the seal's own faults, which it tells apart where the export gives
+// 16 (its period, its maker's certificate when it was made) or 5 (the seal's
+// constraints).
 TEST_F(SealExports, VerifyCodes)
 {
     const Bytes digest = documentDigest();
@@ -246,7 +248,7 @@ TEST_F(SealExports, VerifyCodes)
         {"valid GM form", "gm-valid.der", digest, GMSEAL_OK},
         {"valid GM form without lists", "gm-minimal.der", digest, GMSEAL_OK},
         {"not a seal signature", "stp-signature.der", digest, GMSEAL_NO_SIGNATURE},
-        {"constraint failure", "sig-bad-esid.der", digest, GMSEAL_CONSTRAINTS},
+        {"seal's constraint failure", "sig-bad-esid.der", digest, GMSEAL_CONSTRAINTS, GMSEAL_SEAL_MALFORMED},
         {"unreadable signing time", "sig-bad-time.der", digest, GMSEAL_CONSTRAINTS},
         {"no digest", "sig-valid.der", {}, GMSEAL_DIGEST_MISMATCH},
         {"short digest", "sig-valid.der", shortDigest, GMSEAL_DIGEST_MISMATCH},
@@ -264,6 +266,8 @@ TEST_F(SealExports, VerifyCodes)
         {"signed before the seal's validity", "sig-signed-before-seal.der", digest, GMSEAL_SEAL_INVALID,
          GMSEAL_SEAL_NOT_IN_PERIOD},
         {"seal expired since its use", "sig-seal-ended.der", digest, GMSEAL_SEAL_INVALID, GMSEAL_SEAL_EXPIRED},
+        {"seal made before its maker's certificate was valid", "sig-made-before-maker.der", digest,
+         GMSEAL_SEAL_INVALID, GMSEAL_MAKER_NOT_VALID_AT_CREATION},
         {"GM seal expired since its use", "gm-seal-ended.der", digest, GMSEAL_SEAL_INVALID, GMSEAL_SEAL_EXPIRED},
         {"forged signature value", "sig-forged.der", digest, GMSEAL_SIGNATURE_INVALID},
         {"GM forged signature value", "gm-forged.der", digest, GMSEAL_SIGNATURE_INVALID},

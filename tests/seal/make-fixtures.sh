@@ -81,7 +81,7 @@ generate() { openssl asn1parse -genconf "$1" -genstr "SEQUENCE:$2" -noout -out "
 # Settings of one file, overridden per variant.
 defaults() {
     signerkey=signer; signercert=signer; makerkey=maker
-    esid=IA5STRING:ES-0001; signtime_raw=
+    esid=IA5STRING:ES-0001; signtime_raw=; created_gt=20200601000000Z
     signtime_gt=20210601120000Z; signtime_ut=210601120000Z
     valid_end_gt=20441231000000Z; valid_end_ut=441231000000Z
     certlist_signer=yes; datahash=FORMAT:HEX,BITSTRING:$(hexof "$out/digest.bin")
@@ -147,7 +147,7 @@ sign_seal() {
 write_signature() {
     local file=$1
     local sealsig sig
-    sealsig=$(sign_seal GENTIME 20200601000000Z 20200601000000Z "$valid_end_gt" yes)
+    sealsig=$(sign_seal GENTIME "$created_gt" 20200601000000Z "$valid_end_gt" yes)
     {
         cat seal.cnf
         cat <<CNF
@@ -364,6 +364,8 @@ variant write_signature sig-seal-expired.der valid_end_gt=20210101000000Z
 variant write_signature sig-seal-ended.der valid_end_gt=20220101000000Z
 variant write_signature sig-signed-before-seal.der signtime_gt=20200301000000Z
 variant write_signature sig-bad-esid.der esid=IMPLICIT:22U,FORMAT:HEX,OCTETSTRING:45C3A9
+# Made (2019-12-01) before its maker's certificate was valid (2020-01-01).
+variant write_signature sig-made-before-maker.der created_gt=20191201000000Z
 variant write_signature sig-empty-hash.der datahash=BITSTRING:
 variant write_signature sig-bad-time.der signtime_raw=IMPLICIT:24U,OCTETSTRING:2021XX01120000Z
 variant write_signature sig-ext-tagged.der exdatas=tagged

@@ -5,6 +5,7 @@
 // attributes OpenSSL read directly, judge the files that the tab writes.
 
 #include "CorpusGuard.h"
+#include "DialogTesting.h"
 #include "TabRecords.h"
 #include "DocDataDelegate.h"
 #include "OfdBuilder.h"
@@ -17,6 +18,7 @@
 #include "RdPkiDelegate.h"
 #include "RdPrompt.h"
 #include "RdSealItem.h"
+#include "SignaTriggerType.h"
 #include "SigningFixtures.h"
 #include "StampelFixtures.h"
 #include "TestPictures.h"
@@ -958,6 +960,57 @@ TEST_F(PdfTabSigning, ReopenedSealShowsItsSealTab)
     dialog.onShowSealInfo(record, picture);
     EXPECT_EQ(tabs->count(), 4);
     EXPECT_EQ(tabs->tabText(2), QStringLiteral("印章"));
+}
+
+// The 印章 tab of the properties dialog that the tab's list opens for its
+// first record on page 0: the seal's text and picture; empty when the
+// dialog shows no such tab.
+struct SealTab
+{
+    QString text;
+    QImage picture;
+};
+
+SealTab sealTabOf(RdCenterWidget* tab)
+{
+    SealTab shown;
+    EXPECT_TRUE(DialogTesting::whileModal([tab] { tab->onItemClicked(TriggerProperty, 0, 0); }, [&](QWidget* dialog) {
+        auto* tabs = dialog->findChild<QTabWidget*>("tabWidget");
+        if (tabs->count() != 4 || tabs->tabText(2) != QStringLiteral("印章"))
+            return;
+        shown.text = dialog->findChild<QTextEdit*>("sealEdit")->toPlainText();
+        shown.picture = dialog->findChild<QLabel*>("sealPicture")->pixmap(Qt::ReturnByValue).toImage();
+    }));
+    return shown;
+}
+
+// A seal just placed shows at once what it shows once the document is
+// reopened: the properties dialog's 印章 tab with the seal's text and picture.
+TEST_F(PdfTabSigning, JustSignedSealShowsItsSealTab)
+{
+    const TrustedTestRoot root;
+    const QString seal = work + "/v4.esl";
+    makeSealV4(seal, work);
+    PassageMainWindow window;
+    RdCenterWidget* tab = open(window, "two-pages.pdf", path("signer-default.pfx"));
+    ASSERT_TRUE(tab);
+    tab->setSealPath(seal);
+    prompt.pins = QStringList{"123456"};
+    ASSERT_TRUE(placeSeal(tab, 0, {300, 400}));
+    ASSERT_EQ(allRecords(tab).size(), 1);
+    const SealTab signedNow = sealTabOf(tab);
+    EXPECT_TRUE(signedNow.text.contains(QStringLiteral("印章名称：测试印章"))) << signedNow.text.toStdString();
+    EXPECT_FALSE(signedNow.picture.isNull());
+    window.saveFile();
+
+    PassageMainWindow reopened;
+    reopened.openFile(document);
+    RdCenterWidget* again = reopened.curCenterWidget();
+    ASSERT_TRUE(again);
+    ASSERT_EQ(allRecords(again).size(), 1);
+    const SealTab afterReopening = sealTabOf(again);
+    EXPECT_EQ(signedNow.text, afterReopening.text);
+    EXPECT_EQ(signedNow.picture, afterReopening.picture);
 }
 
 // A seal's picture drawn by the test, 480 x 360 pixels: a red ring, a star
