@@ -180,7 +180,9 @@ Digests checkReferences(const CT_SignedInfo* info, const QString& skipped, RdFil
     const int algorithm = RdParseOfd::GetHashAlgorithm(references.getCheckMethod());
     if (algorithm < 0)
         return Digests::UnknownMethod;
-    for (const CT_Reference& reference : references.getReferences()) {
+    // Const, so the walk shares the list instead of copying it.
+    const QList<CT_Reference> list = references.getReferences();
+    for (const CT_Reference& reference : list) {
         const QString path = reference.getFileRef().getPath();
         if (path.isEmpty()) {
             qWarning() << "RdParseOfd::VerifySeal" << "reference outside the package:" << reference.getFileRef().getLoc();
@@ -554,7 +556,8 @@ QStringList RdParseOfd::UnprotectedFiles(const CT_SignedInfo* info, const Docume
     if (!info || !document)
         return {};
     QSet<QString> covered;
-    for (const CT_Reference& reference : info->getReferences().getReferences())
+    const QList<CT_Reference> references = info->getReferences().getReferences();
+    for (const CT_Reference& reference : references)
         covered.insert(reference.getFileRef().getPath());
     QStringList out;
     for (const QString& path : drawn) {
