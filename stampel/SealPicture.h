@@ -18,6 +18,10 @@ public:
     // False when the file cannot be written.
     static bool write(const QString& path, const QByteArray& picture, QSize size);
 
+    // The picture's bytes as an image scaled to target, as PNG; empty when
+    // they form no image.
+    static QByteArray pngOf(const QByteArray& picture, QSize target);
+
     // The pixel size of a picture given in millimetres, each side clamped to
     // 1 .. kMaxPixels.
     static QSize pixelsOf(long widthMm, long heightMm);
