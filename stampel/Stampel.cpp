@@ -22,6 +22,7 @@
 #include <cstring>
 #include <ctime>
 #include <limits>
+#include <mutex>
 
 namespace {
 
@@ -45,6 +46,29 @@ bool verifies(const QByteArray& certificate, const QByteArray& data, const QByte
     return VerifySignature(cert, certificate.size(), reinterpret_cast<const unsigned char*>(data.constData()),
                            data.size(), reinterpret_cast<const unsigned char*>(signature.constData()),
                            signature.size()) == CERTORIA_OK;
+}
+
+// True when the seal's maker signed its contents. A document stamped many
+// times with one seal carries the same seal in every signature: a seal once
+// verified is known by its bytes.
+bool makerVerifies(const SealFields& seal)
+{
+    static const int kKept = 8;
+    static std::mutex lock;
+    static QList<QByteArrayList> verified;
+    const QByteArrayList key = {seal.makerCert, seal.sealInfoDer, seal.makerSignature};
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        if (verified.contains(key))
+            return true;
+    }
+    if (!verifies(seal.makerCert, seal.sealInfoDer, seal.makerSignature))
+        return false;
+    const std::lock_guard<std::mutex> guard(lock);
+    if (verified.size() == kKept)
+        verified.removeLast();
+    verified.prepend(key);
+    return true;
 }
 
 std::optional<QByteArray> digestOf(const QByteArray& data, int algorithm)
@@ -166,7 +190,7 @@ long Stampel::VerifySignData(const QString& signedValuePath, const QString& sign
         return -7;
     if (!signerIsUser(signature->seal, signature->signerCert))
         return kSignerNotInSeal;
-    if (!verifies(signature->seal.makerCert, signature->seal.sealInfoDer, signature->seal.makerSignature))
+    if (!makerVerifies(signature->seal))
         return -8;
     const QByteArray& signer = signature->signerCert;
     if (!signature->signTime

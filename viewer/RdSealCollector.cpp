@@ -10,6 +10,7 @@
 #include "Stampel.h"
 #include "ZipTool.h"
 
+#include <QCryptographicHash>
 #include <QDebug>
 #include <QFile>
 #include <QImage>
@@ -129,7 +130,7 @@ void RdSealCollector::buildRecords(int entryIndex)
         const QString signedValue = signature->getSignedValue().getPath();
         ZipTool::fetchFile(signedValue);
         Stampel().GetSignDataWFilePath(signedValue, &verified);
-        picture = RdSealPicture::read(verified.picPath, kOfdPictureScale);
+        picture = sealPicture(verified.picPath);
     }
     verified.setSignedInfo(signature->getSignedInfo());
     verified.docFormat = 2;
@@ -144,6 +145,19 @@ void RdSealCollector::buildRecords(int entryIndex)
         addRecord(entryIndex, verified, picture, &annot);
     if (TCommon::TempFolder::contains(verified.picPath))
         QFile::remove(verified.picPath);
+}
+
+QImage RdSealCollector::sealPicture(const QString& path)
+{
+    QFile file(path);
+    const QByteArray key = QCryptographicHash::hash(file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray(),
+                                                    QCryptographicHash::Sha256);
+    const auto found = m_pictures.constFind(key);
+    if (found != m_pictures.constEnd())
+        return found.value();
+    const QImage picture = RdSealPicture::read(path, kOfdPictureScale);
+    m_pictures.insert(key, picture);
+    return picture;
 }
 
 void RdSealCollector::addRecord(int entryIndex, const CT_SealData& verified, const QImage& picture,
