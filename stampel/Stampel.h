@@ -9,6 +9,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <string>
 
 namespace StpSealAsn1 {
@@ -104,8 +105,12 @@ public:
     // certificate not valid at the signing time (-9) also into
     // certVerifyResult, which otherwise keeps the signer chain's result. True
     // when the signature shows the document changed; a fault of the seal
-    // itself (-8, and the certificate results) is not a change.
-    static bool CheckSealRecord(CT_SealData* record, const QString& signedValuePath, const QString& signatureXmlPath);
+    // itself (-8, and the certificate results) is not a change. A caller
+    // that keeps the package's digests gives signatureXmlDigest, asked for
+    // Signature.xml's SM3 digest as DigestFile gives it when the check needs
+    // it; without it the file is read and hashed here.
+    static bool CheckSealRecord(CT_SealData* record, const QString& signedValuePath, const QString& signatureXmlPath,
+                                const std::function<QByteArray()>& signatureXmlDigest = nullptr);
 
     // The library's own form, decoded into a new structure (freed with
     // FreeSealData / FreeSignData); false and null when the bytes do not decode.

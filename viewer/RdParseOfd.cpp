@@ -514,8 +514,8 @@ bool RdParseOfd::VerifySeal(CT_SealData* sealData, const Signatures* signatures,
     sealData->signTime = RdSignCheck::localTimeText(RdSignCheck::declaredTime(info->getSignatureDateTime()));
     QString changed;
     RdFileDigests ownDigests;
-    const Digests digested =
-        checkReferences(info, skippableList(signatures, drawn), digests ? *digests : ownDigests, &changed);
+    RdFileDigests& fileDigests = digests ? *digests : ownDigests;
+    const Digests digested = checkReferences(info, skippableList(signatures, drawn), fileDigests, &changed);
     bool modified = digested == Digests::Modified;
     const Signatures::Entry* entry = findEntry(signatures, info);
     if (entry && typesDisagree(signatures, *entry)) {
@@ -524,7 +524,11 @@ bool RdParseOfd::VerifySeal(CT_SealData* sealData, const Signatures* signatures,
         modified = checkSign(sealData, *entry) || modified;
     } else if (entry) {
         const QString signedValue = entry->signatures.value(0)->getSignedValue().getPath();
-        modified = Stampel::CheckSealRecord(sealData, packageFile(signedValue), packageFile(entry->baseLoc.getPath()))
+        const QString signatureXml = entry->baseLoc.getPath();
+        const auto signatureXmlDigest = [&] {
+            return fileDigests.digest(signatureXml, GetHashAlgorithm(QStringLiteral("SM3")));
+        };
+        modified = Stampel::CheckSealRecord(sealData, packageFile(signedValue), signatureXml, signatureXmlDigest)
                    || modified;
     } else {
         markUnverifiable(sealData, SEAL_REASON_NO_SIGNATURE_VALUE);
