@@ -22,25 +22,9 @@ int clampedPixels(long millimetres)
     return std::clamp(Stampel::mmToPixel(static_cast<double>(limited)), 1, SealPicture::kMaxPixels);
 }
 
-} // namespace
-
-QSize SealPicture::pixelsOf(long widthMm, long heightMm)
-{
-    return QSize(clampedPixels(widthMm), clampedPixels(heightMm));
-}
-
-bool SealPicture::write(const QString& path, const QByteArray& picture, QSize size)
-{
-    const QSize target(std::clamp(size.width(), 1, kMaxPixels), std::clamp(size.height(), 1, kMaxPixels));
-    const QByteArray png = pngOf(picture, target);
-    if (!StampelUtil::writeFile(path, png.isEmpty() ? picture : png)) {
-        qWarning() << "SealPicture::write" << "cannot write" << path;
-        return false;
-    }
-    return true;
-}
-
-QByteArray SealPicture::pngOf(const QByteArray& picture, QSize target)
+// The picture's bytes as an image scaled to target, as PNG; empty when they
+// form no image.
+QByteArray pngOf(const QByteArray& picture, QSize target)
 {
     // The pictures made lately: a document's seals mostly show a few pictures.
     static const int kKept = 8;
@@ -67,4 +51,27 @@ QByteArray SealPicture::pngOf(const QByteArray& picture, QSize target)
         made.removeLast();
     made.prepend(qMakePair(key, png));
     return png;
+}
+
+} // namespace
+
+QSize SealPicture::pixelsOf(long widthMm, long heightMm)
+{
+    return QSize(clampedPixels(widthMm), clampedPixels(heightMm));
+}
+
+bool SealPicture::write(const QString& path, const QByteArray& picture, QSize size)
+{
+    if (!StampelUtil::writeFile(path, shown(picture, size))) {
+        qWarning() << "SealPicture::write" << "cannot write" << path;
+        return false;
+    }
+    return true;
+}
+
+QByteArray SealPicture::shown(const QByteArray& picture, QSize size)
+{
+    const QSize target(std::clamp(size.width(), 1, kMaxPixels), std::clamp(size.height(), 1, kMaxPixels));
+    const QByteArray png = pngOf(picture, target);
+    return png.isEmpty() ? picture : png;
 }

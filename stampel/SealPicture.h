@@ -18,9 +18,9 @@ public:
     // False when the file cannot be written.
     static bool write(const QString& path, const QByteArray& picture, QSize size);
 
-    // The picture's bytes as an image scaled to target, as PNG; empty when
-    // they form no image.
-    static QByteArray pngOf(const QByteArray& picture, QSize target);
+    // What write writes: the picture as an image scaled to size, as PNG, or
+    // the bytes as they stand when they form no image.
+    static QByteArray shown(const QByteArray& picture, QSize size);
 
     // The pixel size of a picture given in millimetres, each side clamped to
     // 1 .. kMaxPixels.

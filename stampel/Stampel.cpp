@@ -194,19 +194,30 @@ long Stampel::GetSignDataWFilePath(const QString& signaturePath, CT_SealData* re
     return readSignature(signaturePath, record);
 }
 
+long Stampel::GetSignDataWithPicture(const QString& signaturePath, CT_SealData* record, QByteArray* picture)
+{
+    if (!record || !picture)
+        return -2;
+    const ReadSignature read = readSignatureValue(signaturePath);
+    if (!read.fields)
+        return read.result;
+    const SealFields& seal = read.fields->seal;
+    SealRecord::fill(seal, record);
+    *picture = SealPicture::shown(seal.picture, SealPicture::pixelsOf(seal.width, seal.height));
+    if (!read.fields->signerCert.isEmpty())
+        record->signCert = read.fields->signerCert.toBase64();
+    return 0;
+}
+
 long Stampel::readSignature(const QString& signaturePath, CT_SealData* record)
 {
-    const std::optional<QByteArray> bytes = StampelUtil::readFile(signaturePath);
-    if (!bytes || !record)
-        return -2;
-    const std::optional<SignatureFields> signature = SealReader::readSignature(*bytes);
-    if (!signature)
-        return -1;
-    SealRecord::fill(signature->seal, record);
-    SealRecord::placePicture(signature->seal, SealPicture::pixelsOf(signature->seal.width, signature->seal.height),
-                             record);
-    if (!signature->signerCert.isEmpty())
-        record->signCert = signature->signerCert.toBase64();
+    QByteArray picture;
+    const long result = GetSignDataWithPicture(signaturePath, record, &picture);
+    if (result != 0)
+        return result;
+    record->picPath = CreateTempPath();
+    if (!StampelUtil::writeFile(record->picPath, picture))
+        qWarning() << "Stampel::readSignature" << "cannot write" << record->picPath;
     return 0;
 }
 

@@ -68,6 +68,9 @@ public:
 
     // Reading seals and seal signatures into records.
     long GetSignDataWFilePath(const QString& signaturePath, CT_SealData* record);
+    // As GetSignDataWFilePath, writing no file: picture receives what that
+    // writes to the record's picPath, which stays empty.
+    long GetSignDataWithPicture(const QString& signaturePath, CT_SealData* record, QByteArray* picture);
     long GetSealFilePath(const QString& sealPath, CT_SealData* record);
     // Picture bytes of a seal: a null destination asks for the length; the
     // destination then holds length + 1 bytes and receives them NUL-terminated.

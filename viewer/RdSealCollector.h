@@ -64,8 +64,8 @@ private:
     // The files a document draws, listed at the first check that needs them.
     const QStringList& drawnFiles(const Document* document);
     void buildRecords(int entryIndex);
-    // The seal picture written at path, decoded once per content for all the signatures.
-    QImage sealPicture(const QString& path);
+    // A seal picture's image, decoded once per content for all the signatures.
+    QImage sealPicture(const QByteArray& bytes);
     void addRecord(int entryIndex, const CT_SealData& verified, const QImage& picture,
                    const CT_SignedInfo::StampAnnot* annot);
 
@@ -80,6 +80,6 @@ private:
     QHash<const Document*, QStringList> m_drawn;
     // Each package file hashed once per method for all the signatures.
     RdFileDigests m_digests;
-    // Decoded seal pictures by the SHA-256 of their file.
+    // Decoded seal pictures by the SHA-256 of their bytes.
     QHash<QByteArray, QImage> m_pictures;
 };
