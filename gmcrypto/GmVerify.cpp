@@ -113,7 +113,9 @@ int gm_verify_chain(X509_STORE* anchors, X509* cert, STACK_OF(X509)* untrusted, 
 {
     if (!anchors || !cert)
         return -1;
-    gm_x509_set_sm2_id(cert);
+    // A certificate that has its identifier is left unchanged: it may be shared.
+    if (!X509_get0_distinguishing_id(cert))
+        gm_x509_set_sm2_id(cert);
     setIds(untrusted);
     Owned<X509_STORE_CTX> ctx(X509_STORE_CTX_new());
     if (!ctx || X509_STORE_CTX_init(ctx.get(), anchors, cert, untrusted) != 1) {

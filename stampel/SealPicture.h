@@ -18,6 +18,10 @@ public:
     // False when the file cannot be written.
     static bool write(const QString& path, const QByteArray& picture, QSize size);
 
+    // What write writes: the picture as an image scaled to size, as PNG, or
+    // the bytes as they stand when they form no image.
+    static QByteArray shown(const QByteArray& picture, QSize size);
+
     // The pixel size of a picture given in millimetres, each side clamped to
     // 1 .. kMaxPixels.
     static QSize pixelsOf(long widthMm, long heightMm);

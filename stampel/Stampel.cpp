@@ -21,7 +21,9 @@
 #include <cmath>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <limits>
+#include <mutex>
 
 namespace {
 
@@ -47,6 +49,29 @@ bool verifies(const QByteArray& certificate, const QByteArray& data, const QByte
                            signature.size()) == CERTORIA_OK;
 }
 
+// True when the seal's maker signed its contents. A document stamped many
+// times with one seal carries the same seal in every signature: a seal once
+// verified is known by its bytes.
+bool makerVerifies(const SealFields& seal)
+{
+    static const int kKept = 8;
+    static std::mutex lock;
+    static QList<QByteArrayList> verified;
+    const QByteArrayList key = {seal.makerCert, seal.sealInfoDer, seal.makerSignature};
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        if (verified.contains(key))
+            return true;
+    }
+    if (!verifies(seal.makerCert, seal.sealInfoDer, seal.makerSignature))
+        return false;
+    const std::lock_guard<std::mutex> guard(lock);
+    if (verified.size() == kKept)
+        verified.removeLast();
+    verified.prepend(key);
+    return true;
+}
+
 std::optional<QByteArray> digestOf(const QByteArray& data, int algorithm)
 {
     unsigned char digest[64] = {};
@@ -69,6 +94,74 @@ bool signerIsUser(const SealFields& seal, const QByteArray& signer)
         const int algorithm = Stampel::DigestAlgorithmOf(user.first);
         return algorithm >= 0 && !user.second.isEmpty() && digestOf(signer, algorithm) == user.second;
     });
+}
+
+const QByteArray kDigestError("DigestFile err");
+
+// A signature value file read and decoded: result -2 when it cannot be read,
+// -1 when it does not decode, else 0 with its fields.
+struct ReadSignature
+{
+    long result = -2;
+    std::optional<SignatureFields> fields;
+};
+
+ReadSignature readSignatureValue(const QString& path)
+{
+    const std::optional<QByteArray> bytes = StampelUtil::readFile(path);
+    if (!bytes)
+        return {};
+    ReadSignature read{0, SealReader::readSignature(*bytes)};
+    if (!read.fields)
+        read.result = -1;
+    return read;
+}
+
+// VerifySignData on a signature value read; signatureXmlDigest gives the SM3
+// digest of its Signature.xml as Stampel::DigestFile does, when needed.
+long signDataResult(const ReadSignature& read, const std::function<QByteArray()>& signatureXmlDigest)
+{
+    if (read.result == -2)
+        return -2;
+    const QByteArray digest = signatureXmlDigest();
+    if (digest == kDigestError)
+        return -2;
+    if (!read.fields)
+        return read.result;
+    const SignatureFields& signature = *read.fields;
+    if (signature.dataHash.isEmpty() || QByteArray::fromBase64(digest) != signature.dataHash)
+        return -6;
+    if (!verifies(signature.signerCert, signature.toSignDer, signature.signature))
+        return -7;
+    if (!signerIsUser(signature.seal, signature.signerCert))
+        return Stampel::kSignerNotInSeal;
+    if (!makerVerifies(signature.seal))
+        return -8;
+    const QByteArray& signer = signature.signerCert;
+    if (!signature.signTime
+        || CheckCertTime(reinterpret_cast<const unsigned char*>(signer.constData()), signer.size(), *signature.signTime)
+            != CERTORIA_OK)
+        return -9;
+    return 0;
+}
+
+// VerifySealValidity on a decoded signature value.
+long sealValidity(const SignatureFields& signature, long long at)
+{
+    const SealFields& seal = signature.seal;
+    switch (TCommon::SealPeriod::check(seal.validStart, seal.validEnd, static_cast<time_t>(at), signature.signTime)) {
+    case TCommon::SealPeriod::Outcome::NotAtSigning:
+        return Stampel::kSealNotInPeriod;
+    case TCommon::SealPeriod::Outcome::NotAtCheck:
+        return Stampel::kSealExpired;
+    case TCommon::SealPeriod::Outcome::Holds:
+        break;
+    }
+    const auto* maker = reinterpret_cast<const unsigned char*>(seal.makerCert.constData());
+    if (!seal.createDate || VerifyCertValidityAt(maker, seal.makerCert.size(), at) != CERTORIA_OK
+        || CheckCertTime(maker, seal.makerCert.size(), *seal.createDate) != CERTORIA_OK)
+        return Stampel::kMakerNotTrusted;
+    return 0;
 }
 
 } // namespace
@@ -101,19 +194,30 @@ long Stampel::GetSignDataWFilePath(const QString& signaturePath, CT_SealData* re
     return readSignature(signaturePath, record);
 }
 
+long Stampel::GetSignDataWithPicture(const QString& signaturePath, CT_SealData* record, QByteArray* picture)
+{
+    if (!record || !picture)
+        return -2;
+    const ReadSignature read = readSignatureValue(signaturePath);
+    if (!read.fields)
+        return read.result;
+    const SealFields& seal = read.fields->seal;
+    SealRecord::fill(seal, record);
+    *picture = SealPicture::shown(seal.picture, SealPicture::pixelsOf(seal.width, seal.height));
+    if (!read.fields->signerCert.isEmpty())
+        record->signCert = read.fields->signerCert.toBase64();
+    return 0;
+}
+
 long Stampel::readSignature(const QString& signaturePath, CT_SealData* record)
 {
-    const std::optional<QByteArray> bytes = StampelUtil::readFile(signaturePath);
-    if (!bytes || !record)
-        return -2;
-    const std::optional<SignatureFields> signature = SealReader::readSignature(*bytes);
-    if (!signature)
-        return -1;
-    SealRecord::fill(signature->seal, record);
-    SealRecord::placePicture(signature->seal, SealPicture::pixelsOf(signature->seal.width, signature->seal.height),
-                             record);
-    if (!signature->signerCert.isEmpty())
-        record->signCert = signature->signerCert.toBase64();
+    QByteArray picture;
+    const long result = GetSignDataWithPicture(signaturePath, record, &picture);
+    if (result != 0)
+        return result;
+    record->picPath = CreateTempPath();
+    if (!StampelUtil::writeFile(record->picPath, picture))
+        qWarning() << "Stampel::readSignature" << "cannot write" << record->picPath;
     return 0;
 }
 
@@ -153,51 +257,14 @@ long Stampel::GetGMSealImgData(const QString& sealPath, char* destination, long*
 
 long Stampel::VerifySignData(const QString& signedValuePath, const QString& signatureXmlPath)
 {
-    const std::optional<QByteArray> bytes = StampelUtil::readFile(signedValuePath);
-    const std::optional<QByteArray> signatureXml = StampelUtil::readFile(signatureXmlPath);
-    if (!bytes || !signatureXml)
-        return -2;
-    const std::optional<SignatureFields> signature = SealReader::readSignature(*bytes);
-    if (!signature)
-        return -1;
-    if (signature->dataHash.isEmpty() || digestOf(*signatureXml, CERTORIA_SM3) != signature->dataHash)
-        return -6;
-    if (!verifies(signature->signerCert, signature->toSignDer, signature->signature))
-        return -7;
-    if (!signerIsUser(signature->seal, signature->signerCert))
-        return kSignerNotInSeal;
-    if (!verifies(signature->seal.makerCert, signature->seal.sealInfoDer, signature->seal.makerSignature))
-        return -8;
-    const QByteArray& signer = signature->signerCert;
-    if (!signature->signTime
-        || CheckCertTime(reinterpret_cast<const unsigned char*>(signer.constData()), signer.size(), *signature->signTime)
-            != CERTORIA_OK)
-        return -9;
-    return 0;
+    return signDataResult(readSignatureValue(signedValuePath),
+                          [&] { return DigestFile(signatureXmlPath, CERTORIA_SM3); });
 }
 
 long Stampel::VerifySealValidity(const QString& signedValuePath, long long at)
 {
-    const std::optional<QByteArray> bytes = StampelUtil::readFile(signedValuePath);
-    if (!bytes)
-        return -2;
-    const std::optional<SignatureFields> signature = SealReader::readSignature(*bytes);
-    if (!signature)
-        return -1;
-    const SealFields& seal = signature->seal;
-    switch (TCommon::SealPeriod::check(seal.validStart, seal.validEnd, static_cast<time_t>(at), signature->signTime)) {
-    case TCommon::SealPeriod::Outcome::NotAtSigning:
-        return kSealNotInPeriod;
-    case TCommon::SealPeriod::Outcome::NotAtCheck:
-        return kSealExpired;
-    case TCommon::SealPeriod::Outcome::Holds:
-        break;
-    }
-    const auto* maker = reinterpret_cast<const unsigned char*>(seal.makerCert.constData());
-    if (!seal.createDate || VerifyCertValidityAt(maker, seal.makerCert.size(), at) != CERTORIA_OK
-        || CheckCertTime(maker, seal.makerCert.size(), *seal.createDate) != CERTORIA_OK)
-        return kMakerNotTrusted;
-    return 0;
+    const ReadSignature signature = readSignatureValue(signedValuePath);
+    return signature.fields ? sealValidity(*signature.fields, at) : signature.result;
 }
 
 long Stampel::CheckSealUser(const QString& sealPath, const QByteArray& certificate)
@@ -235,13 +302,17 @@ int Stampel::ResultReason(long result)
     }
 }
 
-bool Stampel::CheckSealRecord(CT_SealData* record, const QString& signedValuePath, const QString& signatureXmlPath)
+bool Stampel::CheckSealRecord(CT_SealData* record, const QString& signedValuePath, const QString& signatureXmlPath,
+                              const std::function<QByteArray()>& signatureXmlDigest)
 {
     Stampel stampel;
     record->certVerifyResult = stampel.VerifyCertsValidity(QString::fromLatin1(record->signCert.constData()));
-    long result = stampel.VerifySignData(signedValuePath, signatureXmlPath);
+    const ReadSignature signature = readSignatureValue(signedValuePath);
+    long result = signDataResult(signature, [&] {
+        return signatureXmlDigest ? signatureXmlDigest() : stampel.DigestFile(signatureXmlPath, CERTORIA_SM3);
+    });
     if (result == 0)
-        result = stampel.VerifySealValidity(signedValuePath, std::time(nullptr));
+        result = sealValidity(*signature.fields, std::time(nullptr));
     qDebug() << "Stampel::CheckSealRecord" << "result" << result;
     record->setReason(ResultReason(result));
     // The seal's own faults are told by their reason; the certificate result
@@ -253,10 +324,9 @@ bool Stampel::CheckSealRecord(CT_SealData* record, const QString& signedValuePat
 
 QByteArray Stampel::DigestFile(const QString& path, int algorithm)
 {
-    static const QByteArray kError("DigestFile err");
     const std::optional<QByteArray> content = StampelUtil::readFile(path);
     const std::optional<QByteArray> digest = content ? digestOf(*content, algorithm) : std::nullopt;
-    return digest ? digest->toBase64() : kError;
+    return digest ? digest->toBase64() : kDigestError;
 }
 
 int Stampel::DigestAlgorithmOf(const QString& name)

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <string>
 
 namespace StpSealAsn1 {
@@ -67,6 +68,9 @@ public:
 
     // Reading seals and seal signatures into records.
     long GetSignDataWFilePath(const QString& signaturePath, CT_SealData* record);
+    // As GetSignDataWFilePath, writing no file: picture receives what that
+    // writes to the record's picPath, which stays empty.
+    long GetSignDataWithPicture(const QString& signaturePath, CT_SealData* record, QByteArray* picture);
     long GetSealFilePath(const QString& sealPath, CT_SealData* record);
     // Picture bytes of a seal: a null destination asks for the length; the
     // destination then holds length + 1 bytes and receives them NUL-terminated.
@@ -104,8 +108,12 @@ public:
     // certificate not valid at the signing time (-9) also into
     // certVerifyResult, which otherwise keeps the signer chain's result. True
     // when the signature shows the document changed; a fault of the seal
-    // itself (-8, and the certificate results) is not a change.
-    static bool CheckSealRecord(CT_SealData* record, const QString& signedValuePath, const QString& signatureXmlPath);
+    // itself (-8, and the certificate results) is not a change. A caller
+    // that keeps the package's digests gives signatureXmlDigest, asked for
+    // Signature.xml's SM3 digest as DigestFile gives it when the check needs
+    // it; without it the file is read and hashed here.
+    static bool CheckSealRecord(CT_SealData* record, const QString& signedValuePath, const QString& signatureXmlPath,
+                                const std::function<QByteArray()>& signatureXmlDigest = nullptr);
 
     // The library's own form, decoded into a new structure (freed with
     // FreeSealData / FreeSignData); false and null when the bytes do not decode.

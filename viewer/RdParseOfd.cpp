@@ -180,7 +180,9 @@ Digests checkReferences(const CT_SignedInfo* info, const QString& skipped, RdFil
     const int algorithm = RdParseOfd::GetHashAlgorithm(references.getCheckMethod());
     if (algorithm < 0)
         return Digests::UnknownMethod;
-    for (const CT_Reference& reference : references.getReferences()) {
+    // Const, so the walk shares the list instead of copying it.
+    const QList<CT_Reference> list = references.getReferences();
+    for (const CT_Reference& reference : list) {
         const QString path = reference.getFileRef().getPath();
         if (path.isEmpty()) {
             qWarning() << "RdParseOfd::VerifySeal" << "reference outside the package:" << reference.getFileRef().getLoc();
@@ -512,8 +514,8 @@ bool RdParseOfd::VerifySeal(CT_SealData* sealData, const Signatures* signatures,
     sealData->signTime = RdSignCheck::localTimeText(RdSignCheck::declaredTime(info->getSignatureDateTime()));
     QString changed;
     RdFileDigests ownDigests;
-    const Digests digested =
-        checkReferences(info, skippableList(signatures, drawn), digests ? *digests : ownDigests, &changed);
+    RdFileDigests& fileDigests = digests ? *digests : ownDigests;
+    const Digests digested = checkReferences(info, skippableList(signatures, drawn), fileDigests, &changed);
     bool modified = digested == Digests::Modified;
     const Signatures::Entry* entry = findEntry(signatures, info);
     if (entry && typesDisagree(signatures, *entry)) {
@@ -522,7 +524,11 @@ bool RdParseOfd::VerifySeal(CT_SealData* sealData, const Signatures* signatures,
         modified = checkSign(sealData, *entry) || modified;
     } else if (entry) {
         const QString signedValue = entry->signatures.value(0)->getSignedValue().getPath();
-        modified = Stampel::CheckSealRecord(sealData, packageFile(signedValue), packageFile(entry->baseLoc.getPath()))
+        const QString signatureXml = entry->baseLoc.getPath();
+        const auto signatureXmlDigest = [&] {
+            return fileDigests.digest(signatureXml, GetHashAlgorithm(QStringLiteral("SM3")));
+        };
+        modified = Stampel::CheckSealRecord(sealData, packageFile(signedValue), signatureXml, signatureXmlDigest)
                    || modified;
     } else {
         markUnverifiable(sealData, SEAL_REASON_NO_SIGNATURE_VALUE);
@@ -554,7 +560,8 @@ QStringList RdParseOfd::UnprotectedFiles(const CT_SignedInfo* info, const Docume
     if (!info || !document)
         return {};
     QSet<QString> covered;
-    for (const CT_Reference& reference : info->getReferences().getReferences())
+    const QList<CT_Reference> references = info->getReferences().getReferences();
+    for (const CT_Reference& reference : references)
         covered.insert(reference.getFileRef().getPath());
     QStringList out;
     for (const QString& path : drawn) {

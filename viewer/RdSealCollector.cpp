@@ -3,15 +3,14 @@
 #include "RdParseOfd.h"
 #include "RdPkiDelegate.h"
 #include "RdSealPicture.h"
-#include "TempFolder.h"
 #include "UnitTool.h"
 
 #include "Document.h"
 #include "Stampel.h"
 #include "ZipTool.h"
 
+#include <QCryptographicHash>
 #include <QDebug>
-#include <QFile>
 #include <QImage>
 
 #include <algorithm>
@@ -128,8 +127,9 @@ void RdSealCollector::buildRecords(int entryIndex)
     if (entry.type != QLatin1String("Sign")) {
         const QString signedValue = signature->getSignedValue().getPath();
         ZipTool::fetchFile(signedValue);
-        Stampel().GetSignDataWFilePath(signedValue, &verified);
-        picture = RdSealPicture::read(verified.picPath, kOfdPictureScale);
+        QByteArray bytes;
+        Stampel().GetSignDataWithPicture(signedValue, &verified, &bytes);
+        picture = sealPicture(bytes);
     }
     verified.setSignedInfo(signature->getSignedInfo());
     verified.docFormat = 2;
@@ -142,8 +142,17 @@ void RdSealCollector::buildRecords(int entryIndex)
         addRecord(entryIndex, verified, picture, nullptr);
     for (const CT_SignedInfo::StampAnnot& annot : annots)
         addRecord(entryIndex, verified, picture, &annot);
-    if (TCommon::TempFolder::contains(verified.picPath))
-        QFile::remove(verified.picPath);
+}
+
+QImage RdSealCollector::sealPicture(const QByteArray& bytes)
+{
+    const QByteArray key = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+    const auto found = m_pictures.constFind(key);
+    if (found != m_pictures.constEnd())
+        return found.value();
+    const QImage picture = RdSealPicture::fromBytes(bytes, kOfdPictureScale);
+    m_pictures.insert(key, picture);
+    return picture;
 }
 
 void RdSealCollector::addRecord(int entryIndex, const CT_SealData& verified, const QImage& picture,

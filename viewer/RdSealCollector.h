@@ -24,7 +24,7 @@ class RdPkiDelegate;
 // signature once, page by page; the checked records of a page are then
 // handed over by takeRecords. The check lists the drawn files once and
 // reads and hashes each package file once per digest method for all the
-// signatures. An entry naming a Signature.xml that an
+// signatures, and decodes each seal picture once. An entry naming a Signature.xml that an
 // earlier entry names gives no record.
 class RdSealCollector
 {
@@ -64,6 +64,8 @@ private:
     // The files a document draws, listed at the first check that needs them.
     const QStringList& drawnFiles(const Document* document);
     void buildRecords(int entryIndex);
+    // A seal picture's image, decoded once per content for all the signatures.
+    QImage sealPicture(const QByteArray& bytes);
     void addRecord(int entryIndex, const CT_SealData& verified, const QImage& picture,
                    const CT_SignedInfo::StampAnnot* annot);
 
@@ -78,4 +80,6 @@ private:
     QHash<const Document*, QStringList> m_drawn;
     // Each package file hashed once per method for all the signatures.
     RdFileDigests m_digests;
+    // Decoded seal pictures by the SHA-256 of their bytes.
+    QHash<QByteArray, QImage> m_pictures;
 };

@@ -75,6 +75,22 @@ QImage RdSealPicture::read(const QString& path, int scale)
     return isOfdPicture(path) ? render(path, QSize(), scale) : TCommon::BoundedImage::fromFile(path);
 }
 
+QImage RdSealPicture::fromBytes(const QByteArray& picture, int scale)
+{
+    if (!picture.startsWith(kZipSignature))
+        return TCommon::BoundedImage::fromData(picture);
+    // An OFD picture is unpacked from a file.
+    const QString path = TCommon::TempFolder::createFile(QStringLiteral("seal-XXXXXX.ofd"));
+    if (path.isEmpty())
+        return QImage();
+    QFile file(path);
+    const bool written = file.open(QIODevice::WriteOnly) && file.write(picture) == picture.size();
+    file.close();
+    const QImage image = written ? render(path, QSize(), scale) : QImage();
+    QFile::remove(path);
+    return image;
+}
+
 bool RdSealPicture::toPng(const QString& path, QSize size, int scale)
 {
     if (!isOfdPicture(path))

@@ -20,6 +20,8 @@ public:
     // The picture of a seal: the image in the file, or an OFD picture's
     // first page at scale times its own size. Null when there is none.
     static QImage read(const QString& path, int scale = 1);
+    // The same from the picture's bytes.
+    static QImage fromBytes(const QByteArray& picture, int scale = 1);
     // Replaces an OFD picture file with a PNG of its first page (see render).
     // True when the file is an image afterwards, whatever it held.
     static bool toPng(const QString& path, QSize size = QSize(), int scale = 1);

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 #include <vector>
 
 using GmCrypto::Owned;
@@ -31,15 +32,68 @@ int copyOut(const Der& bytes, unsigned char* out, long* length)
     return CERTORIA_OK;
 }
 
+// Certificates decoded lately, by their DER. A document's seals and
+// signatures mostly share a few signer and maker certificates, and decoding
+// one (its key above all) costs more than checking a signature with it. The
+// objects are only read once decoded, so every thread may hold them.
+class DecodedCertificates
+{
+public:
+    Owned<X509> find(const Der& der)
+    {
+        const std::lock_guard<std::mutex> guard(m_lock);
+        const auto found = std::find_if(m_entries.begin(), m_entries.end(),
+                                        [&der](const Entry& entry) { return entry.der == der; });
+        if (found == m_entries.end())
+            return nullptr;
+        std::rotate(m_entries.begin(), found, found + 1);
+        return shared(m_entries.front().certificate.get());
+    }
+
+    void add(Der der, X509* certificate)
+    {
+        const std::lock_guard<std::mutex> guard(m_lock);
+        if (m_entries.size() == kKept)
+            m_entries.pop_back();
+        m_entries.insert(m_entries.begin(), Entry{std::move(der), shared(certificate)});
+    }
+
+private:
+    static constexpr size_t kKept = 16;
+    struct Entry
+    {
+        Der der;
+        Owned<X509> certificate;
+    };
+
+    static Owned<X509> shared(X509* certificate)
+    {
+        X509_up_ref(certificate);
+        return Owned<X509>(certificate);
+    }
+
+    std::mutex m_lock;
+    std::vector<Entry> m_entries;
+};
+
 Owned<X509> decodeCertificate(const unsigned char* der, long length)
 {
+    static DecodedCertificates decoded;
     if (!der || length <= 0)
         return nullptr;
+    Der bytes(der, der + length);
+    if (Owned<X509> known = decoded.find(bytes))
+        return known;
     const unsigned char* p = der;
     Owned<X509> certificate(d2i_X509(nullptr, &p, length));
     if (certificate && p != der + length)
         certificate.reset();
     ERR_clear_error();
+    if (!certificate)
+        return nullptr;
+    // Set before it is shared, so a chain check never changes it.
+    gm_x509_set_sm2_id(certificate.get());
+    decoded.add(std::move(bytes), certificate.get());
     return certificate;
 }
 

@@ -104,6 +104,31 @@ TEST_F(StampelRead, CorpusPicturesAreScaledPngFiles)
     EXPECT_EQ(read(first.getPicPath()), read(second.getPicPath()));
 }
 
+// Read without a file, a signature gives the record and the picture that
+// GetSignDataWFilePath gives with one, the same again when read once more.
+TEST_F(StampelRead, PicturesInMemoryAreThoseOfTheFiles)
+{
+    for (const QString& file : {path("seal/sig-valid.der"), path("seal/stp-signature.der")}) {
+        SCOPED_TRACE(file.toStdString());
+        CT_SealData written;
+        ASSERT_EQ(stampel.GetSignDataWFilePath(file, &written), 0);
+        for (int round = 0; round < 2; ++round) {
+            CT_SealData record;
+            QByteArray picture;
+            ASSERT_EQ(stampel.GetSignDataWithPicture(file, &record, &picture), 0);
+            EXPECT_TRUE(record.getPicPath().isEmpty());
+            EXPECT_EQ(picture, read(written.getPicPath()));
+            EXPECT_EQ(record.getSealName(), written.getSealName());
+            EXPECT_EQ(record.getSealCert(), written.getSealCert());
+            EXPECT_EQ(record.getSignCert(), written.getSignCert());
+        }
+    }
+    CT_SealData record;
+    QByteArray picture;
+    EXPECT_EQ(stampel.GetSignDataWithPicture(newFolder() + "/missing.dat", &record, &picture), -2);
+    EXPECT_EQ(stampel.GetSignDataWithPicture(path("seal/stp-seal.der"), &record, &picture), -1);
+}
+
 TEST_F(StampelRead, SealFilesOfBothForms)
 {
     NIMBRA_GTEST_NEEDS_CORPUS();
