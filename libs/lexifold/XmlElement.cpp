@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -72,14 +73,16 @@ public:
             int next = at;
             while (next < data.size() && isSpace(data.at(next)))
                 ++next;
-            QXmlStreamAttributes attributes;
-            next = readChild(data, next, child, &attributes);
-            if (next < 0)
+            const size_t first = m_attributes.size();
+            next = readChild(data, next, child);
+            if (next < 0) {
+                m_attributes.resize(first);
                 break;
-            m_children.append(attributes);
+            }
+            m_children.push_back(static_cast<int>(m_attributes.size()));
             at = next;
         }
-        if (m_children.isEmpty())
+        if (m_children.empty())
             return;
         m_start = tagEnd;
         // Line breaks stay, so the reader's line numbers still hold.
@@ -90,7 +93,29 @@ public:
     bool found() const { return m_start >= 0; }
     // The document less the run.
     const QByteArray& rest() const { return m_rest; }
-    const QVector<QXmlStreamAttributes>& children() const { return m_children; }
+    int size() const { return static_cast<int>(m_children.size()); }
+
+    // Hands each child's attributes to take, in document order.
+    void takeAll(const XmlStreamed& streamed, const QByteArray& data) const
+    {
+        QXmlStreamAttributes attributes;
+        std::vector<QString> names;
+        size_t attribute = 0;
+        for (const int end : m_children) {
+            attributes.clear();
+            for (; attribute < static_cast<size_t>(end); ++attribute) {
+                const Span& span = m_attributes.at(attribute);
+                const QLatin1String name(data.constData() + span.name, span.nameSize);
+                auto known = std::find(names.cbegin(), names.cend(), name);
+                if (known == names.cend()) {
+                    names.emplace_back(name);
+                    known = names.cend() - 1;
+                }
+                attributes.append(*known, QString::fromLatin1(data.constData() + span.value, span.valueSize));
+            }
+            streamed.take(attributes);
+        }
+    }
 
     // True when the reader, at the parent's start tag in rest(), stands
     // where the run was cut out: then the run was the parent's content.
@@ -133,8 +158,9 @@ private:
 
     // The end of an empty child element at at, its attributes read; -1
     // when there is none or it is not plain.
-    static int readChild(const QByteArray& data, int at, const QByteArray& child, QXmlStreamAttributes* attributes)
+    int readChild(const QByteArray& data, int at, const QByteArray& child)
     {
+        const size_t first = m_attributes.size();
         if (data.size() - at < child.size() || std::memcmp(data.constData() + at, child.constData(), child.size()) != 0)
             return -1;
         for (at += child.size(); at < data.size();) {
@@ -148,8 +174,8 @@ private:
             const int nameStart = next;
             while (next < data.size() && isNameChar(data.at(next)))
                 ++next;
-            const QString name = QString::fromLatin1(data.constData() + nameStart, next - nameStart);
-            if (name.startsWith(QLatin1String("xml"), Qt::CaseInsensitive) || attributes->hasAttribute(name))
+            const QByteArray name = QByteArray::fromRawData(data.constData() + nameStart, next - nameStart);
+            if ((name.size() >= 3 && qstrnicmp(name.constData(), "xml", 3) == 0) || named(data, first, name))
                 return -1;
             while (next < data.size() && isSpace(data.at(next)))
                 ++next;
@@ -170,17 +196,39 @@ private:
                 if (c < 0x20 || c >= 0x7f || c == '<' || c == '&')
                     return -1;
             }
-            attributes->append(name, QString::fromLatin1(data.constData() + valueStart, valueEnd - valueStart));
+            m_attributes.push_back(Span{nameStart, name.size(), valueStart, valueEnd - valueStart});
             at = valueEnd + 1;
         }
         return -1;
     }
 
+    // True when an attribute of the child read since first has the name.
+    bool named(const QByteArray& data, size_t first, const QByteArray& name) const
+    {
+        for (size_t i = first; i < m_attributes.size(); ++i) {
+            const Span& span = m_attributes.at(i);
+            if (QByteArray::fromRawData(data.constData() + span.name, span.nameSize) == name)
+                return true;
+        }
+        return false;
+    }
+
+    // An attribute's name and value in the data.
+    struct Span
+    {
+        int name;
+        int nameSize;
+        int value;
+        int valueSize;
+    };
+
     int m_start = -1;
     // "prefix:" of the parent, which its children share; empty when none.
     QByteArray m_prefix;
     QByteArray m_rest;
-    QVector<QXmlStreamAttributes> m_children;
+    std::vector<Span> m_attributes;
+    // Where each child's attributes end in m_attributes.
+    std::vector<int> m_children;
 };
 
 } // namespace
@@ -190,7 +238,7 @@ class XmlTreeBuilder
 public:
     XmlTreeBuilder(const QByteArray& data, const XmlChildLimit& limit, const XmlStreamed* streamed,
                    const StreamedRun* run = nullptr)
-        : m_reader(data), m_limit(limit), m_streamed(streamed), m_run(run)
+        : m_reader(run ? run->rest() : data), m_data(data), m_limit(limit), m_streamed(streamed), m_run(run)
     {
     }
 
@@ -266,11 +314,10 @@ private:
     {
         if (!m_run->matches(m_reader))
             return false;
-        *elements += m_run->children().size();
+        *elements += m_run->size();
         if (*elements > XmlElement::kMaxElements)
             return false;
-        for (const QXmlStreamAttributes& attributes : m_run->children())
-            m_streamed->take(attributes);
+        m_run->takeAll(*m_streamed, m_data);
         m_runTaken = true;
         return true;
     }
@@ -338,6 +385,7 @@ private:
     static constexpr int kMaxSharedLength = 64;
 
     QXmlStreamReader m_reader;
+    const QByteArray& m_data;
     const XmlChildLimit m_limit;
     const XmlStreamed* m_streamed;
     const StreamedRun* m_run;
@@ -392,7 +440,7 @@ std::unique_ptr<XmlElement> XmlElement::parse(const QByteArray& data, QString* e
     if (streamed) {
         const StreamedRun run(data, *streamed);
         if (run.found()) {
-            XmlTreeBuilder builder(run.rest(), limit, streamed, &run);
+            XmlTreeBuilder builder(data, limit, streamed, &run);
             QString message;
             auto root = builder.build(&message);
             if (builder.runFits()) {
