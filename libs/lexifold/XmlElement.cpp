@@ -174,8 +174,9 @@ private:
             const int nameStart = next;
             while (next < data.size() && isNameChar(data.at(next)))
                 ++next;
-            const QByteArray name = QByteArray::fromRawData(data.constData() + nameStart, next - nameStart);
-            if ((name.size() >= 3 && qstrnicmp(name.constData(), "xml", 3) == 0) || named(data, first, name))
+            const int nameSize = next - nameStart;
+            if ((nameSize >= 3 && qstrnicmp(data.constData() + nameStart, "xml", 3) == 0)
+                || named(data, first, nameStart, nameSize))
                 return -1;
             while (next < data.size() && isSpace(data.at(next)))
                 ++next;
@@ -196,18 +197,20 @@ private:
                 if (c < 0x20 || c >= 0x7f || c == '<' || c == '&')
                     return -1;
             }
-            m_attributes.push_back(Span{nameStart, name.size(), valueStart, valueEnd - valueStart});
+            m_attributes.push_back(Span{nameStart, nameSize, valueStart, valueEnd - valueStart});
             at = valueEnd + 1;
         }
         return -1;
     }
 
-    // True when an attribute of the child read since first has the name.
-    bool named(const QByteArray& data, size_t first, const QByteArray& name) const
+    // True when an attribute of the child read since first has the name
+    // at nameStart.
+    bool named(const QByteArray& data, size_t first, int nameStart, int nameSize) const
     {
         for (size_t i = first; i < m_attributes.size(); ++i) {
             const Span& span = m_attributes.at(i);
-            if (QByteArray::fromRawData(data.constData() + span.name, span.nameSize) == name)
+            if (span.nameSize == nameSize
+                && std::memcmp(data.constData() + span.name, data.constData() + nameStart, nameSize) == 0)
                 return true;
         }
         return false;
