@@ -6,6 +6,10 @@
 #include <QFile>
 #include <QXmlStreamReader>
 
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
 namespace {
 
 // The reader compares each attribute of a start tag with every earlier one,
@@ -35,15 +39,215 @@ bool attributesWithin(const QByteArray& data, int maxAttributes)
     return true;
 }
 
+bool isSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+bool isNameStart(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+}
+
+bool isNameChar(char c)
+{
+    return isNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
+}
+
+// Streamed children read by hand from the raw bytes: a run of empty
+// elements with plain ASCII attributes (no references, no characters the
+// reader would normalise) right after the parent's start tag. The reader
+// reads the document with the run cut out and confirms that the parent's
+// start tag ends where the run began; anything else is left to the reader.
+class StreamedRun
+{
+public:
+    StreamedRun(const QByteArray& data, const XmlStreamed& streamed)
+    {
+        const int tagEnd = findParent(data, streamed.parent.toLatin1());
+        if (tagEnd < 0)
+            return;
+        const QByteArray child = '<' + m_prefix + streamed.name.toLatin1();
+        int at = tagEnd;
+        for (;;) {
+            int next = at;
+            while (next < data.size() && isSpace(data.at(next)))
+                ++next;
+            const size_t first = m_attributes.size();
+            next = readChild(data, next, child);
+            if (next < 0) {
+                m_attributes.resize(first);
+                break;
+            }
+            m_children.push_back(static_cast<int>(m_attributes.size()));
+            at = next;
+        }
+        if (m_children.empty())
+            return;
+        m_start = tagEnd;
+        // Line breaks stay, so the reader's line numbers still hold.
+        const int lines = static_cast<int>(std::count(data.constBegin() + tagEnd, data.constBegin() + at, '\n'));
+        m_rest = data.left(tagEnd) + QByteArray(lines, '\n') + data.mid(at);
+    }
+
+    bool found() const { return m_start >= 0; }
+    // The document less the run.
+    const QByteArray& rest() const { return m_rest; }
+    int size() const { return static_cast<int>(m_children.size()); }
+
+    // Hands each child's attributes to take, in document order.
+    void takeAll(const XmlStreamed& streamed, const QByteArray& data) const
+    {
+        QXmlStreamAttributes attributes;
+        std::vector<QString> names;
+        size_t attribute = 0;
+        for (const int end : m_children) {
+            attributes.clear();
+            for (; attribute < static_cast<size_t>(end); ++attribute) {
+                const Span& span = m_attributes.at(attribute);
+                const QLatin1String name(data.constData() + span.name, span.nameSize);
+                auto known = std::find(names.cbegin(), names.cend(), name);
+                if (known == names.cend()) {
+                    names.emplace_back(name);
+                    known = names.cend() - 1;
+                }
+                attributes.append(*known, QString::fromLatin1(data.constData() + span.value, span.valueSize));
+            }
+            streamed.take(attributes);
+        }
+    }
+
+    // True when the reader, at the parent's start tag in rest(), stands
+    // where the run was cut out: then the run was the parent's content.
+    bool matches(const QXmlStreamReader& reader) const
+    {
+        const QString encoding = reader.documentEncoding().toString();
+        const QByteArray prefix = reader.prefix().isEmpty() ? QByteArray() : reader.prefix().toLatin1() + ':';
+        return (encoding.isEmpty() || encoding.compare(QLatin1String("UTF-8"), Qt::CaseInsensitive) == 0)
+               && reader.characterOffset() == m_start && prefix == m_prefix;
+    }
+
+private:
+    // The end of the first start tag "<parent>" or "<prefix:parent>" (no
+    // attributes) when every byte before it is ASCII, so characters and
+    // bytes count alike; -1 otherwise.
+    int findParent(const QByteArray& data, const QByteArray& name)
+    {
+        for (int at = data.indexOf(name); at > 0; at = data.indexOf(name, at + 1)) {
+            if (at + name.size() >= data.size() || data.at(at + name.size()) != '>')
+                continue;
+            int open = at - 1;
+            if (data.at(open) == ':') {
+                while (open > 0 && isNameChar(data.at(open - 1)))
+                    --open;
+                if (open < 1 || open == at - 1 || !isNameStart(data.at(open)))
+                    continue;
+                m_prefix = data.mid(open, at - open);
+                --open;
+            } else {
+                m_prefix.clear();
+            }
+            if (data.at(open) != '<')
+                continue;
+            const int end = at + name.size() + 1;
+            const bool ascii = std::all_of(data.constBegin(), data.constBegin() + end, [](char c) { return c != 0 && static_cast<uchar>(c) < 0x80; });
+            return ascii ? end : -1;
+        }
+        return -1;
+    }
+
+    // The end of an empty child element at at, its attributes read; -1
+    // when there is none or it is not plain.
+    int readChild(const QByteArray& data, int at, const QByteArray& child)
+    {
+        const size_t first = m_attributes.size();
+        if (data.size() - at < child.size() || std::memcmp(data.constData() + at, child.constData(), child.size()) != 0)
+            return -1;
+        for (at += child.size(); at < data.size();) {
+            int next = at;
+            while (next < data.size() && isSpace(data.at(next)))
+                ++next;
+            if (next + 1 < data.size() && data.at(next) == '/' && data.at(next + 1) == '>')
+                return next + 2;
+            if (next == at || next >= data.size() || !isNameStart(data.at(next)))
+                return -1;
+            const int nameStart = next;
+            while (next < data.size() && isNameChar(data.at(next)))
+                ++next;
+            const int nameSize = next - nameStart;
+            if ((nameSize >= 3 && qstrnicmp(data.constData() + nameStart, "xml", 3) == 0)
+                || named(data, first, nameStart, nameSize))
+                return -1;
+            while (next < data.size() && isSpace(data.at(next)))
+                ++next;
+            if (next + 1 >= data.size() || data.at(next) != '=')
+                return -1;
+            ++next;
+            while (next < data.size() && isSpace(data.at(next)))
+                ++next;
+            const char quote = next < data.size() ? data.at(next) : 0;
+            if (quote != '"' && quote != '\'')
+                return -1;
+            const int valueStart = next + 1;
+            const int valueEnd = data.indexOf(quote, valueStart);
+            if (valueEnd < 0 || valueEnd - valueStart > XmlElement::kMaxAttributeLength)
+                return -1;
+            for (int i = valueStart; i < valueEnd; ++i) {
+                const uchar c = static_cast<uchar>(data.at(i));
+                if (c < 0x20 || c >= 0x7f || c == '<' || c == '&')
+                    return -1;
+            }
+            m_attributes.push_back(Span{nameStart, nameSize, valueStart, valueEnd - valueStart});
+            at = valueEnd + 1;
+        }
+        return -1;
+    }
+
+    // True when an attribute of the child read since first has the name
+    // at nameStart.
+    bool named(const QByteArray& data, size_t first, int nameStart, int nameSize) const
+    {
+        for (size_t i = first; i < m_attributes.size(); ++i) {
+            const Span& span = m_attributes.at(i);
+            if (span.nameSize == nameSize
+                && std::memcmp(data.constData() + span.name, data.constData() + nameStart, nameSize) == 0)
+                return true;
+        }
+        return false;
+    }
+
+    // An attribute's name and value in the data.
+    struct Span
+    {
+        int name;
+        int nameSize;
+        int value;
+        int valueSize;
+    };
+
+    int m_start = -1;
+    // "prefix:" of the parent, which its children share; empty when none.
+    QByteArray m_prefix;
+    QByteArray m_rest;
+    std::vector<Span> m_attributes;
+    // Where each child's attributes end in m_attributes.
+    std::vector<int> m_children;
+};
+
 } // namespace
 
 class XmlTreeBuilder
 {
 public:
-    XmlTreeBuilder(const QByteArray& data, const XmlChildLimit& limit, const XmlStreamed* streamed)
-        : m_reader(data), m_limit(limit), m_streamed(streamed)
+    XmlTreeBuilder(const QByteArray& data, const XmlChildLimit& limit, const XmlStreamed* streamed,
+                   const StreamedRun* run = nullptr)
+        : m_reader(run ? run->rest() : data), m_data(data), m_limit(limit), m_streamed(streamed), m_run(run)
     {
     }
+
+    // False when the run given was not the streamed parent's content: the
+    // document is to be read again without it.
+    bool runFits() const { return !m_run || m_runTaken; }
 
     std::unique_ptr<XmlElement> build(QString* error)
     {
@@ -77,8 +281,11 @@ public:
                 if (!element)
                     return nullptr;
                 XmlElement* raw = element.get();
-                if (m_streamed && !m_streamParent && open.size() == 1 && raw->m_name == m_streamed->parent)
+                if (m_streamed && !m_streamParent && open.size() == 1 && raw->m_name == m_streamed->parent) {
                     m_streamParent = raw;
+                    if (m_run && !takeRun(&elements))
+                        return nullptr;
+                }
                 if (open.empty())
                     root = std::move(element);
                 else
@@ -105,6 +312,19 @@ public:
     }
 
 private:
+    // Hands over the run's children when it stands where the reader is.
+    bool takeRun(int* elements)
+    {
+        if (!m_run->matches(m_reader))
+            return false;
+        *elements += m_run->size();
+        if (*elements > XmlElement::kMaxElements)
+            return false;
+        m_run->takeAll(*m_streamed, m_data);
+        m_runTaken = true;
+        return true;
+    }
+
     // A child of the root that the limit leaves out; counts those it keeps.
     bool beyondLimit()
     {
@@ -168,8 +388,11 @@ private:
     static constexpr int kMaxSharedLength = 64;
 
     QXmlStreamReader m_reader;
+    const QByteArray& m_data;
     const XmlChildLimit m_limit;
     const XmlStreamed* m_streamed;
+    const StreamedRun* m_run;
+    bool m_runTaken = false;
     // The element whose streamed children the caller takes.
     const XmlElement* m_streamParent = nullptr;
     int m_limited = 0;
@@ -216,6 +439,19 @@ std::unique_ptr<XmlElement> XmlElement::parse(const QByteArray& data, QString* e
         if (error)
             *error = QStringLiteral("an element with more than %1 attributes").arg(kMaxAttributes);
         return nullptr;
+    }
+    if (streamed) {
+        const StreamedRun run(data, *streamed);
+        if (run.found()) {
+            XmlTreeBuilder builder(data, limit, streamed, &run);
+            QString message;
+            auto root = builder.build(&message);
+            if (builder.runFits()) {
+                if (!root && error)
+                    *error = message;
+                return root;
+            }
+        }
     }
     return XmlTreeBuilder(data, limit, streamed).build(error);
 }

@@ -194,3 +194,71 @@ TEST_F(XmlTest, BoxesReadFourFiniteNumbers)
         EXPECT_EQ(box, t.want);
     }
 }
+
+// A page list is read as the reader reads it, whether its entries are plain
+// (read from the bytes) or not (left to the reader): same entries, same
+// values, same errors with the same line numbers.
+TEST_F(XmlTest, StreamedChildrenReadAsTheReaderReadsThem)
+{
+    const QByteArray open = "<d:Doc xmlns:d=\"urn:d\">";
+    const struct
+    {
+        const char* name;
+        QByteArray data;
+        const char* want;
+        const char* error;
+    } kTests[] = {
+        {"plain", open + "<d:Pages><d:Page ID=\"1\" BaseLoc=\"a\"/>\n <d:Page ID='2'  BaseLoc = \"b\" /></d:Pages></d:Doc>",
+         "1:a 2:b", nullptr},
+        {"no prefix", "<Doc><Pages><Page ID=\"1\" BaseLoc=\"a\"/></Pages></Doc>", "1:a", nullptr},
+        {"a list in a comment first",
+         open + "<!--<d:Pages><d:Page ID=\"9\" BaseLoc=\"x\"/>--><d:Pages><d:Page ID=\"1\" BaseLoc=\"a\"/></d:Pages></d:Doc>",
+         "1:a", nullptr},
+        {"a list not below the root", open + "<d:B><d:Pages><d:Page ID=\"9\" BaseLoc=\"x\"/></d:Pages></d:B></d:Doc>", "",
+         nullptr},
+        {"a second list", open + "<d:Pages><d:Page ID=\"1\" BaseLoc=\"a\"/></d:Pages><d:Pages><d:Page ID=\"2\" BaseLoc=\"b\"/></d:Pages></d:Doc>",
+         "1:a", nullptr},
+        {"a reference after plain entries",
+         open + "<d:Pages><d:Page ID=\"1\" BaseLoc=\"a\"/><d:Page ID=\"2\" BaseLoc=\"a&amp;b\"/></d:Pages></d:Doc>",
+         "1:a 2:a&b", nullptr},
+        {"a tab in a value", open + "<d:Pages><d:Page ID=\"1\" BaseLoc=\"a\tb\"/></d:Pages></d:Doc>", "1:a b", nullptr},
+        {"an entry with content", open + "<d:Pages><d:Page ID=\"1\" BaseLoc=\"a\"><d:X/></d:Page></d:Pages></d:Doc>",
+         "1:a", nullptr},
+        {"non-ASCII before the list",
+         "<d:Doc xmlns:d=\"urn:d\" T=\"\xC3\xA9\"><d:Pages><d:Page ID=\"1\" BaseLoc=\"\xE9\xA1\xB5\"/></d:Pages></d:Doc>",
+         "1:\xE9\xA1\xB5", nullptr},
+        {"another encoding declared",
+         "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>" + open + "<d:Pages><d:Page ID=\"1\" BaseLoc=\"a\"/></d:Pages></d:Doc>",
+         "1:a", nullptr},
+        {"its own namespace", open + "<d:Pages><d:Page xmlns:d=\"urn:e\" ID=\"1\" BaseLoc=\"a\"/></d:Pages></d:Doc>", "1:a",
+         nullptr},
+        {"an attribute twice", open + "<d:Pages><d:Page ID=\"1\" ID=\"2\" BaseLoc=\"a\"/></d:Pages></d:Doc>", "",
+         "line 1"},
+        {"attributes run together", open + "<d:Pages><d:Page ID=\"1\"BaseLoc=\"a\"/></d:Pages></d:Doc>", "", "line 1"},
+        {"an undeclared prefix", "<Doc><Pages><x:Page ID=\"1\" BaseLoc=\"a\"/></Pages></Doc>", "", "line 1"},
+        {"an error after the list",
+         open + "<d:Pages>\n<d:Page ID=\"1\" BaseLoc=\"a\"/>\n<d:Page ID=\"2\" BaseLoc=\"b\"/>\n</d:Pages><b></d:Doc>", "1:a 2:b",
+         "line 4"},
+        {"a document type first",
+         "<!DOCTYPE d:Doc [<!ENTITY e \"x\">]>" + open + "<d:Pages><d:Page ID=\"1\" BaseLoc=\"a\"/></d:Pages></d:Doc>", "",
+         "document type"},
+    };
+    for (const auto& t : kTests) {
+        SCOPED_TRACE(t.name);
+        QStringList taken;
+        const XmlStreamed pages{QStringLiteral("Pages"), QStringLiteral("Page"),
+                                [&taken](const QXmlStreamAttributes& page) {
+                                    taken.append(page.value(QLatin1String("ID")) + ':'
+                                                 + page.value(QLatin1String("BaseLoc")));
+                                }};
+        QString error;
+        const auto root = XmlElement::parse(t.data, &error, {}, &pages);
+        EXPECT_EQ(taken.join(' '), QString::fromUtf8(t.want));
+        if (t.error) {
+            EXPECT_FALSE(root);
+            EXPECT_TRUE(error.contains(t.error)) << error.toStdString();
+        } else {
+            EXPECT_TRUE(root) << error.toStdString();
+        }
+    }
+}
