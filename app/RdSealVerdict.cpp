@@ -202,6 +202,9 @@ RdSealVerdict sealVerdict(const CT_SealData& record)
         return RdSealVerdict::SealInvalid;
     if (record.certVerifyResult != 0)
         return RdSealVerdict::IdentityUnverified;
+    // A reason no rule above explains is never shown as valid.
+    if (record.reasonCode != SEAL_REASON_NONE)
+        return RdSealVerdict::Unverifiable;
     return RdSealVerdict::Valid;
 }
 

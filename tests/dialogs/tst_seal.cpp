@@ -201,6 +201,21 @@ private slots:
         QCOMPARE(sealReasonOfCode(reason, value), shown);
     }
 
+    // A record that gives a reason no verdict rule explains (intact, signer
+    // trusted, nothing marked unverifiable) is not shown as valid.
+    void unexplainedReasonNotValid()
+    {
+        CT_SealData record;
+        makePdfRecord(record);
+        record.setReason(SEAL_REASON_TIMESTAMP_UNTRUSTED);
+        QCOMPARE(sealVerdict(record), RdSealVerdict::Unverifiable);
+        RdShowcertificationresults results;
+        results.setSealData(&record);
+        QVERIFY(DialogTesting::showsIcon(results.findChild<QLabel*>("iconLabel"), "unknown_1.png"));
+        record.setReason(SEAL_REASON_NONE);
+        QCOMPARE(sealVerdict(record), RdSealVerdict::Valid);
+    }
+
     // A seal just made has no time or algorithm of its own yet: its
     // properties show its signed-info's in the form a reopened one has.
     void justMadeSealAsReopened()
