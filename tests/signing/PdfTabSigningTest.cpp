@@ -417,6 +417,22 @@ protected:
         return tab;
     }
 
+    // "two-pages.pdf" opened for sealing with a seal file of the 2018 form
+    // (made in the work folder) and its users' certificate; the PIN is
+    // answered for as many seals as are placed.
+    RdCenterWidget* openForSealing(PassageMainWindow& window, int seals)
+    {
+        const QString seal = work + "/v4.esl";
+        makeSealV4(seal, work);
+        RdCenterWidget* tab = open(window, "two-pages.pdf", path("signer-default.pfx"));
+        if (tab)
+            tab->setSealPath(seal);
+        prompt.pins = QStringList();
+        for (int i = 0; i < seals; ++i)
+            prompt.pins << "123456";
+        return tab;
+    }
+
     // "Insert seal" once the signatures written before are checked, then a
     // left click at a point of the page (page coordinates); true once the
     // placement was reported.
@@ -876,13 +892,9 @@ TEST_F(PdfTabSigning, SealFilesSignWithTheirSeal)
 TEST_F(PdfTabSigning, ThreeSealsStayValidAfterSaveAndReopen)
 {
     const TrustedTestRoot root;
-    const QString seal = work + "/v4.esl";
-    makeSealV4(seal, work);
     PassageMainWindow window;
-    RdCenterWidget* tab = open(window, "two-pages.pdf", path("signer-default.pfx"));
+    RdCenterWidget* tab = openForSealing(window, 3);
     ASSERT_TRUE(tab);
-    tab->setSealPath(seal);
-    prompt.pins = QStringList{"123456", "123456", "123456"};
     for (const QPointF& at : {QPointF(150, 200), QPointF(300, 400), QPointF(450, 600)})
         ASSERT_TRUE(placeSeal(tab, 0, at));
     EXPECT_TRUE(prompt.shown.isEmpty()) << prompt.shown.join('\n').toStdString();
@@ -916,14 +928,10 @@ TEST_F(PdfTabSigning, ThreeSealsStayValidAfterSaveAndReopen)
 TEST_F(PdfTabSigning, ReopenedSealShowsItsSealTab)
 {
     const TrustedTestRoot root;
-    const QString seal = work + "/v4.esl";
-    makeSealV4(seal, work);
     {
         PassageMainWindow window;
-        RdCenterWidget* tab = open(window, "two-pages.pdf", path("signer-default.pfx"));
+        RdCenterWidget* tab = openForSealing(window, 1);
         ASSERT_TRUE(tab);
-        tab->setSealPath(seal);
-        prompt.pins = QStringList{"123456"};
         ASSERT_TRUE(placeSeal(tab, 0, {300, 400}));
         window.saveFile();
     }
@@ -989,13 +997,9 @@ SealTab sealTabOf(RdCenterWidget* tab)
 TEST_F(PdfTabSigning, JustSignedSealShowsItsSealTab)
 {
     const TrustedTestRoot root;
-    const QString seal = work + "/v4.esl";
-    makeSealV4(seal, work);
     PassageMainWindow window;
-    RdCenterWidget* tab = open(window, "two-pages.pdf", path("signer-default.pfx"));
+    RdCenterWidget* tab = openForSealing(window, 1);
     ASSERT_TRUE(tab);
-    tab->setSealPath(seal);
-    prompt.pins = QStringList{"123456"};
     ASSERT_TRUE(placeSeal(tab, 0, {300, 400}));
     ASSERT_EQ(allRecords(tab).size(), 1);
     const SealTab signedNow = sealTabOf(tab);
