@@ -77,10 +77,6 @@ PassageMainWindow::PassageMainWindow(QWidget* parent)
     setWindowTitle(QStringLiteral("岚签助手"));
     setWindowIcon(QIcon(kWindowIcon));
 
-    m_certificateDialog = new RdCertificateDialog(this);
-    m_certificateDialog->hide();
-    m_certificateDialog->resize(530, 670);
-
     m_aboutDialog = new RdAboutDialog(this);
     m_aboutDialog->hide();
     m_aboutDialog->resize(460, 200);
@@ -482,19 +478,30 @@ void PassageMainWindow::slots_aboutDlgShow()
     m_aboutDialog->show();
 }
 
+// Made when first asked for, so it does not hold up the window's start.
+RdCertificateDialog* PassageMainWindow::certificateDialog()
+{
+    if (!m_certificateDialog) {
+        m_certificateDialog = new RdCertificateDialog(this);
+        m_certificateDialog->resize(530, 670);
+    }
+    return m_certificateDialog;
+}
+
 void PassageMainWindow::slots_getCertificate(const QByteArray qbCert, int nLenCert)
 {
     // An empty certificate clears the previous one, so it is never saved for
     // another record.
-    m_certificateDialog->setCertData(qbCert, nLenCert);
+    certificateDialog()->setCertData(qbCert, nLenCert);
 }
 
 void PassageMainWindow::slots_showCertificateDlg(const CertDetailInfo& cerInfo, QList<CertDetailInfo> infoList,
                                                  bool isValid)
 {
-    m_certificateDialog->setCertInfo(cerInfo, isValid);
-    m_certificateDialog->setCertChain(infoList);
-    m_certificateDialog->exec();
+    RdCertificateDialog* dialog = certificateDialog();
+    dialog->setCertInfo(cerInfo, isValid);
+    dialog->setCertChain(infoList);
+    dialog->exec();
 }
 
 void PassageMainWindow::onToolBarHover(const QString& tips)

@@ -95,6 +95,7 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    RdCertificateDialog* certificateDialog();
     void initMenuAndToolBar();
     void createMenuActions(const QStringList& texts, const QStringList& iconKeys, const QList<int>& shortcuts,
                            const QList<ActionType>& types, QMenu* menu);

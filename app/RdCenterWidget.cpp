@@ -78,11 +78,6 @@ RdCenterWidget::RdCenterWidget(QWidget* parent)
     connect(m_tipsBar, &RdSignTipsWidget::sigSignTimestamp, this,
             [this](CT_SealData* record) { showProperties(record, TimestampTab); });
 
-    m_attributeDialog = new RdAttributeDialog;
-    m_attributeDialog->resize(530, 550);
-    m_resultDialog = new RdShowcertificationresults;
-    m_resultDialog->resize(530, 550);
-
     m_thumbTimer = new QTimer(this);
     m_thumbTimer->setInterval(kThumbnailInterval);
     connect(m_thumbTimer, &QTimer::timeout, this, &RdCenterWidget::onLoadThumbnail);
@@ -367,12 +362,12 @@ void RdCenterWidget::selectPage(int page)
 
 void RdCenterWidget::setRecipientCertificate(const QString& text)
 {
-    m_attributeDialog->setRecipientCertificate(text);
+    attributeDialog()->setRecipientCertificate(text);
 }
 
 QString RdCenterWidget::recipientCertificate() const
 {
-    return m_attributeDialog->recipientCertificate();
+    return m_attributeDialog ? m_attributeDialog->recipientCertificate() : QString();
 }
 
 void RdCenterWidget::insertSeal()
@@ -600,15 +595,31 @@ void RdCenterWidget::mouseReleaseEvent(QMouseEvent* event)
     QWidget::mouseReleaseEvent(event);
 }
 
+// The dialogs are made when first asked for: most tabs never show them, and
+// making them would hold up the tab's first page.
+RdAttributeDialog* RdCenterWidget::attributeDialog()
+{
+    if (!m_attributeDialog) {
+        m_attributeDialog = new RdAttributeDialog;
+        m_attributeDialog->resize(530, 550);
+    }
+    return m_attributeDialog;
+}
+
 void RdCenterWidget::showProperties(CT_SealData* record, int tab)
 {
-    m_attributeDialog->onShowSealInfo(record, m_pageSeals.pictureOf(record));
-    m_attributeDialog->setCurrentTab(tab);
-    m_attributeDialog->exec();
+    RdAttributeDialog* dialog = attributeDialog();
+    dialog->onShowSealInfo(record, m_pageSeals.pictureOf(record));
+    dialog->setCurrentTab(tab);
+    dialog->exec();
 }
 
 void RdCenterWidget::showResult(CT_SealData* record)
 {
+    if (!m_resultDialog) {
+        m_resultDialog = new RdShowcertificationresults;
+        m_resultDialog->resize(530, 550);
+    }
     m_resultDialog->setSealData(record, m_pageSeals.pictureOf(record));
     m_resultDialog->exec();
 }

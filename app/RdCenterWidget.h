@@ -210,6 +210,7 @@ private:
     void listPage(RdPkiDelegate* delegate);
     void listRecord(RdPkiDelegate* delegate, CT_SealData* record, int page, int index, bool draw);
     void listSigned(RdPkiDelegate* delegate, CT_SealData* record);
+    RdAttributeDialog* attributeDialog();
     void showProperties(CT_SealData* record, int tab);
     void showResult(CT_SealData* record);
     // A page as an image about the scale (1 = one pixel per point) for

@@ -56,8 +56,6 @@ TLHttpDownLoad::TLHttpDownLoad(QThread* thread, QObject* parent)
         thread = m_ownThread;
     }
     moveToThread(thread);
-    m_manager = new QNetworkAccessManager;
-    m_manager->moveToThread(thread);
 
     connect(this, qOverload<QString, QString, QString, QByteArray>(&TLHttpDownLoad::sigToDownLoad), this,
             qOverload<QString, QString, QString, QByteArray>(&TLHttpDownLoad::onDownLoad));
@@ -92,6 +90,15 @@ TLHttpDownLoad::~TLHttpDownLoad()
     }
     m_ownThread->wait();
     delete m_ownThread;
+}
+
+// Made on the first request, on this object's thread: making it loads the
+// network plugins, which the program's start should not wait for.
+QNetworkAccessManager* TLHttpDownLoad::network()
+{
+    if (!m_manager)
+        m_manager = new QNetworkAccessManager;
+    return m_manager;
 }
 
 void TLHttpDownLoad::shutDown()
@@ -212,7 +219,7 @@ void TLHttpDownLoad::startRequest(const QString& url, const QString& name, const
     QNetworkRequest request = makeRequest(QUrl(url, QUrl::TolerantMode));
     if (offset > 0)
         request.setRawHeader("Range", QStringLiteral("bytes=%1-").arg(offset).toLatin1());
-    QNetworkReply* reply = m_manager->get(request);
+    QNetworkReply* reply = network()->get(request);
     addTask(reply, file, offset, sha256);
 }
 
@@ -429,7 +436,7 @@ void TLHttpDownLoad::onGetUrlSize(QString url)
         qWarning() << "TLHttpDownLoad: Invalid url." << url;
         return;
     }
-    QNetworkReply* reply = m_manager->get(makeRequest(parsed));
+    QNetworkReply* reply = network()->get(makeRequest(parsed));
     QTimer::singleShot(kStallTimeoutMs, reply, &QNetworkReply::deleteLater);
     connect(reply, &QNetworkReply::downloadProgress, this, &TLHttpDownLoad::onDownloadProgressGetSize);
 }

@@ -96,6 +96,7 @@ private:
     DownLoadTask* taskOf(QNetworkReply* reply);
     void releaseTask(QNetworkReply* reply);
     void stopAllReplies();
+    QNetworkAccessManager* network();
     void shutDown();
 
     QThread* m_ownThread = nullptr;

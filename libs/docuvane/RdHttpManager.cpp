@@ -19,8 +19,16 @@ bool isWebUrl(const QUrl& url)
 
 RdHttpManager::RdHttpManager(QObject* parent)
     : QObject(parent)
-    , m_manager(new QNetworkAccessManager(this))
 {
+}
+
+// Made on the first request: making it loads the network plugins, which a
+// start that sends nothing should not wait for.
+QNetworkAccessManager* RdHttpManager::network()
+{
+    if (!m_manager)
+        m_manager = new QNetworkAccessManager(this);
+    return m_manager;
 }
 
 void RdHttpManager::setUrl(const QString& url)
@@ -39,7 +47,7 @@ void RdHttpManager::doPost(const QByteArray& json)
     request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setTransferTimeout(kTimeoutMs);
-    QNetworkReply* reply = m_manager->post(request, json);
+    QNetworkReply* reply = network()->post(request, json);
     QTimer::singleShot(kTimeoutMs, reply, &QNetworkReply::abort);
     connect(reply, &QNetworkReply::downloadProgress, this,
             [this, reply](qint64 received, qint64) { onReplyProgress(reply, received); });

@@ -26,6 +26,7 @@ signals:
     void sigPostFinish(QByteArray reply);
 
 private:
+    QNetworkAccessManager* network();
     void onReplyFinished(QNetworkReply* reply);
     void onReplyProgress(QNetworkReply* reply, qint64 received);
 
