@@ -7,6 +7,7 @@
 #include <openssl/evp.h>
 
 #include <arpa/inet.h>
+#include <dlfcn.h>
 #include <netinet/in.h>
 #include <pthread.h>
 #include <sys/socket.h>
@@ -241,10 +242,70 @@ temp_file_write_cb(char *data, size_t size, size_t count, void *opaque)
 	return count;
 }
 
-static void
-init_curl_once(void)
+/* libcurl is opened on the first transfer, not linked: linking it makes
+ * every start load and initialise it and the dozen libraries it needs, for
+ * downloads most runs never make. */
+typedef struct
 {
-	curl_global_init(CURL_GLOBAL_DEFAULT);
+	CURLcode (*global_init)(long flags);
+	CURL *(*easy_init)(void);
+	CURLcode (*easy_setopt)(CURL *curl, CURLoption option, ...);
+	CURLcode (*easy_perform)(CURL *curl);
+	void (*easy_cleanup)(CURL *curl);
+	struct curl_slist *(*slist_append)(struct curl_slist *list, const char *text);
+	void (*slist_free_all)(struct curl_slist *list);
+	CURLU *(*url)(void);
+	CURLUcode (*url_set)(CURLU *url, CURLUPart part, const char *content, unsigned int flags);
+	CURLUcode (*url_get)(const CURLU *url, CURLUPart part, char **content, unsigned int flags);
+	void (*url_cleanup)(CURLU *url);
+	void (*free)(void *pointer);
+} curl_library;
+
+static curl_library curl;
+static int curl_loaded;
+
+static int
+find_call(void *library, const char *name, void **call)
+{
+	*call = dlsym(library, name);
+	return *call != NULL;
+}
+
+static void
+load_curl(void)
+{
+	void *library = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+
+	if (!library)
+	{
+		fprintf(stderr, "load_curl: libcurl cannot be loaded: %s\n", dlerror());
+		return;
+	}
+	curl_loaded = find_call(library, "curl_global_init", (void **)&curl.global_init)
+		&& find_call(library, "curl_easy_init", (void **)&curl.easy_init)
+		&& find_call(library, "curl_easy_setopt", (void **)&curl.easy_setopt)
+		&& find_call(library, "curl_easy_perform", (void **)&curl.easy_perform)
+		&& find_call(library, "curl_easy_cleanup", (void **)&curl.easy_cleanup)
+		&& find_call(library, "curl_slist_append", (void **)&curl.slist_append)
+		&& find_call(library, "curl_slist_free_all", (void **)&curl.slist_free_all)
+		&& find_call(library, "curl_url", (void **)&curl.url)
+		&& find_call(library, "curl_url_set", (void **)&curl.url_set)
+		&& find_call(library, "curl_url_get", (void **)&curl.url_get)
+		&& find_call(library, "curl_url_cleanup", (void **)&curl.url_cleanup)
+		&& find_call(library, "curl_free", (void **)&curl.free)
+		&& curl.global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+	if (!curl_loaded)
+		fprintf(stderr, "load_curl: libcurl lacks a call this program needs\n");
+}
+
+/* Whether libcurl is there to call; loads it the first time. */
+static int
+curl_ready(void)
+{
+	static pthread_once_t once = PTHREAD_ONCE_INIT;
+
+	pthread_once(&once, load_curl);
+	return curl_loaded;
 }
 
 static int
@@ -275,11 +336,13 @@ download_network_allows(const char *url)
 
 	if (network != DOWNLOAD_NETWORK_LOOPBACK)
 		return network == DOWNLOAD_NETWORK_ON;
-	parsed = curl_url();
-	allowed = parsed && curl_url_set(parsed, CURLUPART_URL, url, 0) == CURLUE_OK
-		&& curl_url_get(parsed, CURLUPART_HOST, &host, 0) == CURLUE_OK && is_loopback_host(host);
-	curl_free(host);
-	curl_url_cleanup(parsed);
+	if (!curl_ready())
+		return 0;
+	parsed = curl.url();
+	allowed = parsed && curl.url_set(parsed, CURLUPART_URL, url, 0) == CURLUE_OK
+		&& curl.url_get(parsed, CURLUPART_HOST, &host, 0) == CURLUE_OK && is_loopback_host(host);
+	curl.free(host);
+	curl.url_cleanup(parsed);
 	return allowed;
 }
 
@@ -301,21 +364,21 @@ open_socket_cb(void *opaque, curlsocktype purpose, struct curl_sockaddr *address
 }
 
 static int
-set_common_options(CURL *curl, const char *url, const download_limits *limits, download_sink *sink)
+set_common_options(CURL *handle, const char *url, const download_limits *limits, download_sink *sink)
 {
-	return curl_easy_setopt(curl, CURLOPT_URL, url) == CURLE_OK
-		&& curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK
-		&& curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https") == CURLE_OK
-		&& curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK
-		&& curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 3L) == CURLE_OK
-		&& curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, limits->connect_timeout_ms) == CURLE_OK
-		&& curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, limits->total_timeout_ms) == CURLE_OK
-		&& curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, (curl_off_t)limits->max_bytes) == CURLE_OK
-		&& curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L) == CURLE_OK
-		&& curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L) == CURLE_OK
-		&& curl_easy_setopt(curl, CURLOPT_OPENSOCKETFUNCTION, open_socket_cb) == CURLE_OK
-		&& curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, temp_file_write_cb) == CURLE_OK
-		&& curl_easy_setopt(curl, CURLOPT_WRITEDATA, sink) == CURLE_OK;
+	return curl.easy_setopt(handle, CURLOPT_URL, url) == CURLE_OK
+		&& curl.easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK
+		&& curl.easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https") == CURLE_OK
+		&& curl.easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK
+		&& curl.easy_setopt(handle, CURLOPT_MAXREDIRS, 3L) == CURLE_OK
+		&& curl.easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, limits->connect_timeout_ms) == CURLE_OK
+		&& curl.easy_setopt(handle, CURLOPT_TIMEOUT_MS, limits->total_timeout_ms) == CURLE_OK
+		&& curl.easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE, (curl_off_t)limits->max_bytes) == CURLE_OK
+		&& curl.easy_setopt(handle, CURLOPT_FAILONERROR, 1L) == CURLE_OK
+		&& curl.easy_setopt(handle, CURLOPT_NOSIGNAL, 1L) == CURLE_OK
+		&& curl.easy_setopt(handle, CURLOPT_OPENSOCKETFUNCTION, open_socket_cb) == CURLE_OK
+		&& curl.easy_setopt(handle, CURLOPT_WRITEFUNCTION, temp_file_write_cb) == CURLE_OK
+		&& curl.easy_setopt(handle, CURLOPT_WRITEDATA, sink) == CURLE_OK;
 }
 
 /* One transfer into the sink; a body makes it a POST of that content type.
@@ -323,12 +386,11 @@ set_common_options(CURL *curl, const char *url, const download_limits *limits, d
 static int
 transfer(const char *url, download_sink *sink, const download_limits *limits, const download_body *body)
 {
-	static pthread_once_t once = PTHREAD_ONCE_INIT;
 	struct curl_slist *headers = NULL;
 	CURLcode code = CURLE_FAILED_INIT;
 	download_limits bounded;
 	char content_type[128];
-	CURL *curl;
+	CURL *handle;
 	int ok;
 
 	if (!download_network_allows(url))
@@ -338,23 +400,22 @@ transfer(const char *url, download_sink *sink, const download_limits *limits, co
 		budget.skipped++;
 		return TRANSFER_OVER_BUDGET;
 	}
-	pthread_once(&once, init_curl_once);
-	curl = curl_easy_init();
-	if (!curl)
+	handle = curl_ready() ? curl.easy_init() : NULL;
+	if (!handle)
 		return TRANSFER_FAILED;
-	ok = set_common_options(curl, url, &bounded, sink);
+	ok = set_common_options(handle, url, &bounded, sink);
 	if (ok && body)
 	{
 		snprintf(content_type, sizeof content_type, "Content-Type: %s", body->content_type);
-		headers = curl_slist_append(NULL, content_type);
-		ok = headers && curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers) == CURLE_OK
-			&& curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body->data) == CURLE_OK
-			&& curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, (curl_off_t)body->len) == CURLE_OK;
+		headers = curl.slist_append(NULL, content_type);
+		ok = headers && curl.easy_setopt(handle, CURLOPT_HTTPHEADER, headers) == CURLE_OK
+			&& curl.easy_setopt(handle, CURLOPT_POSTFIELDS, body->data) == CURLE_OK
+			&& curl.easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, (curl_off_t)body->len) == CURLE_OK;
 	}
 	if (ok)
-		code = curl_easy_perform(curl);
-	curl_easy_cleanup(curl);
-	curl_slist_free_all(headers);
+		code = curl.easy_perform(handle);
+	curl.easy_cleanup(handle);
+	curl.slist_free_all(headers);
 	if (code == CURLE_OPERATION_TIMEDOUT && bounded.total_timeout_ms < limits->total_timeout_ms)
 	{
 		budget.skipped++;
