@@ -50,6 +50,8 @@ PassageMainWindow::PassageMainWindow(QWidget* parent)
     , m_commands(std::make_unique<RdCommandBar>(this))
     , m_ofdRoad(std::make_unique<RdOfdRoad>())
 {
+    // Before any child: each is styled once as it is made, not all again.
+    initStyle();
     m_centralWidget = new QWidget(this);
     m_centralWidget->setObjectName("mainwidget");
     m_centralWidget->setStyleSheet("QWidget#mainwidget{background:white;border-bottom: 1px solid rgb(217, 217, 217);}");
@@ -107,8 +109,6 @@ PassageMainWindow::PassageMainWindow(QWidget* parent)
 
     setAcceptDrops(true);
     showMaximized();
-
-    initStyle();
 }
 
 // The OFD road goes first: loaders still running stop before the tabs they fill go away.
