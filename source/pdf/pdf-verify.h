@@ -194,6 +194,10 @@ int64_t pdf_signature_hashed_bytes(void);
  * signing since the process started (every thread). */
 int pdf_revision_maps_built(void);
 
+/* Signature fields verified by helper threads, beside the calling one,
+ * since the process started. */
+int pdf_verify_fields_helped(void);
+
 /* Releases one record, its buffers, changes and nested record; not next. */
 void pdf_drop_signature_record(fz_context *ctx, pdf_signature_record *record);
 
