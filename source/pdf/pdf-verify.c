@@ -121,6 +121,7 @@ typedef struct
 	int count;
 	atomic_int next;
 	pdf_signature_record **recs;
+	const pdf_range_digests *gaps; /* the caller's, whose gap starts the helpers take */
 	download_budget_deadline deadline;
 } field_share;
 
@@ -158,11 +159,13 @@ take_fields(fz_context *ctx, pdf_document *doc, const widget_list *list, const p
 	return made;
 }
 
-/* A document's shared state for its signatures' checks. */
+/* A document's shared state for its signatures' checks, the gap starts of
+ * the running digests taken from gaps when given. */
 static void
-run_init(fz_context *ctx, pdf_document *doc, const widget_list *list, pdf_verify_run *run)
+run_init(fz_context *ctx, pdf_document *doc, const widget_list *list, const pdf_range_digests *gaps,
+	pdf_verify_run *run)
 {
-	run->digests = pdf_new_range_digests(ctx, doc, list->items, list->len);
+	run->digests = gaps ? pdf_new_range_digests_like(ctx, gaps) : pdf_new_range_digests(ctx, doc, list->items, list->len);
 	run->revisions = pdf_rev_new_cache(ctx, doc);
 	run->chains = cert_stack_cache_new();
 }
@@ -176,9 +179,10 @@ run_drop(fz_context *ctx, pdf_verify_run *run)
 }
 
 /* Threads besides the caller that check a document's signatures at once,
- * and the fields each must have at least. */
+ * the fields each must have at least, and the engine store of each. */
 #define VERIFY_HELPERS_MAX 3
 #define FIELDS_PER_THREAD 8
+#define VERIFY_HELPER_STORE ((size_t)16 << 20)
 
 static atomic_int fields_helped;
 
@@ -191,36 +195,45 @@ pdf_verify_fields_helped(void)
 typedef struct
 {
 	field_share *share;
-	fz_context *ctx; /* a clone of the verification's */
+	fz_context *ctx; /* of its own, sharing nothing with another's */
 	pthread_t thread;
 	int started;
 } verify_helper;
 
-/* A helper opens its own document from the shared bytes (engine documents
- * are not shared between threads), finds the same fields and takes them
- * as the caller does, within the caller's online budget. */
+/* A helper opens its own document over the shared bytes, finds the same
+ * fields and takes them as the caller does, within the caller's online
+ * budget. Its context is its own, without locks: it shares no engine
+ * object with another thread (its buffer only reads the caller's bytes, which
+ * outlive it), so the helpers never wait for each other or for the other
+ * engine threads of the program. */
 static void *
 run_helper(void *arg)
 {
 	verify_helper *h = arg;
 	fz_context *ctx = h->ctx;
+	fz_buffer *bytes = NULL;
 	fz_stream *stm = NULL;
 	pdf_document *doc = NULL;
 	widget_list list = { 0 };
 	pdf_verify_run run = { 0 };
+	unsigned char *data;
+	size_t len;
 
 	download_budget_join(h->share->deadline);
+	fz_var(bytes);
 	fz_var(stm);
 	fz_var(doc);
 	fz_var(run);
 	fz_try(ctx)
 	{
-		stm = fz_open_buffer(ctx, h->share->bytes);
+		len = fz_buffer_storage(ctx, h->share->bytes, &data);
+		bytes = fz_new_buffer_from_shared_data(ctx, data, len);
+		stm = fz_open_buffer(ctx, bytes);
 		doc = pdf_open_document_with_stream(ctx, stm);
 		pdf_collect_signature_widgets(ctx, doc, &list);
 		if (list.len == h->share->count)
 		{
-			run_init(ctx, doc, &list, &run);
+			run_init(ctx, doc, &list, h->share->gaps, &run);
 			atomic_fetch_add(&fields_helped, take_fields(ctx, doc, &list, &run, h->share));
 		}
 	}
@@ -230,6 +243,7 @@ run_helper(void *arg)
 		widget_list_drop(ctx, &list);
 		pdf_drop_document(ctx, doc);
 		fz_drop_stream(ctx, stm);
+		fz_drop_buffer(ctx, bytes);
 	}
 	fz_catch(ctx)
 		fz_warn(ctx, "run_helper: %s", fz_caught_message(ctx));
@@ -237,30 +251,54 @@ run_helper(void *arg)
 	return NULL;
 }
 
+/* Helpers for the fields, as many as they are worth and the machine has
+ * processors for; none for a context without locks, whose caller keeps
+ * the engine on one thread. */
 static int
-helpers_wanted(int fields)
+helpers_wanted(fz_context *ctx, int fields)
 {
 	long cpus = sysconf(_SC_NPROCESSORS_ONLN);
 	int n = fields / FIELDS_PER_THREAD - 1;
+	fz_context *probe;
 
 	if (cpus > 0 && n > cpus - 1)
 		n = (int)cpus - 1;
-	return n < 0 ? 0 : n > VERIFY_HELPERS_MAX ? VERIFY_HELPERS_MAX : n;
+	if (n <= 0)
+		return 0;
+	/* The engine clones only a context with locks. */
+	probe = fz_clone_context(ctx);
+	if (!probe)
+		return 0;
+	fz_drop_context(probe);
+	return n > VERIFY_HELPERS_MAX ? VERIFY_HELPERS_MAX : n;
+}
+
+/* A context for a helper: the caller's allocator and messages, no locks. */
+static fz_context *
+new_helper_context(fz_context *ctx)
+{
+	fz_context *helper = fz_new_context(&ctx->alloc, NULL, VERIFY_HELPER_STORE);
+
+	if (helper)
+	{
+		fz_set_warning_callback(helper, ctx->warn.print, ctx->warn.print_user);
+		fz_set_error_callback(helper, ctx->error.print, ctx->error.print_user);
+	}
+	return helper;
 }
 
 /* Starts the helpers that the fields are worth, as far as contexts and
- * threads can be had (the engine clones only a context with locks); the
- * number started. */
+ * threads can be had; the number started. */
 static int
 start_helpers(fz_context *ctx, field_share *share, verify_helper *helpers)
 {
-	int n = share->bytes ? helpers_wanted(share->count) : 0, started = 0, i;
+	int n = share->bytes ? helpers_wanted(ctx, share->count) : 0, started = 0, i;
 
 	for (i = 0; i < n; i++)
 	{
 		verify_helper *h = &helpers[started];
 		h->share = share;
-		h->ctx = fz_clone_context(ctx);
+		h->ctx = new_helper_context(ctx);
 		if (!h->ctx)
 			break;
 		if (pthread_create(&h->thread, NULL, run_helper, h) != 0)
@@ -296,8 +334,8 @@ join_helpers(verify_helper *helpers, int n)
  * each revision of the document is mapped once for all of them, and each
  * certificate chain is read once. With many fields and the document opened
  * from bytes, helper threads check fields at the same time, each with its
- * own document, maps and chains; the revocation checks and the list follow
- * in the fields' order on the calling thread. */
+ * own context, document, running digests, maps and chains; the revocation
+ * checks and the list follow in the fields' order on the calling thread. */
 static void
 pdf_verify_signatures(fz_context *ctx, pdf_document *doc, fz_buffer *bytes, pdf_info *info)
 {
@@ -325,7 +363,8 @@ pdf_verify_signatures(fz_context *ctx, pdf_document *doc, fz_buffer *bytes, pdf_
 		pdf_collect_signature_widgets(ctx, doc, &list);
 		share.count = list.len;
 		share.recs = fz_calloc(ctx, list.len > 0 ? list.len : 1, sizeof *share.recs);
-		run_init(ctx, doc, &list, &run);
+		run_init(ctx, doc, &list, NULL, &run);
+		share.gaps = run.digests;
 		if (!ref)
 		{
 			info->unchecked_fields = list.unchecked;
