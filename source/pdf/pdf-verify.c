@@ -140,17 +140,21 @@ verify_field(fz_context *ctx, pdf_document *doc, const pdf_signature_widget *w, 
 
 /* Verifies the fields the share still has, one at a time, through the
  * thread's own run; a field left without a record (no memory) is verified
- * again by the caller. The number of records made. */
+ * again by the caller. The number of records made. The last field is taken
+ * first: fields are mostly listed as they were signed, so each thread's
+ * reference count, which starts at the current revision, moves to ever
+ * older ones rather than to the oldest and back. */
 static int
 take_fields(fz_context *ctx, pdf_document *doc, const widget_list *list, const pdf_verify_run *run,
 	field_share *share)
 {
-	int made = 0, i;
+	int made = 0, taken, i;
 
 	fz_var(made);
 	fz_try(ctx)
-		while ((i = atomic_fetch_add(&share->next, 1)) < share->count)
+		while ((taken = atomic_fetch_add(&share->next, 1)) < share->count)
 		{
+			i = share->count - 1 - taken;
 			share->recs[i] = verify_field(ctx, doc, &list->items[i], run);
 			made++;
 		}
