@@ -50,10 +50,11 @@ fuzz-regress: fuzz-build
 	./fuzz/run.sh $(FUZZ_BUILD) regress $(FUZZ_RUNS)
 
 # ThreadSanitizer build of the OFD loader, page drawing, document tab,
-# PDF check and tab document object tests; Qt is not instrumented, tests/tsan.supp names only Qt's
+# PDF check, PDF verifier (its helper threads) and tab document object tests;
+# Qt is not instrumented, tests/tsan.supp names only Qt's
 # own frames. Every hand-over between our threads is ordered by a lock or an
 # atomic of ours, so a single run must pass.
-TSAN_TESTS = viewer_loader viewer_render app_centerwidget app_pdfcheck app_tabdocument
+TSAN_TESTS = viewer_loader viewer_render app_centerwidget app_pdfcheck app_tabdocument pdf_verify
 
 test-tsan: deps
 	cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNIMBRA_TSAN=ON

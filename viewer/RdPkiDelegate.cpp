@@ -28,11 +28,21 @@ void RdPkiDelegate::addSealData(CT_SealData* sealData, const QImage& picture)
     signers.append(std::nullopt);
 }
 
-void RdPkiDelegate::readSignerDetails()
+void RdPkiDelegate::readSignerDetails(SignerDetailsRead* read)
 {
     for (int i = 0; i < sealList.size(); ++i) {
-        if (!signers.at(i))
-            signers[i] = signerDetails(*sealList.at(i));
+        if (signers.at(i))
+            continue;
+        const CT_SealData& record = *sealList.at(i);
+        if (!read) {
+            signers[i] = signerDetails(record);
+            continue;
+        }
+        const QByteArray key = QByteArray::number(record.docFormat) + ':' + record.signCert;
+        auto known = read->constFind(key);
+        if (known == read->constEnd())
+            known = read->insert(key, signerDetails(record));
+        signers[i] = *known;
     }
 }
 

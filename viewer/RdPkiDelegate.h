@@ -2,6 +2,8 @@
 
 #include "CertDetailInfo.h"
 
+#include <QByteArray>
+#include <QHash>
 #include <QImage>
 #include <QList>
 #include <QObject>
@@ -34,10 +36,14 @@ public:
     void getCertInfo(const QString& cert, long length, int format, CertDetailInfo_st& info) const;
     // Appends one record per certificate of a PEM chain.
     void getCertChainInfo(const QString& chain, int length, QList<CertDetailInfo_st>& list) const;
+    // Signer details read for the lists of one check, by record format and
+    // signer certificate text.
+    using SignerDetailsRead = QHash<QByteArray, CertDetailInfo>;
     // Reads the signer details of every record that has none yet, once: the
     // worker that builds a list calls it, so the GUI thread splits no chain
-    // when it lists the records.
-    void readSignerDetails();
+    // when it lists the records. With read, a certificate text met before
+    // in the same check is not split again.
+    void readSignerDetails(SignerDetailsRead* read = nullptr);
     // The details of a record's signer certificate (those read before when
     // the record is in the list), and of its chain (the signer alone when
     // the record holds no chain).

@@ -57,6 +57,7 @@ void RdPdfCheck::run()
 
 void RdPdfCheck::makeLists()
 {
+    RdPkiDelegate::SignerDetailsRead read;
     for (const pdf_signature_record* record = m_info->head; record; record = record->next) {
         // An invisible signature is listed with the first page.
         const int page = qMax(record->page, 0);
@@ -64,7 +65,7 @@ void RdPdfCheck::makeLists()
             continue;
         auto* delegate = new RdPkiDelegate;
         RdPdfRecords::fillPage(delegate, *m_info, page);
-        delegate->readSignerDetails();
+        delegate->readSignerDetails(&read);
         // The listing hands it over on the GUI thread.
         delegate->moveToThread(thread());
         m_lists.insert(page, delegate);

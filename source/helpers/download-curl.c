@@ -74,6 +74,21 @@ download_budget_skipped(void)
 	return budget.skipped;
 }
 
+download_budget_deadline
+download_budget_share(void)
+{
+	download_budget_deadline deadline = { budget.active, budget.deadline_ms };
+	return deadline;
+}
+
+void
+download_budget_join(download_budget_deadline deadline)
+{
+	budget.active = deadline.active;
+	budget.deadline_ms = deadline.deadline_ms;
+	budget.skipped = 0;
+}
+
 long
 download_document_budget_ms(void)
 {

@@ -89,6 +89,16 @@ void download_budget_end(void);
 int download_budget_running(void);
 /* Transfers skipped or cut short by the running budget since it started. */
 int download_budget_skipped(void);
+/* The deadline of this thread's budget, for the helper threads of the same
+ * task: download_budget_join on another thread runs a budget that ends when
+ * this one does (none when none runs here), its skipped transfers its own. */
+typedef struct
+{
+	int active;
+	long long deadline_ms;
+} download_budget_deadline;
+download_budget_deadline download_budget_share(void);
+void download_budget_join(download_budget_deadline deadline);
 
 /* Time for every download of one document: issuers, OCSP answers, CRLs. */
 #define DOWNLOAD_DOCUMENT_BUDGET_MS 5000

@@ -644,35 +644,25 @@ examine_object(fz_context *ctx, diff_state *st, int num)
 		fz_rethrow(ctx);
 }
 
-/* 1 when a section newer than the signed revision names object num. */
-static int
-written_later(pdf_document *doc, int signed_from, int num)
-{
-	int i;
-	for (i = 0; i < signed_from; i++)
-	{
-		const pdf_xref_entry *e = pdf_rev_section_entry(doc, i, num);
-		if (e && e->type)
-			return 1;
-	}
-	return 0;
-}
-
-/* The object numbers that a section newer than the signed revision names,
- * and perhaps others: what written_later is asked about. The caller frees
- * them. */
+/* The object numbers that a section newer than the signed revision names:
+ * each section's entry of a number is the one of its first subsection
+ * that holds the number. The caller frees them. */
 static unsigned char *
-written_later_candidates(fz_context *ctx, pdf_document *doc, int signed_from, int len)
+written_later(fz_context *ctx, pdf_document *doc, int signed_from, int len)
 {
 	unsigned char *marks = fz_calloc(ctx, (size_t)len, 1);
 	pdf_xref_subsec *sub;
-	int i, k;
+	int i, k, num;
 
 	for (i = 0; i < signed_from; i++)
 		for (sub = doc->xref_sections[i].subsec; sub; sub = sub->next)
 			for (k = 0; k < sub->len; k++)
-				if (sub->table[k].type && sub->start + k > 0 && sub->start + k < len)
-					marks[sub->start + k] = 1;
+			{
+				num = sub->start + k;
+				if (sub->table[k].type && num > 0 && num < len
+					&& pdf_rev_section_entry(doc, i, num) == &sub->table[k])
+					marks[num] = 1;
+			}
 	return marks;
 }
 
@@ -732,11 +722,11 @@ pdf_signature_list_changes(fz_context *ctx, pdf_document *doc, pdf_revision_cach
 	st.old_rev = pdf_rev_cached_map(ctx, revisions, st.signed_from);
 	pdf_rev_check_not_repaired(ctx, doc, repaired);
 	check_trailer(ctx, &st);
-	later = written_later_candidates(ctx, doc, st.signed_from, st.len);
+	later = written_later(ctx, doc, st.signed_from, st.len);
 	fz_try(ctx)
 		for (num = 1; num < st.len; num++)
 		{
-			if (!later[num] || !written_later(doc, st.signed_from, num))
+			if (!later[num])
 				continue;
 			examine_object(ctx, &st, num);
 			pdf_rev_check_not_repaired(ctx, doc, repaired);

@@ -138,6 +138,25 @@ pdf_new_range_digests(fz_context *ctx, pdf_document *doc, const pdf_signature_wi
 	return digests;
 }
 
+pdf_range_digests *
+pdf_new_range_digests_like(fz_context *ctx, const pdf_range_digests *model)
+{
+	pdf_range_digests *digests = fz_malloc_struct(ctx, pdf_range_digests);
+
+	fz_try(ctx)
+	{
+		digests->gaps = fz_malloc_array(ctx, model->gap_count > 0 ? model->gap_count : 1, int64_t);
+		memcpy(digests->gaps, model->gaps, (size_t)model->gap_count * sizeof *digests->gaps);
+		digests->gap_count = model->gap_count;
+	}
+	fz_catch(ctx)
+	{
+		pdf_drop_range_digests(ctx, digests);
+		fz_rethrow(ctx);
+	}
+	return digests;
+}
+
 void
 pdf_drop_range_digests(fz_context *ctx, pdf_range_digests *digests)
 {

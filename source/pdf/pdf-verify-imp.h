@@ -74,6 +74,9 @@ void pdf_signature_parse_timestamp(pdf_signature_record *rec);
 /* Running digests for the gap starts of the given signature fields. */
 pdf_range_digests *pdf_new_range_digests(fz_context *ctx, pdf_document *doc, const pdf_signature_widget *items,
 	int n);
+/* Running digests for the gap starts of another's (the same file's bytes
+ * opened by another thread), none of them carried yet; model is only read. */
+pdf_range_digests *pdf_new_range_digests_like(fz_context *ctx, const pdf_range_digests *model);
 void pdf_drop_range_digests(fz_context *ctx, pdf_range_digests *digests);
 
 /* Digest of the field's signed byte ranges into out (EVP_MAX_MD_SIZE bytes);

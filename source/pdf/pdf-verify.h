@@ -183,7 +183,11 @@ typedef struct
  * "verify pdf, param invalid" for a null argument, and the engine's error
  * when the file cannot be opened. A certificate-encrypted file opens with
  * the user's key (pdf-pubsec.h) or raises; a file that needs a user
- * password raises with info->encrypt_kind PDF_ENCRYPTED_PASSWORD. */
+ * password raises with info->encrypt_kind PDF_ENCRYPTED_PASSWORD. With a
+ * context that has locks, the fields of a file with many may be checked on
+ * helper threads too, each with an engine context of its own that calls the
+ * context's allocator without locks (as the engine's default, malloc, can
+ * be called); the records are the same either way. */
 void pdf_verify_file(fz_context *ctx, const char *path, pdf_info *info);
 
 /* Bytes of signed files fed to digests since the process started (every
@@ -193,6 +197,10 @@ int64_t pdf_signature_hashed_bytes(void);
 /* Maps of a document revision built for the judgement of changes after
  * signing since the process started (every thread). */
 int pdf_revision_maps_built(void);
+
+/* Signature fields verified by helper threads, beside the calling one,
+ * since the process started. */
+int pdf_verify_fields_helped(void);
 
 /* Releases one record, its buffers, changes and nested record; not next. */
 void pdf_drop_signature_record(fz_context *ctx, pdf_signature_record *record);

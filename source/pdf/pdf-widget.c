@@ -39,6 +39,16 @@ copy_signature_text(fz_context *ctx, pdf_obj *v, const char *key, char *dst, siz
 	fz_free(ctx, utf8);
 }
 
+/* 1 when the annotation is the widget: references by their object number,
+ * without loading the annotation. */
+static int
+same_annotation(fz_context *ctx, pdf_obj *annot, pdf_obj *widget)
+{
+	if (pdf_is_indirect(ctx, annot) && pdf_is_indirect(ctx, widget))
+		return pdf_to_num(ctx, annot) == pdf_to_num(ctx, widget);
+	return pdf_resolve_indirect(ctx, annot) == pdf_resolve_indirect(ctx, widget);
+}
+
 static int
 page_by_annots(fz_context *ctx, pdf_document *doc, pdf_obj *widget)
 {
@@ -47,7 +57,7 @@ page_by_annots(fz_context *ctx, pdf_document *doc, pdf_obj *widget)
 	{
 		pdf_obj *annots = pdf_dict_get(ctx, pdf_lookup_page_obj(ctx, doc, i), PDF_NAME(Annots));
 		for (k = 0; k < pdf_array_len(ctx, annots); k++)
-			if (pdf_resolve_indirect(ctx, pdf_array_get(ctx, annots, k)) == pdf_resolve_indirect(ctx, widget))
+			if (same_annotation(ctx, pdf_array_get(ctx, annots, k), widget))
 				return i;
 	}
 	return -1;

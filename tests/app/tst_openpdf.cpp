@@ -339,6 +339,43 @@ private slots:
         QCOMPARE(seal->unverifiedReason, QString("the time stamp is not trusted"));
     }
 
+    // The lists of one check share the signer details read: each
+    // certificate text is split once, and every record gets its own
+    // signer's details, as read without sharing.
+    void signerDetailsReadOncePerCertificate()
+    {
+        QByteArray pems[2];
+        const char* const names[2] = {"ec256-signer.pem", "rsa-signer.pem"};
+        for (int i = 0; i < 2; ++i) {
+            QFile file(kFixtures + "pki/" + names[i]);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            pems[i] = file.readAll();
+        }
+        const int order[2][3] = {{0, 1, 0}, {1, 1, 0}};
+        RdPkiDelegate pages[2];
+        RdPkiDelegate::SignerDetailsRead read;
+        for (int page = 0; page < 2; ++page) {
+            for (int k : order[page]) {
+                auto* record = new CT_SealData;
+                record->docFormat = 1;
+                record->signCert = pems[k];
+                pages[page].addSealData(record);
+            }
+            pages[page].readSignerDetails(&read);
+        }
+        QCOMPARE(read.size(), 2);
+        for (int page = 0; page < 2; ++page) {
+            for (int i = 0; i < 3; ++i) {
+                CT_SealData* record = pages[page].getSealDataList().at(i);
+                RdPkiDelegate alone;
+                const std::string serial = alone.signerDetails(*record).serialNumber;
+                QVERIFY(!serial.empty());
+                record->signCert.clear();
+                QCOMPARE(pages[page].signerDetails(*record).serialNumber, serial);
+            }
+        }
+    }
+
     void recordsFromResults()
     {
         pdf_signature_record first = makeRecord(0, PDF_SIG_KIND_PKCS7, 3);

@@ -157,4 +157,39 @@ TEST_F(Download, BudgetBoundsTheTransfers)
     std::remove(file.get());
 }
 
+// A thread that joins a running budget's deadline is bound by it as the
+// thread that started it: a silent server is left when the time is spent,
+// the cut counted on the joining thread alone. Joining where no budget ran
+// starts none.
+TEST_F(Download, JoinedBudgetEndsWithTheStartedOne)
+{
+    server.setRoute("/silent-joined", {200, "", "", true});
+    download_budget_start(200);
+    const download_budget_deadline deadline = download_budget_share();
+    bool running = false;
+    int skipped = -1;
+    std::thread helper([&] {
+        download_budget_join(deadline);
+        running = download_budget_running();
+        CString(download_to_temp_file(server.url("/silent-joined").c_str(), folder.get(), nullptr));
+        skipped = download_budget_skipped();
+        download_budget_end();
+    });
+    helper.join();
+    EXPECT_TRUE(running);
+    EXPECT_EQ(skipped, 1);
+    EXPECT_EQ(download_budget_skipped(), 0);
+    download_budget_end();
+    EXPECT_EQ(server.hits("/silent-joined"), 1);
+    EXPECT_EQ(filesIn(folder.get()), 0);
+
+    const download_budget_deadline none = download_budget_share();
+    std::thread idle([&] {
+        download_budget_join(none);
+        running = download_budget_running();
+    });
+    idle.join();
+    EXPECT_FALSE(running);
+}
+
 } // namespace

@@ -7,11 +7,16 @@
 #include "../DeepNesting.h"
 
 #include <gtest/gtest.h>
+#include <mupdf/pdf.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <cstdio>
 #include <fstream>
+#include <mutex>
 #include <string>
+
+#include <unistd.h>
 
 namespace {
 
@@ -341,6 +346,142 @@ TEST(PdfVerify, ManySignaturesReadTheirChainOnce)
     ASSERT_EQ(v.rc, 0) << v.error;
     ASSERT_NE(v.info.head, nullptr);
     EXPECT_EQ(read, 1);
+}
+
+// An engine whose context has locks, as the program's has: its clones let
+// the verifier check many fields on several threads at once.
+class LockedEngine {
+public:
+    LockedEngine()
+    {
+        fz_locks_context locks = {this, lock, unlock};
+        ctx = fz_new_context(nullptr, &locks, FZ_STORE_UNLIMITED);
+        fz_set_warning_callback(ctx, PdfTest::quiet, nullptr);
+    }
+    ~LockedEngine() { fz_drop_context(ctx); }
+    LockedEngine(const LockedEngine&) = delete;
+    LockedEngine& operator=(const LockedEngine&) = delete;
+    fz_context* ctx = nullptr;
+
+private:
+    static void lock(void* self, int i) { static_cast<LockedEngine*>(self)->m_locks[i].lock(); }
+    static void unlock(void* self, int i) { static_cast<LockedEngine*>(self)->m_locks[i].unlock(); }
+    std::mutex m_locks[FZ_LOCK_MAX];
+};
+
+std::string changesText(const pdf_signature_change* change)
+{
+    std::string text;
+    for (; change; change = change->next)
+        text += std::to_string(change->num) + " " + change->what + " " + std::to_string(change->violation) + " "
+                + std::to_string(change->change_kind) + " " + std::to_string(change->page) + "; ";
+    return text;
+}
+
+std::string pem(const char* text, int len)
+{
+    return text ? std::string(text, static_cast<size_t>(len)) : std::string();
+}
+
+// Everything the program reads from a record, by field.
+void expectSameRecords(const Verified& one, const Verified& other)
+{
+    const pdf_signature_record* a = one.info.head;
+    const pdf_signature_record* b = other.info.head;
+    for (; a && b; a = a->next, b = b->next) {
+        SCOPED_TRACE(a->field_name);
+        EXPECT_STREQ(a->field_name, b->field_name);
+        EXPECT_EQ(a->status, b->status);
+        EXPECT_EQ(a->reason_code, b->reason_code);
+        EXPECT_EQ(a->kind, b->kind);
+        EXPECT_EQ(a->coverage_ok, b->coverage_ok);
+        EXPECT_EQ(a->later_change, b->later_change);
+        EXPECT_EQ(changesText(a->changes), changesText(b->changes));
+        EXPECT_EQ(a->page, b->page);
+        EXPECT_EQ(a->certified, b->certified);
+        EXPECT_EQ(a->signer_chain_result, b->signer_chain_result);
+        EXPECT_EQ(a->signer_online_result, b->signer_online_result);
+        EXPECT_EQ(a->tsa_chain_result, b->tsa_chain_result);
+        EXPECT_EQ(a->ts_time, b->ts_time);
+        EXPECT_EQ(a->sign_time, b->sign_time);
+        EXPECT_EQ(a->online_skipped, b->online_skipped);
+        EXPECT_EQ(pem(a->signer_chain_pem, a->signer_chain_pem_len), pem(b->signer_chain_pem, b->signer_chain_pem_len));
+        EXPECT_EQ(a->contents_len, b->contents_len);
+    }
+    EXPECT_EQ(a, nullptr);
+    EXPECT_EQ(b, nullptr);
+    EXPECT_EQ(one.info.unchecked_fields, other.info.unchecked_fields);
+}
+
+// The 25-times signed file, then the same with its page rotated in a last
+// revision, which changes what every signature covered.
+std::string rotatedCopy(const std::string& folder)
+{
+    const std::string out = folder + "/signed-25-times-rotated.pdf";
+    fz_context* ctx = engine().ctx;
+    pdf_document* doc = nullptr;
+    bool written = false;
+    fz_var(doc);
+    fz_var(written);
+    fz_try(ctx)
+    {
+        doc = pdf_open_document(ctx, (kFixtures + "/signed-25-times.pdf").c_str());
+        pdf_dict_put_int(ctx, pdf_lookup_page_obj(ctx, doc, 0), PDF_NAME(Rotate), 90);
+        pdf_write_options options = pdf_default_write_options;
+        options.do_incremental = 1;
+        pdf_save_document(ctx, doc, out.c_str(), &options);
+        written = true;
+    }
+    fz_always(ctx)
+        pdf_drop_document(ctx, doc);
+    fz_catch(ctx)
+        written = false;
+    return written ? out : std::string();
+}
+
+// Checked on several threads (a context with locks) or on the calling one
+// alone, the 25 signatures give the same records in the same order, with
+// and without a later forbidden change; each thread maps the current
+// revision and the signed revisions it takes, reads the chain once and
+// carries its own running digest.
+TEST(PdfVerify, ManySignaturesCheckedAtOnceGiveTheSameRecords)
+{
+    char folder[] = "/tmp/pdf-verify-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string rotated = rotatedCopy(folder);
+    ASSERT_FALSE(rotated.empty());
+    LockedEngine locked;
+    ASSERT_NE(locked.ctx, nullptr);
+    const std::string path = kFixtures + "/signed-25-times.pdf";
+    std::ifstream file(path, std::ios::binary | std::ios::ate);
+    ASSERT_TRUE(file);
+    const int64_t size = static_cast<int64_t>(file.tellg());
+    constexpr int kThreads = 4;
+
+    for (const std::string& pdf : {path, rotated}) {
+        SCOPED_TRACE(pdf);
+        Verified alone(pdf);
+        const int helpedBefore = pdf_verify_fields_helped();
+        const int mapsBefore = pdf_revision_maps_built();
+        const long chainsBefore = cert_sources_read();
+        const int64_t hashedBefore = pdf_signature_hashed_bytes();
+        Verified atOnce(pdf, nullptr, locked.ctx);
+        ASSERT_EQ(alone.rc, 0) << alone.error;
+        ASSERT_EQ(atOnce.rc, 0) << atOnce.error;
+        EXPECT_GT(pdf_verify_fields_helped() - helpedBefore, 0);
+        EXPECT_LT(pdf_revision_maps_built() - mapsBefore, 25 + kThreads);
+        EXPECT_LE(cert_sources_read() - chainsBefore, kThreads);
+        EXPECT_LE(pdf_signature_hashed_bytes() - hashedBefore, 2 * kThreads * (size + 4096));
+        EXPECT_EQ(atOnce.count(), 26);
+        expectSameRecords(alone, atOnce);
+    }
+    const Verified changed(rotated, nullptr, locked.ctx);
+    for (const pdf_signature_record* r = changed.info.head; r; r = r->next) {
+        SCOPED_TRACE(r->field_name);
+        EXPECT_TRUE(r->status == PDF_SIG_NOT_SIGNED || r->status == PDF_SIG_CHANGED);
+    }
+    std::remove(rotated.c_str());
+    rmdir(folder);
 }
 
 struct CorpusCase {

@@ -34,11 +34,12 @@ inline Engine& engine()
 
 // The outcome of one call; owns the records.
 struct Verified {
-    explicit Verified(const std::string& path, pdf_signature_record* reference = nullptr)
+    explicit Verified(const std::string& path, pdf_signature_record* reference = nullptr,
+                      fz_context* ctx = engine().ctx)
     {
         info.head = reference;
         char message[512];
-        rc = verify_call(engine().ctx, path.c_str(), &info, message, sizeof message);
+        rc = verify_call(ctx, path.c_str(), &info, message, sizeof message);
         error = message;
     }
     ~Verified()
