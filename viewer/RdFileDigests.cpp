@@ -8,15 +8,25 @@ std::atomic<qint64> RdFileDigests::s_hashed{0};
 QByteArray RdFileDigests::digest(const QString& path, int algorithm)
 {
     const QPair<QString, int> key(path, algorithm);
-    const auto found = m_digests.constFind(key);
-    if (found != m_digests.constEnd())
-        return found.value();
+    std::promise<QByteArray> hashing;
+    std::shared_future<QByteArray> digest;
+    {
+        const std::lock_guard<std::mutex> guard(m_lock);
+        const auto found = m_digests.constFind(key);
+        if (found != m_digests.constEnd())
+            digest = found.value();
+        else
+            m_digests.insert(key, hashing.get_future().share());
+    }
+    // Hashed by the thread that asked first; the others wait for it.
+    if (digest.valid())
+        return digest.get();
     // A package still being unpacked writes the file first.
     ZipTool::fetchFile(path);
-    const QByteArray digest = Stampel().DigestFile(path, algorithm);
+    const QByteArray value = Stampel().DigestFile(path, algorithm);
     ++s_hashed;
-    m_digests.insert(key, digest);
-    return digest;
+    hashing.set_value(value);
+    return value;
 }
 
 qint64 RdFileDigests::filesHashed()

@@ -6,12 +6,15 @@
 #include <QString>
 
 #include <atomic>
+#include <future>
+#include <mutex>
 
 // The digests of a document's package files during one check of its
 // signatures: each file is fetched from the package, read and hashed once
 // per digest method, however many references name it. Made for one check
 // and dropped with it, so a file changed on disk meanwhile is read again by
-// the next check. Used by one thread at a time.
+// the next check. Threads checking signatures together share it: one of
+// them hashes a file, the others asking for it meanwhile wait for its digest.
 class RdFileDigests
 {
 public:
@@ -23,6 +26,7 @@ public:
     static qint64 filesHashed();
 
 private:
-    QHash<QPair<QString, int>, QByteArray> m_digests;
+    std::mutex m_lock;
+    QHash<QPair<QString, int>, std::shared_future<QByteArray>> m_digests;
     static std::atomic<qint64> s_hashed;
 };

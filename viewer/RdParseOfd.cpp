@@ -334,7 +334,8 @@ void RdParseOfd::stop()
 
 bool RdParseOfd::stopRequested() const
 {
-    return stopping || QThread::currentThread()->isInterruptionRequested();
+    // Asked by the seal check's helper threads too: the loader's own thread.
+    return stopping || thread->isInterruptionRequested();
 }
 
 QSharedPointer<OFD> RdParseOfd::unzipFile(const QString& filePath, QString& tempPath, QString* error,

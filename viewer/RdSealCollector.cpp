@@ -6,12 +6,14 @@
 #include "UnitTool.h"
 
 #include "Document.h"
+#include "ParallelEach.h"
 #include "Stampel.h"
 #include "ZipTool.h"
 
 #include <QCryptographicHash>
 #include <QDebug>
 #include <QImage>
+#include <QSet>
 
 #include <algorithm>
 
@@ -75,25 +77,32 @@ int RdSealCollector::resolvePageRef(const Document* document, int pageRef)
     return document->resolvePageRef(pageRef);
 }
 
-bool RdSealCollector::buildEntries(const QList<int>& entries)
-{
-    for (int e : entries) {
-        if (m_built.contains(e))
-            continue;
-        if (m_stop && m_stop())
-            return false;
-        m_built.insert(e);
-        buildRecords(e);
-    }
-    return true;
-}
-
-bool RdSealCollector::checkAll()
+bool RdSealCollector::checkAll(int threads)
 {
     QList<int> pages = m_entriesByPage.keys();
     std::sort(pages.begin(), pages.end());
-    return std::all_of(pages.cbegin(), pages.cend(),
-                       [this](int page) { return buildEntries(m_entriesByPage.value(page)); });
+    QList<int> order;
+    QSet<int> ordered;
+    for (int page : qAsConst(pages)) {
+        for (int e : m_entriesByPage.value(page)) {
+            if (!ordered.contains(e)) {
+                ordered.insert(e);
+                order.append(e);
+            }
+        }
+    }
+    if (order.isEmpty())
+        return true;
+    // Listed before the threads start, which then only read them.
+    const QStringList* ownerDrawn = m_signatures && m_signatures->owner ? &drawnFiles(m_signatures->owner) : nullptr;
+    const QStringList& documentDrawn = drawnFiles(m_document);
+    std::vector<Checked> checked(static_cast<size_t>(order.size()));
+    const auto check = [&](int i) { checked[size_t(i)] = checkEntry(order.at(i), ownerDrawn, documentDrawn); };
+    if (!TCommon::parallelEach(order.size(), check, m_stop, threads))
+        return false;
+    for (int i = 0; i < order.size(); ++i)
+        addRecords(order.at(i), checked[size_t(i)]);
+    return true;
 }
 
 bool RdSealCollector::hasRecords(int pageIndex) const
@@ -118,30 +127,33 @@ const QStringList& RdSealCollector::drawnFiles(const Document* document)
     return found.value();
 }
 
-void RdSealCollector::buildRecords(int entryIndex)
+RdSealCollector::Checked RdSealCollector::checkEntry(int entryIndex, const QStringList* ownerDrawn,
+                                                     const QStringList& documentDrawn)
 {
     const Signatures::Entry& entry = m_entries.at(entryIndex);
     const Signature* signature = entry.signatures.value(0);
-    CT_SealData verified;
-    QImage picture;
+    Checked checked;
     if (entry.type != QLatin1String("Sign")) {
         const QString signedValue = signature->getSignedValue().getPath();
         ZipTool::fetchFile(signedValue);
-        QByteArray bytes;
-        Stampel().GetSignDataWithPicture(signedValue, &verified, &bytes);
-        picture = sealPicture(bytes);
+        Stampel().GetSignDataWithPicture(signedValue, &checked.record, &checked.picture);
     }
-    verified.setSignedInfo(signature->getSignedInfo());
-    verified.docFormat = 2;
-    const QStringList* ownerDrawn = m_signatures->owner ? &drawnFiles(m_signatures->owner) : nullptr;
-    RdParseOfd::VerifySeal(&verified, m_signatures, ownerDrawn, &m_digests);
-    verified.unprotectedFiles =
-        RdParseOfd::UnprotectedFiles(signature->getSignedInfo(), m_document, drawnFiles(m_document));
-    const QList<CT_SignedInfo::StampAnnot> annots = signature->getSignedInfo()->getStampAnnots();
+    checked.record.setSignedInfo(signature->getSignedInfo());
+    checked.record.docFormat = 2;
+    RdParseOfd::VerifySeal(&checked.record, m_signatures, ownerDrawn, &m_digests);
+    checked.record.unprotectedFiles =
+        RdParseOfd::UnprotectedFiles(signature->getSignedInfo(), m_document, documentDrawn);
+    return checked;
+}
+
+void RdSealCollector::addRecords(int entryIndex, const Checked& checked)
+{
+    const QImage picture = checked.picture.isEmpty() ? QImage() : sealPicture(checked.picture);
+    const QList<CT_SignedInfo::StampAnnot> annots = checked.record.getSignedInfo()->getStampAnnots();
     if (annots.isEmpty())
-        addRecord(entryIndex, verified, picture, nullptr);
+        addRecord(entryIndex, checked.record, picture, nullptr);
     for (const CT_SignedInfo::StampAnnot& annot : annots)
-        addRecord(entryIndex, verified, picture, &annot);
+        addRecord(entryIndex, checked.record, picture, &annot);
 }
 
 QImage RdSealCollector::sealPicture(const QByteArray& bytes)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CT_SealData.h"
 #include "RdFileDigests.h"
 #include "Signatures.h"
 
@@ -7,13 +8,11 @@
 #include <QImage>
 #include <QList>
 #include <QRectF>
-#include <QSet>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
 
-class CT_SealData;
 class Document;
 class RdPkiDelegate;
 
@@ -21,23 +20,26 @@ class RdPkiDelegate;
 // stamp annotation gives a record on its own page showing the slice of the
 // seal picture its Clip selects, decoded in memory; a signature without
 // annotation shows on the first page without picture. checkAll checks every
-// signature once, page by page; the checked records of a page are then
-// handed over by takeRecords. The check lists the drawn files once and
-// reads and hashes each package file once per digest method for all the
-// signatures, and decodes each seal picture once. An entry naming a Signature.xml that an
-// earlier entry names gives no record.
+// signature once, several at a time; the checked records of a page are then
+// handed over by takeRecords, in the order a one-at-a-time check, page by
+// page, would give them. The check lists the drawn files once, reads and
+// hashes each package file once per digest method for all the signatures,
+// and decodes each seal picture once. An entry naming a Signature.xml that
+// an earlier entry names gives no record.
 class RdSealCollector
 {
 public:
-    // A check in progress asks stop before each signature it checks.
+    // A check in progress asks stop, from any of its threads, before each
+    // signature it checks.
     RdSealCollector(const Document* document, const Signatures* signatures,
                     std::function<bool()> stop = std::function<bool()>());
     ~RdSealCollector();
     RdSealCollector(const RdSealCollector&) = delete;
     RdSealCollector& operator=(const RdSealCollector&) = delete;
 
-    // Checks every signature; false when stop asked to end first.
-    bool checkAll();
+    // Checks every signature on at most threads threads (the core count
+    // when 0); false when stop asked to end first.
+    bool checkAll(int threads = 0);
     // True when the page has checked records still to hand over.
     bool hasRecords(int pageIndex) const;
     // Hands the page's checked records with their pictures, in collection
@@ -60,10 +62,20 @@ private:
         QImage picture;
     };
 
-    bool buildEntries(const QList<int>& entries);
+    // A signature's checked record, before its stamps are placed, and its
+    // seal picture's bytes.
+    struct Checked
+    {
+        CT_SealData record;
+        QByteArray picture;
+    };
+
     // The files a document draws, listed at the first check that needs them.
     const QStringList& drawnFiles(const Document* document);
-    void buildRecords(int entryIndex);
+    // Checks one signature; called by several threads at once.
+    Checked checkEntry(int entryIndex, const QStringList* ownerDrawn, const QStringList& documentDrawn);
+    // The records of a checked signature, one per stamp.
+    void addRecords(int entryIndex, const Checked& checked);
     // A seal picture's image, decoded once per content for all the signatures.
     QImage sealPicture(const QByteArray& bytes);
     void addRecord(int entryIndex, const CT_SealData& verified, const QImage& picture,
@@ -75,7 +87,6 @@ private:
     QList<Signatures::Entry> m_entries;
     // Entries with something to show on a page, by page index.
     QHash<int, QList<int>> m_entriesByPage;
-    QSet<int> m_built;
     QHash<int, QList<Pending>> m_pending;
     QHash<const Document*, QStringList> m_drawn;
     // Each package file hashed once per method for all the signatures.
