@@ -8,10 +8,14 @@ std::atomic<qint64> RdFileDigests::s_hashed{0};
 QByteArray RdFileDigests::digest(const QString& path, int algorithm)
 {
     const QPair<QString, int> key(path, algorithm);
-    std::promise<QByteArray> hashing;
     std::shared_future<QByteArray> digest;
     {
-        const std::lock_guard<std::mutex> guard(m_lock);
+        const std::shared_lock<std::shared_mutex> reading(m_lock);
+        digest = m_digests.value(key);
+    }
+    std::promise<QByteArray> hashing;
+    if (!digest.valid()) {
+        const std::lock_guard<std::shared_mutex> writing(m_lock);
         const auto found = m_digests.constFind(key);
         if (found != m_digests.constEnd())
             digest = found.value();

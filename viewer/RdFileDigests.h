@@ -7,7 +7,7 @@
 
 #include <atomic>
 #include <future>
-#include <mutex>
+#include <shared_mutex>
 
 // The digests of a document's package files during one check of its
 // signatures: each file is fetched from the package, read and hashed once
@@ -26,7 +26,7 @@ public:
     static qint64 filesHashed();
 
 private:
-    std::mutex m_lock;
+    std::shared_mutex m_lock;
     QHash<QPair<QString, int>, std::shared_future<QByteArray>> m_digests;
     static std::atomic<qint64> s_hashed;
 };

@@ -96,6 +96,7 @@ bool RdSealCollector::checkAll(int threads)
     // Listed before the threads start, which then only read them.
     const QStringList* ownerDrawn = m_signatures && m_signatures->owner ? &drawnFiles(m_signatures->owner) : nullptr;
     const QStringList& documentDrawn = drawnFiles(m_document);
+    hashComparedFiles(order, ownerDrawn, threads);
     std::vector<Checked> checked(static_cast<size_t>(order.size()));
     const auto check = [&](int i) { checked[size_t(i)] = checkEntry(order.at(i), ownerDrawn, documentDrawn); };
     if (!TCommon::parallelEach(order.size(), check, m_stop, threads))
@@ -103,6 +104,23 @@ bool RdSealCollector::checkAll(int threads)
     for (int i = 0; i < order.size(); ++i)
         addRecords(order.at(i), checked[size_t(i)]);
     return true;
+}
+
+void RdSealCollector::hashComparedFiles(const QList<int>& order, const QStringList* ownerDrawn, int threads)
+{
+    QList<QPair<QString, int>> files;
+    QSet<QPair<QString, int>> listed;
+    for (int e : order) {
+        const CT_SignedInfo* info = m_entries.at(e).signatures.value(0)->getSignedInfo();
+        for (const QPair<QString, int>& file : RdParseOfd::ComparedFiles(info, m_signatures, ownerDrawn)) {
+            if (!listed.contains(file)) {
+                listed.insert(file);
+                files.append(file);
+            }
+        }
+    }
+    TCommon::parallelEach(
+        files.size(), [&](int i) { m_digests.digest(files.at(i).first, files.at(i).second); }, m_stop, threads);
 }
 
 bool RdSealCollector::hasRecords(int pageIndex) const

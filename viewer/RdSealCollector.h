@@ -72,6 +72,11 @@ private:
 
     // The files a document draws, listed at the first check that needs them.
     const QStringList& drawnFiles(const Document* document);
+    // Hashes every file the signatures compare before they are checked, each
+    // file on one thread: the signatures mostly name the same files in the
+    // same order, so checking them at once would have them wait in turn for
+    // one file after another.
+    void hashComparedFiles(const QList<int>& order, const QStringList* ownerDrawn, int threads);
     // Checks one signature; called by several threads at once.
     Checked checkEntry(int entryIndex, const QStringList* ownerDrawn, const QStringList& documentDrawn);
     // The records of a checked signature, one per stamp.

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstring>
 #include <ctime>
+#include <map>
 #include <mutex>
 #include <vector>
 
@@ -143,16 +144,33 @@ std::vector<Der> splitChain(const unsigned char* chain, long length)
     return certificates;
 }
 
-const EVP_MD* digestOf(int algorithm)
+const char* digestName(int algorithm)
 {
     switch (algorithm) {
-    case CERTORIA_SM3: return EVP_sm3();
-    case CERTORIA_MD5: return EVP_md5();
-    case CERTORIA_SHA1: return EVP_sha1();
-    case CERTORIA_SHA256: return EVP_sha256();
-    case CERTORIA_SHA224: return EVP_sha224();
+    case CERTORIA_SM3: return "SM3";
+    case CERTORIA_MD5: return "MD5";
+    case CERTORIA_SHA1: return "SHA1";
+    case CERTORIA_SHA256: return "SHA256";
+    case CERTORIA_SHA224: return "SHA224";
     }
     return nullptr;
+}
+
+// Each digest fetched once for the process: a digest named by EVP_sm3() and
+// the like is fetched again on every use under OpenSSL's global lock, which
+// threads checking signatures at once wait for. Kept to the end.
+const EVP_MD* digestOf(int algorithm)
+{
+    static const std::map<int, const EVP_MD*> fetched = [] {
+        gm_crypto_init();
+        std::map<int, const EVP_MD*> digests;
+        for (int known : {CERTORIA_SM3, CERTORIA_MD5, CERTORIA_SHA1, CERTORIA_SHA256, CERTORIA_SHA224})
+            digests[known] = EVP_MD_fetch(nullptr, digestName(known), nullptr);
+        ERR_clear_error();
+        return digests;
+    }();
+    const auto found = fetched.find(algorithm);
+    return found == fetched.end() ? nullptr : found->second;
 }
 
 } // namespace
@@ -244,7 +262,7 @@ int VerifySignature(const unsigned char* der, long length, const unsigned char* 
     Owned<EVP_MD_CTX> ctx(EVP_MD_CTX_new());
     EVP_PKEY_CTX* keyCtx = nullptr;
     const bool verified = ctx && !value.empty()
-        && EVP_DigestVerifyInit(ctx.get(), &keyCtx, sm2 ? EVP_sm3() : EVP_sha256(), nullptr, key) == 1
+        && EVP_DigestVerifyInit(ctx.get(), &keyCtx, digestOf(sm2 ? CERTORIA_SM3 : CERTORIA_SHA256), nullptr, key) == 1
         && (!sm2 || EVP_PKEY_CTX_set1_id(keyCtx, GM_SM2_ID, GM_SM2_ID_LEN) == 1)
         && EVP_DigestVerify(ctx.get(), value.data(), value.size(), data, static_cast<size_t>(dataLength)) == 1;
     ERR_clear_error();

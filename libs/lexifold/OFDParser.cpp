@@ -213,7 +213,13 @@ void OFDParser::readSignatureFiles(Signatures* signatures, const QString& root)
 
 ST_Loc OFDParser::FileRefs::resolve(const QString& root, const QString& fileRef)
 {
-    const std::lock_guard<std::mutex> guard(m_lock);
+    {
+        const std::shared_lock<std::shared_mutex> reading(m_lock);
+        const auto known = m_resolved.constFind(fileRef);
+        if (known != m_resolved.constEnd())
+            return known.value();
+    }
+    const std::lock_guard<std::shared_mutex> writing(m_lock);
     auto resolved = m_resolved.find(fileRef);
     if (resolved == m_resolved.end())
         resolved = m_resolved.insert(fileRef, ST_Loc::resolveIn(root, root, fileRef));

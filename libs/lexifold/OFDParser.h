@@ -8,7 +8,7 @@
 #include <QStringList>
 
 #include <memory>
-#include <mutex>
+#include <shared_mutex>
 
 class XmlElement;
 
@@ -52,7 +52,7 @@ private:
         ST_Loc resolve(const QString& root, const QString& fileRef);
 
     private:
-        std::mutex m_lock;
+        std::shared_mutex m_lock;
         QHash<QString, ST_Loc> m_resolved;
     };
 
