@@ -1,13 +1,12 @@
 #pragma once
 
+#include "OnceMap.h"
+
 #include <QByteArray>
-#include <QHash>
 #include <QPair>
 #include <QString>
 
 #include <atomic>
-#include <future>
-#include <shared_mutex>
 
 // The digests of a document's package files during one check of its
 // signatures: each file is fetched from the package, read and hashed once
@@ -26,7 +25,6 @@ public:
     static qint64 filesHashed();
 
 private:
-    std::shared_mutex m_lock;
-    QHash<QPair<QString, int>, std::shared_future<QByteArray>> m_digests;
+    TCommon::OnceMap<QPair<QString, int>, QByteArray> m_digests;
     static std::atomic<qint64> s_hashed;
 };

@@ -97,12 +97,14 @@ bool RdSealCollector::checkAll(int threads)
     const QStringList* ownerDrawn = m_signatures && m_signatures->owner ? &drawnFiles(m_signatures->owner) : nullptr;
     const QStringList& documentDrawn = drawnFiles(m_document);
     hashComparedFiles(order, ownerDrawn, threads);
-    std::vector<Checked> checked(static_cast<size_t>(order.size()));
+    std::vector<std::vector<Placed>> checked(static_cast<size_t>(order.size()));
     const auto check = [&](int i) { checked[size_t(i)] = checkEntry(order.at(i), ownerDrawn, documentDrawn); };
     if (!TCommon::parallelEach(order.size(), check, m_stop, threads))
         return false;
-    for (int i = 0; i < order.size(); ++i)
-        addRecords(order.at(i), checked[size_t(i)]);
+    for (int i = 0; i < order.size(); ++i) {
+        for (const Placed& placed : checked[size_t(i)])
+            m_pending[placed.page].append(Pending{order.at(i), new CT_SealData(placed.record), placed.slice});
+    }
     return true;
 }
 
@@ -145,69 +147,64 @@ const QStringList& RdSealCollector::drawnFiles(const Document* document)
     return found.value();
 }
 
-RdSealCollector::Checked RdSealCollector::checkEntry(int entryIndex, const QStringList* ownerDrawn,
-                                                     const QStringList& documentDrawn)
+std::vector<RdSealCollector::Placed> RdSealCollector::checkEntry(int entryIndex, const QStringList* ownerDrawn,
+                                                                 const QStringList& documentDrawn)
 {
     const Signatures::Entry& entry = m_entries.at(entryIndex);
     const Signature* signature = entry.signatures.value(0);
-    Checked checked;
+    CT_SealData verified;
+    QImage picture;
     if (entry.type != QLatin1String("Sign")) {
         const QString signedValue = signature->getSignedValue().getPath();
         ZipTool::fetchFile(signedValue);
-        Stampel().GetSignDataWithPicture(signedValue, &checked.record, &checked.picture);
+        QByteArray bytes;
+        Stampel().GetSignDataWithPicture(signedValue, &verified, &bytes);
+        picture = sealPicture(bytes);
     }
-    checked.record.setSignedInfo(signature->getSignedInfo());
-    checked.record.docFormat = 2;
-    RdParseOfd::VerifySeal(&checked.record, m_signatures, ownerDrawn, &m_digests);
-    checked.record.unprotectedFiles =
-        RdParseOfd::UnprotectedFiles(signature->getSignedInfo(), m_document, documentDrawn);
-    return checked;
-}
-
-void RdSealCollector::addRecords(int entryIndex, const Checked& checked)
-{
-    const QImage picture = checked.picture.isEmpty() ? QImage() : sealPicture(checked.picture);
-    const QList<CT_SignedInfo::StampAnnot> annots = checked.record.getSignedInfo()->getStampAnnots();
+    verified.setSignedInfo(signature->getSignedInfo());
+    verified.docFormat = 2;
+    RdParseOfd::VerifySeal(&verified, m_signatures, ownerDrawn, &m_digests);
+    verified.unprotectedFiles = RdParseOfd::UnprotectedFiles(signature->getSignedInfo(), m_document, documentDrawn);
+    std::vector<Placed> placed;
+    const QList<CT_SignedInfo::StampAnnot> annots = signature->getSignedInfo()->getStampAnnots();
     if (annots.isEmpty())
-        addRecord(entryIndex, checked.record, picture, nullptr);
-    for (const CT_SignedInfo::StampAnnot& annot : annots)
-        addRecord(entryIndex, checked.record, picture, &annot);
+        placed.push_back(place(verified, picture, nullptr));
+    for (const CT_SignedInfo::StampAnnot& annot : annots) {
+        const Placed record = place(verified, picture, &annot);
+        if (record.page >= 0)
+            placed.push_back(record);
+    }
+    return placed;
 }
 
 QImage RdSealCollector::sealPicture(const QByteArray& bytes)
 {
-    const QByteArray key = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
-    const auto found = m_pictures.constFind(key);
-    if (found != m_pictures.constEnd())
-        return found.value();
-    const QImage picture = RdSealPicture::fromBytes(bytes, kOfdPictureScale);
-    m_pictures.insert(key, picture);
-    return picture;
+    return m_pictures.value(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256),
+                            [&] { return RdSealPicture::fromBytes(bytes, kOfdPictureScale); });
 }
 
-void RdSealCollector::addRecord(int entryIndex, const CT_SealData& verified, const QImage& picture,
-                                const CT_SignedInfo::StampAnnot* annot)
+RdSealCollector::Placed RdSealCollector::place(const CT_SealData& verified, const QImage& picture,
+                                               const CT_SignedInfo::StampAnnot* annot) const
 {
-    const int page = annot ? resolvePageRef(m_document, annot->pageRef) : 0;
-    if (page < 0) {
-        qWarning() << "RdSealCollector::addRecord" << "PageRef" << annot->pageRef << "names no page";
-        return;
+    Placed placed{annot ? resolvePageRef(m_document, annot->pageRef) : 0, verified, QImage()};
+    if (placed.page < 0) {
+        qWarning() << "RdSealCollector::place" << "PageRef" << annot->pageRef << "names no page";
+        return placed;
     }
-    auto* record = new CT_SealData(verified);
-    record->pageIndex = page;
-    record->picPath.clear();
-    record->sealPicWidth = 0;
-    record->sealPicHeigth = 0;
-    QImage slice;
+    CT_SealData& record = placed.record;
+    record.pageIndex = placed.page;
+    record.picPath.clear();
+    record.sealPicWidth = 0;
+    record.sealPicHeigth = 0;
     if (annot) {
         const QRectF visible = visibleBox(annot->boundary, annot->clip);
-        record->sealX = UnitTool::mmToPixelF(annot->boundary.x() + visible.x());
-        record->sealY = UnitTool::mmToPixelF(annot->boundary.y() + visible.y());
-        slice = sealSlice(picture, annot->boundary, annot->clip);
-        record->sealPicWidth = slice.width();
-        record->sealPicHeigth = slice.height();
+        record.sealX = UnitTool::mmToPixelF(annot->boundary.x() + visible.x());
+        record.sealY = UnitTool::mmToPixelF(annot->boundary.y() + visible.y());
+        placed.slice = sealSlice(picture, annot->boundary, annot->clip);
+        record.sealPicWidth = placed.slice.width();
+        record.sealPicHeigth = placed.slice.height();
     }
-    m_pending[page].append(Pending{entryIndex, record, slice});
+    return placed;
 }
 
 QImage RdSealCollector::sealSlice(const QImage& picture, const QRectF& boundary, const QRectF& clip)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CT_SealData.h"
+#include "OnceMap.h"
 #include "RdFileDigests.h"
 #include "Signatures.h"
 
@@ -12,6 +13,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <vector>
 
 class Document;
 class RdPkiDelegate;
@@ -62,12 +64,13 @@ private:
         QImage picture;
     };
 
-    // A signature's checked record, before its stamps are placed, and its
-    // seal picture's bytes.
-    struct Checked
+    // A checked record placed on its page with its slice of the seal
+    // picture; page -1 when its PageRef names no page.
+    struct Placed
     {
+        int page = 0;
         CT_SealData record;
-        QByteArray picture;
+        QImage slice;
     };
 
     // The files a document draws, listed at the first check that needs them.
@@ -77,14 +80,12 @@ private:
     // same order, so checking them at once would have them wait in turn for
     // one file after another.
     void hashComparedFiles(const QList<int>& order, const QStringList* ownerDrawn, int threads);
-    // Checks one signature; called by several threads at once.
-    Checked checkEntry(int entryIndex, const QStringList* ownerDrawn, const QStringList& documentDrawn);
-    // The records of a checked signature, one per stamp.
-    void addRecords(int entryIndex, const Checked& checked);
+    // Checks one signature and places its records, one per stamp; called by
+    // several threads at once.
+    std::vector<Placed> checkEntry(int entryIndex, const QStringList* ownerDrawn, const QStringList& documentDrawn);
     // A seal picture's image, decoded once per content for all the signatures.
     QImage sealPicture(const QByteArray& bytes);
-    void addRecord(int entryIndex, const CT_SealData& verified, const QImage& picture,
-                   const CT_SignedInfo::StampAnnot* annot);
+    Placed place(const CT_SealData& verified, const QImage& picture, const CT_SignedInfo::StampAnnot* annot) const;
 
     const Document* m_document;
     const Signatures* m_signatures;
@@ -97,5 +98,5 @@ private:
     // Each package file hashed once per method for all the signatures.
     RdFileDigests m_digests;
     // Decoded seal pictures by the SHA-256 of their bytes.
-    QHash<QByteArray, QImage> m_pictures;
+    TCommon::OnceMap<QByteArray, QImage> m_pictures;
 };
