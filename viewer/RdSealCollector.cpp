@@ -14,6 +14,7 @@
 #include <QDebug>
 #include <QImage>
 #include <QSet>
+#include <QThread>
 
 #include <algorithm>
 
@@ -22,6 +23,7 @@ namespace {
 // A seal picture of type "ofd" is drawn at this multiple of its page size,
 // so its slices stay sharp when scaled to their boundaries.
 const int kOfdPictureScale = 3;
+const int kFilesPerThread = 32;
 
 // The visible part of a stamp annotation, relative to its boundary.
 QRectF visibleBox(const QRectF& boundary, const QRectF& clip)
@@ -121,8 +123,12 @@ void RdSealCollector::hashComparedFiles(const QList<int>& order, const QStringLi
             }
         }
     }
+    // A file is hashed in microseconds: a thread is started for every
+    // kFilesPerThread files only.
+    const int wanted = threads > 0 ? threads : QThread::idealThreadCount();
     TCommon::parallelEach(
-        files.size(), [&](int i) { m_digests.digest(files.at(i).first, files.at(i).second); }, m_stop, threads);
+        files.size(), [&](int i) { m_digests.digest(files.at(i).first, files.at(i).second); }, m_stop,
+        std::max(1, std::min(wanted, files.size() / kFilesPerThread)));
 }
 
 bool RdSealCollector::hasRecords(int pageIndex) const

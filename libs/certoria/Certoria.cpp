@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <cstring>
 #include <ctime>
-#include <map>
 #include <mutex>
 #include <vector>
 
@@ -144,33 +143,42 @@ std::vector<Der> splitChain(const unsigned char* chain, long length)
     return certificates;
 }
 
-const char* digestName(int algorithm)
+const EVP_MD* fetchDigest(const char* name)
 {
-    switch (algorithm) {
-    case CERTORIA_SM3: return "SM3";
-    case CERTORIA_MD5: return "MD5";
-    case CERTORIA_SHA1: return "SHA1";
-    case CERTORIA_SHA256: return "SHA256";
-    case CERTORIA_SHA224: return "SHA224";
-    }
-    return nullptr;
+    gm_crypto_init();
+    const EVP_MD* digest = EVP_MD_fetch(nullptr, name, nullptr);
+    ERR_clear_error();
+    return digest;
 }
 
-// Each digest fetched once for the process: a digest named by EVP_sm3() and
-// the like is fetched again on every use under OpenSSL's global lock, which
-// threads checking signatures at once wait for. Kept to the end.
+// Each digest fetched once, at its first use, and kept to the end: a digest
+// named by EVP_sm3() and the like is fetched again on every use under
+// OpenSSL's global lock, which threads checking signatures at once wait for.
 const EVP_MD* digestOf(int algorithm)
 {
-    static const std::map<int, const EVP_MD*> fetched = [] {
-        gm_crypto_init();
-        std::map<int, const EVP_MD*> digests;
-        for (int known : {CERTORIA_SM3, CERTORIA_MD5, CERTORIA_SHA1, CERTORIA_SHA256, CERTORIA_SHA224})
-            digests[known] = EVP_MD_fetch(nullptr, digestName(known), nullptr);
-        ERR_clear_error();
-        return digests;
-    }();
-    const auto found = fetched.find(algorithm);
-    return found == fetched.end() ? nullptr : found->second;
+    switch (algorithm) {
+    case CERTORIA_SM3: {
+        static const EVP_MD* const sm3 = fetchDigest("SM3");
+        return sm3;
+    }
+    case CERTORIA_MD5: {
+        static const EVP_MD* const md5 = fetchDigest("MD5");
+        return md5;
+    }
+    case CERTORIA_SHA1: {
+        static const EVP_MD* const sha1 = fetchDigest("SHA1");
+        return sha1;
+    }
+    case CERTORIA_SHA256: {
+        static const EVP_MD* const sha256 = fetchDigest("SHA256");
+        return sha256;
+    }
+    case CERTORIA_SHA224: {
+        static const EVP_MD* const sha224 = fetchDigest("SHA224");
+        return sha224;
+    }
+    }
+    return nullptr;
 }
 
 } // namespace
