@@ -1,7 +1,8 @@
 #pragma once
 
+#include "OnceMap.h"
+
 #include <QByteArray>
-#include <QHash>
 #include <QPair>
 #include <QString>
 
@@ -11,7 +12,8 @@
 // signatures: each file is fetched from the package, read and hashed once
 // per digest method, however many references name it. Made for one check
 // and dropped with it, so a file changed on disk meanwhile is read again by
-// the next check. Used by one thread at a time.
+// the next check. Threads checking signatures together share it: one of
+// them hashes a file, the others asking for it meanwhile wait for its digest.
 class RdFileDigests
 {
 public:
@@ -23,6 +25,6 @@ public:
     static qint64 filesHashed();
 
 private:
-    QHash<QPair<QString, int>, QByteArray> m_digests;
+    TCommon::OnceMap<QPair<QString, int>, QByteArray> m_digests;
     static std::atomic<qint64> s_hashed;
 };

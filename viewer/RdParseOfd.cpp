@@ -334,7 +334,8 @@ void RdParseOfd::stop()
 
 bool RdParseOfd::stopRequested() const
 {
-    return stopping || QThread::currentThread()->isInterruptionRequested();
+    // Asked by the seal check's helper threads too: the loader's own thread.
+    return stopping || thread->isInterruptionRequested();
 }
 
 QSharedPointer<OFD> RdParseOfd::unzipFile(const QString& filePath, QString& tempPath, QString* error,
@@ -552,6 +553,23 @@ bool RdParseOfd::VerifySeal(CT_SealData* sealData, const Signatures* signatures,
         sealData->unverifiable = false;
     sealData->docModified = modified;
     return modified;
+}
+
+QList<QPair<QString, int>> RdParseOfd::ComparedFiles(const CT_SignedInfo* info, const Signatures* signatures,
+                                                     const QStringList* drawn)
+{
+    const int algorithm = info ? GetHashAlgorithm(info->getReferences().getCheckMethod()) : -1;
+    if (algorithm < 0)
+        return {};
+    const QString skipped = skippableList(signatures, drawn);
+    QList<QPair<QString, int>> files;
+    const QList<CT_Reference> references = info->getReferences().getReferences();
+    for (const CT_Reference& reference : references) {
+        const QString path = reference.getFileRef().getPath();
+        if (!path.isEmpty() && path != skipped)
+            files.append({path, algorithm});
+    }
+    return files;
 }
 
 QStringList RdParseOfd::UnprotectedFiles(const CT_SignedInfo* info, const Document* document,

@@ -98,6 +98,11 @@ public:
     // cache when the caller checks several signatures, else one of its own.
     static bool VerifySeal(CT_SealData* sealData, const Signatures* signatures,
                            const QStringList* drawn = nullptr, RdFileDigests* digests = nullptr);
+    // The files VerifySeal compares for the signature, with their digest
+    // method: every reference's file but the signature list it may skip
+    // (drawn as for VerifySeal); none when the method is unknown.
+    static QList<QPair<QString, int>> ComparedFiles(const CT_SignedInfo* info, const Signatures* signatures,
+                                                    const QStringList* drawn);
     // The files the pages of the document draw from, each once: page and
     // template contents, document and page resource files, the annotation
     // list and the pages' annotation files, then the image and font files of

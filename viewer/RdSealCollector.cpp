@@ -6,12 +6,15 @@
 #include "UnitTool.h"
 
 #include "Document.h"
+#include "ParallelEach.h"
 #include "Stampel.h"
 #include "ZipTool.h"
 
 #include <QCryptographicHash>
 #include <QDebug>
 #include <QImage>
+#include <QSet>
+#include <QThread>
 
 #include <algorithm>
 
@@ -20,6 +23,7 @@ namespace {
 // A seal picture of type "ofd" is drawn at this multiple of its page size,
 // so its slices stay sharp when scaled to their boundaries.
 const int kOfdPictureScale = 3;
+const int kFilesPerThread = 32;
 
 // The visible part of a stamp annotation, relative to its boundary.
 QRectF visibleBox(const QRectF& boundary, const QRectF& clip)
@@ -75,25 +79,56 @@ int RdSealCollector::resolvePageRef(const Document* document, int pageRef)
     return document->resolvePageRef(pageRef);
 }
 
-bool RdSealCollector::buildEntries(const QList<int>& entries)
+bool RdSealCollector::checkAll(int threads)
 {
-    for (int e : entries) {
-        if (m_built.contains(e))
-            continue;
-        if (m_stop && m_stop())
-            return false;
-        m_built.insert(e);
-        buildRecords(e);
+    QList<int> pages = m_entriesByPage.keys();
+    std::sort(pages.begin(), pages.end());
+    QList<int> order;
+    QSet<int> ordered;
+    for (int page : qAsConst(pages)) {
+        for (int e : m_entriesByPage.value(page)) {
+            if (!ordered.contains(e)) {
+                ordered.insert(e);
+                order.append(e);
+            }
+        }
+    }
+    if (order.isEmpty())
+        return true;
+    // Listed before the threads start, which then only read them.
+    const QStringList* ownerDrawn = m_signatures && m_signatures->owner ? &drawnFiles(m_signatures->owner) : nullptr;
+    const QStringList& documentDrawn = drawnFiles(m_document);
+    hashComparedFiles(order, ownerDrawn, threads);
+    std::vector<std::vector<Placed>> checked(static_cast<size_t>(order.size()));
+    const auto check = [&](int i) { checked[size_t(i)] = checkEntry(order.at(i), ownerDrawn, documentDrawn); };
+    if (!TCommon::parallelEach(order.size(), check, m_stop, threads))
+        return false;
+    for (int i = 0; i < order.size(); ++i) {
+        for (const Placed& placed : checked[size_t(i)])
+            m_pending[placed.page].append(Pending{order.at(i), new CT_SealData(placed.record), placed.slice});
     }
     return true;
 }
 
-bool RdSealCollector::checkAll()
+void RdSealCollector::hashComparedFiles(const QList<int>& order, const QStringList* ownerDrawn, int threads)
 {
-    QList<int> pages = m_entriesByPage.keys();
-    std::sort(pages.begin(), pages.end());
-    return std::all_of(pages.cbegin(), pages.cend(),
-                       [this](int page) { return buildEntries(m_entriesByPage.value(page)); });
+    QList<QPair<QString, int>> files;
+    QSet<QPair<QString, int>> listed;
+    for (int e : order) {
+        const CT_SignedInfo* info = m_entries.at(e).signatures.value(0)->getSignedInfo();
+        for (const QPair<QString, int>& file : RdParseOfd::ComparedFiles(info, m_signatures, ownerDrawn)) {
+            if (!listed.contains(file)) {
+                listed.insert(file);
+                files.append(file);
+            }
+        }
+    }
+    // A file is hashed in microseconds: a thread is started for every
+    // kFilesPerThread files only.
+    const int wanted = threads > 0 ? threads : QThread::idealThreadCount();
+    TCommon::parallelEach(
+        files.size(), [&](int i) { m_digests.digest(files.at(i).first, files.at(i).second); }, m_stop,
+        std::max(1, std::min(wanted, files.size() / kFilesPerThread)));
 }
 
 bool RdSealCollector::hasRecords(int pageIndex) const
@@ -118,7 +153,8 @@ const QStringList& RdSealCollector::drawnFiles(const Document* document)
     return found.value();
 }
 
-void RdSealCollector::buildRecords(int entryIndex)
+std::vector<RdSealCollector::Placed> RdSealCollector::checkEntry(int entryIndex, const QStringList* ownerDrawn,
+                                                                 const QStringList& documentDrawn)
 {
     const Signatures::Entry& entry = m_entries.at(entryIndex);
     const Signature* signature = entry.signatures.value(0);
@@ -133,51 +169,48 @@ void RdSealCollector::buildRecords(int entryIndex)
     }
     verified.setSignedInfo(signature->getSignedInfo());
     verified.docFormat = 2;
-    const QStringList* ownerDrawn = m_signatures->owner ? &drawnFiles(m_signatures->owner) : nullptr;
     RdParseOfd::VerifySeal(&verified, m_signatures, ownerDrawn, &m_digests);
-    verified.unprotectedFiles =
-        RdParseOfd::UnprotectedFiles(signature->getSignedInfo(), m_document, drawnFiles(m_document));
+    verified.unprotectedFiles = RdParseOfd::UnprotectedFiles(signature->getSignedInfo(), m_document, documentDrawn);
+    std::vector<Placed> placed;
     const QList<CT_SignedInfo::StampAnnot> annots = signature->getSignedInfo()->getStampAnnots();
     if (annots.isEmpty())
-        addRecord(entryIndex, verified, picture, nullptr);
-    for (const CT_SignedInfo::StampAnnot& annot : annots)
-        addRecord(entryIndex, verified, picture, &annot);
+        placed.push_back(place(verified, picture, nullptr));
+    for (const CT_SignedInfo::StampAnnot& annot : annots) {
+        const Placed record = place(verified, picture, &annot);
+        if (record.page >= 0)
+            placed.push_back(record);
+    }
+    return placed;
 }
 
 QImage RdSealCollector::sealPicture(const QByteArray& bytes)
 {
-    const QByteArray key = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
-    const auto found = m_pictures.constFind(key);
-    if (found != m_pictures.constEnd())
-        return found.value();
-    const QImage picture = RdSealPicture::fromBytes(bytes, kOfdPictureScale);
-    m_pictures.insert(key, picture);
-    return picture;
+    return m_pictures.value(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256),
+                            [&] { return RdSealPicture::fromBytes(bytes, kOfdPictureScale); });
 }
 
-void RdSealCollector::addRecord(int entryIndex, const CT_SealData& verified, const QImage& picture,
-                                const CT_SignedInfo::StampAnnot* annot)
+RdSealCollector::Placed RdSealCollector::place(const CT_SealData& verified, const QImage& picture,
+                                               const CT_SignedInfo::StampAnnot* annot) const
 {
-    const int page = annot ? resolvePageRef(m_document, annot->pageRef) : 0;
-    if (page < 0) {
-        qWarning() << "RdSealCollector::addRecord" << "PageRef" << annot->pageRef << "names no page";
-        return;
+    Placed placed{annot ? resolvePageRef(m_document, annot->pageRef) : 0, verified, QImage()};
+    if (placed.page < 0) {
+        qWarning() << "RdSealCollector::place" << "PageRef" << annot->pageRef << "names no page";
+        return placed;
     }
-    auto* record = new CT_SealData(verified);
-    record->pageIndex = page;
-    record->picPath.clear();
-    record->sealPicWidth = 0;
-    record->sealPicHeigth = 0;
-    QImage slice;
+    CT_SealData& record = placed.record;
+    record.pageIndex = placed.page;
+    record.picPath.clear();
+    record.sealPicWidth = 0;
+    record.sealPicHeigth = 0;
     if (annot) {
         const QRectF visible = visibleBox(annot->boundary, annot->clip);
-        record->sealX = UnitTool::mmToPixelF(annot->boundary.x() + visible.x());
-        record->sealY = UnitTool::mmToPixelF(annot->boundary.y() + visible.y());
-        slice = sealSlice(picture, annot->boundary, annot->clip);
-        record->sealPicWidth = slice.width();
-        record->sealPicHeigth = slice.height();
+        record.sealX = UnitTool::mmToPixelF(annot->boundary.x() + visible.x());
+        record.sealY = UnitTool::mmToPixelF(annot->boundary.y() + visible.y());
+        placed.slice = sealSlice(picture, annot->boundary, annot->clip);
+        record.sealPicWidth = placed.slice.width();
+        record.sealPicHeigth = placed.slice.height();
     }
-    m_pending[page].append(Pending{entryIndex, record, slice});
+    return placed;
 }
 
 QImage RdSealCollector::sealSlice(const QImage& picture, const QRectF& boundary, const QRectF& clip)

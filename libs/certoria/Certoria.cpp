@@ -143,14 +143,40 @@ std::vector<Der> splitChain(const unsigned char* chain, long length)
     return certificates;
 }
 
+const EVP_MD* fetchDigest(const char* name)
+{
+    gm_crypto_init();
+    const EVP_MD* digest = EVP_MD_fetch(nullptr, name, nullptr);
+    ERR_clear_error();
+    return digest;
+}
+
+// Each digest fetched once, at its first use, and kept to the end: a digest
+// named by EVP_sm3() and the like is fetched again on every use under
+// OpenSSL's global lock, which threads checking signatures at once wait for.
 const EVP_MD* digestOf(int algorithm)
 {
     switch (algorithm) {
-    case CERTORIA_SM3: return EVP_sm3();
-    case CERTORIA_MD5: return EVP_md5();
-    case CERTORIA_SHA1: return EVP_sha1();
-    case CERTORIA_SHA256: return EVP_sha256();
-    case CERTORIA_SHA224: return EVP_sha224();
+    case CERTORIA_SM3: {
+        static const EVP_MD* const sm3 = fetchDigest("SM3");
+        return sm3;
+    }
+    case CERTORIA_MD5: {
+        static const EVP_MD* const md5 = fetchDigest("MD5");
+        return md5;
+    }
+    case CERTORIA_SHA1: {
+        static const EVP_MD* const sha1 = fetchDigest("SHA1");
+        return sha1;
+    }
+    case CERTORIA_SHA256: {
+        static const EVP_MD* const sha256 = fetchDigest("SHA256");
+        return sha256;
+    }
+    case CERTORIA_SHA224: {
+        static const EVP_MD* const sha224 = fetchDigest("SHA224");
+        return sha224;
+    }
     }
     return nullptr;
 }
@@ -244,7 +270,7 @@ int VerifySignature(const unsigned char* der, long length, const unsigned char* 
     Owned<EVP_MD_CTX> ctx(EVP_MD_CTX_new());
     EVP_PKEY_CTX* keyCtx = nullptr;
     const bool verified = ctx && !value.empty()
-        && EVP_DigestVerifyInit(ctx.get(), &keyCtx, sm2 ? EVP_sm3() : EVP_sha256(), nullptr, key) == 1
+        && EVP_DigestVerifyInit(ctx.get(), &keyCtx, digestOf(sm2 ? CERTORIA_SM3 : CERTORIA_SHA256), nullptr, key) == 1
         && (!sm2 || EVP_PKEY_CTX_set1_id(keyCtx, GM_SM2_ID, GM_SM2_ID_LEN) == 1)
         && EVP_DigestVerify(ctx.get(), value.data(), value.size(), data, static_cast<size_t>(dataLength)) == 1;
     ERR_clear_error();

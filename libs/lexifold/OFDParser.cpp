@@ -1,5 +1,6 @@
 #include "OFDParser.h"
 
+#include "ParallelEach.h"
 #include "ResourceReader.h"
 #include "XmlElement.h"
 #include "XmlValues.h"
@@ -184,20 +185,45 @@ std::unique_ptr<Signatures> OFDParser::readSignatures(const ST_Loc& loc) const
 
 void OFDParser::readSignatureFiles(Signatures* signatures, const QString& root)
 {
-    // Each Signature.xml is read once, however many entries name it.
-    QHash<QString, Signature*> read;
-    FileRefs fileRefs;
+    // Each Signature.xml is read once, however many entries name it; the
+    // files are read several at a time.
+    QHash<QString, int> firstNaming;
+    QList<int> reading;
     for (int i = 0; i < signatures->entries.size(); ++i) {
-        const ST_Loc& loc = signatures->entries.at(i).baseLoc;
-        const auto found = read.constFind(loc.getPath());
-        if (found != read.constEnd()) {
-            signatures->shareSignature(i, found.value());
-            continue;
+        const QString path = signatures->entries.at(i).baseLoc.getPath();
+        if (!firstNaming.contains(path)) {
+            firstNaming.insert(path, i);
+            reading.append(i);
         }
-        std::unique_ptr<Signature> signature = readSignature(root, loc, fileRefs);
-        read.insert(loc.getPath(), signature.get());
-        signatures->setSignature(i, std::move(signature));
     }
+    std::vector<std::unique_ptr<Signature>> read(static_cast<size_t>(signatures->entries.size()));
+    FileRefs fileRefs;
+    TCommon::parallelEach(reading.size(), [&](int r) {
+        const int entry = reading.at(r);
+        read[size_t(entry)] = readSignature(root, signatures->entries.at(entry).baseLoc, fileRefs);
+    });
+    for (int i = 0; i < signatures->entries.size(); ++i) {
+        const int first = firstNaming.value(signatures->entries.at(i).baseLoc.getPath());
+        if (first == i)
+            signatures->setSignature(i, std::move(read[size_t(i)]));
+        else
+            signatures->shareSignature(i, signatures->entries.at(first).signatures.value(0));
+    }
+}
+
+ST_Loc OFDParser::FileRefs::resolve(const QString& root, const QString& fileRef)
+{
+    {
+        const std::shared_lock<std::shared_mutex> reading(m_lock);
+        const auto known = m_resolved.constFind(fileRef);
+        if (known != m_resolved.constEnd())
+            return known.value();
+    }
+    const std::lock_guard<std::shared_mutex> writing(m_lock);
+    auto resolved = m_resolved.find(fileRef);
+    if (resolved == m_resolved.end())
+        resolved = m_resolved.insert(fileRef, ST_Loc::resolveIn(root, root, fileRef));
+    return resolved.value();
 }
 
 std::unique_ptr<Signature> OFDParser::readSignature(const QString& root, const ST_Loc& loc, FileRefs& fileRefs)
@@ -232,11 +258,7 @@ void OFDParser::readSignedInfo(const QString& root, const XmlElement& element, c
         for (const XmlElement* reference : references->children(QStringLiteral("Reference"))) {
             CT_Reference ref;
             // A signed file is named from the package root, with or without a leading "/".
-            const QString fileRef = reference->attribute(QStringLiteral("FileRef"));
-            auto resolved = fileRefs.find(fileRef);
-            if (resolved == fileRefs.end())
-                resolved = fileRefs.insert(fileRef, ST_Loc::resolveIn(root, root, fileRef));
-            ref.fileRef = resolved.value();
+            ref.fileRef = fileRefs.resolve(root, reference->attribute(QStringLiteral("FileRef")));
             ref.checkValue = reference->childText(QStringLiteral("CheckValue")).trimmed();
             info->references.references.append(ref);
         }

@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <shared_mutex>
 
 class XmlElement;
 
@@ -29,8 +30,8 @@ public:
     ~OFDParser();
 
     // Reads the Signature.xml file of every entry of a list parsed with
-    // SignatureFiles::Later, below the package root; entries naming one
-    // file share it.
+    // SignatureFiles::Later, below the package root, several files at a
+    // time; entries naming one file share it.
     static void readSignatureFiles(Signatures* signatures, const QString& root);
 
     // The parsed root, handed to the caller; null when parsing failed.
@@ -44,8 +45,16 @@ private:
     void readAnnotations(const XmlElement& root, Document* document) const;
     std::unique_ptr<Signatures> readSignatures(const ST_Loc& loc) const;
     // Signed files by their FileRef text, each resolved once for all the
-    // signatures of a list.
-    using FileRefs = QHash<QString, ST_Loc>;
+    // signatures of a list, read by several threads at once.
+    class FileRefs
+    {
+    public:
+        ST_Loc resolve(const QString& root, const QString& fileRef);
+
+    private:
+        std::shared_mutex m_lock;
+        QHash<QString, ST_Loc> m_resolved;
+    };
 
     static std::unique_ptr<Signature> readSignature(const QString& root, const ST_Loc& loc, FileRefs& fileRefs);
     static void readSignedInfo(const QString& root, const XmlElement& element, const QString& file,

@@ -12,6 +12,8 @@
 #include <QVector>
 
 #include <algorithm>
+#include <condition_variable>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <vector>
@@ -209,7 +211,25 @@ Result checkEntries(zip_t* archive, int nameCount, const QVector<NamedEntry>& na
     return checkRatios(*entries, total, packedTotal);
 }
 
-Result copyData(zip_t* archive, const PlannedEntry& entry, int fd)
+// Entries up to this size are read from the archive into memory, under the
+// plan's lock, and written to disk without it, so several threads write at
+// once; larger ones are copied under the lock.
+const qint64 kBufferedEntry = 1024 * 1024;
+
+bool writeAll(int fd, const char* bytes, qint64 size)
+{
+    for (qint64 done = 0; done < size;) {
+        const ssize_t put = ::write(fd, bytes + done, static_cast<size_t>(size - done));
+        if (put <= 0)
+            return false;
+        done += put;
+    }
+    return true;
+}
+
+// Hands the entry's data, as read from the archive, to put; fails when put
+// does (the entry cannot be written).
+Result copyData(zip_t* archive, const PlannedEntry& entry, const std::function<bool(const char*, qint64)>& put)
 {
     ZipFile file(zip_fopen_index(archive, entry.index, 0));
     if (!file)
@@ -226,52 +246,82 @@ Result copyData(zip_t* archive, const PlannedEntry& entry, int fd)
         written += got;
         if (written > entry.size)
             return failure(Error::EntryTooLarge, QStringLiteral("entry \"%1\" is larger than it says").arg(entry.path));
-        for (zip_int64_t done = 0; done < got;) {
-            const ssize_t put = ::write(fd, buffer + done, static_cast<size_t>(got - done));
-            if (put <= 0)
-                return failure(Error::WriteFailed, QStringLiteral("cannot write \"%1\"").arg(entry.path));
-            done += put;
-        }
+        if (!put(buffer, got))
+            return failure(Error::WriteFailed, QStringLiteral("cannot write \"%1\"").arg(entry.path));
     }
 }
 
-Result writeEntry(zip_t* archive, const PlannedEntry& entry, const QDir& root)
+// Creates the entry: a folder, or a file (and the folders above it) opened
+// for writing into fd.
+Result createEntry(const PlannedEntry& entry, const QString& rootPath, FileDescriptor* fd)
 {
+    const QDir root(rootPath);
     const QString target = root.filePath(entry.path);
     const QString parent = entry.folder ? target : QFileInfo(target).path();
     if (!root.mkpath(parent))
         return failure(Error::WriteFailed, QStringLiteral("cannot create the folder of \"%1\"").arg(entry.path));
     if (entry.folder)
         return Result();
-    FileDescriptor fd(::open(QFile::encodeName(target).constData(),
-                             O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (fd.get() < 0)
+    fd->reset(::open(QFile::encodeName(target).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (fd->get() < 0)
         return failure(Error::WriteFailed, QStringLiteral("cannot create \"%1\"").arg(entry.path));
-    return copyData(archive, entry, fd.get());
+    return Result();
 }
 
 } // namespace
 
 struct PackageUnpacker::Plan
 {
+    enum class State { Pending, Writing, Written };
+
     ZipArchive archive;
-    QDir root;
+    QString root;
     QList<PlannedEntry> entries;
     QHash<QString, int> byPath;
-    std::vector<bool> written;
+    std::vector<State> states;
     int next = 0;
     Result result;
     mutable std::mutex lock;
+    std::condition_variable written;
 
-    // Writes the entry unless it is written already; the lock is held.
-    void write(int at)
+    // Writes the entry unless it is written already; when another thread is
+    // writing it, waits until it has. held holds the lock on entry and on
+    // return; a small file is written to disk without it.
+    void write(int at, std::unique_lock<std::mutex>& held)
     {
-        if (written[static_cast<size_t>(at)] || !result.ok())
+        const size_t index = static_cast<size_t>(at);
+        if (states[index] == State::Writing)
+            written.wait(held, [&] { return states[index] == State::Written; });
+        if (states[index] == State::Written || !result.ok())
             return;
-        written[static_cast<size_t>(at)] = true;
-        const Result outcome = writeEntry(archive.get(), entries.at(at), root);
-        if (!outcome.ok())
+        states[index] = State::Writing;
+        const PlannedEntry& entry = entries.at(at);
+        Result outcome;
+        FileDescriptor fd(-1);
+        if (entry.folder || entry.size > kBufferedEntry) {
+            outcome = createEntry(entry, root, &fd);
+            if (outcome.ok() && !entry.folder)
+                outcome = copyData(archive.get(), entry, [&fd](const char* bytes, qint64 size) {
+                    return writeAll(fd.get(), bytes, size);
+                });
+        } else {
+            QByteArray data;
+            data.reserve(static_cast<int>(entry.size));
+            outcome = copyData(archive.get(), entry, [&data](const char* bytes, qint64 size) {
+                data.append(bytes, static_cast<int>(size));
+                return true;
+            });
+            held.unlock();
+            if (outcome.ok())
+                outcome = createEntry(entry, root, &fd);
+            if (outcome.ok() && !writeAll(fd.get(), data.constData(), data.size()))
+                outcome = failure(Error::WriteFailed, QStringLiteral("cannot write \"%1\"").arg(entry.path));
+            held.lock();
+        }
+        states[index] = State::Written;
+        if (!outcome.ok() && result.ok())
             result = outcome;
+        written.notify_all();
     }
 };
 
@@ -311,8 +361,8 @@ PackageUnpacker::PackageUnpacker(const QString& packagePath, const QString& fold
         plan.result = failure(Error::WriteFailed, QStringLiteral("cannot create %1").arg(folder));
         return;
     }
-    plan.root = QDir(folder);
-    plan.written.assign(static_cast<size_t>(plan.entries.size()), false);
+    plan.root = QDir(folder).path();
+    plan.states.assign(static_cast<size_t>(plan.entries.size()), Plan::State::Pending);
     for (const PlannedEntry& entry : qAsConst(plan.entries)) {
         if (!entry.folder)
             plan.result.entries.append(entry.path);
@@ -329,19 +379,19 @@ ZipTool::Result PackageUnpacker::result() const
 
 void PackageUnpacker::unpackFile(const QString& path)
 {
-    std::lock_guard<std::mutex> locker(m_plan->lock);
+    std::unique_lock<std::mutex> locker(m_plan->lock);
     const auto found = m_plan->byPath.constFind(path);
     if (found != m_plan->byPath.constEnd() && !m_plan->entries.at(found.value()).folder)
-        m_plan->write(found.value());
+        m_plan->write(found.value(), locker);
 }
 
 ZipTool::Result PackageUnpacker::unpackRest(const std::atomic_bool& stop)
 {
     for (;;) {
-        std::lock_guard<std::mutex> locker(m_plan->lock);
+        std::unique_lock<std::mutex> locker(m_plan->lock);
         if (stop || !m_plan->result.ok() || m_plan->next >= m_plan->entries.size())
             return m_plan->result;
-        m_plan->write(m_plan->next++);
+        m_plan->write(m_plan->next++, locker);
     }
 }
 

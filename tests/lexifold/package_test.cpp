@@ -15,8 +15,10 @@
 
 #include <csignal>
 
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include <sys/file.h>
@@ -627,4 +629,52 @@ TEST_F(PackageTest, UnpackWhileRead)
     EXPECT_FALSE(ZipTool::openUnpack(writePackage(hostile, "hostile.ofd"), third, &result));
     EXPECT_EQ(result.error, Error::ParentFolder);
     EXPECT_FALSE(QFileInfo::exists(third));
+}
+
+// Threads asking for files while the rest unpacks, as a seal check's do:
+// each file is whole once its fetch returns, whoever writes it (small files
+// are written by several threads at once, a large one under the plan's
+// lock), and the unpack then holds every entry once.
+TEST_F(PackageTest, FilesFetchedByManyThreadsAreWhole)
+{
+    OfdBuilder builder;
+    builder.add("OFD.xml", "<a/>");
+    QHash<QString, QByteArray> contents;
+    for (int i = 0; i < 120; ++i) {
+        const QString name = QStringLiteral("Doc_0/Signs/Sign_%1/File_%2.xml").arg(i % 40).arg(i);
+        contents.insert(name, QByteArray(100 + 97 * i, char('a' + i % 26)));
+    }
+    QByteArray large(3 * 1024 * 1024, '\0');
+    for (int i = 0; i < large.size(); ++i)
+        large[i] = char(QRandomGenerator::global()->bounded(256));
+    contents.insert("Doc_0/Res/large.dat", large);
+    for (auto it = contents.cbegin(); it != contents.cend(); ++it)
+        builder.add(it.key().toUtf8(), it.value());
+    const QString folder = path("fetched");
+    ZipTool::Result result;
+    auto unpack = ZipTool::openUnpack(writePackage(builder), folder, &result);
+    ASSERT_TRUE(unpack);
+    ZipTool::finishUnpack(folder);
+    const QStringList names = contents.keys();
+    std::atomic<int> whole{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([&, t] {
+            // Each thread walks the names from its own place.
+            for (int n = 0; n < names.size(); ++n) {
+                const QString& name = names.at((n + t * 17) % names.size());
+                ZipTool::fetchFile(folder + '/' + name);
+                if (readFile(folder + '/' + name) == contents.value(name))
+                    ++whole;
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(whole, 8 * names.size());
+    EXPECT_TRUE(ZipTool::waitUnpacked(folder).ok());
+    int files = 0;
+    for (QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories); it.hasNext(); it.next())
+        ++files;
+    EXPECT_EQ(files, names.size() + 1);
 }

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -194,35 +195,79 @@ struct Verdict
     QStringList unprotected;
 };
 
-Verdict verdictOf(const QString& folder)
+using Visit = std::function<void(const CT_SealData& record, const Signatures& signatures)>;
+
+// Checks the seals of the unpacked package on at most threads threads
+// (stop asked before each seal) and hands each record to visit, page by
+// page; false with the reason in error when parsing failed or the check
+// stopped.
+bool checkSeals(const QString& folder, const Visit& visit, QString* error, int threads = 0,
+                const std::function<bool()>& stop = std::function<bool()>())
 {
     OFDParser parser(folder + "/OFD.xml");
     const std::unique_ptr<OFD> ofd = parser.takeData();
-    Verdict verdict;
     if (!ofd) {
-        verdict.records = "parse failed: " + parser.getError();
-        return verdict;
+        *error = "parse failed: " + parser.getError();
+        return false;
     }
     const Document* document = ofd->getDocuments().first();
-    RdSealCollector collector(document, document->getSignatures());
-    collector.checkAll();
-    QStringList records;
+    RdSealCollector collector(document, document->getSignatures(), stop);
+    if (!collector.checkAll(threads)) {
+        *error = QStringLiteral("stopped");
+        for (int page = 0; page < document->getPages().size(); ++page) {
+            if (collector.hasRecords(page))
+                *error += QStringLiteral(", records left on page %1").arg(page);
+        }
+        return false;
+    }
     for (int page = 0; page < document->getPages().size(); ++page) {
         RdPkiDelegate seals;
         collector.takeRecords(page, &seals);
-        for (const CT_SealData* record : seals.getSealDataList()) {
-            records << QStringLiteral("%1:%2:%3")
-                           .arg(record->pageIndex)
-                           .arg(record->docModified ? "modified" : record->unverifiable ? "unverifiable" : "intact")
-                           .arg(certificateText(record->certVerifyResult));
-            if (records.size() == 1) {
-                verdict.reason = record->unverifiedReason;
-                verdict.unprotected = record->unprotectedFiles;
-            }
-        }
+        for (const CT_SealData* record : seals.getSealDataList())
+            visit(*record, *document->getSignatures());
     }
-    verdict.records = records.join(' ');
+    return true;
+}
+
+QString verdictText(const CT_SealData& record)
+{
+    return QStringLiteral("%1:%2:%3")
+        .arg(record.pageIndex)
+        .arg(record.docModified ? "modified" : record.unverifiable ? "unverifiable" : "intact")
+        .arg(certificateText(record.certVerifyResult));
+}
+
+Verdict verdictOf(const QString& folder)
+{
+    Verdict verdict;
+    QStringList records;
+    QString error;
+    const bool checked = checkSeals(folder, [&](const CT_SealData& record, const Signatures&) {
+        records << verdictText(record);
+        if (records.size() == 1) {
+            verdict.reason = record.unverifiedReason;
+            verdict.unprotected = record.unprotectedFiles;
+        }
+    }, &error);
+    verdict.records = checked ? records.join(' ') : error;
     return verdict;
+}
+
+// Everything a record shows, its signature named by its entry's ID.
+QString recordText(const CT_SealData& record, const Signatures& signatures)
+{
+    QString id;
+    for (const Signatures::Entry& entry : signatures.getEntries()) {
+        if (entry.signatures.value(0) && entry.signatures.value(0)->getSignedInfo() == record.getSignedInfo())
+            id = entry.id;
+    }
+    return QStringLiteral("%1 %2 reason \"%3\" unprotected %4 at %5,%6 %7x%8 signed %9 %10")
+        .arg(id, verdictText(record), record.unverifiedReason, record.unprotectedFiles.join(','))
+        .arg(record.sealX)
+        .arg(record.sealY)
+        .arg(record.sealPicWidth)
+        .arg(record.sealPicHeigth)
+        .arg(record.signTime, record.signAlgorithm);
 }
 
 class OfdVerdict : public ::testing::Test
@@ -355,5 +400,56 @@ TEST_F(OfdVerdict, EachCase)
         EXPECT_EQ(verdict.records.toStdString(), t.want.records.toStdString());
         EXPECT_EQ(verdict.reason.toStdString(), t.want.reason.toStdString());
         EXPECT_EQ(verdict.unprotected.join(' ').toStdString(), t.want.unprotected.join(' ').toStdString());
+    }
+}
+
+// Seals checked several at a time give the records a one-at-a-time check
+// gives, in its order: 24 seals over both pages, each covering the earlier
+// ones' files; the sixth seal's signed value is replaced by the seventh's,
+// so it and every later seal are not valid.
+TEST_F(OfdVerdict, SealsCheckedAtOnceGiveTheOneAtATimeRecords)
+{
+    QList<int> stamps;
+    for (int i = 0; i < 24; ++i)
+        stamps << i % 2;
+    const Package package = sign(Form::Seal, stamps);
+    write(package.signFolder(6) + "/SignedValue.dat", read(package.signFolder(7) + "/SignedValue.dat"));
+    const auto recordsOf = [&](int threads) {
+        QStringList records;
+        QString error;
+        const bool checked = checkSeals(package.folder, [&](const CT_SealData& record, const Signatures& signatures) {
+            records << recordText(record, signatures);
+        }, &error, threads);
+        return checked ? records : QStringList{error};
+    };
+    const QStringList oneAtATime = recordsOf(1);
+    ASSERT_EQ(oneAtATime.size(), 24) << oneAtATime.join('\n').toStdString();
+    const QString verdicts = oneAtATime.join('\n');
+    EXPECT_EQ(verdicts.count(":intact:"), 5) << verdicts.toStdString();
+    EXPECT_EQ(verdicts.count(":modified:"), 19) << verdicts.toStdString();
+    for (int threads : {2, 8}) {
+        SCOPED_TRACE(threads);
+        EXPECT_EQ(recordsOf(threads).join('\n').toStdString(), verdicts.toStdString());
+    }
+}
+
+// A check stopped while several threads check seals ends, reports the
+// stop and hands over no record.
+TEST_F(OfdVerdict, SealCheckStoppedMidwayHandsOverNothing)
+{
+    QList<int> stamps;
+    for (int i = 0; i < 12; ++i)
+        stamps << i % 2;
+    const Package package = sign(Form::Seal, stamps);
+    for (int askedBeforeStop : {0, 1, 5, 11}) {
+        SCOPED_TRACE(askedBeforeStop);
+        std::atomic<int> asked{0};
+        int visited = 0;
+        QString error;
+        const bool checked = checkSeals(package.folder, [&](const CT_SealData&, const Signatures&) { ++visited; },
+                                        &error, 8, [&] { return asked++ >= askedBeforeStop; });
+        EXPECT_FALSE(checked);
+        EXPECT_EQ(error.toStdString(), "stopped");
+        EXPECT_EQ(visited, 0);
     }
 }
