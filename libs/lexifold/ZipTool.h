@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PackageEntries.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -45,6 +47,8 @@ public:
         QString message;
         // The package's file entries (package-relative names) when it unpacked.
         QStringList entries = {};
+        // The same entries, for finding the parts a document names.
+        std::shared_ptr<const PackageEntries> parts = {};
         bool ok() const { return error == Error::None; }
     };
 
