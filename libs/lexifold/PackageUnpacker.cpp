@@ -238,6 +238,8 @@ Result writeEntry(zip_t* archive, const PlannedEntry& entry, const QDir& root)
 struct PackageUnpacker::Plan
 {
     ZipArchive archive;
+    // Where the entries go; nothing is written before it is set.
+    bool placed = false;
     QDir root;
     // What the entries' paths point into.
     QByteArray directory;
@@ -267,7 +269,7 @@ struct PackageUnpacker::Plan
     // Writes the entry unless it is written already; the lock is held.
     void write(size_t at)
     {
-        if (written[at] || !result.ok())
+        if (!placed || written[at] || !result.ok())
             return;
         written[at] = true;
         const Result outcome = writeEntry(archive.get(), entries.at(at), root);
@@ -339,6 +341,12 @@ Result PackageUnpacker::Plan::plan(const ZipCentralDirectory& read, size_t index
 }
 
 PackageUnpacker::PackageUnpacker(const QString& packagePath, const QString& folder)
+    : PackageUnpacker(packagePath)
+{
+    unpackInto(folder);
+}
+
+PackageUnpacker::PackageUnpacker(const QString& packagePath)
     : m_plan(std::make_unique<Plan>())
 {
     Plan& plan = *m_plan;
@@ -384,16 +392,22 @@ PackageUnpacker::PackageUnpacker(const QString& packagePath, const QString& fold
     plan.result = checked;
     if (!plan.result.ok())
         return;
-    if (zip_get_num_entries(plan.archive.get(), 0) != static_cast<zip_int64_t>(read.records().size())) {
+    if (zip_get_num_entries(plan.archive.get(), 0) != static_cast<zip_int64_t>(read.records().size()))
         plan.result = failure(Error::ReadFailed, QStringLiteral("central directory and archive disagree"));
+}
+
+void PackageUnpacker::unpackInto(const QString& folder)
+{
+    std::lock_guard<std::mutex> locker(m_plan->lock);
+    if (!m_plan->result.ok() || m_plan->placed)
         return;
-    }
     if (!makePrivateFolder(folder)) {
-        plan.result = failure(Error::WriteFailed, QStringLiteral("cannot create %1").arg(folder));
+        m_plan->result = failure(Error::WriteFailed, QStringLiteral("cannot create %1").arg(folder));
         return;
     }
-    plan.root = QDir(folder);
-    plan.written.assign(plan.entries.size(), false);
+    m_plan->root = QDir(folder);
+    m_plan->written.assign(m_plan->entries.size(), false);
+    m_plan->placed = true;
 }
 
 PackageUnpacker::~PackageUnpacker() = default;
@@ -416,7 +430,7 @@ ZipTool::Result PackageUnpacker::unpackRest(const std::atomic_bool& stop)
 {
     for (;;) {
         std::lock_guard<std::mutex> locker(m_plan->lock);
-        if (stop || !m_plan->result.ok() || m_plan->next >= m_plan->entries.size())
+        if (stop || !m_plan->placed || !m_plan->result.ok() || m_plan->next >= m_plan->entries.size())
             return m_plan->result;
         m_plan->write(m_plan->next++);
     }

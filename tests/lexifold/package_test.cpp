@@ -670,3 +670,47 @@ TEST_F(PackageTest, UnpackWhileRead)
     EXPECT_EQ(result.error, Error::ParentFolder);
     EXPECT_FALSE(QFileInfo::exists(third));
 }
+
+// A check prepared for a package serves the next open of that path only
+// while the file is as it was; a replaced file or another path is checked
+// when opened.
+TEST_F(PackageTest, PreparedCheckServesItsUnchangedFile)
+{
+    OfdBuilder plain;
+    plain.add("OFD.xml", "<a/>");
+    plain.add("Doc_0/b.dat", "bbb");
+    OfdBuilder hostile;
+    hostile.add("../evil.xml", "<a/>");
+    const QByteArray plainBytes = readFile(writePackage(plain, "plain.ofd"));
+    const QByteArray hostileBytes = readFile(writePackage(hostile, "hostile.ofd"));
+    const struct
+    {
+        const char* name;
+        QString prepared;
+        // What replaces the package after the check began; none when empty.
+        QByteArray replacement;
+        Error want;
+    } kTests[] = {
+        {"unchanged", "package.ofd", {}, Error::None},
+        {"replaced after the check began", "package.ofd", hostileBytes, Error::ParentFolder},
+        {"another package prepared", "plain.ofd", hostileBytes, Error::ParentFolder},
+    };
+    for (const auto& t : kTests) {
+        SCOPED_TRACE(t.name);
+        const QString package = writeRaw(plainBytes, "package.ofd");
+        ZipTool::prepareUnpack(path(t.prepared));
+        if (!t.replacement.isEmpty()) {
+            QFile::remove(package);
+            writeRaw(t.replacement, "package.ofd");
+        }
+        const QString folder = path(QString::fromLatin1(t.name));
+        ZipTool::Result result;
+        std::shared_ptr<BackgroundUnpack> unpack = ZipTool::openUnpack(package, folder, &result);
+        EXPECT_EQ(result.error, t.want) << result.message.toStdString();
+        if (!unpack)
+            continue;
+        EXPECT_EQ(result.entries, (QStringList{"OFD.xml", "Doc_0/b.dat"}));
+        EXPECT_TRUE(ZipTool::waitUnpacked(folder).ok());
+        EXPECT_EQ(readFile(folder + "/Doc_0/b.dat"), QByteArray("bbb"));
+    }
+}
