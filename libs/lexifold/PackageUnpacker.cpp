@@ -102,11 +102,13 @@ bool isPlain(const char* name, int size)
 }
 
 // Any other name: decoded, backslashes taken as slashes, refused when it
-// is absolute or leaves the folder, "." and empty parts dropped.
-Result normalise(const QByteArray& raw, QString* path)
+// is absolute or leaves the folder, "." and empty parts dropped; a folder's
+// name ends with a slash.
+Result normalise(const QByteArray& raw, QString* path, bool* folder)
 {
     QString name = decodeName(raw);
     name.replace('\\', '/');
+    *folder = name.endsWith('/');
     if (name.startsWith('/') || startsWithDrive(name))
         return failure(Error::AbsolutePath, QStringLiteral("entry \"%1\" has an absolute path").arg(name));
     QStringList parts;
@@ -318,7 +320,7 @@ Result PackageUnpacker::Plan::plan(const ZipCentralDirectory& read, size_t index
         entry.pathSize = entry.folder ? record.nameSize - 1 : record.nameSize;
     } else {
         QString path;
-        const Result named = normalise(QByteArray(name, record.nameSize), &path);
+        const Result named = normalise(QByteArray(name, record.nameSize), &path, &entry.folder);
         if (!named.ok())
             return named;
         otherPaths.push_back(path.toUtf8());

@@ -346,15 +346,21 @@ TEST_F(PackageTest, UnpacksOnlyIntoAFreshFolder)
     EXPECT_EQ(readFile(elsewhere + "/OFD.xml"), "new");
 }
 
+// Names as Windows tools write them: in GBK, with backslashes, with a
+// folder entry of its own.
 TEST_F(PackageTest, DecodesGbkNames)
 {
     OfdBuilder builder;
     builder.add(gbk("Doc_0/Res/中文目录/数据.txt"), "gbk");
     builder.add("Doc_0/Res/utf8/名字.txt", "utf8");
+    builder.add("Doc_0\\Back\\", "");
+    builder.add("Doc_0\\Back\\a.txt", "back");
     const QString folder = path("out");
-    ASSERT_TRUE(ZipTool::extractDir(writePackage(builder), folder).ok());
+    const ZipTool::Result result = ZipTool::extractDir(writePackage(builder), folder);
+    ASSERT_TRUE(result.ok()) << result.message.toStdString();
     EXPECT_EQ(readFile(folder + "/Doc_0/Res/中文目录/数据.txt"), "gbk");
     EXPECT_EQ(readFile(folder + "/Doc_0/Res/utf8/名字.txt"), "utf8");
+    EXPECT_EQ(readFile(folder + "/Doc_0/Back/a.txt"), "back");
 }
 
 TEST_F(PackageTest, RoundTripsByteForByte)
