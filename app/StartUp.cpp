@@ -1,7 +1,10 @@
 #include "StartUp.h"
 
+#include "ZipTool.h"
+
 #include <QApplication>
 #include <QDebug>
+#include <QFileInfo>
 #include <QLibraryInfo>
 #include <QTranslator>
 
@@ -22,6 +25,12 @@ bool installTranslators(QApplication& app, QTranslator& qtTranslator, QTranslato
     if (!translator.load(":/linguist/linguist_cn.qm"))
         return false;
     return app.installTranslator(&translator);
+}
+
+void prepareDocument(const QString& document)
+{
+    if (!document.isEmpty() && QFileInfo(document).suffix().compare("pdf", Qt::CaseInsensitive) != 0)
+        ZipTool::prepareUnpack(document);
 }
 
 QString documentArgument(int argc, char** argv)

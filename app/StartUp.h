@@ -24,4 +24,8 @@ bool installTranslators(QApplication& app, QTranslator& qtTranslator, QTranslato
 // 8-bit encoding, or empty. Later arguments are ignored.
 QString documentArgument(int argc, char** argv);
 
+// Starts the work on the document to open that needs no window (an OFD
+// package's check) while the window is built.
+void prepareDocument(const QString& document);
+
 } // namespace StartUp

@@ -17,12 +17,14 @@ int main(int argc, char* argv[])
     QApplication::setWindowIcon(QIcon(":/icons/source/icons/dudOvuzid.png"));
     QApplication::setStyle("Fusion");
 
+    const QString document = StartUp::documentArgument(argc, argv);
+    StartUp::prepareDocument(document);
+
     QTranslator qtTranslator;
     QTranslator translator;
     StartUp::installTranslators(app, qtTranslator, translator);
 
     PassageMainWindow window;
-    const QString document = StartUp::documentArgument(argc, argv);
     if (!document.isEmpty())
         window.openFile(document);
     // A signal during the open (its message boxes run their own loops) ends

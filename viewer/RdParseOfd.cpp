@@ -357,7 +357,7 @@ QSharedPointer<OFD> RdParseOfd::unzipFile(const QString& filePath, QString& temp
     std::unique_ptr<OFD> root;
     QString reason = checked.message;
     if (unpack) {
-        OFDParser parser(folder + QStringLiteral("/OFD.xml"), checked.entries, signatureFiles);
+        OFDParser parser(folder + QStringLiteral("/OFD.xml"), checked.parts, signatureFiles);
         root = parser.takeData();
         reason = parser.getError();
     }

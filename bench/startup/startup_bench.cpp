@@ -16,8 +16,8 @@
 // and, beside it, unzip writing it to disk (unzip -qo).
 //
 // The program side is this executable started the way the program starts
-// (application, temporary folder, style, translators, main window, open, show,
-// event loop); it reports when page 0 is first painted on screen (a grab of
+// (application, temporary folder, style, the check of a package named at
+// start, translators, main window, open, show, event loop); it reports when page 0 is first painted on screen (a grab of
 // the view shows the page with its content) and when the tab has loaded,
 // every seal and signature checked and shown, and a timer in the event loop
 // records the longest time between its ticks.
@@ -270,6 +270,7 @@ int openDocument(int argc, char* argv[], const QString& file)
     QApplication app(argc, argv);
     TCommon::TempFolder::path();
     QApplication::setStyle("Fusion");
+    StartUp::prepareDocument(file);
     QTranslator qtTranslator;
     QTranslator translator;
     StartUp::installTranslators(app, qtTranslator, translator);

@@ -17,8 +17,12 @@
 class BackgroundUnpack
 {
 public:
-    // Checks the package (result()); nothing is written yet.
+    // Checks the package (result()), or takes the check prepare started for
+    // it when the file has not changed since; nothing is written yet.
     static std::shared_ptr<BackgroundUnpack> open(const QString& packagePath, const QString& folder);
+    // Starts checking the package on a thread of its own for the next open
+    // of the same path; one such check at a time.
+    static void prepare(const QString& packagePath);
     ~BackgroundUnpack();
     BackgroundUnpack(const BackgroundUnpack&) = delete;
     BackgroundUnpack& operator=(const BackgroundUnpack&) = delete;
@@ -38,10 +42,11 @@ public:
 private:
     BackgroundUnpack(const QString& packagePath, const QString& folder);
     static std::shared_ptr<BackgroundUnpack> find(const QString& path, QString* relative);
+    static std::unique_ptr<PackageUnpacker> checked(const QString& packagePath);
     void run();
 
     const QString m_folder;
-    PackageUnpacker m_unpacker;
+    std::unique_ptr<PackageUnpacker> m_unpacker;
     std::atomic_bool m_stop{false};
     std::mutex m_lock;
     std::condition_variable m_ended;

@@ -34,6 +34,16 @@ QList<Page*> Document::getPages() const
 
 int Document::getPageIndex(int pageId) const
 {
+    std::call_once(m_pageIndexOnce, [this] {
+        m_pageIndexById.reserve(pageCount());
+        for (int i = 0; i < pageCount(); ++i) {
+            const int id = m_entries[static_cast<size_t>(i)].id;
+            if (m_pageIndexById.contains(id))
+                qWarning() << "Document::getPageIndex" << "page ID used twice:" << id;
+            else
+                m_pageIndexById.insert(id, i);
+        }
+    });
     return m_pageIndexById.value(pageId, -1);
 }
 
@@ -73,10 +83,6 @@ QList<const Page*> Document::getTemplatePages() const
 
 void Document::addPage(int id, const QString& baseLoc, const QString& folder)
 {
-    if (m_pageIndexById.contains(id))
-        qWarning() << "Document::addPage" << "page ID used twice:" << id;
-    else
-        m_pageIndexById.insert(id, pageCount());
     m_pagesFolder = folder;
     m_entries.push_back(PageEntry{id, baseLoc});
 }

@@ -51,7 +51,8 @@ public:
     const PackageEntries* getParts() const { return parts.get(); }
 
     // A page list entry as written: its ID and BaseLoc, resolved from
-    // folder (that of Document.xml) when the page is first asked for.
+    // folder (that of Document.xml) when the page is first asked for. The
+    // list is complete before the first look-up by ID.
     void addPage(int id, const QString& baseLoc, const QString& folder);
     void addTemplate(int id, const ST_Loc& loc, const QString& zOrder);
 
@@ -83,9 +84,12 @@ private:
 
     std::vector<PageEntry> m_entries;
     QString m_pagesFolder;
+    // Page IDs to indexes, made on the first look-up (from any thread), so
+    // a long page list is read without a hash entry per page.
+    mutable std::once_flag m_pageIndexOnce;
+    mutable QHash<int, int> m_pageIndexById;
     // The pages made so far, by index; under m_pagesLock.
     mutable std::mutex m_pagesLock;
     mutable std::vector<std::unique_ptr<Page>> m_pages;
-    QHash<int, int> m_pageIndexById;
     std::vector<Template> m_templates;
 };

@@ -26,8 +26,15 @@ QString attributeOf(const QXmlStreamAttributes& attributes, QLatin1String name)
 } // namespace
 
 OFDParser::OFDParser(const QString& ofdXmlPath, const QStringList& entries, SignatureFiles signatureFiles)
+    : OFDParser(ofdXmlPath, entries.isEmpty() ? nullptr : std::make_shared<const PackageEntries>(entries),
+                signatureFiles)
+{
+}
+
+OFDParser::OFDParser(const QString& ofdXmlPath, std::shared_ptr<const PackageEntries> parts,
+                     SignatureFiles signatureFiles)
     : m_signatureFiles(signatureFiles)
-    , m_parts(entries.isEmpty() ? nullptr : std::make_shared<const PackageEntries>(entries))
+    , m_parts(std::move(parts))
 {
     const QFileInfo info(ofdXmlPath);
     m_root = QDir::cleanPath(info.absolutePath());

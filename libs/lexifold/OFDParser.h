@@ -27,6 +27,8 @@ public:
 
     explicit OFDParser(const QString& ofdXmlPath, const QStringList& entries = QStringList(),
                        SignatureFiles signatureFiles = SignatureFiles::Now);
+    // The entries as the package check listed them (ZipTool::Result::parts).
+    OFDParser(const QString& ofdXmlPath, std::shared_ptr<const PackageEntries> parts, SignatureFiles signatureFiles);
     ~OFDParser();
 
     // Reads the Signature.xml file of every entry of a list parsed with

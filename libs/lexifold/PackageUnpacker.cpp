@@ -9,10 +9,10 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QTextCodec>
-#include <QVector>
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstring>
 #include <functional>
 #include <future>
 #include <mutex>
@@ -26,14 +26,18 @@ namespace {
 using Error = ZipTool::Error;
 using Result = ZipTool::Result;
 
-// One entry of a package that passed every check, ready to be written.
+// One entry of a package that passed every check, ready to be written. Its
+// path is held as UTF-8 in the directory's bytes or in the plan's own.
 struct PlannedEntry
 {
     zip_uint64_t index = 0;
-    QString path;
+    const char* path = nullptr;
+    int pathSize = 0;
     bool folder = false;
     qint64 size = 0;
     qint64 packedSize = 0;
+
+    QString name() const { return QString::fromUtf8(path, pathSize); }
 };
 
 // What zip_open gave: the archive or null with its error code.
@@ -72,36 +76,43 @@ bool startsWithDrive(const QString& name)
     return (letter >= 'A' && letter <= 'Z') || (letter >= 'a' && letter <= 'z');
 }
 
-// True when the name, less a folder's final "/", has no empty, "." or ".."
-// part: it is its own clean path.
-bool isClean(const QString& name)
+bool isPart(const char* part, int size)
 {
-    const QStringView body = name.endsWith('/') ? QStringView(name).chopped(1) : QStringView(name);
-    for (qsizetype start = 0;;) {
-        const qsizetype slash = body.indexOf(QLatin1Char('/'), start);
-        const qsizetype end = slash < 0 ? body.size() : slash;
-        const QStringView part = body.mid(start, end - start);
-        if (part.isEmpty() || part == QLatin1String(".") || part == QLatin1String(".."))
-            return false;
-        if (slash < 0)
-            return true;
-        start = slash + 1;
-    }
+    return size > 0 && !(size == 1 && part[0] == '.') && !(size == 2 && part[0] == '.' && part[1] == '.');
 }
 
-Result checkName(const QByteArray& raw, PlannedEntry* entry)
+// True when the raw name is ASCII without backslashes, neither absolute nor
+// starting with a drive, and, less a folder's final "/", has no empty, "."
+// or ".." part: then its bytes are its path, as most names are.
+bool isPlain(const char* name, int size)
 {
-    if (raw.contains('\0'))
-        return failure(Error::NulInName, QStringLiteral("entry name contains a NUL byte"));
+    if (size == 0 || name[0] == '/' || (size >= 2 && name[1] == ':'))
+        return false;
+    const int body = name[size - 1] == '/' ? size - 1 : size;
+    int start = 0;
+    for (int i = 0; i < size; ++i) {
+        const uchar c = static_cast<uchar>(name[i]);
+        if (c >= 0x80 || c == '\\')
+            return false;
+        if (i < body && c != '/')
+            continue;
+        if (!isPart(name + start, i - start))
+            return false;
+        start = i + 1;
+    }
+    return body < size || isPart(name + start, size - start);
+}
+
+// Any other name: decoded, backslashes taken as slashes, refused when it
+// is absolute or leaves the folder, "." and empty parts dropped; a folder's
+// name ends with a slash.
+Result normalise(const QByteArray& raw, QString* path, bool* folder)
+{
     QString name = decodeName(raw);
     name.replace('\\', '/');
+    *folder = name.endsWith('/');
     if (name.startsWith('/') || startsWithDrive(name))
         return failure(Error::AbsolutePath, QStringLiteral("entry \"%1\" has an absolute path").arg(name));
-    entry->folder = name.endsWith('/');
-    if (isClean(name)) {
-        entry->path = entry->folder ? name.chopped(1) : name;
-        return Result();
-    }
     QStringList parts;
     for (const QString& part : name.split('/', Qt::SkipEmptyParts)) {
         if (part == QLatin1String(".."))
@@ -109,19 +120,8 @@ Result checkName(const QByteArray& raw, PlannedEntry* entry)
         if (part != QLatin1String("."))
             parts.append(part);
     }
-    entry->path = parts.join('/');
+    *path = parts.join('/');
     return Result();
-}
-
-// Links, devices and pipes; only files and folders are unpacked.
-bool isSpecial(zip_t* archive, zip_uint64_t index)
-{
-    zip_uint8_t system = 0;
-    zip_uint32_t attributes = 0;
-    if (zip_file_get_external_attributes(archive, index, 0, &system, &attributes) != 0 || system != ZIP_OPSYS_UNIX)
-        return false;
-    const zip_uint32_t type = (attributes >> 16) & S_IFMT;
-    return type != 0 && type != S_IFREG && type != S_IFDIR;
 }
 
 bool expandsTooMuch(qint64 size, qint64 packedSize)
@@ -134,12 +134,12 @@ qint64 ratio(qint64 size, qint64 packedSize)
     return size / qMax<qint64>(packedSize, 1);
 }
 
-Result checkRatios(const QList<PlannedEntry>& entries, qint64 total, qint64 packedTotal)
+Result checkRatios(const std::vector<PlannedEntry>& entries, qint64 total, qint64 packedTotal)
 {
     for (const PlannedEntry& entry : entries) {
         if (expandsTooMuch(entry.size, entry.packedSize))
             return failure(Error::RatioTooHigh, QStringLiteral("entry \"%1\" expands %2 times")
-                                                    .arg(entry.path).arg(ratio(entry.size, entry.packedSize)));
+                                                    .arg(entry.name()).arg(ratio(entry.size, entry.packedSize)));
     }
     if (expandsTooMuch(total, packedTotal))
         return failure(Error::RatioTooHigh,
@@ -147,69 +147,52 @@ Result checkRatios(const QList<PlannedEntry>& entries, qint64 total, qint64 pack
     return Result();
 }
 
-// An entry's name as checkName found it.
-struct NamedEntry
+// The planned entries by path, in one table of open addressing: no
+// allocation per entry.
+class PathIndex
 {
-    Result result;
-    PlannedEntry entry;
-};
-
-// The names checked in directory order; none when there are more than a
-// package may hold (the count is refused before any name).
-QVector<NamedEntry> checkNames(const QList<QByteArray>& names)
-{
-    QVector<NamedEntry> named;
-    if (names.size() > ZipTool::kMaxEntries)
-        return named;
-    named.resize(names.size());
-    for (int i = 0; i < names.size(); ++i)
-        named[i].result = checkName(names.at(i), &named[i].entry);
-    return named;
-}
-
-// Plans the entries of the directory's nameCount names, named as checkNames
-// found; byPath receives each one's place in entries.
-Result checkEntries(zip_t* archive, int nameCount, const QVector<NamedEntry>& named, QList<PlannedEntry>* entries,
-                    QHash<QString, int>* byPath)
-{
-    const zip_int64_t count = zip_get_num_entries(archive, 0);
-    if (count > ZipTool::kMaxEntries)
-        return failure(Error::TooManyEntries, QStringLiteral("package has more than %1 entries").arg(ZipTool::kMaxEntries));
-    if (count != nameCount)
-        return failure(Error::ReadFailed, QStringLiteral("central directory and archive disagree"));
-    byPath->reserve(static_cast<int>(count));
-    qint64 total = 0;
-    qint64 packedTotal = 0;
-    for (zip_uint64_t i = 0; i < static_cast<zip_uint64_t>(count); ++i) {
-        const NamedEntry& name = named.at(static_cast<int>(i));
-        if (!name.result.ok())
-            return name.result;
-        PlannedEntry entry = name.entry;
-        entry.index = i;
-        if (isSpecial(archive, i))
-            return failure(Error::SpecialFile, QStringLiteral("entry \"%1\" is a link or special file").arg(entry.path));
-        if (entry.path.isEmpty())
-            continue;
-        if (byPath->contains(entry.path))
-            return failure(Error::DuplicateEntry, QStringLiteral("entry \"%1\" appears twice").arg(entry.path));
-        byPath->insert(entry.path, entries->size());
-        zip_stat_t stat;
-        if (zip_stat_index(archive, i, 0, &stat) != 0)
-            return failure(Error::ReadFailed, QString::fromUtf8(zip_strerror(archive)));
-        entry.size = entry.folder ? 0 : static_cast<qint64>(stat.size);
-        entry.packedSize = static_cast<qint64>(stat.comp_size);
-        if (entry.size > ZipTool::kMaxEntrySize)
-            return failure(Error::EntryTooLarge, QStringLiteral("entry \"%1\" is larger than %2 bytes")
-                                                     .arg(entry.path).arg(ZipTool::kMaxEntrySize));
-        total += entry.size;
-        packedTotal += entry.packedSize;
-        entries->append(entry);
+public:
+    void reserve(size_t count)
+    {
+        size_t size = 16;
+        while (size < 2 * count)
+            size *= 2;
+        m_slots.assign(size, -1);
     }
-    if (total > ZipTool::kMaxTotalSize)
-        return failure(Error::TotalTooLarge,
-                       QStringLiteral("package unpacks to more than %1 bytes").arg(ZipTool::kMaxTotalSize));
-    return checkRatios(*entries, total, packedTotal);
-}
+
+    // Adds the entry at place unless one of its path is there already.
+    bool insert(const std::vector<PlannedEntry>& entries, int place)
+    {
+        const PlannedEntry& entry = entries.at(static_cast<size_t>(place));
+        int& slot = find(entries, entry.path, entry.pathSize);
+        if (slot >= 0)
+            return false;
+        slot = place;
+        return true;
+    }
+
+    // The place of the entry with that UTF-8 path, or -1.
+    int at(const std::vector<PlannedEntry>& entries, const QByteArray& path) const
+    {
+        return m_slots.empty() ? -1 : const_cast<PathIndex*>(this)->find(entries, path.constData(), path.size());
+    }
+
+private:
+    int& find(const std::vector<PlannedEntry>& entries, const char* path, int size)
+    {
+        const size_t mask = m_slots.size() - 1;
+        for (size_t i = qHashBits(path, static_cast<size_t>(size)) & mask;; i = (i + 1) & mask) {
+            int& slot = m_slots[i];
+            if (slot < 0)
+                return slot;
+            const PlannedEntry& known = entries.at(static_cast<size_t>(slot));
+            if (known.pathSize == size && std::memcmp(known.path, path, static_cast<size_t>(size)) == 0)
+                return slot;
+        }
+    }
+
+    std::vector<int> m_slots;
+};
 
 // Entries up to this size are read from the archive into memory, under the
 // plan's lock, and written to disk without it, so several threads write at
@@ -231,23 +214,24 @@ bool writeAll(int fd, const char* bytes, qint64 size)
 // does (the entry cannot be written).
 Result copyData(zip_t* archive, const PlannedEntry& entry, const std::function<bool(const char*, qint64)>& put)
 {
+    const QString path = entry.name();
     ZipFile file(zip_fopen_index(archive, entry.index, 0));
     if (!file)
-        return failure(Error::ReadFailed, QStringLiteral("entry \"%1\": %2").arg(entry.path, zip_strerror(archive)));
+        return failure(Error::ReadFailed, QStringLiteral("entry \"%1\": %2").arg(path, zip_strerror(archive)));
     char buffer[64 * 1024];
     qint64 written = 0;
     for (;;) {
         const zip_int64_t got = zip_fread(file.get(), buffer, sizeof buffer);
         if (got < 0)
             return failure(Error::ReadFailed, QStringLiteral("entry \"%1\": %2")
-                                                  .arg(entry.path, zip_file_strerror(file.get())));
+                                                  .arg(path, zip_file_strerror(file.get())));
         if (got == 0)
             return Result();
         written += got;
         if (written > entry.size)
-            return failure(Error::EntryTooLarge, QStringLiteral("entry \"%1\" is larger than it says").arg(entry.path));
+            return failure(Error::EntryTooLarge, QStringLiteral("entry \"%1\" is larger than it says").arg(path));
         if (!put(buffer, got))
-            return failure(Error::WriteFailed, QStringLiteral("cannot write \"%1\"").arg(entry.path));
+            return failure(Error::WriteFailed, QStringLiteral("cannot write \"%1\"").arg(path));
     }
 }
 
@@ -256,15 +240,16 @@ Result copyData(zip_t* archive, const PlannedEntry& entry, const std::function<b
 Result createEntry(const PlannedEntry& entry, const QString& rootPath, FileDescriptor* fd)
 {
     const QDir root(rootPath);
-    const QString target = root.filePath(entry.path);
+    const QString path = entry.name();
+    const QString target = root.filePath(path);
     const QString parent = entry.folder ? target : QFileInfo(target).path();
     if (!root.mkpath(parent))
-        return failure(Error::WriteFailed, QStringLiteral("cannot create the folder of \"%1\"").arg(entry.path));
+        return failure(Error::WriteFailed, QStringLiteral("cannot create the folder of \"%1\"").arg(path));
     if (entry.folder)
         return Result();
     fd->reset(::open(QFile::encodeName(target).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (fd->get() < 0)
-        return failure(Error::WriteFailed, QStringLiteral("cannot create \"%1\"").arg(entry.path));
+        return failure(Error::WriteFailed, QStringLiteral("cannot create \"%1\"").arg(path));
     return Result();
 }
 
@@ -275,26 +260,45 @@ struct PackageUnpacker::Plan
     enum class State { Pending, Writing, Written };
 
     ZipArchive archive;
+    // Where the entries go; nothing is written before it is set.
+    bool placed = false;
     QString root;
-    QList<PlannedEntry> entries;
-    QHash<QString, int> byPath;
+    // What the entries' paths point into.
+    QByteArray directory;
+    std::vector<QByteArray> otherPaths;
+    std::vector<PlannedEntry> entries;
+    PathIndex byPath;
     std::vector<State> states;
-    int next = 0;
+    size_t next = 0;
     Result result;
     mutable std::mutex lock;
     std::condition_variable written;
 
+    // Checks every record in directory order and plans the entries.
+    Result check(const ZipCentralDirectory& read);
+    Result plan(const ZipCentralDirectory& read, size_t index);
+    // The file entries' names into result.
+    void listEntries(Result* result) const
+    {
+        result->entries.reserve(static_cast<int>(entries.size()));
+        for (const PlannedEntry& entry : entries) {
+            if (!entry.folder)
+                result->entries.append(entry.name());
+        }
+        if (!result->entries.isEmpty())
+            result->parts = std::make_shared<const PackageEntries>(result->entries);
+    }
+
     // Writes the entry unless it is written already; when another thread is
     // writing it, waits until it has. held holds the lock on entry and on
     // return; a small file is written to disk without it.
-    void write(int at, std::unique_lock<std::mutex>& held)
+    void write(size_t at, std::unique_lock<std::mutex>& held)
     {
-        const size_t index = static_cast<size_t>(at);
-        if (states[index] == State::Writing)
-            written.wait(held, [&] { return states[index] == State::Written; });
-        if (states[index] == State::Written || !result.ok())
+        if (states[at] == State::Writing)
+            written.wait(held, [&] { return states[at] == State::Written; });
+        if (!placed || states[at] == State::Written || !result.ok())
             return;
-        states[index] = State::Writing;
+        states[at] = State::Writing;
         const PlannedEntry& entry = entries.at(at);
         Result outcome;
         FileDescriptor fd(-1);
@@ -315,58 +319,146 @@ struct PackageUnpacker::Plan
             if (outcome.ok())
                 outcome = createEntry(entry, root, &fd);
             if (outcome.ok() && !writeAll(fd.get(), data.constData(), data.size()))
-                outcome = failure(Error::WriteFailed, QStringLiteral("cannot write \"%1\"").arg(entry.path));
+                outcome = failure(Error::WriteFailed, QStringLiteral("cannot write \"%1\"").arg(entry.name()));
             held.lock();
         }
-        states[index] = State::Written;
+        states[at] = State::Written;
         if (!outcome.ok() && result.ok())
             result = outcome;
         written.notify_all();
     }
 };
 
+Result PackageUnpacker::Plan::check(const ZipCentralDirectory& read)
+{
+    const std::vector<ZipCentralDirectory::Record>& records = read.records();
+    if (records.size() > static_cast<size_t>(ZipTool::kMaxEntries))
+        return failure(Error::TooManyEntries, QStringLiteral("package has more than %1 entries").arg(ZipTool::kMaxEntries));
+    entries.reserve(records.size());
+    byPath.reserve(records.size());
+    for (size_t i = 0; i < records.size(); ++i) {
+        const Result planned = plan(read, i);
+        if (!planned.ok())
+            return planned;
+    }
+    qint64 total = 0;
+    qint64 packedTotal = 0;
+    for (const PlannedEntry& entry : entries) {
+        total += entry.size;
+        packedTotal += entry.packedSize;
+    }
+    if (total > ZipTool::kMaxTotalSize)
+        return failure(Error::TotalTooLarge,
+                       QStringLiteral("package unpacks to more than %1 bytes").arg(ZipTool::kMaxTotalSize));
+    return checkRatios(entries, total, packedTotal);
+}
+
+// Plans the record at index: its name confined, no link, no path twice, its
+// size within bounds. A name entirely of "." and "/" plans nothing.
+Result PackageUnpacker::Plan::plan(const ZipCentralDirectory& read, size_t index)
+{
+    const ZipCentralDirectory::Record& record = read.records().at(index);
+    const char* name = read.name(record);
+    if (std::memchr(name, 0, static_cast<size_t>(record.nameSize)))
+        return failure(Error::NulInName, QStringLiteral("entry name contains a NUL byte"));
+    PlannedEntry entry;
+    entry.index = index;
+    entry.folder = record.nameSize > 0 && name[record.nameSize - 1] == '/';
+    if (isPlain(name, record.nameSize)) {
+        entry.path = name;
+        entry.pathSize = entry.folder ? record.nameSize - 1 : record.nameSize;
+    } else {
+        QString path;
+        const Result named = normalise(QByteArray(name, record.nameSize), &path, &entry.folder);
+        if (!named.ok())
+            return named;
+        otherPaths.push_back(path.toUtf8());
+        entry.path = otherPaths.back().constData();
+        entry.pathSize = otherPaths.back().size();
+    }
+    if (record.special)
+        return failure(Error::SpecialFile, QStringLiteral("entry \"%1\" is a link or special file").arg(entry.name()));
+    if (entry.pathSize == 0)
+        return Result();
+    entry.size = entry.folder ? 0 : static_cast<qint64>(qMin<quint64>(record.size, ZipTool::kMaxEntrySize + 1));
+    entry.packedSize = static_cast<qint64>(qMin<quint64>(record.packedSize, ZipTool::kMaxTotalSize));
+    entries.push_back(entry);
+    if (!byPath.insert(entries, static_cast<int>(entries.size() - 1)))
+        return failure(Error::DuplicateEntry, QStringLiteral("entry \"%1\" appears twice").arg(entry.name()));
+    if (entry.size > ZipTool::kMaxEntrySize)
+        return failure(Error::EntryTooLarge, QStringLiteral("entry \"%1\" is larger than %2 bytes")
+                                                 .arg(entry.name()).arg(ZipTool::kMaxEntrySize));
+    return Result();
+}
+
 PackageUnpacker::PackageUnpacker(const QString& packagePath, const QString& folder)
+    : PackageUnpacker(packagePath)
+{
+    unpackInto(folder);
+}
+
+PackageUnpacker::PackageUnpacker(const QString& packagePath)
     : m_plan(std::make_unique<Plan>())
 {
     Plan& plan = *m_plan;
-    QList<QByteArray> names;
+    ZipCentralDirectory read(packagePath);
     QString message;
-    // The directory is read (and its size bounded) before libzip reads it.
-    if (!ZipCentralDirectory::readNames(packagePath, &names, &message)) {
+    // The directory's size and count are bounded before libzip reads it;
+    // libzip then reads it while the records are checked here.
+    if (!read.locate(&message)) {
         plan.result = failure(Error::CannotOpen, QStringLiteral("%1: %2").arg(packagePath, message));
         return;
     }
-    // libzip reads the directory while the raw names are checked.
+    if (read.declaredCount() > static_cast<quint64>(ZipTool::kMaxEntries)) {
+        plan.result =
+            failure(Error::TooManyEntries, QStringLiteral("package has more than %1 entries").arg(ZipTool::kMaxEntries));
+        return;
+    }
     std::future<OpenedArchive> opening = std::async(std::launch::async, [path = QFile::encodeName(packagePath)] {
         OpenedArchive opened;
         opened.archive = zip_open(path.constData(), ZIP_RDONLY, &opened.code);
         return opened;
     });
-    const QVector<NamedEntry> named = checkNames(names);
+    Result checked;
+    if (read.read(&message)) {
+        // The planned paths point into these bytes, shared with the read.
+        plan.directory = read.bytes();
+        checked = plan.check(read);
+    } else {
+        checked = failure(Error::CannotOpen, QStringLiteral("%1: %2").arg(packagePath, message));
+    }
+    // The entry list is made while libzip still reads.
+    if (checked.ok())
+        plan.listEntries(&checked);
     const OpenedArchive opened = opening.get();
     plan.archive.reset(opened.archive);
-    const int code = opened.code;
-    if (!plan.archive) {
+    // When both fail to read the directory, this read's reason is the clearer.
+    if (!plan.archive && checked.error != Error::CannotOpen) {
         zip_error_t error;
-        zip_error_init_with_code(&error, code);
+        zip_error_init_with_code(&error, opened.code);
         message = QString::fromUtf8(zip_error_strerror(&error));
         zip_error_fini(&error);
-        plan.result = failure(Error::CannotOpen, QStringLiteral("%1: %2").arg(packagePath, message));
-        return;
+        checked = failure(Error::CannotOpen, QStringLiteral("%1: %2").arg(packagePath, message));
     }
-    plan.result = checkEntries(plan.archive.get(), names.size(), named, &plan.entries, &plan.byPath);
+    plan.result = checked;
     if (!plan.result.ok())
         return;
+    if (zip_get_num_entries(plan.archive.get(), 0) != static_cast<zip_int64_t>(read.records().size()))
+        plan.result = failure(Error::ReadFailed, QStringLiteral("central directory and archive disagree"));
+}
+
+void PackageUnpacker::unpackInto(const QString& folder)
+{
+    std::lock_guard<std::mutex> locker(m_plan->lock);
+    if (!m_plan->result.ok() || m_plan->placed)
+        return;
     if (!makePrivateFolder(folder)) {
-        plan.result = failure(Error::WriteFailed, QStringLiteral("cannot create %1").arg(folder));
+        m_plan->result = failure(Error::WriteFailed, QStringLiteral("cannot create %1").arg(folder));
         return;
     }
-    plan.root = QDir(folder).path();
-    plan.states.assign(static_cast<size_t>(plan.entries.size()), Plan::State::Pending);
-    for (const PlannedEntry& entry : qAsConst(plan.entries)) {
-        if (!entry.folder)
-            plan.result.entries.append(entry.path);
-    }
+    m_plan->root = QDir(folder).path();
+    m_plan->states.assign(m_plan->entries.size(), Plan::State::Pending);
+    m_plan->placed = true;
 }
 
 PackageUnpacker::~PackageUnpacker() = default;
@@ -380,16 +472,16 @@ ZipTool::Result PackageUnpacker::result() const
 void PackageUnpacker::unpackFile(const QString& path)
 {
     std::unique_lock<std::mutex> locker(m_plan->lock);
-    const auto found = m_plan->byPath.constFind(path);
-    if (found != m_plan->byPath.constEnd() && !m_plan->entries.at(found.value()).folder)
-        m_plan->write(found.value(), locker);
+    const int found = m_plan->byPath.at(m_plan->entries, path.toUtf8());
+    if (found >= 0 && !m_plan->entries.at(static_cast<size_t>(found)).folder)
+        m_plan->write(static_cast<size_t>(found), locker);
 }
 
 ZipTool::Result PackageUnpacker::unpackRest(const std::atomic_bool& stop)
 {
     for (;;) {
         std::unique_lock<std::mutex> locker(m_plan->lock);
-        if (stop || !m_plan->result.ok() || m_plan->next >= m_plan->entries.size())
+        if (stop || !m_plan->placed || !m_plan->result.ok() || m_plan->next >= m_plan->entries.size())
             return m_plan->result;
         m_plan->write(m_plan->next++, locker);
     }

@@ -15,7 +15,10 @@
 class PackageUnpacker
 {
 public:
-    // Opens and checks the package; nothing is written yet.
+    // Opens and checks the package; nothing is written yet, and nothing can
+    // be until a folder is given (unpackInto).
+    explicit PackageUnpacker(const QString& packagePath);
+    // Opens and checks the package and unpacks into folder.
     PackageUnpacker(const QString& packagePath, const QString& folder);
     ~PackageUnpacker();
     PackageUnpacker(const PackageUnpacker&) = delete;
@@ -24,6 +27,10 @@ public:
     // The outcome of the checks (with the package's file entries), or the
     // first write that failed since.
     ZipTool::Result result() const;
+
+    // Entries go into folder (created when absent, its parent must exist);
+    // once, after the checks passed.
+    void unpackInto(const QString& folder);
 
     // Writes the entry at the package-relative path unless it is written
     // already or the package has no such entry.

@@ -101,6 +101,11 @@ std::shared_ptr<BackgroundUnpack> ZipTool::openUnpack(const QString& packagePath
     return nullptr;
 }
 
+void ZipTool::prepareUnpack(const QString& packagePath)
+{
+    BackgroundUnpack::prepare(packagePath);
+}
+
 void ZipTool::fetchFile(const QString& file)
 {
     BackgroundUnpack::fetch(file);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PackageEntries.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -45,6 +47,8 @@ public:
         QString message;
         // The package's file entries (package-relative names) when it unpacked.
         QStringList entries = {};
+        // The same entries, for finding the parts a document names.
+        std::shared_ptr<const PackageEntries> parts = {};
         bool ok() const { return error == Error::None; }
     };
 
@@ -73,6 +77,11 @@ public:
     // package fails a check.
     static std::shared_ptr<BackgroundUnpack> openUnpack(const QString& packagePath, const QString& folder,
                                                         Result* result);
+    // Starts checking the package in the background for the next
+    // openUnpack of the same path, which takes the check unless the file
+    // changed since (a package named at start is checked while the window
+    // is built).
+    static void prepareUnpack(const QString& packagePath);
     // Writes the file now when it lies in a folder still being unpacked.
     static void fetchFile(const QString& file);
     // Starts writing the rest of the folder's package in the background.

@@ -110,6 +110,39 @@ void zip64End(QByteArray* zip, quint64 directoryOffset, quint64 end64Offset = 0)
     *zip = zip->left(end) + end64 + locator + endRecord;
 }
 
+// Marks every entry's sizes as held in a zip64 extra field, which (unless
+// withExtra is false) says the entry is size bytes, packed size bytes.
+void zip64Sizes(QByteArray* zip, quint64 size, bool withExtra)
+{
+    const int end = zip->lastIndexOf(QByteArray("PK\x05\x06", 4));
+    const int start = static_cast<int>(little32(*zip, end + 16));
+    QByteArray directory;
+    for (int at = start; zip->mid(at, 4) == QByteArray("PK\x01\x02", 4);) {
+        const int nameSize = static_cast<quint8>(zip->at(at + 28)) | static_cast<quint8>(zip->at(at + 29)) << 8;
+        const int extraSize = static_cast<quint8>(zip->at(at + 30)) | static_cast<quint8>(zip->at(at + 31)) << 8;
+        const int commentSize = static_cast<quint8>(zip->at(at + 32)) | static_cast<quint8>(zip->at(at + 33)) << 8;
+        QByteArray record = zip->mid(at, 46 + nameSize + extraSize);
+        record.replace(20, 8, littleBytes(0xFFFFFFFFFFFFFFFFull, 8));
+        if (withExtra) {
+            record += littleBytes(1, 2) + littleBytes(16, 2) + littleBytes(size, 8) + littleBytes(size, 8);
+            record.replace(30, 2, littleBytes(extraSize + 20, 2));
+        }
+        directory += record + zip->mid(at + 46 + nameSize + extraSize, commentSize);
+        at += 46 + nameSize + extraSize + commentSize;
+    }
+    QByteArray endRecord = zip->mid(end);
+    endRecord.replace(12, 4, littleBytes(static_cast<quint64>(directory.size()), 4));
+    *zip = zip->left(start) + directory + endRecord;
+}
+
+// Moves the end of the directory into zip64 records that declare count entries.
+void declareCount(QByteArray* zip, quint64 count)
+{
+    const int end = zip->lastIndexOf(QByteArray("PK\x05\x06", 4));
+    zip64End(zip, little32(*zip, end + 16));
+    zip->replace(end + 24, 16, littleBytes(count, 8) + littleBytes(count, 8));
+}
+
 QList<OfdBuilder::Entry> manyEntries(int count)
 {
     QList<OfdBuilder::Entry> entries;
@@ -158,6 +191,9 @@ TEST_F(PackageTest, RefusesHostilePackages)
         {"duplicate after normalising", {{"a/b.txt", "a"}, {"a/./b.txt", "b"}}, nullptr, Error::DuplicateEntry},
         {"duplicate after a doubled slash", {{"a/b.txt", "a"}, {"a//b.txt", "b"}}, nullptr, Error::DuplicateEntry},
         {"a folder and a file of one name", {{"a/", ""}, {"a", "x"}}, nullptr, Error::DuplicateEntry},
+        {"duplicate after a backslash", {{"a/b.txt", "a"}, {"a\\b.txt", "b"}}, nullptr, Error::DuplicateEntry},
+        {"duplicate in GBK and in UTF-8", {{gbk(QStringLiteral("印章.xml")), "a"}, {QStringLiteral("印章.xml").toUtf8(), "b"}},
+         nullptr, Error::DuplicateEntry},
         {"NUL in a name", {{"evilZ.txt", "x"}}, [](QByteArray* zip) { replaceAll(zip, "evilZ", QByteArray("evil\0", 5)); },
          Error::NulInName},
         {"compression bomb", {{"bomb.bin", QByteArray(8 * 1024 * 1024, '\0')}}, nullptr, Error::RatioTooHigh},
@@ -165,6 +201,12 @@ TEST_F(PackageTest, RefusesHostilePackages)
          Error::EntryTooLarge},
         {"total too large", manyEntries(9), [](QByteArray* zip) { declareSize(zip, 60u << 20); },
          Error::TotalTooLarge},
+        {"entry too large in its zip64 sizes", {{"big.bin", "x", false}},
+         [](QByteArray* zip) { zip64Sizes(zip, 65u << 20, true); }, Error::EntryTooLarge},
+        {"zip64 sizes marked but absent", {{"a.txt", "x", false}}, [](QByteArray* zip) { zip64Sizes(zip, 1, false); },
+         Error::CannotOpen},
+        {"more entries declared than a package may hold", {{"a.txt", "x"}},
+         [](QByteArray* zip) { declareCount(zip, ZipTool::kMaxEntries + 1); }, Error::TooManyEntries},
         {"data longer than declared", {{"short.bin", QByteArray(4096, 'x'), false}},
          [](QByteArray* zip) { declareSize(zip, 16); }, Error::EntryTooLarge},
         {"not a zip file", {}, [](QByteArray* zip) { *zip = "this is not a package"; }, Error::CannotOpen},
@@ -306,15 +348,21 @@ TEST_F(PackageTest, UnpacksOnlyIntoAFreshFolder)
     EXPECT_EQ(readFile(elsewhere + "/OFD.xml"), "new");
 }
 
+// Names as Windows tools write them: in GBK, with backslashes, with a
+// folder entry of its own.
 TEST_F(PackageTest, DecodesGbkNames)
 {
     OfdBuilder builder;
     builder.add(gbk("Doc_0/Res/中文目录/数据.txt"), "gbk");
     builder.add("Doc_0/Res/utf8/名字.txt", "utf8");
+    builder.add("Doc_0\\Back\\", "");
+    builder.add("Doc_0\\Back\\a.txt", "back");
     const QString folder = path("out");
-    ASSERT_TRUE(ZipTool::extractDir(writePackage(builder), folder).ok());
+    const ZipTool::Result result = ZipTool::extractDir(writePackage(builder), folder);
+    ASSERT_TRUE(result.ok()) << result.message.toStdString();
     EXPECT_EQ(readFile(folder + "/Doc_0/Res/中文目录/数据.txt"), "gbk");
     EXPECT_EQ(readFile(folder + "/Doc_0/Res/utf8/名字.txt"), "utf8");
+    EXPECT_EQ(readFile(folder + "/Doc_0/Back/a.txt"), "back");
 }
 
 TEST_F(PackageTest, RoundTripsByteForByte)
@@ -677,4 +725,48 @@ TEST_F(PackageTest, FilesFetchedByManyThreadsAreWhole)
     for (QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories); it.hasNext(); it.next())
         ++files;
     EXPECT_EQ(files, names.size() + 1);
+}
+
+// A check prepared for a package serves the next open of that path only
+// while the file is as it was; a replaced file or another path is checked
+// when opened.
+TEST_F(PackageTest, PreparedCheckServesItsUnchangedFile)
+{
+    OfdBuilder plain;
+    plain.add("OFD.xml", "<a/>");
+    plain.add("Doc_0/b.dat", "bbb");
+    OfdBuilder hostile;
+    hostile.add("../evil.xml", "<a/>");
+    const QByteArray plainBytes = readFile(writePackage(plain, "plain.ofd"));
+    const QByteArray hostileBytes = readFile(writePackage(hostile, "hostile.ofd"));
+    const struct
+    {
+        const char* name;
+        QString prepared;
+        // What replaces the package after the check began; none when empty.
+        QByteArray replacement;
+        Error want;
+    } kTests[] = {
+        {"unchanged", "package.ofd", {}, Error::None},
+        {"replaced after the check began", "package.ofd", hostileBytes, Error::ParentFolder},
+        {"another package prepared", "plain.ofd", hostileBytes, Error::ParentFolder},
+    };
+    for (const auto& t : kTests) {
+        SCOPED_TRACE(t.name);
+        const QString package = writeRaw(plainBytes, "package.ofd");
+        ZipTool::prepareUnpack(path(t.prepared));
+        if (!t.replacement.isEmpty()) {
+            QFile::remove(package);
+            writeRaw(t.replacement, "package.ofd");
+        }
+        const QString folder = path(QString::fromLatin1(t.name));
+        ZipTool::Result result;
+        std::shared_ptr<BackgroundUnpack> unpack = ZipTool::openUnpack(package, folder, &result);
+        EXPECT_EQ(result.error, t.want) << result.message.toStdString();
+        if (!unpack)
+            continue;
+        EXPECT_EQ(result.entries, (QStringList{"OFD.xml", "Doc_0/b.dat"}));
+        EXPECT_TRUE(ZipTool::waitUnpacked(folder).ok());
+        EXPECT_EQ(readFile(folder + "/Doc_0/b.dat"), QByteArray("bbb"));
+    }
 }
