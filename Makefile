@@ -54,7 +54,7 @@ fuzz-regress: fuzz-build
 # Qt is not instrumented, tests/tsan.supp names only Qt's
 # own frames. Every hand-over between our threads is ordered by a lock or an
 # atomic of ours, so a single run must pass.
-TSAN_TESTS = viewer_loader viewer_render app_centerwidget app_pdfcheck app_tabdocument pdf_verify
+TSAN_TESTS = viewer_loader viewer_render viewer_seals lexifold_package signing_ofd_verdicts app_centerwidget app_pdfcheck app_tabdocument pdf_verify
 
 test-tsan: deps
 	cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNIMBRA_TSAN=ON
