@@ -49,7 +49,8 @@ fuzz: fuzz-build
 fuzz-regress: fuzz-build
 	./fuzz/run.sh $(FUZZ_BUILD) regress $(FUZZ_RUNS)
 
-# ThreadSanitizer build of the OFD loader, page drawing, document tab,
+# ThreadSanitizer build of the OFD loader, seal check, package unpack, page
+# drawing, document tab,
 # PDF check, PDF verifier (its helper threads) and tab document object tests;
 # Qt is not instrumented, tests/tsan.supp names only Qt's
 # own frames. Every hand-over between our threads is ordered by a lock or an
