@@ -4,13 +4,35 @@
 #include "TBuffer.h"
 
 #include <cerrno>
+#include <mutex>
 
 namespace SealAsn {
 
+namespace {
+
+// The generated code sets a derived type's descriptor up from its base's on
+// every call into it (writing into the shared descriptors), so the runtime
+// is entered by one thread at a time.
+std::mutex& runtimeLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+} // namespace
+
 void Release::operator()(void* structure) const
 {
-    if (structure)
-        type->free_struct(type, structure, 0);
+    if (!structure)
+        return;
+    const std::lock_guard<std::mutex> held(runtimeLock());
+    type->free_struct(type, structure, 0);
+}
+
+void freeContents(asn_TYPE_descriptor_t* type, void* structure)
+{
+    const std::lock_guard<std::mutex> held(runtimeLock());
+    type->free_struct(type, structure, 1);
 }
 
 void* decode(asn_TYPE_descriptor_t* type, const void* bytes, size_t count)
@@ -18,16 +40,19 @@ void* decode(asn_TYPE_descriptor_t* type, const void* bytes, size_t count)
     if (!bytes || count == 0 || !TCommon::BerNesting::within(bytes, count))
         return nullptr;
     void* structure = nullptr;
+    const std::lock_guard<std::mutex> held(runtimeLock());
     const asn_dec_rval_t rval = ber_decode(nullptr, type, &structure, bytes, count);
     if (rval.code == RC_OK)
         return structure;
-    Release{type}(structure);
+    if (structure)
+        type->free_struct(type, structure, 0);
     return nullptr;
 }
 
 QByteArray encode(asn_TYPE_descriptor_t* type, const void* structure)
 {
     TCommon::TBuffer buffer(1000);
+    const std::lock_guard<std::mutex> held(runtimeLock());
     const asn_enc_rval_t rval = der_encode(type, const_cast<void*>(structure), TCommon::AppendToBuffer, &buffer);
     if (rval.encoded <= 0 || !buffer.data())
         return QByteArray();
@@ -38,6 +63,7 @@ bool constraintsHold(asn_TYPE_descriptor_t* type, const void* structure)
 {
     char message[128];
     size_t length = sizeof message;
+    const std::lock_guard<std::mutex> held(runtimeLock());
     return asn_check_constraints(type, structure, message, &length) == 0;
 }
 

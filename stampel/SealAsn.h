@@ -19,6 +19,9 @@ struct Release
     void operator()(void* structure) const;
 };
 
+// Frees what a structure holds, not the structure itself.
+void freeContents(asn_TYPE_descriptor_t* type, void* structure);
+
 template <class T>
 using Owned = std::unique_ptr<T, Release>;
 

@@ -50,7 +50,7 @@ bool copySeal(const Stp::StpSESeal& from, Stp::StpSESeal& to)
     auto copy = SealAsn::decodeAs<Stp::StpSESeal>(&Stp::asn_DEF_StpSESeal, der);
     if (!copy)
         return false;
-    ASN_STRUCT_FREE_CONTENTS_ONLY(Stp::asn_DEF_StpSESeal, &to);
+    SealAsn::freeContents(&Stp::asn_DEF_StpSESeal, &to);
     std::memcpy(&to, copy.get(), sizeof to);
     std::free(copy.release());
     return true;
